@@ -1,0 +1,16 @@
+#pragma once
+// The Unicode White_Space property, which the settings and share names trim
+// by (not isspace: U+0085, U+00A0 and U+3000 count, and locale plays no part).
+#include <string_view>
+
+namespace pexlor::core {
+
+bool is_white_space(char32_t scalar);
+
+// The text without White_Space at either end. Bytes that are not well-formed
+// UTF-8 are kept, never trimmed.
+std::string_view trim_white_space(std::string_view text);
+
+bool contains_white_space(std::string_view text);
+
+}  // namespace pexlor::core

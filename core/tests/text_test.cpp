@@ -1,0 +1,80 @@
+#include <string>
+#include <string_view>
+
+#include <gtest/gtest.h>
+
+#include "core/common/utf8.hpp"
+#include "core/common/white_space.hpp"
+
+namespace pexlor::core {
+namespace {
+
+using namespace std::string_view_literals;
+
+TEST(Utf8, Validation) {
+    struct Case { std::string_view text; bool valid; };
+    const Case cases[] = {
+        {"", true},
+        {"plain ascii", true},
+        {"\xC3\xA9", true},                      // é
+        {"\xE3\x80\x80", true},                  // U+3000
+        {"\xF0\x9F\x8E\xAF", true},              // U+1F3AF, four bytes
+        {"\xF4\x8F\xBF\xBF", true},              // U+10FFFF
+        {"\xC3", false},                         // cut short
+        {"\xC0\xAF", false},                     // overlong '/'
+        {"\xE0\x80\xAF", false},                 // overlong, three bytes
+        {"\xED\xA0\x80", false},                 // surrogate U+D800
+        {"\xF4\x90\x80\x80", false},             // above U+10FFFF
+        {"\x80", false},                         // lone continuation
+        {"a\xF0\x9F\x8E", false},                // four-byte form cut
+        {"\xFF", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(is_valid_utf8(c.text), c.valid) << testing::PrintToString(std::string(c.text));
+}
+
+TEST(Utf8, CountsAndCutsByScalar) {
+    const auto text = "a\xC3\xA9\xF0\x9F\x8E\xAF" "b"sv;  // a é 🎯 b
+    EXPECT_EQ(count_scalars(text), 4u);
+    EXPECT_EQ(first_scalars(text, 0), "");
+    EXPECT_EQ(first_scalars(text, 2), "a\xC3\xA9");
+    EXPECT_EQ(first_scalars(text, 3), "a\xC3\xA9\xF0\x9F\x8E\xAF");
+    EXPECT_EQ(first_scalars(text, 4), text);
+    EXPECT_EQ(first_scalars(text, 100), text);
+}
+
+TEST(WhiteSpace, Membership) {
+    for (const char32_t c : {U'\t', U'\n', U'\v', U'\f', U'\r', U' ', U'\u0085', U'\u00A0', U'\u1680', U'\u2000',
+                             U'\u200A', U'\u2028', U'\u2029', U'\u202F', U'\u205F', U'\u3000'})
+        EXPECT_TRUE(is_white_space(c)) << static_cast<unsigned>(c);
+    // Zero-width space and BOM look blank but are not White_Space.
+    for (const char32_t c : {U'a', U'\u200B', U'\uFEFF', U'\u180E', U'\u0008', U'\u001C', U'\u2060'})
+        EXPECT_FALSE(is_white_space(c)) << static_cast<unsigned>(c);
+}
+
+TEST(WhiteSpace, Trimming) {
+    struct Case { std::string_view in, out; };
+    const Case cases[] = {
+        {"", ""},
+        {"   ", ""},
+        {" host ", "host"},
+        {"\xC2\x85" "1.1.1.1\xC2\xA0", "1.1.1.1"},            // U+0085 and U+00A0
+        {"\xE3\x80\x80name\xE3\x80\x80", "name"},             // U+3000
+        {"a b", "a b"},                                       // inside stays
+        {"\xE2\x80\x8Bx", "\xE2\x80\x8Bx"},                   // U+200B is not trimmed
+        {"\t\r\n x \v\f", "x"},
+        {"\xFF ", "\xFF"},                                    // bad bytes are kept
+    };
+    for (const auto& c : cases) EXPECT_EQ(trim_white_space(c.in), c.out) << testing::PrintToString(std::string(c.in));
+}
+
+TEST(WhiteSpace, Contains) {
+    EXPECT_FALSE(contains_white_space("1.1.1.1"));
+    EXPECT_FALSE(contains_white_space(""));
+    EXPECT_TRUE(contains_white_space("1.1 .1.1"));
+    EXPECT_TRUE(contains_white_space("host\xE3\x80\x80"));
+    EXPECT_TRUE(contains_white_space("\xC2\x85"));
+    EXPECT_FALSE(contains_white_space("\xC2"));  // a cut sequence is not white space
+}
+
+}  // namespace
+}  // namespace pexlor::core

@@ -1,0 +1,17 @@
+#!/usr/bin/env bash
+# Builds the Windows program and starts it under Wine on the current display
+# (a private Xvfb display when there is none). Its Wine prefix, and so its
+# data folder, lives in the build tree.
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+cd "$root"
+cmake --preset windows >/dev/null
+cmake --build --preset windows --target pexlor
+export WINEPREFIX="$root/build/windows/run-prefix"
+export WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml="
+if [ -z "${DISPLAY:-}" ]; then
+  echo "run: no DISPLAY; starting Pexlor on a private Xvfb display" >&2
+  exec tools/wine/with-display.sh wine build/windows/desktop/pexlor.exe
+fi
+exec wine build/windows/desktop/pexlor.exe

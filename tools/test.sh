@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Every test: native suites, the same under ASan/UBSan, the cross-built suites
+# under Wine, the fuzz targets for a bounded time, and the front end.
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+cd "$root"
+jobs=$(nproc)
+
+stage() {
+  local name=$1; shift
+  local start=$SECONDS
+  echo "=== $name"
+  "$@"
+  echo "=== $name: $((SECONDS - start)) s"
+}
+
+build() { cmake --preset "$1" >/dev/null && cmake --build --preset "$1" -j "$jobs"; }
+
+stage "native build" build linux
+stage "native tests" ctest --preset linux -j "$jobs"
+stage "sanitizer build" build linux-asan
+stage "sanitizer tests" ctest --preset linux-asan -j "$jobs"
+stage "windows build" build windows
+# The Win32 suites open windows, so Wine gets a display of its own.
+stage "windows tests under wine" tools/wine/with-display.sh ctest --preset windows -j "$jobs"
+stage "fuzz build" build fuzz
+stage "fuzzing" tools/fuzz/run-fuzzers.sh build/fuzz
+if [ -f tests/ui/package.json ]; then
+  stage "front-end tests" npm --prefix tests/ui test
+fi
+echo "all tests passed"
