@@ -27,6 +27,7 @@ pexlor_header_package(stb stb)
 target_link_libraries(pexlor-headers-spdlog INTERFACE pexlor::fmt)
 
 find_package(Threads REQUIRED)
+include(${CMAKE_CURRENT_LIST_DIR}/image_libraries.cmake)
 
 if(PEXLOR_BUILD_TESTS)
   if(CMAKE_CROSSCOMPILING)
