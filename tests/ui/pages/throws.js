@@ -1,0 +1,2 @@
+// Fails on purpose: the harness must report it.
+throw new Error('thrown on purpose');
