@@ -10,10 +10,11 @@ const Raster = require('../../../frontend/shared/raster.js');
 
 const fixturePath = path.resolve(__dirname, '../../fixtures/shapes.json');
 
-// The native colour is an RgbaColor word: R in the low byte, A in the high one.
-function colourOf(value) {
-  if (Array.isArray(value)) return value;
-  return [value & 255, (value >>> 8) & 255, (value >>> 16) & 255, (value >>> 24) & 255];
+// The fixture writes colours as the native colour text, "#rrggbbaa".
+function colourOf(text) {
+  const match = /^#([0-9a-f]{2})([0-9a-f]{2})([0-9a-f]{2})([0-9a-f]{2})$/i.exec(text);
+  if (!match) throw new Error(`unexpected colour ${JSON.stringify(text)}`);
+  return match.slice(1).map((hex) => parseInt(hex, 16));
 }
 
 function firstDifference(a, b) {
