@@ -7,7 +7,7 @@
 
 #include "core/raster/raster.hpp"
 
-namespace pexlor::core::testing {
+namespace pexlor::core::coverage {
 
 using Pixels = std::vector<std::pair<int, int>>;
 
@@ -32,4 +32,4 @@ inline Box bounds(const Pixels& pixels) {
     return b;
 }
 
-}  // namespace pexlor::core::testing
+}  // namespace pexlor::core::coverage

@@ -19,10 +19,10 @@ RgbaColor rgba(std::uint32_t r, std::uint32_t g, std::uint32_t b, std::uint32_t 
 
 Raster blank(std::uint32_t w, std::uint32_t h) { return create_raster(w, h).value(); }
 
-using testing::Box;
-using testing::bounds;
-using testing::covered;
-using testing::Pixels;
+using coverage::Box;
+using coverage::bounds;
+using coverage::covered;
+using coverage::Pixels;
 
 TEST(CreateRaster, AllTransparentBlackWithExactSize) {
     const Raster r = blank(3, 2);

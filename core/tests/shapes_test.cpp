@@ -8,9 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include "core/tests/raster_coverage.hpp"
-
 #include "core/raster/raster.hpp"
+#include "core/tests/raster_coverage.hpp"
 
 namespace pexlor::core {
 namespace {
@@ -23,10 +22,10 @@ Raster drawn(const std::string& key, ShapeParams params, std::uint32_t size = 64
     return r;
 }
 
-using testing::Box;
-using testing::bounds;
-using testing::covered;
-using testing::Pixels;
+using coverage::Box;
+using coverage::bounds;
+using coverage::covered;
+using coverage::Pixels;
 
 TEST(DrawShape, CoverageOfEveryShape) {
     struct Case { std::string key; ShapeParams params; std::size_t count; Box box; };
