@@ -37,16 +37,23 @@ void draw_shape_bench(benchmark::State& state) {
 BENCHMARK(draw_shape_bench)->ArgsProduct({benchmark::CreateDenseRange(0, 9, 1), {64, 512}, {0, 1}})
     ->Unit(benchmark::kMicrosecond);
 
+// Argument 0: every byte varied (no transparent pixels); 1: a drawn 512 x 512
+// crosshair, mostly transparent like the overlay's rasters.
 void premultiply_512_bench(benchmark::State& state) {
     Raster raster = create_raster(512, 512).value();
-    for (std::size_t i = 0; i < raster.pixels.size(); ++i) raster.pixels[i] = static_cast<std::uint8_t>(i * 37);
+    if (state.range(0) == 0) {
+        for (std::size_t i = 0; i < raster.pixels.size(); ++i) raster.pixels[i] = static_cast<std::uint8_t>(i * 37 | 1);
+    } else {
+        draw_shape(raster, "circle", kTranslucent, {160, 16, 0});
+        draw_shape(raster, "cross", kOpaque, {112, 8, 16});
+    }
     for (auto _ : state) {
         auto bgra = to_premultiplied_bgra(raster.pixels, 0.8);
         benchmark::DoNotOptimize(bgra.data());
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * 512 * 512 * 4);
 }
-BENCHMARK(premultiply_512_bench)->Unit(benchmark::kMicrosecond);
+BENCHMARK(premultiply_512_bench)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
 // Argument: 1 for a translucent colour.
 void draw_line_thick12_512_bench(benchmark::State& state) {

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/tests/raster_coverage.hpp"
+
 namespace pexlor::core {
 namespace {
 
@@ -17,23 +19,10 @@ RgbaColor rgba(std::uint32_t r, std::uint32_t g, std::uint32_t b, std::uint32_t 
 
 Raster blank(std::uint32_t w, std::uint32_t h) { return create_raster(w, h).value(); }
 
-std::vector<std::pair<int, int>> covered(const Raster& r) {
-    std::vector<std::pair<int, int>> out;
-    for (int y = 0; y < static_cast<int>(r.height); ++y)
-        for (int x = 0; x < static_cast<int>(r.width); ++x)
-            if (get_pixel(r, x, y) != 0) out.emplace_back(x, y);
-    return out;
-}
-
-struct Box {
-    int left, top, right, bottom;
-    friend bool operator==(const Box&, const Box&) = default;
-};
-Box bounds(const Raster& r) {
-    Box b{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
-    for (auto [x, y] : covered(r)) b = {std::min(b.left, x), std::min(b.top, y), std::max(b.right, x), std::max(b.bottom, y)};
-    return b;
-}
+using coverage::Box;
+using coverage::bounds;
+using coverage::covered;
+using coverage::Pixels;
 
 TEST(CreateRaster, AllTransparentBlackWithExactSize) {
     const Raster r = blank(3, 2);
@@ -90,11 +79,11 @@ TEST(FillCircle, InclusiveDiscOnPixelCentres) {
     Raster r = blank(64, 64);
     fill_circle(r, 32, 32, 3, kWhite);
     EXPECT_EQ(covered(r).size(), 29u);
-    EXPECT_EQ(bounds(r), (Box{29, 29, 35, 35}));
+    EXPECT_EQ(bounds(covered(r)), (Box{29, 29, 35, 35}));
 
     Raster small = blank(64, 64);
     fill_circle(small, 32, 32, 0.5, kWhite);
-    EXPECT_EQ(covered(small), (std::vector<std::pair<int, int>>{{32, 32}}));
+    EXPECT_EQ(covered(small), (Pixels{{32, 32}}));
 
     Raster nan = blank(8, 8);
     fill_circle(nan, 4, std::numeric_limits<double>::quiet_NaN(), 3, kWhite);
@@ -105,11 +94,11 @@ TEST(FillCircle, InclusiveDiscOnPixelCentres) {
 TEST(FillRect, CornersRoundHalfAwayFromZero) {
     Raster r = blank(4, 4);
     fill_rect(r, 0.5, 0.5, 1, 1, kWhite);
-    EXPECT_EQ(covered(r), (std::vector<std::pair<int, int>>{{1, 1}}));
+    EXPECT_EQ(covered(r), (Pixels{{1, 1}}));
 
     Raster left = blank(4, 4);
     fill_rect(left, -0.5, 0, 1, 1, kWhite);  // columns -1 and 0
-    EXPECT_EQ(covered(left), (std::vector<std::pair<int, int>>{{0, 0}}));
+    EXPECT_EQ(covered(left), (Pixels{{0, 0}}));
 
     Raster empty = blank(4, 4);
     fill_rect(empty, 1, 1, 0, 2, kWhite);
@@ -121,7 +110,7 @@ TEST(Rings, PixelCounts) {
     Raster square = blank(64, 64);
     ring_square(square, 32, 32, 9, 1, kWhite);
     EXPECT_EQ(covered(square).size(), 72u);
-    EXPECT_EQ(bounds(square), (Box{23, 23, 41, 41}));
+    EXPECT_EQ(bounds(covered(square)), (Box{23, 23, 41, 41}));
     EXPECT_EQ(get_pixel(square, 32, 32), 0u);
 
     Raster circle = blank(64, 64);
@@ -139,7 +128,7 @@ TEST(RingSquare, TranslucentCornersBlendTwice) {
 TEST(DrawLine, ThinSlantHasGaps) {
     Raster r = blank(64, 64);
     draw_line(r, 18, 18, 31, 31, 1, kWhite);
-    std::vector<std::pair<int, int>> expected;
+    Pixels expected;
     for (int i = 18; i <= 22; ++i) expected.emplace_back(i, i);
     for (int i = 27; i <= 31; ++i) expected.emplace_back(i, i);
     EXPECT_EQ(covered(r), expected);
@@ -162,7 +151,7 @@ TEST(DrawLine, NanOperandOfTheLengthIsIgnored) {
     draw_line(r, 2, nan, 10, 4, 4, kWhite);
     EXPECT_TRUE(covered(r).empty());
     draw_line(r, 4, 4, 4, 4, nan, kWhite);  // thickness NaN gives radius 0.5
-    EXPECT_EQ(covered(r), (std::vector<std::pair<int, int>>{{4, 4}}));
+    EXPECT_EQ(covered(r), (Pixels{{4, 4}}));
 }
 
 TEST(DrawCrossArms, ArmsFromHalfToFullRadius) {
@@ -174,7 +163,7 @@ TEST(DrawCrossArms, ArmsFromHalfToFullRadius) {
     Raster r = blank(32, 32);
     draw_cross_arms(r, 16, 16, 8, 1, kWhite);
     EXPECT_EQ(covered(r).size(), 20u);  // 5 pixels per arm: 4..=8 from the centre
-    EXPECT_EQ(bounds(r), (Box{8, 8, 24, 24}));
+    EXPECT_EQ(bounds(covered(r)), (Box{8, 8, 24, 24}));
     EXPECT_EQ(get_pixel(r, 16, 16), 0u);
     EXPECT_EQ(get_pixel(r, 12, 16), kWhite);
     EXPECT_EQ(get_pixel(r, 13, 16), 0u);

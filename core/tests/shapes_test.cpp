@@ -9,12 +9,12 @@
 #include <gtest/gtest.h>
 
 #include "core/raster/raster.hpp"
+#include "core/tests/raster_coverage.hpp"
 
 namespace pexlor::core {
 namespace {
 
 constexpr RgbaColor kWhite = 0xFFFFFFFF;
-using Pixels = std::vector<std::pair<int, int>>;
 
 Raster drawn(const std::string& key, ShapeParams params, std::uint32_t size = 64, RgbaColor colour = kWhite) {
     Raster r = create_raster(size, size).value();
@@ -22,23 +22,10 @@ Raster drawn(const std::string& key, ShapeParams params, std::uint32_t size = 64
     return r;
 }
 
-Pixels covered(const Raster& r) {
-    Pixels out;
-    for (int y = 0; y < static_cast<int>(r.height); ++y)
-        for (int x = 0; x < static_cast<int>(r.width); ++x)
-            if (get_pixel(r, x, y) != 0) out.emplace_back(x, y);
-    return out;
-}
-
-struct Box {
-    int left, top, right, bottom;
-    friend bool operator==(const Box&, const Box&) = default;
-};
-Box bounds(const Pixels& pixels) {
-    Box b{INT32_MAX, INT32_MAX, INT32_MIN, INT32_MIN};
-    for (auto [x, y] : pixels) b = {std::min(b.left, x), std::min(b.top, y), std::max(b.right, x), std::max(b.bottom, y)};
-    return b;
-}
+using coverage::Box;
+using coverage::bounds;
+using coverage::covered;
+using coverage::Pixels;
 
 TEST(DrawShape, CoverageOfEveryShape) {
     struct Case { std::string key; ShapeParams params; std::size_t count; Box box; };

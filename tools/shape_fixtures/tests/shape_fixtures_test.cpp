@@ -13,6 +13,7 @@ namespace {
 
 std::string committed_text() {
     std::ifstream file(PEXLOR_SHAPE_FIXTURES_FILE, std::ios::binary);
+    EXPECT_TRUE(file.is_open()) << PEXLOR_SHAPE_FIXTURES_FILE;
     std::ostringstream text;
     text << file.rdbuf();
     return text.str();
