@@ -16,12 +16,12 @@ note() { echo "cross-build-deps: $*"; }
 sudo_cmd=()
 [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
 
-# source package | installed package whose version it must match | build function
+# source package | installed package whose version it must match | build function | what it installs
 libraries=(
-  "libpng1.6 libpng-dev build_libpng"
-  "libjpeg-turbo libturbojpeg0-dev build_libjpeg_turbo"
-  "libwebp libwebp-dev build_libwebp"
-  "giflib libgif-dev build_giflib"
+  "libpng1.6 libpng-dev build_libpng lib/libpng16.a"
+  "libjpeg-turbo libturbojpeg0-dev build_libjpeg_turbo lib/libturbojpeg.a"
+  "libwebp libwebp-dev build_libwebp lib/libwebp.a"
+  "giflib libgif-dev build_giflib lib/libgif.a"
 )
 # Everything in the output that comes from the cross toolchain.
 toolchain_packages=(
@@ -70,7 +70,7 @@ cmake_library() {  # cmake_library NAME SRC CMAKE-ARGS...
   quiet "$log" cmake -S "$src" -B "$build" -G Ninja \
     -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_C_FLAGS_RELEASE="$cflags" -DCMAKE_CXX_FLAGS_RELEASE="$cflags" \
-    -DCMAKE_INSTALL_PREFIX="$prefix" -DCMAKE_INSTALL_LIBDIR=lib -DBUILD_SHARED_LIBS=OFF "$@"
+    -DCMAKE_INSTALL_PREFIX="$prefix" -DBUILD_SHARED_LIBS=OFF "$@"
   quiet "$log" cmake --build "$build" --parallel "$(nproc)"
   DESTDIR="$stage" quiet "$log" cmake --install "$build"
 }
@@ -246,10 +246,12 @@ fail() { keep_work=1; echo "cross-build-deps: $*" >&2; exit 1; }
 
 note "building the Windows libraries into $prefix"
 enable_deb_src
+cd "$work"   # some builds resolve relative install dirs against the working dir
 for entry in "${libraries[@]}"; do
-  read -r source binary build <<<"$entry"
+  read -r source binary build product <<<"$entry"
   fetch_source "$source" "$(installed_version "$binary")"
   "$build" "$work/src-$source"
+  [ -f "$stage$prefix/$product" ] || fail "$source built, but $product is not in the prefix (log: $logs)"
 done
 
 printf '%s\n' "$inputs" >"$stage$prefix/key-inputs.txt"
