@@ -126,9 +126,7 @@ derive_deb822() {
     [ -e "$file" ] && [ "$file" != "$derived_deb822" ] || continue
     awk -v codename="$codename" '
       function flush() {
-        if (stanza != "" && has_deb && release && enabled) {
-          printf "%s%s", (printed++ ? "\n" : ""), "Types: deb-src\n" stanza
-        }
+        if (stanza != "" && has_deb && release && enabled) printf "Types: deb-src\n%s\n", stanza
         stanza = ""; has_deb = release = 0; enabled = 1
       }
       BEGIN { enabled = 1 }
@@ -224,13 +222,20 @@ link_prefix() {
   ln -sfn "$prefix" "$root/.deps/mingw"
 }
 
-if [ -f "$stamp" ]; then
+use_cached() {
+  [ -f "$stamp" ] || return 1
   link_prefix
   [ ! -s "$prefix/fallbacks.txt" ] || sed 's/^/cross-build-deps: warning: cached build used /' "$prefix/fallbacks.txt" >&2
-  exit 0
-fi
+}
+
+use_cached && exit 0
 
 mkdir -p "$cache"
+exec 9>"$cache/.lock"   # other checkouts share the cache
+flock -n 9 || { note "waiting for another build in $cache"; flock 9; }
+use_cached && exit 0
+rm -rf "$cache/.staging-$key".*   # left by an interrupted run; we hold the lock
+
 work=$(mktemp -d "${TMPDIR:-/tmp}/pexlor-cross-build.XXXXXX")
 stage=$(mktemp -d "$cache/.staging-$key.XXXXXX")   # same file system as $prefix: the move is atomic
 logs="$work/logs"
@@ -240,6 +245,7 @@ mkdir -p "$logs"
 cleanup() { rm -rf "$stage"; [ "${keep_work:-0}" -eq 1 ] || rm -rf "$work"; }
 trap 'keep_work=1; cleanup' ERR
 trap cleanup EXIT
+trap 'exit 130' INT TERM
 
 # A failed step exits through `fail`: keep the work dir so its logs stay readable.
 fail() { keep_work=1; echo "cross-build-deps: $*" >&2; exit 1; }
@@ -257,7 +263,7 @@ done
 printf '%s\n' "$inputs" >"$stage$prefix/key-inputs.txt"
 cp "$fallbacks" "$stage$prefix/fallbacks.txt"
 touch "$stage$prefix/.complete"
-rm -rf "$prefix"   # a leftover without its stamp (never a finished one: we checked)
-mv "$stage$prefix" "$prefix"
+rm -rf "$prefix"   # a leftover without its stamp (never a finished one: we checked under the lock)
+mv -T "$stage$prefix" "$prefix"
 link_prefix
 note "done"
