@@ -29,21 +29,27 @@ toolchain_packages=(
   binutils-mingw-w64-x86-64 mingw-w64-x86-64-dev libz-mingw-w64-dev
 )
 
-installed_version() {
-  dpkg-query -W -f='${db:Status-Abbrev} ${source:Version}\n' "$1" 2>/dev/null | awk '$1 == "ii" { print $2 }'
+declare -A installed=()   # package -> "source-version version", for the packages above
+load_installed() {  # one dpkg-query: a cached run is mostly this
+  local entry package status source_version version packages=("${toolchain_packages[@]}")
+  for entry in "${libraries[@]}"; do read -r _ package _ <<<"$entry"; packages+=("$package"); done
+  while read -r package status source_version version; do
+    [ "$status" = ii ] && installed[$package]="$source_version $version"
+  done < <(dpkg-query -W -f='${Package} ${db:Status-Abbrev} ${source:Version} ${Version}\n' "${packages[@]}" 2>/dev/null || true)
 }
+installed_version() { local v=${installed[$1]:-}; echo "${v% *}"; }        # of its source package
+installed_own_version() { local v=${installed[$1]:-}; echo "${v#* }"; }   # of the binary package
 
 key_inputs() {
-  local entry source binary version
+  local entry source binary
   for entry in "${libraries[@]}"; do
     read -r source binary _ <<<"$entry"
-    version=$(installed_version "$binary")
-    [ -n "$version" ] || fail "$binary is not installed: run tools/setup/setup.sh"
-    echo "source $source=$version"
+    [ -n "${installed[$binary]:-}" ] || fail "$binary is not installed: run tools/setup/setup.sh"
+    echo "source $source=$(installed_version "$binary")"
   done
   for binary in "${toolchain_packages[@]}"; do
-    version=$(dpkg-query -W -f='${Version}' "$binary" 2>/dev/null) || fail "$binary is not installed"
-    echo "toolchain $binary=$version"
+    [ -n "${installed[$binary]:-}" ] || fail "$binary is not installed: run tools/setup/setup.sh"
+    echo "toolchain $binary=$(installed_own_version "$binary")"
   done
   echo "script $(cat "${BASH_SOURCE[0]}" "$toolchain" | sha256sum | cut -c1-64)"
 }
@@ -211,6 +217,7 @@ fetch_source() {  # fetch_source SOURCE VERSION — unpacks into $work/src-SOURC
 
 # --- main ------------------------------------------------------------------
 [ -r "$toolchain" ] || fail "missing $toolchain"
+load_installed
 inputs=$(key_inputs)
 key=$(sha256sum <<<"$inputs" | cut -c1-16)
 cache="${XDG_CACHE_HOME:-$HOME/.cache}/pexlor"
