@@ -17,6 +17,8 @@ else()
     message(FATAL_ERROR "The cross-built Windows libraries are missing from ${PEXLOR_MINGW_PREFIX}: "
       "run tools/setup/setup.sh (it runs tools/setup/cross-build-deps.sh)")
   endif()
+  # Re-run CMake when cross-build-deps.sh points .deps/mingw at another build.
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${PEXLOR_MINGW_PREFIX}/.complete")
   # Debian's libz-mingw-w64-dev; libz.dll.a would pull in zlib1.dll, and Wine
   # has a zlib1.dll of its own that hides the mistake.
   find_library(PEXLOR_MINGW_ZLIB NAMES libz.a REQUIRED)
@@ -36,6 +38,7 @@ else()
   pexlor_static_library(pexlor::png libpng16.a "${PEXLOR_MINGW_ZLIB}")
   pexlor_static_library(pexlor::gif libgif.a)
   pexlor_static_library(pexlor::turbojpeg libturbojpeg.a)
-  # libwebp 1.2 carries sharpyuv inside libwebp.a; it runs worker threads.
-  pexlor_static_library(pexlor::webp libwebp.a Threads::Threads)
+  # libwebp 1.2 has sharpyuv inside libwebp.a and threads through kernel32
+  # directly, so it needs no more (its own CMake config still names Threads).
+  pexlor_static_library(pexlor::webp libwebp.a)
 endif()
