@@ -34,7 +34,7 @@ load_installed() {  # one dpkg-query: a cached run is mostly this
   local entry package status source_version version packages=("${toolchain_packages[@]}")
   for entry in "${libraries[@]}"; do read -r _ package _ <<<"$entry"; packages+=("$package"); done
   while read -r package status source_version version; do
-    [ "$status" = ii ] && installed[$package]="$source_version $version"
+    if [ "$status" = ii ]; then installed[$package]="$source_version $version"; fi
   done < <(dpkg-query -W -f='${Package} ${db:Status-Abbrev} ${source:Version} ${Version}\n' "${packages[@]}" 2>/dev/null || true)
 }
 installed_version() { local v=${installed[$1]:-}; echo "${v% *}"; }        # of its source package
@@ -82,11 +82,10 @@ cmake_library() {  # cmake_library NAME SRC CMAKE-ARGS...
 }
 
 build_libpng() {
-  cmake_library libpng "$1" -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF -DPNG_EXECUTABLES=OFF \
-    -DZLIB_USE_STATIC_LIBS=ON
+  cmake_library libpng "$1" -DPNG_SHARED=OFF -DPNG_STATIC=ON -DPNG_TESTS=OFF -DZLIB_USE_STATIC_LIBS=ON
 }
 
-build_libjpeg_turbo() {
+build_libjpeg_turbo() {  # without nasm it would quietly build the slow, SIMD-less code
   cmake_library libjpeg-turbo "$1" -DENABLE_SHARED=OFF -DENABLE_STATIC=ON -DWITH_TURBOJPEG=ON \
     -DREQUIRE_SIMD=ON
 }
