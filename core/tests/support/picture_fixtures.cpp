@@ -240,7 +240,10 @@ Bytes gif_file(const GifSpec& spec) {
         if (frame.local_palette) flags |= static_cast<std::uint8_t>(0x80 | (palette_bits(frame.local_palette->size()) - 1));
         out.push_back(flags);
         if (frame.local_palette) put_palette(out, *frame.local_palette);
-        if (frame.descriptor_only) return out;
+        if (frame.descriptor_only) {
+            out.push_back(2);  // the LZW code size, which giflib reads with the descriptor
+            return out;
+        }
 
         std::vector<std::uint8_t> stream;  // rows in the order the file stores them
         if (frame.interlaced) {

@@ -37,7 +37,7 @@ struct GifFrameSpec {
     int delay_cs = 0;
     int transparent = -1;
     bool interlaced = false;
-    bool descriptor_only = false;  // stop the file right after this frame's descriptor
+    bool descriptor_only = false;  // end the file after this frame's descriptor and code size
 };
 
 struct GifSpec {
