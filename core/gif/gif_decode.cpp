@@ -6,6 +6,7 @@
 #include <gif_lib.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -96,6 +97,18 @@ std::expected<void, std::string> skip_image_data(GifFileType* gif) {
     return {};
 }
 
+// RGBA for every possible index; alpha 0 (the transparent index, and indices
+// past the colour table) leaves the canvas pixel as it is.
+using FramePalette = std::array<std::array<std::uint8_t, 4>, 256>;
+
+FramePalette expand_palette(const ColorMapObject& map, int transparent) {
+    FramePalette palette{};
+    const int count = std::min(map.ColorCount, 256);
+    for (int i = 0; i < count; ++i)
+        if (i != transparent) palette[static_cast<std::size_t>(i)] = {map.Colors[i].Red, map.Colors[i].Green, map.Colors[i].Blue, 255};
+    return palette;
+}
+
 class Canvas {
 public:
     Canvas(std::uint32_t width, std::uint32_t height) : width_(width), height_(height), rgba_(std::size_t{width} * height * 4) {}
@@ -109,19 +122,13 @@ public:
     }
 
     // One frame row of palette indices at canvas row y, starting at column left.
-    void draw_row(std::uint32_t y, std::uint32_t left, std::span<const GifPixelType> indices, const ColorMapObject& palette,
-                  int transparent) {
+    void draw_row(std::uint32_t y, std::uint32_t left, std::span<const GifPixelType> indices, const FramePalette& palette) {
         if (y >= height_ || left >= width_) return;
         const std::size_t count = std::min<std::size_t>(indices.size(), width_ - left);
         std::uint8_t* out = &rgba_[(std::size_t{y} * width_ + left) * 4];
         for (std::size_t x = 0; x < count; ++x, out += 4) {
-            const int index = indices[x];
-            if (index == transparent || index >= palette.ColorCount) continue;
-            const GifColorType& colour = palette.Colors[index];
-            out[0] = colour.Red;
-            out[1] = colour.Green;
-            out[2] = colour.Blue;
-            out[3] = 255;
+            const auto& colour = palette[indices[x]];
+            if (colour[3] != 0) std::memcpy(out, colour.data(), 4);
         }
     }
 
@@ -133,13 +140,13 @@ private:
 };
 
 // Decodes the pixels of the frame whose descriptor was just read onto the canvas.
-std::expected<void, std::string> draw_frame(GifFileType* gif, const Rect& rect, const ColorMapObject& palette, int transparent,
-                                            Canvas& canvas, std::vector<GifPixelType>& row) {
+std::expected<void, std::string> draw_frame(GifFileType* gif, const Rect& rect, const FramePalette& palette, Canvas& canvas,
+                                            std::vector<GifPixelType>& row) {
     if (rect.width == 0 || rect.height == 0) return skip_image_data(gif);
     row.resize(rect.width);
     const auto draw_line = [&](std::uint32_t y) -> std::expected<void, std::string> {
         if (DGifGetLine(gif, row.data(), static_cast<int>(rect.width)) == GIF_ERROR) return std::unexpected(error_text(gif->Error));
-        canvas.draw_row(rect.top + y, rect.left, row, palette, transparent);
+        canvas.draw_row(rect.top + y, rect.left, row, palette);
         return {};
     };
     if (!gif->Image.Interlace) {
@@ -191,7 +198,7 @@ std::expected<GifAnimation, std::string> decode_gif(std::span<const std::uint8_t
         const ColorMapObject* palette = desc.ColorMap ? desc.ColorMap : gif->SColorMap;
         if (!palette) return std::unexpected("Could not decode GIF: the frame has no colour table");
         if (previous && previous->second == kDisposeBackground) canvas.clear(previous->first);
-        if (auto drawn = draw_frame(gif.get(), rect, *palette, control.transparent, canvas, row); !drawn)
+        if (auto drawn = draw_frame(gif.get(), rect, expand_palette(*palette, control.transparent), canvas, row); !drawn)
             return std::unexpected("Could not decode GIF: " + drawn.error());
         if (animation.frames.size() == kMaxGifFrames)
             return std::unexpected(fmt::format("GIF has too many frames (max {}).", kMaxGifFrames));
