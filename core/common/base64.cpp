@@ -1,6 +1,7 @@
 #include "core/common/base64.hpp"
 
 #include <array>
+#include <cstring>
 
 namespace pexlor::core {
 namespace {
@@ -16,33 +17,57 @@ constexpr std::array<std::uint8_t, 256> reverse_table(std::string_view alphabet)
     return table;
 }
 
+// Two symbols for every 12-bit group: a 3-byte group is two lookups.
+using PairTable = std::array<std::array<char, 2>, 4096>;
+constexpr PairTable pair_table(std::string_view alphabet) {
+    PairTable table{};
+    for (std::size_t i = 0; i < table.size(); ++i) table[i] = {alphabet[i >> 6], alphabet[i & 63]};
+    return table;
+}
+
+constexpr PairTable kStandardPairs = pair_table(kStandard);
+constexpr PairTable kUrlSafePairs = pair_table(kUrlSafe);
+
 constexpr auto kStandardReverse = reverse_table(kStandard);
 constexpr auto kUrlSafeReverse = reverse_table(kUrlSafe);
 
 std::string encode(std::span<const std::uint8_t> bytes, std::string_view alphabet, bool pad) {
+    // Written through a pointer into a string sized once, without filling it
+    // first: appending a character at a time made whole-canvas GIF frames
+    // slow to encode.
+    const std::size_t rest = bytes.size() % 3;
+    const std::size_t length = bytes.size() / 3 * 4 + (rest == 0 ? 0 : pad ? 4 : rest + 1);
     std::string out;
-    out.reserve((bytes.size() + 2) / 3 * 4);
-    std::size_t i = 0;
-    for (; i + 3 <= bytes.size(); i += 3) {
-        const std::uint32_t n = (std::uint32_t{bytes[i]} << 16) | (std::uint32_t{bytes[i + 1]} << 8) | bytes[i + 2];
-        out += alphabet[(n >> 18) & 63];
-        out += alphabet[(n >> 12) & 63];
-        out += alphabet[(n >> 6) & 63];
-        out += alphabet[n & 63];
-    }
-    const std::size_t rest = bytes.size() - i;
-    if (rest == 1) {
-        const std::uint32_t n = std::uint32_t{bytes[i]} << 16;
-        out += alphabet[(n >> 18) & 63];
-        out += alphabet[(n >> 12) & 63];
-        if (pad) out += "==";
-    } else if (rest == 2) {
-        const std::uint32_t n = (std::uint32_t{bytes[i]} << 16) | (std::uint32_t{bytes[i + 1]} << 8);
-        out += alphabet[(n >> 18) & 63];
-        out += alphabet[(n >> 12) & 63];
-        out += alphabet[(n >> 6) & 63];
-        if (pad) out += '=';
-    }
+    out.resize_and_overwrite(length, [&](char* to, std::size_t) {
+        const std::uint8_t* from = bytes.data();
+        const char* const symbols = alphabet.data();
+        const PairTable& pairs = alphabet == kStandard ? kStandardPairs : kUrlSafePairs;
+        std::size_t groups = bytes.size() / 3;
+        for (; groups >= 2; groups -= 2, from += 6, to += 8) {
+            std::uint64_t n = 0;
+            for (int k = 0; k < 6; ++k) n = (n << 8) | from[k];
+            std::memcpy(to, pairs[(n >> 36) & 0xFFF].data(), 2);
+            std::memcpy(to + 2, pairs[(n >> 24) & 0xFFF].data(), 2);
+            std::memcpy(to + 4, pairs[(n >> 12) & 0xFFF].data(), 2);
+            std::memcpy(to + 6, pairs[n & 0xFFF].data(), 2);
+        }
+        if (groups == 1) {
+            const std::uint32_t n = (std::uint32_t{from[0]} << 16) | (std::uint32_t{from[1]} << 8) | from[2];
+            std::memcpy(to, pairs[n >> 12].data(), 2);
+            std::memcpy(to + 2, pairs[n & 0xFFF].data(), 2);
+            from += 3;
+            to += 4;
+        }
+        if (rest != 0) {
+            const std::uint32_t n = (std::uint32_t{from[0]} << 16) | (rest == 2 ? std::uint32_t{from[1]} << 8 : 0);
+            to[0] = symbols[(n >> 18) & 63];
+            to[1] = symbols[(n >> 12) & 63];
+            if (rest == 2) to[2] = symbols[(n >> 6) & 63];
+            else if (pad) to[2] = '=';
+            if (pad) to[3] = '=';
+        }
+        return length;
+    });
     return out;
 }
 

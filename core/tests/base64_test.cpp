@@ -20,6 +20,11 @@ TEST(Base64, EncodesBothAlphabets) {
         {"fo", "Zm8=", "Zm8"},
         {"foo", "Zm9v", "Zm9v"},
         {"foob", "Zm9vYg==", "Zm9vYg"},
+        {"fooba", "Zm9vYmE=", "Zm9vYmE"},
+        {"foobar", "Zm9vYmFy", "Zm9vYmFy"},
+        {"foobarbaz", "Zm9vYmFyYmF6", "Zm9vYmFyYmF6"},
+        {"foobarbazq", "Zm9vYmFyYmF6cQ==", "Zm9vYmFyYmF6cQ"},
+        {"\xFB\xEF\xBE\xFF\xFF\xFF\xFB\xEF", "++++////++8=", "----____--8"},
         {"\xFF\xFF\xFF\xFF", "/////w==", "_____w"},
         {"\xFB\xEF\xBE", "++++", "----"},
     };
