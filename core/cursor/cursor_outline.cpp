@@ -46,8 +46,10 @@ std::vector<std::uint8_t> outline_alphas(std::span<const std::uint8_t> mask, std
         const std::int64_t y0 = std::max<std::int64_t>(0, y - reach);
         const std::int64_t y1 = std::min<std::int64_t>(rows - 1, y + reach);
         for (std::size_t x = 0; x < n; ++x) {
-            std::int64_t best = std::numeric_limits<std::int64_t>::max();
-            for (std::int64_t yy = y0; yy <= y1; ++yy) {
+            const std::size_t at = static_cast<std::size_t>(y) * n + x;
+            if (mask[at] == 255) continue;  // an opaque picture pixel hides the outline: alpha 0
+            std::int64_t best = row_distance[at] == 0 ? 0 : std::numeric_limits<std::int64_t>::max();
+            for (std::int64_t yy = y0; yy <= y1 && best != 0; ++yy) {
                 const std::int64_t dx = row_distance[static_cast<std::size_t>(yy) * n + x];
                 if (dx > reach) continue;
                 const std::int64_t dy = yy - y;
@@ -56,7 +58,6 @@ std::vector<std::uint8_t> outline_alphas(std::span<const std::uint8_t> mask, std
             if (best > limit) continue;
             const double coverage = coverage_of[static_cast<std::size_t>(best)];
             if (coverage <= 0.0) continue;
-            const std::size_t at = static_cast<std::size_t>(y) * n + x;
             const double alpha = coverage * (1.0 - mask[at] / 255.0) * outline_alpha;
             out[at] = static_cast<std::uint8_t>(std::clamp(round_to<int>(alpha), 0, 255));
         }
