@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "core/cursor/pending_rgba_frame.hpp"
+#include "core/picture/rgba_frame.hpp"
 
 namespace pexlor::core {
 

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "core/cursor/pending_rgba_frame.hpp"
+#include "core/picture/rgba_frame.hpp"
 #include "core/raster/raster_types.hpp"
 
 namespace pexlor::core {

@@ -15,7 +15,13 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 using testing_support::window_outline;
 
-TEST(OutlineAlphas, AroundOnePixel) {
+Bytes outline_alphas(const Bytes& mask, std::uint32_t side, std::uint32_t radius, std::uint8_t outline_alpha) {
+    OutlinePainter painter(side, radius, outline_alpha);
+    const auto alphas = painter.paint(mask);
+    return Bytes(alphas.begin(), alphas.end());
+}
+
+TEST(OutlinePainter, AroundOnePixel) {
     Bytes mask(16 * 16, 0);
     mask[8 * 16 + 8] = 255;
     const Bytes out = outline_alphas(mask, 16, 2, 255);
@@ -30,7 +36,7 @@ TEST(OutlineAlphas, AroundOnePixel) {
     EXPECT_EQ(std::count_if(out.begin(), out.end(), [](std::uint8_t a) { return a != 0; }), 24);
 }
 
-TEST(OutlineAlphas, FadesUnderTranslucentPictureAndOutlineAlpha) {
+TEST(OutlinePainter, FadesUnderTranslucentPictureAndOutlineAlpha) {
     Bytes mask(16 * 16, 0);
     mask[5 * 16 + 5] = 51;  // 1 - 51 / 255 = 0.8
     const Bytes out = outline_alphas(mask, 16, 1, 100);
@@ -39,7 +45,7 @@ TEST(OutlineAlphas, FadesUnderTranslucentPictureAndOutlineAlpha) {
     EXPECT_EQ(out[6 * 16 + 6], 59);  // coverage 2 - 1.41 = 0.586
 }
 
-TEST(OutlineAlphas, SameAsTheWindowRule) {
+TEST(OutlinePainter, SameAsTheWindowRule) {
     std::mt19937 random(7);
     struct Case { std::uint32_t side, radius; double fill; };
     const Case cases[] = {{16, 1, 0.05}, {33, 1, 0.5}, {64, 2, 0.02}, {96, 3, 0.1}, {128, 4, 0.3},
@@ -58,7 +64,20 @@ TEST(OutlineAlphas, SameAsTheWindowRule) {
     }
 }
 
-TEST(OutlineAlphas, PictureAtTheEdges) {
+TEST(OutlinePainter, PainterIsReusedAcrossFrames) {
+    std::mt19937 random(11);
+    OutlinePainter painter(48, 2, 255);
+    for (int frame = 0; frame < 4; ++frame) {
+        Bytes mask(48 * 48, 0);
+        std::bernoulli_distribution on(frame % 2 == 0 ? 0.3 : 0.01);
+        for (auto& m : mask)
+            if (on(random)) m = static_cast<std::uint8_t>(1 + random() % 255);
+        const auto alphas = painter.paint(mask);
+        ASSERT_EQ(Bytes(alphas.begin(), alphas.end()), window_outline(mask, 48, 2, 255)) << "frame " << frame;
+    }
+}
+
+TEST(OutlinePainter, PictureAtTheEdges) {
     // Neighbours past the square are dropped, not wrapped to the next row.
     Bytes mask(32 * 32, 0);
     mask[0] = 255;

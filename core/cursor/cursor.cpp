@@ -1,0 +1,153 @@
+#include "core/cursor/cursor.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "core/common/numeric.hpp"
+#include "core/cursor/cursor_outline.hpp"
+#include "core/picture/profile_frames.hpp"
+#include "core/picture/resample.hpp"
+#include "core/raster/raster.hpp"
+
+namespace pexlor::core {
+namespace {
+
+constexpr std::uint32_t kMaxProfileSide = 1024;
+constexpr std::size_t kMaxProfileFrames = 200;
+constexpr std::uint64_t kMaxProfilePixels = 16'000'000;
+constexpr std::uint32_t kMinSize = 16;
+constexpr std::uint32_t kMaxSize = 256;
+
+RgbaColor with_alpha(RgbaColor colour, std::uint8_t alpha) {
+    return (colour & 0x00FFFFFFu) | (RgbaColor{alpha} << 24);
+}
+
+std::uint32_t hotspot_pixel(double fraction, std::uint32_t size) {
+    const double f = std::isfinite(fraction) ? std::clamp(fraction, 0.0, 1.0) : 0.5;
+    return std::min(size - 1, round_to<std::uint32_t>(f * (size - 1)));
+}
+
+// `frame` resized to nw x nh, which differs from its own size.
+std::expected<std::vector<std::uint8_t>, std::string> resample(picture::DecodedPicture& frame, std::uint32_t nw,
+                                                               std::uint32_t nh, double scale, bool large_source) {
+    if (large_source) {
+        auto resized = picture::resample_triangle(frame, nw, nh);
+        if (!resized) return std::unexpected(resized.error());
+        if (resized->samples.size() != std::size_t{nw} * nh * 4) return std::unexpected("Invalid cursor frame size.");
+        return std::move(resized->samples);
+    }
+    // The nearest-neighbour scaler works on a raster; the buffer is lent to it and taken back.
+    Raster raster{std::move(frame.samples), frame.width, frame.height};
+    auto scaled = scale_raster(raster, scale);
+    frame.samples = std::move(raster.pixels);
+    if (!scaled) return std::unexpected(scaled.error());
+    if (scaled->width != nw || scaled->height != nh) return std::unexpected("Invalid cursor frame size.");
+    return std::move(scaled->pixels);
+}
+
+}  // namespace
+
+std::expected<CursorSource, std::string> cursor_source_from_profile(const Profile& profile) {
+    if (profile.width == 0 || profile.height == 0) return std::unexpected("The cursor has no pixels.");
+    if (profile.width > kMaxProfileSide || profile.height > kMaxProfileSide)
+        return std::unexpected("The cursor is too large (max 1024\u00d71024).");
+    std::uint64_t frame_count = 1;
+    if (profile.animation) {
+        if (profile.animation->frames.size() > kMaxProfileFrames)
+            return std::unexpected("The cursor has too many frames (max 200).");
+        frame_count = profile.animation->frames.size();
+    }
+    if (frame_count * profile.width * profile.height > kMaxProfilePixels)
+        return std::unexpected("The cursor animation is too large.");
+
+    auto frames = profile_frames(profile);
+    if (!frames) return std::unexpected(frames.error());
+    CursorSource source;
+    source.frames = std::move(*frames);
+    source.width = profile.width;
+    source.height = profile.height;
+    return source;
+}
+
+std::expected<CursorImage, std::string> build_cursor_frames(const CursorSource& source,
+                                                            const CursorBuildOptions& options) {
+    if (source.frames.empty()) return std::unexpected("The cursor has no frames.");
+    if (source.width == 0 || source.height == 0) return std::unexpected("The cursor has no pixels.");
+
+    const std::uint32_t size = std::clamp(options.size, kMinSize, kMaxSize);
+    const double opacity = std::isfinite(options.opacity) ? std::clamp(options.opacity, 0.2, 1.0) : 1.0;
+    const auto outline_alpha = static_cast<std::uint8_t>(options.outline_color >> 24);
+    const bool outlined = options.outline && outline_alpha != 0;
+    const double box = outlined ? size - 2.0 : static_cast<double>(size);
+    const double scale = std::min(box / source.width, box / source.height);
+    const std::uint32_t nw = std::max<std::uint32_t>(1, round_to<std::uint32_t>(source.width * scale));
+    const std::uint32_t nh = std::max<std::uint32_t>(1, round_to<std::uint32_t>(source.height * scale));
+    const std::uint32_t radius = std::max<std::uint32_t>(1, size / 32);
+    const std::uint32_t ox = (size - nw) / 2;
+    const std::uint32_t oy = (size - nh) / 2;
+    const std::size_t frame_bytes = std::size_t{source.width} * source.height * 4;
+
+    CursorImage image;
+    image.frames.reserve(source.frames.size());
+    bool visible = false;
+    std::vector<std::uint8_t> mask;
+    picture::DecodedPicture source_frame{{}, source.width, source.height, 4};
+    OutlinePainter painter(outlined ? size : 0, radius, outline_alpha);
+    for (const RgbaFrame& frame : source.frames) {
+        if (frame.pixels.size() != frame_bytes) return std::unexpected("Invalid cursor frame size.");
+        // A picture already of the fitted size is used as it is.
+        std::span<const std::uint8_t> fitted = frame.pixels;
+        std::expected<std::vector<std::uint8_t>, std::string> resized;
+        if (nw != source.width || nh != source.height) {
+            // One buffer holds each source frame in turn, so no frame costs a fresh allocation.
+            source_frame.samples.assign(frame.pixels.begin(), frame.pixels.end());
+            resized = resample(source_frame, nw, nh, scale, options.large_source);
+            if (!resized) return std::unexpected(resized.error());
+            fitted = *resized;
+        }
+        auto canvas = create_raster(size, size);
+        if (!canvas) return std::unexpected(canvas.error());
+
+        if (outlined) {
+            mask.assign(std::size_t{size} * size, 0);
+            for (std::uint32_t y = 0; y < nh; ++y)
+                for (std::uint32_t x = 0; x < nw; ++x)
+                    mask[std::size_t{oy + y} * size + ox + x] = fitted[(std::size_t{y} * nw + x) * 4 + 3];
+            const std::span<const std::uint8_t> alphas = painter.paint(mask);
+            for (std::uint32_t y = 0; y < size; ++y)
+                for (std::uint32_t x = 0; x < size; ++x)
+                    if (const std::uint8_t a = alphas[std::size_t{y} * size + x]; a != 0)
+                        blend_pixel(*canvas, static_cast<std::int32_t>(x), static_cast<std::int32_t>(y),
+                                    with_alpha(options.outline_color, a));
+        }
+
+        for (std::uint32_t y = 0; y < nh; ++y)
+            for (std::uint32_t x = 0; x < nw; ++x) {
+                const std::uint8_t* p = &fitted[(std::size_t{y} * nw + x) * 4];
+                if (p[3] == 0) continue;
+                const RgbaColor colour = RgbaColor{p[0]} | RgbaColor{p[1]} << 8 | RgbaColor{p[2]} << 16 |
+                                         RgbaColor{p[3]} << 24;
+                blend_pixel(*canvas, static_cast<std::int32_t>(ox + x), static_cast<std::int32_t>(oy + y), colour);
+            }
+
+        for (std::size_t i = 3; i < canvas->pixels.size(); i += 4) {
+            std::uint8_t& alpha = canvas->pixels[i];
+            if (opacity < 1.0) alpha = static_cast<std::uint8_t>(std::min(255, round_to<int>(alpha * opacity)));
+            visible |= alpha != 0;
+        }
+        image.frames.push_back({std::move(canvas->pixels), frame.delay_ms});
+    }
+    if (!visible) return std::unexpected("This cursor is invisible.");
+
+    image.hotspot_x = hotspot_pixel(options.hotspot_x, size);
+    image.hotspot_y = hotspot_pixel(options.hotspot_y, size);
+    image.width = size;
+    image.height = size;
+    return image;
+}
+
+}  // namespace pexlor::core
