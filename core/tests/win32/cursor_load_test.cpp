@@ -11,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include "core/cursor/cursor.hpp"
 #include "core/cursor/cursor_file.hpp"
+#include "core/cursor/cursor_presets.hpp"
 
 namespace pexlor::core {
 namespace {
@@ -82,15 +84,26 @@ protected:
 };
 
 TEST_F(CursorLoad, StaticCursors) {
+    // The pointer preset as the program builds it, at the sizes it writes.
     for (const std::uint32_t side : {32u, 48u, 64u, 96u, 128u, 256u}) {
         SCOPED_TRACE(side);
-        const Bytes pixels = ring_pixels(side, 0);
-        const CursorFileImage image{pixels, side / 8, side - 1, side, side};
+        const auto source = render_cursor_preset("pointer", side);
+        ASSERT_TRUE(source.has_value());
+        CursorBuildOptions options;
+        options.size = side;
+        options.hotspot_x = 0.125;
+        options.hotspot_y = 0.0625;
+        options.outline = true;
+        options.outline_color = 0xFF000000;
+        options.large_source = true;
+        const auto built = build_cursor_frames(*source, options);
+        ASSERT_TRUE(built.has_value()) << built.error();
+        const CursorFileImage image{built->frames[0].pixels, built->hotspot_x, built->hotspot_y, side, side};
         const auto file = write_cursor_file({&image, 1});
         ASSERT_TRUE(file.has_value()) << file.error();
         const CursorHandle cursor = load("static-" + std::to_string(side) + ".cur", *file);
         ASSERT_TRUE(cursor) << "LoadImageW failed: " << GetLastError();
-        expect_cursor(cursor.get(), side, side / 8, side - 1);
+        expect_cursor(cursor.get(), side, built->hotspot_x, built->hotspot_y);
     }
 }
 
