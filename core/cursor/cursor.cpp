@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <span>
 #include <vector>
 
@@ -89,7 +90,9 @@ std::expected<CursorImage, std::string> build_cursor_frames(const CursorSource& 
     const std::uint32_t radius = std::max<std::uint32_t>(1, size / 32);
     const std::uint32_t ox = (size - nw) / 2;
     const std::uint32_t oy = (size - nh) / 2;
-    const std::size_t frame_bytes = std::size_t{source.width} * source.height * 4;
+    // The source size is unlimited: a byte count past what memory can address matches no frame.
+    const std::uint64_t pixel_count = std::uint64_t{source.width} * source.height;
+    const bool addressable = pixel_count <= std::numeric_limits<std::size_t>::max() / 4;
 
     CursorImage image;
     image.frames.reserve(source.frames.size());
@@ -98,7 +101,7 @@ std::expected<CursorImage, std::string> build_cursor_frames(const CursorSource& 
     picture::DecodedPicture source_frame{{}, source.width, source.height, 4};
     OutlinePainter painter(outlined ? size : 0, radius, outline_alpha);
     for (const RgbaFrame& frame : source.frames) {
-        if (frame.pixels.size() != frame_bytes) return std::unexpected("Invalid cursor frame size.");
+        if (!addressable || frame.pixels.size() != pixel_count * 4) return std::unexpected("Invalid cursor frame size.");
         // A picture already of the fitted size is used as it is.
         std::span<const std::uint8_t> fitted = frame.pixels;
         std::expected<std::vector<std::uint8_t>, std::string> resized;

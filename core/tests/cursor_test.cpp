@@ -141,6 +141,9 @@ TEST(BuildCursorFrames, Failures) {
               "Invalid cursor frame size.");
     EXPECT_EQ(error_of(build_cursor_frames(source_of(4, 4, {good, Bytes(good.size() + 4, 255)}), options)),
               "Invalid cursor frame size.");
+    // 2^31 x 2^31 x 4 bytes wraps to 0 in 64 bits; an empty frame must not pass for it.
+    EXPECT_EQ(error_of(build_cursor_frames(source_of(1u << 31, 1u << 31, {Bytes{}}), options)),
+              "Invalid cursor frame size.");
 }
 
 TEST(BuildCursorFrames, InvisibleCursor) {
