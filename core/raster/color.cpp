@@ -55,12 +55,21 @@ std::vector<std::uint8_t> to_premultiplied_bgra(std::span<const std::uint8_t> rg
     std::array<std::uint8_t, 256> new_alpha;
     for (unsigned a = 0; a < 256; ++a) new_alpha[a] = round_to<std::uint8_t>(a * opacity);
     std::vector<std::uint8_t> out(rgba.size());
+    const std::uint8_t* in = rgba.data();
+    std::uint8_t* dst = out.data();
+    // (c * a + 127) / 255 without a division; exact for every byte c and a.
+    const auto scaled = [](unsigned c, unsigned a) {
+        const unsigned v = c * a + 127;
+        return static_cast<std::uint8_t>((v + 1 + (v >> 8)) >> 8);
+    };
     for (std::size_t i = 0; i + 4 <= rgba.size(); i += 4) {
-        const unsigned a = new_alpha[rgba[i + 3]];
-        out[i] = static_cast<std::uint8_t>((rgba[i + 2] * a + 127) / 255);
-        out[i + 1] = static_cast<std::uint8_t>((rgba[i + 1] * a + 127) / 255);
-        out[i + 2] = static_cast<std::uint8_t>((rgba[i] * a + 127) / 255);
-        out[i + 3] = static_cast<std::uint8_t>(a);
+        const unsigned a = new_alpha[in[i + 3]];
+        // Crosshair rasters are mostly transparent; out is already zero there.
+        if (a == 0) continue;
+        dst[i] = scaled(in[i + 2], a);
+        dst[i + 1] = scaled(in[i + 1], a);
+        dst[i + 2] = scaled(in[i], a);
+        dst[i + 3] = static_cast<std::uint8_t>(a);
     }
     return out;
 }

@@ -53,5 +53,18 @@ TEST(ToPremultipliedBgra, RoundedAlphaAndIntegerPremultiplication) {
     for (const auto& c : cases) EXPECT_EQ(to_premultiplied_bgra(c.rgba, c.opacity), c.bgra) << c.opacity;
 }
 
+TEST(ToPremultipliedBgra, EveryColourByteAndAlpha) {
+    std::vector<std::uint8_t> rgba;
+    for (unsigned a = 0; a < 256; ++a)
+        for (unsigned c = 0; c < 256; ++c) rgba.insert(rgba.end(), {std::uint8_t(c), 0, std::uint8_t(255 - c), std::uint8_t(a)});
+    const auto bgra = to_premultiplied_bgra(rgba, 1);
+    for (std::size_t i = 0; i < rgba.size(); i += 4) {
+        const unsigned a = rgba[i + 3];
+        ASSERT_EQ(bgra[i], (rgba[i + 2] * a + 127) / 255) << i;
+        ASSERT_EQ(bgra[i + 2], (rgba[i] * a + 127) / 255) << i;
+        ASSERT_EQ(bgra[i + 3], a) << i;
+    }
+}
+
 }  // namespace
 }  // namespace pexlor::core
