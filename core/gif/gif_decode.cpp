@@ -29,7 +29,7 @@ struct MemorySource {
 int read_source(GifFileType* gif, GifByteType* into, int wanted) {
     auto& source = *static_cast<MemorySource*>(gif->UserData);
     const std::size_t count = std::min(static_cast<std::size_t>(std::max(wanted, 0)), source.bytes.size() - source.at);
-    std::memcpy(into, source.bytes.data() + source.at, count);
+    if (count > 0) std::memcpy(into, source.bytes.data() + source.at, count);
     source.at += count;
     return static_cast<int>(count);
 }

@@ -29,7 +29,7 @@ Raster to_rgba(DecodedPicture&& picture) {
     Raster raster{.width = picture.width, .height = picture.height};
     const std::size_t count = std::size_t{picture.width} * picture.height;
     if (picture.channels == 4) {
-        raster.pixels = std::move(picture.samples);
+        raster.pixels.assign(picture.samples.begin(), picture.samples.end());
         return raster;
     }
     raster.pixels.resize(count * 4);

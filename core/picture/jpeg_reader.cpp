@@ -31,7 +31,7 @@ bool is_progressive(std::span<const std::uint8_t> bytes) {
 }
 
 // Adobe CMYK JPEGs store inverted ink amounts, so the colour is ink times key.
-void cmyk_to_rgb_in_place(std::vector<std::uint8_t>& samples) {
+void cmyk_to_rgb_in_place(Samples& samples) {
     const std::size_t pixels = samples.size() / 4;
     for (std::size_t i = 0; i < pixels; ++i) {
         const unsigned k = samples[i * 4 + 3];

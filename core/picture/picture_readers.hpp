@@ -3,16 +3,34 @@
 // the header first, checks the limits, and only then allocates the samples.
 #include <cstdint>
 #include <expected>
+#include <memory>
+#include <new>
 #include <span>
 #include <string>
 #include <vector>
 
 namespace pexlor::core::picture {
 
+// Leaves new elements uninitialised: the decoders overwrite every sample, and
+// zeroing a photo-sized buffer first costs as much as a fast decode.
+template <class T>
+struct UninitialisedAllocator : std::allocator<T> {
+    template <class U>
+    struct rebind {
+        using other = UninitialisedAllocator<U>;
+    };
+    template <class U>
+    void construct(U* at) noexcept {
+        ::new (static_cast<void*>(at)) U;
+    }
+    using std::allocator<T>::allocator;
+};
+using Samples = std::vector<std::uint8_t, UninitialisedAllocator<std::uint8_t>>;
+
 // Samples in the layout the file was decoded in: 1 = grey, 2 = grey + alpha,
 // 3 = RGB, 4 = RGBA; 8 bits each, rows top to bottom, no padding.
 struct DecodedPicture {
-    std::vector<std::uint8_t> samples;
+    Samples samples;
     std::uint32_t width = 0;
     std::uint32_t height = 0;
     int channels = 4;

@@ -23,7 +23,10 @@ void put32(Bytes& out, std::uint32_t value) {
 void put32_be(Bytes& out, std::uint32_t value) {
     for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(value >> shift));
 }
-void put(Bytes& out, std::string_view text) { out.insert(out.end(), text.begin(), text.end()); }
+// One byte at a time: g++ 12 warns falsely (stringop-overflow) on a range insert into an empty vector.
+void put(Bytes& out, std::string_view text) {
+    for (const char c : text) out.push_back(static_cast<std::uint8_t>(c));
+}
 
 std::uint32_t crc32(std::span<const std::uint8_t> bytes) {
     std::uint32_t crc = 0xFFFFFFFFu;
