@@ -32,23 +32,44 @@ std::uint32_t hotspot_pixel(double fraction, std::uint32_t size) {
     return std::min(size - 1, round_to<std::uint32_t>(f * (size - 1)));
 }
 
-// `frame` resized to nw x nh, which differs from its own size.
-std::expected<std::vector<std::uint8_t>, std::string> resample(picture::DecodedPicture& frame, std::uint32_t nw,
-                                                               std::uint32_t nh, double scale, bool large_source) {
-    if (large_source) {
-        auto resized = picture::resample_triangle(frame, nw, nh);
-        if (!resized) return std::unexpected(resized.error());
-        if (resized->samples.size() != std::size_t{nw} * nh * 4) return std::unexpected("Invalid cursor frame size.");
-        return std::move(resized->samples);
+// Resizes frames to nw x nh with the chosen filter. It keeps one source
+// buffer for all frames, so no frame costs a fresh allocation, and holds the
+// latest result until the next frame.
+class Resampler {
+public:
+    Resampler(std::uint32_t width, std::uint32_t height, std::uint32_t nw, std::uint32_t nh, double scale,
+              bool large_source)
+        : nw_(nw), nh_(nh), scale_(scale), large_source_(large_source) {
+        triangle_source_.width = nearest_source_.width = width;
+        triangle_source_.height = nearest_source_.height = height;
     }
-    // The nearest-neighbour scaler works on a raster; the buffer is lent to it and taken back.
-    Raster raster{std::move(frame.samples), frame.width, frame.height};
-    auto scaled = scale_raster(raster, scale);
-    frame.samples = std::move(raster.pixels);
-    if (!scaled) return std::unexpected(scaled.error());
-    if (scaled->width != nw || scaled->height != nh) return std::unexpected("Invalid cursor frame size.");
-    return std::move(scaled->pixels);
-}
+
+    std::expected<std::span<const std::uint8_t>, std::string> resample(std::span<const std::uint8_t> frame) {
+        if (large_source_) {
+            triangle_source_.samples.assign(frame.begin(), frame.end());
+            auto resized = picture::resample_triangle(triangle_source_, nw_, nh_);
+            if (!resized) return std::unexpected(resized.error());
+            triangle_result_ = std::move(*resized);
+            if (triangle_result_.samples.size() != std::size_t{nw_} * nh_ * 4)
+                return std::unexpected("Invalid cursor frame size.");
+            return std::span<const std::uint8_t>(triangle_result_.samples);
+        }
+        nearest_source_.pixels.assign(frame.begin(), frame.end());
+        auto scaled = scale_raster(nearest_source_, scale_);
+        if (!scaled) return std::unexpected(scaled.error());
+        nearest_result_ = std::move(*scaled);
+        if (nearest_result_.width != nw_ || nearest_result_.height != nh_)
+            return std::unexpected("Invalid cursor frame size.");
+        return std::span<const std::uint8_t>(nearest_result_.pixels);
+    }
+
+private:
+    std::uint32_t nw_, nh_;
+    double scale_;
+    bool large_source_;
+    picture::DecodedPicture triangle_source_, triangle_result_;
+    Raster nearest_source_, nearest_result_;
+};
 
 }  // namespace
 
@@ -98,17 +119,14 @@ std::expected<CursorImage, std::string> build_cursor_frames(const CursorSource& 
     image.frames.reserve(source.frames.size());
     bool visible = false;
     std::vector<std::uint8_t> mask;
-    picture::DecodedPicture source_frame{{}, source.width, source.height, 4};
+    Resampler resampler(source.width, source.height, nw, nh, scale, options.large_source);
     OutlinePainter painter(outlined ? size : 0, radius, outline_alpha);
     for (const RgbaFrame& frame : source.frames) {
         if (!addressable || frame.pixels.size() != pixel_count * 4) return std::unexpected("Invalid cursor frame size.");
         // A picture already of the fitted size is used as it is.
         std::span<const std::uint8_t> fitted = frame.pixels;
-        std::expected<std::vector<std::uint8_t>, std::string> resized;
         if (nw != source.width || nh != source.height) {
-            // One buffer holds each source frame in turn, so no frame costs a fresh allocation.
-            source_frame.samples.assign(frame.pixels.begin(), frame.pixels.end());
-            resized = resample(source_frame, nw, nh, scale, options.large_source);
+            auto resized = resampler.resample(frame.pixels);
             if (!resized) return std::unexpected(resized.error());
             fitted = *resized;
         }
