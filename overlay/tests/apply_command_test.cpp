@@ -35,12 +35,20 @@ protected:
 };
 
 TEST_F(ApplyCommand, EveryCommandButStatusAndQuitMarksTheLayers) {
-    const std::vector<std::pair<OverlayCommand, bool>> table = {
-        {command::SetFrames{}, true},       {command::SetAppearance{}, true}, {command::SetRing{}, true},
-        {command::SetRingInput{}, true},    {command::SetMagnifier{}, true},  {command::SetHotkeys{}, true},
-        {command::SetBinds{}, true},        {command::SetBindLayout{}, true}, {command::SetAudio{}, true},
-        {command::SetStatus{}, false},      {command::TriggerBind{"none"}, true}, {command::Quit{}, false},
-    };
+    // Built one by one: g++ 12 cannot fold a braced list of these variants.
+    std::vector<std::pair<OverlayCommand, bool>> table;
+    table.emplace_back(command::SetFrames{}, true);
+    table.emplace_back(command::SetAppearance{}, true);
+    table.emplace_back(command::SetRing{}, true);
+    table.emplace_back(command::SetRingInput{}, true);
+    table.emplace_back(command::SetMagnifier{}, true);
+    table.emplace_back(command::SetHotkeys{}, true);
+    table.emplace_back(command::SetBinds{}, true);
+    table.emplace_back(command::SetBindLayout{}, true);
+    table.emplace_back(command::SetAudio{}, true);
+    table.emplace_back(command::SetStatus{}, false);
+    table.emplace_back(command::TriggerBind{"none"}, true);
+    table.emplace_back(command::Quit{}, false);
     for (const auto& [command, marks] : table) {
         state.layers_dirty = false;
         apply(command);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <thread>
 
 #include "fake_overlay_platform.hpp"
 #include "overlay/engine/overlay_handle.hpp"
@@ -227,17 +228,27 @@ TEST(OverlayHandleTest, SpawnSendAndShutdown) {
     wakes = 0;
     std::atomic<int> notified{0};
     auto notify = std::make_shared<const std::function<void()>>([&] { ++notified; });
-    auto handle = spawn_overlay_with(notify, [] { return std::make_unique<FakePlatform>(); }, &count_wake);
+    auto handle = spawn_overlay_with(notify, [] {
+        auto platform = std::make_unique<FakePlatform>();
+        platform->on_wait = [] { std::this_thread::sleep_for(1ms); };  // a wait that takes time
+        return platform;
+    }, &count_wake);
     ASSERT_TRUE(handle);
     EXPECT_EQ(handle->thread_id(), 4242u);
+    // The first pass reports the metrics once; poll for it with a deadline.
+    std::optional<OverlayEvent> first;
+    for (const auto deadline = std::chrono::steady_clock::now() + 10s; !first && std::chrono::steady_clock::now() < deadline;) {
+        first = handle->try_event();
+        if (!first) std::this_thread::sleep_for(1ms);
+    }
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(std::holds_alternative<event::Metrics>(*first));
+    EXPECT_EQ(notified, 1);
     handle->send(command::SetAppearance{});
     EXPECT_EQ(wakes, 1);
     handle->shutdown();  // Quit ends the thread's loop
     handle->shutdown();  // returns at once
-    EXPECT_GE(notified, 1) << "the first pass reported the metrics";
-    bool saw_metrics = false;
-    while (auto event = handle->try_event()) saw_metrics |= std::holds_alternative<event::Metrics>(*event);
-    EXPECT_TRUE(saw_metrics);
+    EXPECT_FALSE(handle->try_event());
 }
 
 TEST(OverlayHandleTest, WindowlessHandleNeitherFailsNorWakes) {

@@ -1,6 +1,6 @@
 #include "overlay/engine/render_layers.hpp"
 
-#include "core/raster/raster.hpp"
+#include "core/raster/color.hpp"
 #include "overlay/engine/crosshair_composition.hpp"
 #include "overlay/log/logging.hpp"
 
