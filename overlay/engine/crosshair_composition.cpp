@@ -357,40 +357,61 @@ CrosshairComposition compose_crosshair(const CrosshairInputs& in) {
     picture.y = round_to<std::int32_t>(in.screen.height * 0.5 + look.offsetY - picture.anchor_y);
     picture.rgba.assign(ww * wh * 4, 0);
 
-    // Resampling: the source column of every canvas column, once.
+    // Resampling. Each canvas column's source column and window columns are
+    // worked out once; canvas rows that read the same source row give the same
+    // window row, so a row is built once and copied.
     const auto source_index = [s](std::uint64_t canvas, std::uint64_t size, double anchor0) {
         return std::floor(((static_cast<double>(canvas) + 0.5) - static_cast<double>(size) * 0.5) / s + anchor0);
     };
-    std::vector<std::int64_t> source_col(px.size);
+    struct Column {
+        std::uint64_t source;
+        std::int64_t first, second;  // window columns, -1 when none
+    };
+    std::vector<Column> columns;
+    columns.reserve(px.size);
     for (std::uint64_t c = 0; c < px.size; ++c) {
         const double sx = source_index(c, px.size, anchor.x);
-        source_col[c] = sx >= 0.0 && sx < static_cast<double>(W) ? static_cast<std::int64_t>(sx) : -1;
+        if (!(sx >= 0.0 && sx < static_cast<double>(W))) continue;
+        Column column{static_cast<std::uint64_t>(sx), -1, -1};
+        for_targets(static_cast<std::int64_t>(c), px, [&](std::int64_t col) {
+            const std::int64_t x = col + ox;
+            if (x < 0 || x >= static_cast<std::int64_t>(ww)) return;
+            (column.first < 0 ? column.first : column.second) = x;
+        });
+        if (column.first >= 0) columns.push_back(column);
     }
-    const auto put = [&](std::int64_t col, std::int64_t row, const std::uint8_t* rgb, std::uint8_t a) {
-        if (col < 0 || row < 0 || col >= static_cast<std::int64_t>(ww) || row >= static_cast<std::int64_t>(wh)) return;
-        std::uint8_t* dst = &picture.rgba[(static_cast<std::uint64_t>(row) * ww + static_cast<std::uint64_t>(col)) * 4];
-        dst[0] = rgb[0];
-        dst[1] = rgb[1];
-        dst[2] = rgb[2];
-        dst[3] = a;
-    };
     std::uint8_t alpha_of[256];
-    for (int a = 0; a < 256; ++a) alpha_of[a] = static_cast<std::uint8_t>(std::clamp(round_to<std::int32_t>(a * look.opacity), 0, 255));
+    for (int a = 0; a < 256; ++a)
+        alpha_of[a] = static_cast<std::uint8_t>(std::clamp(round_to<std::int32_t>(a * look.opacity), 0, 255));
+    std::vector<std::uint8_t> row_pixels(ww * 4);
+    std::optional<std::uint64_t> built_row;
+    bool row_empty = true;
     for (std::uint64_t r = 0; r < py.size; ++r) {
         const double sy = source_index(r, py.size, anchor.y);
         if (!(sy >= 0.0 && sy < static_cast<double>(H))) continue;
-        const std::uint64_t source_row = static_cast<std::uint64_t>(sy);
-        for (std::uint64_t c = 0; c < px.size; ++c) {
-            if (source_col[c] < 0) continue;
-            const std::uint8_t* src = &work[(source_row * W + static_cast<std::uint64_t>(source_col[c])) * 4];
-            if (src[3] == 0) continue;
-            const std::uint8_t a = alpha_of[src[3]];
-            if (a == 0) continue;
-            for_targets(static_cast<std::int64_t>(r), py, [&](std::int64_t row) {
-                for_targets(static_cast<std::int64_t>(c), px,
-                            [&](std::int64_t col) { put(col + ox, row + oy, src, a); });
-            });
+        const auto source_row = static_cast<std::uint64_t>(sy);
+        if (built_row != source_row) {
+            built_row = source_row;
+            row_empty = true;
+            std::fill(row_pixels.begin(), row_pixels.end(), 0);
+            const std::uint8_t* line = &work[source_row * W * 4];
+            for (const Column& column : columns) {
+                const std::uint8_t* src = line + column.source * 4;
+                if (src[3] == 0) continue;
+                const std::uint8_t a = alpha_of[src[3]];
+                if (a == 0) continue;
+                row_empty = false;
+                const std::uint8_t pixel[4] = {src[0], src[1], src[2], a};
+                std::copy_n(pixel, 4, &row_pixels[static_cast<std::uint64_t>(column.first) * 4]);
+                if (column.second >= 0) std::copy_n(pixel, 4, &row_pixels[static_cast<std::uint64_t>(column.second) * 4]);
+            }
         }
+        if (row_empty) continue;
+        for_targets(static_cast<std::int64_t>(r), py, [&](std::int64_t row) {
+            const std::int64_t y = row + oy;
+            if (y < 0 || y >= static_cast<std::int64_t>(wh)) return;
+            std::copy(row_pixels.begin(), row_pixels.end(), picture.rgba.begin() + static_cast<std::ptrdiff_t>(static_cast<std::uint64_t>(y) * ww * 4));
+        });
     }
 
     const std::uint32_t g = round_to<std::uint32_t>(look.gap);
