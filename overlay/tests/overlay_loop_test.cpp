@@ -102,6 +102,21 @@ TEST_F(OverlayLoopTest, StaticCrosshairIsPresentedOnce) {
     EXPECT_EQ(count_calls("wait infinite"), 20u);
 }
 
+TEST_F(OverlayLoopTest, OversizedCrosshairIsHiddenNotDrawn) {
+    show_still_crosshair();
+    loop->drain_initial_commands();
+    loop->run_pass();
+    ASSERT_TRUE(platform.windows["crosshair"]->visible);
+    CrosshairAppearance huge;
+    huge.visible = true;
+    huge.scale = 1e7;  // a window picture of 3e7 px a side
+    commands.send(command::SetAppearance{huge});
+    loop->run_pass();
+    loop->run_pass();
+    EXPECT_FALSE(platform.windows["crosshair"]->visible);
+    EXPECT_EQ(platform.windows["crosshair"]->presents.size(), 1u);
+}
+
 TEST_F(OverlayLoopTest, NotifyFollowsEveryEventEvenWithTheDesktopGone) {
     commands.send(command::SetBinds{{OverlayBind{"s", "", BindKind::sound}}});
     loop->drain_initial_commands();
