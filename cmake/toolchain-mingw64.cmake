@@ -10,7 +10,8 @@ set(CMAKE_RC_COMPILER ${triple}-windres)
 
 # Libraries we cross-build (tools/setup/cross-build-deps.sh) live in this prefix.
 set(PEXLOR_MINGW_PREFIX "${CMAKE_CURRENT_LIST_DIR}/../.deps/mingw" CACHE PATH "cross-built libraries")
-get_filename_component(PEXLOR_MINGW_PREFIX "${PEXLOR_MINGW_PREFIX}" REALPATH)
+# Keep the link, not its target: a rebuilt cache entry is picked up by relinking.
+get_filename_component(PEXLOR_MINGW_PREFIX "${PEXLOR_MINGW_PREFIX}" ABSOLUTE)
 
 set(CMAKE_FIND_ROOT_PATH /usr/${triple} "${PEXLOR_MINGW_PREFIX}")
 set(CMAKE_PREFIX_PATH "${PEXLOR_MINGW_PREFIX}")

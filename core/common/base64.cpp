@@ -20,28 +20,26 @@ constexpr auto kStandardReverse = reverse_table(kStandard);
 constexpr auto kUrlSafeReverse = reverse_table(kUrlSafe);
 
 std::string encode(std::span<const std::uint8_t> bytes, std::string_view alphabet, bool pad) {
-    std::string out;
-    out.reserve((bytes.size() + 2) / 3 * 4);
-    std::size_t i = 0;
-    for (; i + 3 <= bytes.size(); i += 3) {
-        const std::uint32_t n = (std::uint32_t{bytes[i]} << 16) | (std::uint32_t{bytes[i + 1]} << 8) | bytes[i + 2];
-        out += alphabet[(n >> 18) & 63];
-        out += alphabet[(n >> 12) & 63];
-        out += alphabet[(n >> 6) & 63];
-        out += alphabet[n & 63];
+    // Written through a pointer into a string sized once: appending a
+    // character at a time made whole-canvas GIF frames slow to encode.
+    const std::size_t rest = bytes.size() % 3;
+    const std::size_t length = bytes.size() / 3 * 4 + (rest == 0 ? 0 : pad ? 4 : rest + 1);
+    std::string out(length, '=');
+    char* to = out.data();
+    const std::uint8_t* from = bytes.data();
+    const char* const symbols = alphabet.data();
+    for (std::size_t i = bytes.size() / 3; i > 0; --i, from += 3, to += 4) {
+        const std::uint32_t n = (std::uint32_t{from[0]} << 16) | (std::uint32_t{from[1]} << 8) | from[2];
+        to[0] = symbols[(n >> 18) & 63];
+        to[1] = symbols[(n >> 12) & 63];
+        to[2] = symbols[(n >> 6) & 63];
+        to[3] = symbols[n & 63];
     }
-    const std::size_t rest = bytes.size() - i;
-    if (rest == 1) {
-        const std::uint32_t n = std::uint32_t{bytes[i]} << 16;
-        out += alphabet[(n >> 18) & 63];
-        out += alphabet[(n >> 12) & 63];
-        if (pad) out += "==";
-    } else if (rest == 2) {
-        const std::uint32_t n = (std::uint32_t{bytes[i]} << 16) | (std::uint32_t{bytes[i + 1]} << 8);
-        out += alphabet[(n >> 18) & 63];
-        out += alphabet[(n >> 12) & 63];
-        out += alphabet[(n >> 6) & 63];
-        if (pad) out += '=';
+    if (rest != 0) {
+        const std::uint32_t n = (std::uint32_t{from[0]} << 16) | (rest == 2 ? std::uint32_t{from[1]} << 8 : 0);
+        to[0] = symbols[(n >> 18) & 63];
+        to[1] = symbols[(n >> 12) & 63];
+        if (rest == 2) to[2] = symbols[(n >> 6) & 63];
     }
     return out;
 }

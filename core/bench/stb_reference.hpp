@@ -1,0 +1,15 @@
+#pragma once
+// stb_image's own loaders, for comparison in the benchmarks only: the
+// program never uses its GIF loader.
+#include <cstdint>
+#include <span>
+
+namespace pexlor::core::bench {
+
+// Frames decoded by stbi_load_gif_from_memory (0 on failure).
+int stb_decode_gif(std::span<const std::uint8_t> bytes);
+// stbi_load_from_memory, then the same triangle fit into 512 with
+// stb_image_resize; returns the output width (0 on failure).
+int stb_decode_512(std::span<const std::uint8_t> bytes);
+
+}  // namespace pexlor::core::bench

@@ -1,0 +1,66 @@
+#include "core/picture/image_decode.hpp"
+
+#include <cstdint>
+#include <utility>
+
+#include "core/picture/fit_size.hpp"
+#include "core/picture/picture_readers.hpp"
+#include "core/picture/resample.hpp"
+
+namespace pexlor::core {
+namespace {
+
+using picture::DecodedPicture;
+using picture::DecodeLimits;
+
+constexpr DecodeLimits kScaledLimits{UINT32_MAX, UINT32_MAX, 512ull << 20};
+constexpr DecodeLimits kShareFrameLimits{512, 512, 64ull << 20};
+constexpr std::string_view kUnreadable = "Could not read the image.";
+
+std::expected<DecodedPicture, std::string> read_picture(std::span<const std::uint8_t> bytes, const DecodeLimits& limits) {
+    const auto reader = picture::sniff_format(bytes);
+    if (!reader) return std::unexpected(reader.error());
+    auto decoded = (*reader)(bytes, limits);
+    if (decoded && (decoded->width == 0 || decoded->height == 0)) return std::unexpected(std::string(kUnreadable));
+    return decoded;
+}
+
+Raster to_rgba(DecodedPicture&& picture) {
+    Raster raster{.width = picture.width, .height = picture.height};
+    const std::size_t count = std::size_t{picture.width} * picture.height;
+    if (picture.channels == 4) {
+        raster.pixels.assign(picture.samples.begin(), picture.samples.end());
+        return raster;
+    }
+    raster.pixels.resize(count * 4);
+    const std::uint8_t* in = picture.samples.data();
+    std::uint8_t* out = raster.pixels.data();
+    for (std::size_t i = 0; i < count; ++i, in += picture.channels, out += 4) {
+        switch (picture.channels) {
+            case 1: out[0] = out[1] = out[2] = in[0]; out[3] = 255; break;
+            case 2: out[0] = out[1] = out[2] = in[0]; out[3] = in[1]; break;
+            default: out[0] = in[0]; out[1] = in[1]; out[2] = in[2]; out[3] = 255; break;
+        }
+    }
+    return raster;
+}
+
+}  // namespace
+
+std::expected<Raster, std::string> decode_image_512(std::span<const std::uint8_t> bytes) {
+    auto decoded = read_picture(bytes, kScaledLimits);
+    if (!decoded) return std::unexpected(decoded.error());
+    const PictureSize size = fit_within_512(decoded->width, decoded->height);
+    if (size.width == decoded->width && size.height == decoded->height) return to_rgba(std::move(*decoded));
+    auto scaled = picture::resample_triangle(*decoded, size.width, size.height);
+    if (!scaled) return std::unexpected(scaled.error());
+    return to_rgba(std::move(*scaled));
+}
+
+std::expected<Raster, std::string> decode_image(std::span<const std::uint8_t> bytes) {
+    auto decoded = read_picture(bytes, kShareFrameLimits);
+    if (!decoded) return std::unexpected(decoded.error());
+    return to_rgba(std::move(*decoded));
+}
+
+}  // namespace pexlor::core

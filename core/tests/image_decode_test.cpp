@@ -1,0 +1,200 @@
+#include "core/picture/image_decode.hpp"
+
+#include <string>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include "core/picture/fit_size.hpp"
+#include "core/tests/support/picture_fixtures.hpp"
+
+namespace pexlor::core {
+namespace {
+
+namespace fx = fixtures;
+using ::testing::HasSubstr;
+using ::testing::StartsWith;
+
+std::vector<std::uint8_t> rgb_to_rgba(std::span<const std::uint8_t> rgb) {
+    std::vector<std::uint8_t> out;
+    for (std::size_t i = 0; i < rgb.size(); i += 3) out.insert(out.end(), {rgb[i], rgb[i + 1], rgb[i + 2], 255});
+    return out;
+}
+
+TEST(FitWithin512, KeepsAspectInsideTheBox) {
+    struct Case { std::uint32_t w, h, out_w, out_h; };
+    const Case cases[] = {
+        {512, 100, 512, 100}, {100, 512, 100, 512}, {1, 1, 1, 1},
+        {1024, 768, 512, 384}, {1920, 1080, 512, 288}, {513, 300, 511, 299},
+        {683, 2, 342, 1}, {600, 1, 512, 1}, {1, 600, 1, 512}, {6000, 4000, 512, 341}, {100000, 3, 512, 1},
+    };
+    for (const auto& c : cases) EXPECT_EQ(fit_within_512(c.w, c.h), (PictureSize{c.out_w, c.out_h})) << c.w << "x" << c.h;
+}
+
+TEST(DecodeImage512, ScalesLargePngsToTheFittedSize) {
+    struct Case { std::uint32_t w, h, out_w, out_h; };
+    for (const auto& c : {Case{512, 100, 512, 100}, {1024, 768, 512, 384}, {513, 300, 511, 299}, {683, 2, 342, 1}, {600, 1, 512, 1}}) {
+        const auto raster = decode_image_512(fx::png_file(c.w, c.h, 4, fx::pattern(c.w, c.h, 4)));
+        ASSERT_TRUE(raster) << raster.error();
+        EXPECT_EQ(raster->width, c.out_w) << c.w << "x" << c.h;
+        EXPECT_EQ(raster->height, c.out_h) << c.w << "x" << c.h;
+        EXPECT_EQ(raster->pixels.size(), std::size_t{c.out_w} * c.out_h * 4);
+    }
+}
+
+TEST(DecodeImage512, UnscaledPicturesKeepTheirExactPixels) {
+    const auto rgba = fx::pattern(512, 100, 4);
+    const auto raster = decode_image_512(fx::png_file(512, 100, 4, rgba));
+    ASSERT_TRUE(raster) << raster.error();
+    EXPECT_EQ(raster->pixels, rgba);
+}
+
+TEST(DecodeImage512, ScalingKeepsAFlatColourAndIgnoresTransparentNeighbours) {
+    // Left half opaque orange, right half transparent black: a filter that
+    // did not weight colour by alpha would darken the orange at the border.
+    const std::uint32_t w = 1024, h = 4;
+    std::vector<std::uint8_t> rgba(w * h * 4, 0);
+    for (std::uint32_t y = 0; y < h; ++y)
+        for (std::uint32_t x = 0; x < w / 2; ++x) {
+            std::uint8_t* p = &rgba[(y * w + x) * 4];
+            p[0] = 250, p[1] = 120, p[2] = 10, p[3] = 255;
+        }
+    const auto raster = decode_image_512(fx::png_file(w, h, 4, rgba));
+    ASSERT_TRUE(raster) << raster.error();
+    ASSERT_EQ(raster->width, 512u);
+    ASSERT_EQ(raster->height, 2u);
+    bool saw_partial = false;
+    for (std::size_t i = 0; i < raster->pixels.size(); i += 4) {
+        const std::uint8_t* p = &raster->pixels[i];
+        if (p[3] == 0) continue;
+        saw_partial |= p[3] != 255;
+        EXPECT_NEAR(p[0], 250, 1) << i / 4;
+        EXPECT_NEAR(p[1], 120, 1) << i / 4;
+        EXPECT_NEAR(p[2], 10, 1) << i / 4;
+    }
+    EXPECT_TRUE(saw_partial) << "the border should blend into partial alpha";
+    EXPECT_EQ(raster->pixels[3], 255);
+    EXPECT_EQ(raster->pixels.back(), 0);
+}
+
+TEST(DecodeImage, EveryFormatComesBackAsRgba) {
+    const std::uint32_t w = 9, h = 7;
+    const auto rgba = fx::pattern(w, h, 4);
+    const auto rgb = fx::pattern(w, h, 3);
+    const auto grey = fx::pattern(w, h, 1);
+    std::vector<std::uint8_t> grey_alpha = fx::pattern(w, h, 2);
+
+    struct Case { const char* name; fx::Bytes file; std::vector<std::uint8_t> expected; };
+    std::vector<std::uint8_t> from_grey, from_grey_alpha;
+    for (const std::uint8_t g : grey) from_grey.insert(from_grey.end(), {g, g, g, 255});
+    for (std::size_t i = 0; i < grey_alpha.size(); i += 2)
+        from_grey_alpha.insert(from_grey_alpha.end(), {grey_alpha[i], grey_alpha[i], grey_alpha[i], grey_alpha[i + 1]});
+    const Case cases[] = {
+        {"png rgba", fx::png_file(w, h, 4, rgba), rgba},
+        {"png rgb", fx::png_file(w, h, 3, rgb), rgb_to_rgba(rgb)},
+        {"png grey", fx::png_file(w, h, 1, grey), from_grey},
+        {"png grey+alpha", fx::png_file(w, h, 2, grey_alpha), from_grey_alpha},
+        {"webp lossless", fx::webp_lossless_file(w, h, rgba), rgba},
+        {"bmp", fx::bmp_file(w, h, rgb), rgb_to_rgba(rgb)},
+    };
+    for (const auto& c : cases) {
+        for (const auto decode : {&decode_image, &decode_image_512}) {
+            const auto raster = decode(c.file);
+            ASSERT_TRUE(raster) << c.name << ": " << raster.error();
+            EXPECT_EQ(raster->width, w) << c.name;
+            EXPECT_EQ(raster->height, h) << c.name;
+            EXPECT_EQ(raster->pixels, c.expected) << c.name;
+        }
+    }
+}
+
+TEST(DecodeImage, JpegsDecodeCloseToTheirSource) {
+    const std::uint32_t w = 16, h = 16;
+    std::vector<std::uint8_t> rgb(w * h * 3);
+    for (std::size_t i = 0; i < rgb.size(); i += 3) rgb[i] = 200, rgb[i + 1] = 40, rgb[i + 2] = 90;
+    const std::vector<std::uint8_t> grey(w * h, 77);
+    struct Case { const char* name; fx::Bytes file; std::array<int, 3> colour; };
+    for (const auto& c : {Case{"colour", fx::jpeg_file(w, h, 3, rgb), {200, 40, 90}}, Case{"grey", fx::jpeg_file(w, h, 1, grey), {77, 77, 77}}}) {
+        const auto raster = decode_image(c.file);
+        ASSERT_TRUE(raster) << c.name << ": " << raster.error();
+        ASSERT_EQ(raster->pixels.size(), std::size_t{w} * h * 4);
+        for (std::size_t i = 0; i < raster->pixels.size(); i += 4) {
+            for (int k = 0; k < 3; ++k) ASSERT_NEAR(raster->pixels[i + k], c.colour[k], 3) << c.name;
+            ASSERT_EQ(raster->pixels[i + 3], 255);
+        }
+    }
+}
+
+TEST(DecodeImage, NeverScalesAndRefusesMoreThan512) {
+    const auto square = decode_image(fx::png_file(512, 512, 4, fx::pattern(512, 512, 4)));
+    ASSERT_TRUE(square) << square.error();
+    EXPECT_EQ(square->width, 512u);
+
+    struct Case { const char* name; fx::Bytes file; };
+    const Case cases[] = {
+        {"png 513x1", fx::png_file(513, 1, 4, fx::pattern(513, 1, 4))},
+        {"png 1x513", fx::png_file(1, 513, 4, fx::pattern(1, 513, 4))},
+        {"png 1024x768", fx::png_file(1024, 768, 3, fx::pattern(1024, 768, 3))},
+        {"jpeg 600x8", fx::jpeg_file(600, 8, 3, fx::pattern(600, 8, 3))},
+        {"webp 513x2", fx::webp_lossless_file(513, 2, fx::pattern(513, 2, 4))},
+        {"bmp 2x600", fx::bmp_file(2, 600, fx::pattern(2, 600, 3))},
+    };
+    for (const auto& c : cases) {
+        const auto raster = decode_image(c.file);
+        ASSERT_FALSE(raster) << c.name;
+        EXPECT_THAT(raster.error(), StartsWith("Could not read the image: ")) << c.name;
+        EXPECT_THAT(raster.error(), HasSubstr("512\u00d7512 limit")) << c.name;
+    }
+}
+
+TEST(DecodeImage512, RefusesPicturesOverTheBudgetFromTheirHeaders) {
+    // Headers alone: if the size were not checked first, decoding would try
+    // to allocate gigabytes before noticing the data is missing.
+    struct Case { const char* name; fx::Bytes file; };
+    const Case cases[] = {
+        {"png 20000x20000", fx::png_header_only(20000, 20000)},
+        {"jpeg 60000x60000", fx::with_jpeg_size(fx::jpeg_file(8, 8, 3, fx::pattern(8, 8, 3)), 60000, 60000)},
+        {"bmp 30000x30000", fx::bmp_header_only(30000, 30000)},
+    };
+    for (const auto& c : cases) {
+        const auto raster = decode_image_512(c.file);
+        ASSERT_FALSE(raster) << c.name;
+        EXPECT_THAT(raster.error(), StartsWith("Could not read the image: ")) << c.name;
+        EXPECT_THAT(raster.error(), HasSubstr("needs more than 512 MiB")) << c.name;
+    }
+}
+
+TEST(DecodeImage, UnreadableDataFailsWithTheReadersText) {
+    const auto png = fx::png_file(20, 20, 4, fx::pattern(20, 20, 4));
+    const auto jpeg = fx::jpeg_file(20, 20, 3, fx::pattern(20, 20, 3));
+    const auto webp = fx::webp_lossless_file(20, 20, fx::pattern(20, 20, 4));
+    const auto bmp = fx::bmp_file(20, 20, fx::pattern(20, 20, 3));
+    const auto gif = fx::gif_file({.width = 1, .height = 1, .global_palette = std::vector<fx::Rgb>{{1, 2, 3}}, .frames = {fx::solid_frame(0, 0, 1, 1, 0)}});
+    const auto cut = [](const fx::Bytes& file, std::size_t keep) { return fx::Bytes(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(keep)); };
+    struct Case { const char* name; fx::Bytes file; const char* text; };
+    const Case cases[] = {
+        {"empty", {}, "Could not read the image: the format is not PNG, JPEG, WebP or BMP."},
+        {"text", {'h', 'e', 'l', 'l', 'o'}, "Could not read the image: the format is not PNG, JPEG, WebP or BMP."},
+        {"gif", gif, "Could not read the image: GIF files are read as animations, not as pictures."},
+        {"png cut", cut(png, png.size() / 2), nullptr},
+        {"png signature only", cut(png, 8), nullptr},
+        {"jpeg cut before its frame header", cut(jpeg, 30), "Could not read the image."},
+        {"webp cut", cut(webp, webp.size() / 2), nullptr},
+        {"bmp cut", cut(bmp, 40), nullptr},
+    };
+    for (const auto& c : cases) {
+        for (const auto decode : {&decode_image, &decode_image_512}) {
+            const auto raster = decode(c.file);
+            ASSERT_FALSE(raster) << c.name;
+            if (c.text) {
+                EXPECT_EQ(raster.error(), c.text) << c.name;
+            } else {
+                EXPECT_THAT(raster.error(), StartsWith("Could not read the image: ")) << c.name;
+                EXPECT_GT(raster.error().size(), std::string("Could not read the image: ").size()) << c.name;
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace pexlor::core
