@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "core/picture/profile_frames.hpp"
+
 namespace pexlor::overlay {
 
 namespace {
@@ -19,5 +21,11 @@ std::optional<OverlayEvent> hotkey_event(int id) {
 }
 
 AudioOverlay default_audio_overlay() { return AudioOverlay{}; }
+
+std::expected<CrosshairFrames, std::string> CrosshairFrames::from_profile(const core::Profile& profile) {
+    auto frames = core::profile_frames(profile);
+    if (!frames) return std::unexpected(std::move(frames.error()));
+    return CrosshairFrames{std::move(*frames), profile.width, profile.height};
+}
 
 }  // namespace pexlor::overlay

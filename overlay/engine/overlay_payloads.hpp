@@ -7,13 +7,17 @@
 #include <string>
 #include <vector>
 
+#include <expected>
+
+#include "core/picture/rgba_frame.hpp"
 #include "core/raster/raster_types.hpp"
+#include "core/store/records.hpp"
 #include "overlay/engine/audio_frame.hpp"
-#include "overlay/engine/rgba_frame.hpp"
 
 namespace pexlor::overlay {
 
 using core::RgbaColor;
+using core::RgbaFrame;
 
 // An opaque window handle (HWND) as the portable code carries it.
 using WindowHandle = std::uintptr_t;
@@ -24,6 +28,9 @@ struct CrosshairFrames {
     std::vector<RgbaFrame> frames;  // each width * height * 4 RGBA bytes
     std::uint32_t width = 0;
     std::uint32_t height = 0;
+
+    // The profile's decoded frames with its size; the decoding error unchanged.
+    static std::expected<CrosshairFrames, std::string> from_profile(const core::Profile& profile);
 
     friend bool operator==(const CrosshairFrames&, const CrosshairFrames&) = default;
 };
