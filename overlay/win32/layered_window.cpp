@@ -36,8 +36,16 @@ std::expected<std::unique_ptr<LayeredWindow>, std::string> LayeredWindow::create
 
 LayeredWindow::~LayeredWindow() {
     DestroyWindow(window_);  // a failure is ignored
-    if (bitmap_ != nullptr) DeleteObject(bitmap_);
+    release_bitmap();
     if (memory_dc_ != nullptr) DeleteDC(memory_dc_);
+}
+
+void LayeredWindow::release_bitmap() {
+    if (bitmap_ == nullptr) return;
+    if (original_bitmap_ != nullptr) SelectObject(memory_dc_, original_bitmap_);
+    DeleteObject(bitmap_);
+    bitmap_ = nullptr;
+    bits_ = nullptr;
 }
 
 void LayeredWindow::hide() {
@@ -59,11 +67,7 @@ std::expected<void, std::string> LayeredWindow::present(std::int32_t x, std::int
     if (expected_bytes > 0x7FFFFFFFu) return std::unexpected(fmt::format("present: {}x{} px is too large", width, height));
 
     if (bitmap_ == nullptr || width_ != width || height_ != height) {
-        if (bitmap_ != nullptr) {
-            DeleteObject(bitmap_);
-            bitmap_ = nullptr;
-            bits_ = nullptr;
-        }
+        release_bitmap();
         BITMAPINFO info{};
         info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
         info.bmiHeader.biWidth = static_cast<LONG>(width);
@@ -79,7 +83,8 @@ std::expected<void, std::string> LayeredWindow::present(std::int32_t x, std::int
             if (bitmap != nullptr) DeleteObject(bitmap);
             return std::unexpected(std::move(error));
         }
-        SelectObject(memory_dc_, bitmap);
+        HGDIOBJ previous = SelectObject(memory_dc_, bitmap);
+        if (original_bitmap_ == nullptr) original_bitmap_ = previous;
         bitmap_ = bitmap;
         bits_ = bits;
         width_ = width;

@@ -27,7 +27,12 @@ public:
 private:
     LayeredWindow(HWND window, HDC memory_dc) : memory_dc_(memory_dc), window_(window) {}
 
+    // GDI refuses to delete a bitmap selected into a context: the context's
+    // own first bitmap is put back before ours is deleted.
+    void release_bitmap();
+
     HBITMAP bitmap_ = nullptr;
+    HGDIOBJ original_bitmap_ = nullptr;
     HDC memory_dc_ = nullptr;
     void* bits_ = nullptr;
     std::uint32_t width_ = 0;
