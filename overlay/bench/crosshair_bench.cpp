@@ -1,0 +1,68 @@
+// One crosshair drawing pass: composition plus the conversion for the window.
+#include <benchmark/benchmark.h>
+
+#include "core/raster/color.hpp"
+#include "core/raster/raster.hpp"
+#include "core/raster/shapes.hpp"
+#include "naive_dilation.hpp"
+#include "overlay/engine/crosshair_composition.hpp"
+
+namespace pexlor::overlay {
+namespace {
+
+CrosshairFrames cross(std::uint32_t size) {
+    auto raster = core::create_raster(size, size);
+    const double s = size;
+    core::draw_shape(*raster, "cross", 0xFF00FF00u, {s * 0.4, std::max(1.0, s / 32), s / 16});
+    core::draw_shape(*raster, "circle", 0xFF0000FFu, {s * 0.45, std::max(1.0, s / 64), 0});
+    return {{{raster->pixels, 0}}, size, size};
+}
+
+void compose_and_convert(benchmark::State& state, std::uint32_t size, double scale, double thickness,
+                         bool convert = true) {
+    const auto frames = cross(size);
+    CrosshairAppearance look;
+    look.visible = true;
+    look.scale = scale;
+    look.thickness = thickness;
+    const RingSettings ring;
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        auto composed = compose_crosshair({frames, 0, look, ring, {2560, 1440}});
+        const auto& picture = std::get<CrosshairPicture>(composed);
+        bytes = picture.rgba.size();
+        if (!convert) {
+            benchmark::DoNotOptimize(picture.rgba.data());
+            continue;
+        }
+        auto bgra = core::to_premultiplied_bgra(picture.rgba, 1.0);
+        benchmark::DoNotOptimize(bgra.data());
+    }
+    state.counters["window_px"] = static_cast<double>(bytes / 4);
+}
+
+void BM_Crosshair64Scale100(benchmark::State& state) { compose_and_convert(state, 64, 1.0, 0.0); }
+void BM_Crosshair64Scale100Thickness4(benchmark::State& state) { compose_and_convert(state, 64, 1.0, 4.0); }
+void BM_Crosshair512Scale400Thickness4(benchmark::State& state) { compose_and_convert(state, 512, 4.0, 4.0); }
+void BM_Compose512Scale400Thickness4(benchmark::State& state) { compose_and_convert(state, 512, 4.0, 4.0, false); }
+
+void dilation(benchmark::State& state, bool plain) {
+    const auto frames = cross(512);
+    const auto& pixels = frames.frames.front().pixels;
+    for (auto _ : state) {
+        auto out = plain ? naive_dilate(pixels, 512, 512, 4) : dilate(pixels, 512, 512, 4);
+        benchmark::DoNotOptimize(out.data());
+    }
+}
+void BM_Dilation512Thickness4(benchmark::State& state) { dilation(state, false); }
+void BM_Dilation512Thickness4Plain(benchmark::State& state) { dilation(state, true); }
+
+BENCHMARK(BM_Crosshair64Scale100)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Crosshair64Scale100Thickness4)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Crosshair512Scale400Thickness4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Compose512Scale400Thickness4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Dilation512Thickness4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Dilation512Thickness4Plain)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace pexlor::overlay

@@ -1,0 +1,140 @@
+#include "overlay/engine/apply_command.hpp"
+
+#include <algorithm>
+#include <utility>
+
+#include "overlay/log/logging.hpp"
+
+namespace pexlor::overlay {
+
+namespace {
+
+template <typename... F>
+struct Overloaded : F... {
+    using F::operator()...;
+};
+
+void unregister_all(std::vector<std::int32_t>& ids, const CommandContext& context) {
+    if (context.hotkeys != nullptr)
+        for (const auto id : ids) context.hotkeys->unregister(context.crosshair_window, id);
+    ids.clear();
+}
+
+std::vector<std::int32_t> register_all(std::span<const std::pair<std::int32_t, std::string>> hotkeys,
+                                       const CommandContext& context) {
+    if (hotkeys.empty()) return {};
+    if (context.hotkeys == nullptr) {
+        pexlor::log::logger("pexlor_overlay::win")->debug("no hotkey service: {} hotkeys not registered",
+                                                          hotkeys.size());
+        return {};
+    }
+    return context.hotkeys->register_texts(context.crosshair_window, hotkeys);
+}
+
+void clear_fps_figure(OverlayState& state) {
+    const bool shown = state.fps.has_value();
+    state.fps.reset();
+    state.fps_source.reset();
+    state.fps_pid = 0;
+    if (shown) state.status_dirty = state.metrics_dirty = true;
+}
+
+void apply_ring(OverlayState& state, RingSettings ring, const CommandContext& context) {
+    const bool was_enabled = state.ring.enabled;
+    state.ring = ring;
+    if (!was_enabled) state.ring_radius = ring.baseRadius;
+    const double upper = std::max(ring.maxRadius, ring.baseRadius);
+    // Not std::clamp: a NaN bound must not make the call undefined.
+    state.ring_radius = std::min(std::max(state.ring_radius, ring.baseRadius), upper);
+    if (ring.enabled && !state.key_watch_installed) {
+        state.key_watch_installed = context.key_watch != nullptr && context.key_watch->install();
+    } else if (!ring.enabled && state.key_watch_installed) {
+        if (context.key_watch != nullptr) context.key_watch->remove();
+        state.key_watch_installed = false;
+        state.ring_keys_held = false;
+    }
+}
+
+void apply_magnifier(OverlayState& state, MagnifierSettings settings) {
+    const bool was_enabled = state.magnifier.enabled;
+    state.magnifier = std::move(settings);
+    const auto& m = state.magnifier;
+    if (m.enabled) {
+        // A present target and the focused-window case start window capture: the capture service plugs in here.
+        if (!m.target && !m.autoFocused && !was_enabled)
+            push_alert(state.alerts, "Pick a capture source to use the magnifier.");
+    } else {
+        clear_fps_figure(state);
+    }
+}
+
+void apply_hotkeys(OverlayState& state, HotkeySet set, const CommandContext& context) {
+    state.hotkeys = std::move(set);
+    unregister_all(state.hotkey_ids, context);
+    std::vector<std::pair<std::int32_t, std::string>> wanted;
+    for (std::size_t slot = 0; slot < state.hotkeys.texts.size(); ++slot)
+        if (state.hotkeys.texts[slot]) wanted.emplace_back(static_cast<std::int32_t>(slot + 1), *state.hotkeys.texts[slot]);
+    state.hotkey_ids = register_all(wanted, context);
+}
+
+void apply_binds(OverlayState& state, std::vector<OverlayBind> binds, const CommandContext& context) {
+    state.binds = std::move(binds);
+    unregister_all(state.bind_hotkey_ids, context);
+    for (std::size_t i = 0; i < state.binds.size(); ++i) {
+        if (state.binds[i].hotkey.empty()) continue;
+        const std::pair<std::int32_t, std::string> one{static_cast<std::int32_t>(100 + i), state.binds[i].hotkey};
+        for (const auto id : register_all({&one, 1}, context)) state.bind_hotkey_ids.push_back(id);
+    }
+    if (state.showing_bind && state.showing_bind->index >= state.binds.size()) state.showing_bind.reset();
+}
+
+void apply_status(OverlayState& state, StatusPanelSettings settings) {
+    auto network = std::move(state.status.network);
+    const auto fps = state.status.fps;
+    state.status = std::move(settings);
+    state.status.network = std::move(network);
+    state.status.fps = fps;
+    const bool monitor_wanted =
+        state.status.enabled && (state.status.showConnection || state.status.showPing || state.status.showLoss);
+    // A wanted monitor is started by the ping service, which plugs in here.
+    if (!monitor_wanted && state.status.network) {
+        state.status.network.reset();
+        state.metrics_dirty = true;
+    }
+    state.status_dirty = true;
+}
+
+void trigger_bind(OverlayState& state, const std::string& id, std::chrono::steady_clock::time_point now) {
+    const auto found = std::find_if(state.binds.begin(), state.binds.end(), [&](const auto& b) { return b.id == id; });
+    if (found == state.binds.end() || found->kind == BindKind::sound) return;
+    state.showing_bind = ShowingBind{static_cast<std::size_t>(found - state.binds.begin()), 0, 0.0, now};
+}
+
+}  // namespace
+
+void apply_overlay_command(OverlayState& state, OverlayCommand command, const CommandContext& context) {
+    const bool marks_layers =
+        !std::holds_alternative<command::SetStatus>(command) && !std::holds_alternative<command::Quit>(command);
+    std::visit(Overloaded{
+                   [&](command::SetFrames& c) {
+                       state.frames = std::move(c.frames);
+                       state.frame_index = 0;
+                       state.frame_clock_ms = 0.0;
+                   },
+                   [&](command::SetAppearance& c) { state.appearance = std::move(c.appearance); },
+                   [&](command::SetRing& c) { apply_ring(state, c.ring, context); },
+                   [&](command::SetRingInput& c) { state.ring_keys_held = c.held; },
+                   [&](command::SetMagnifier& c) { apply_magnifier(state, std::move(c.settings)); },
+                   [&](command::SetHotkeys& c) { apply_hotkeys(state, std::move(c.hotkeys), context); },
+                   [&](command::SetBinds& c) { apply_binds(state, std::move(c.binds), context); },
+                   [&](command::SetBindLayout& c) { state.bind_layout = c.layout; },
+                   [&](command::SetAudio& c) { state.audio = std::move(c.audio); },
+                   [&](command::SetStatus& c) { apply_status(state, std::move(c.settings)); },
+                   [&](command::TriggerBind& c) { trigger_bind(state, c.id, context.now); },
+                   [&](command::Quit&) { state.quit = true; },
+               },
+               command);
+    if (marks_layers) state.layers_dirty = true;
+}
+
+}  // namespace pexlor::overlay

@@ -1,0 +1,21 @@
+#pragma once
+// How each overlay command changes the overlay state. Never draws: it only
+// marks what must be drawn or reported again.
+#include <chrono>
+
+#include "overlay/engine/overlay_messages.hpp"
+#include "overlay/engine/overlay_ports.hpp"
+#include "overlay/engine/overlay_state.hpp"
+
+namespace pexlor::overlay {
+
+struct CommandContext {
+    WindowHandle crosshair_window = 0;  // every hotkey is registered on it
+    HotkeyService* hotkeys = nullptr;
+    RingKeyWatch* key_watch = nullptr;
+    std::chrono::steady_clock::time_point now;
+};
+
+void apply_overlay_command(OverlayState& state, OverlayCommand command, const CommandContext& context);
+
+}  // namespace pexlor::overlay

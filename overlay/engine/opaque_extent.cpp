@@ -1,0 +1,23 @@
+#include "overlay/engine/paint.hpp"
+
+namespace pexlor::overlay {
+
+std::optional<double> scan_opaque_extent(const std::uint8_t* pixels, std::size_t length, std::uint32_t width,
+                                         std::uint32_t height, std::uint32_t line, std::uint32_t start,
+                                         bool along_column) {
+    const std::uint64_t limit = along_column ? height : width;
+    auto alpha_at = [&](std::uint64_t index) -> std::uint8_t {
+        const std::uint64_t x = along_column ? line : index;
+        const std::uint64_t y = along_column ? index : line;
+        const std::uint64_t offset = (y * width + x) * 4 + 3;
+        return offset < length ? pixels[offset] : 0;
+    };
+    if (start >= limit || alpha_at(start) == 0) return std::nullopt;
+    std::uint64_t lo = start;
+    while (lo > 0 && alpha_at(lo - 1) != 0) --lo;
+    std::uint64_t hi = start;
+    while (hi < limit && alpha_at(hi) != 0) ++hi;
+    return (static_cast<double>(lo) + static_cast<double>(hi)) * 0.5;
+}
+
+}  // namespace pexlor::overlay

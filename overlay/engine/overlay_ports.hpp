@@ -1,0 +1,82 @@
+#pragma once
+// What the overlay thread needs of the operating system, in its own words.
+// The Win32 backend (overlay/win32/) serves it in the program; tests give fakes.
+#include <chrono>
+#include <cstdint>
+#include <expected>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "overlay/engine/crosshair_composition.hpp"
+#include "overlay/engine/overlay_payloads.hpp"
+
+namespace pexlor::overlay {
+
+// One click-through, always-on-top layered window.
+class LayeredWindowPort {
+public:
+    virtual ~LayeredWindowPort() = default;
+    // Moves, resizes, fills and shows the window; `bgra` is premultiplied and
+    // exactly width * height * 4 bytes. A width or height of 0 hides it.
+    // Errors are the system error text ("UpdateLayeredWindow: ... (0x...)").
+    virtual std::expected<void, std::string> present(std::int32_t x, std::int32_t y, std::uint32_t width,
+                                                     std::uint32_t height, std::span<const std::uint8_t> bgra) = 0;
+    // Hides the window when it is shown.
+    virtual void hide() = 0;
+    virtual WindowHandle handle() const = 0;
+};
+
+// The four windows, in the order they are created.
+enum class OverlayWindowKind { crosshair, alert, audio, status };
+
+struct PumpedMessages {
+    std::vector<std::int32_t> hotkeys;  // WM_HOTKEY ids, in order
+    bool quit = false;                  // WM_QUIT seen: the loop ends at once
+};
+
+class HotkeyService;
+class RingKeyWatch;
+
+class OverlayPlatform {
+public:
+    virtual ~OverlayPlatform() = default;
+    // Per-monitor DPI awareness (version 2); a failure is ignored.
+    virtual void set_dpi_awareness() = 0;
+    virtual std::expected<std::unique_ptr<LayeredWindowPort>, std::string> create_window(OverlayWindowKind kind) = 0;
+    virtual std::uint32_t current_thread_id() = 0;
+    // Sleeps until a message arrives or the timeout passes (none: no limit).
+    virtual void wait_for_messages(std::optional<std::chrono::milliseconds> timeout) = 0;
+    // Removes every queued message: collects hotkeys, dispatches the rest.
+    virtual PumpedMessages pump_messages() = 0;
+    virtual ScreenSize screen_size() = 0;
+    virtual std::chrono::steady_clock::time_point now() = 0;
+    // Services that later parts of the engine plug in; without them nothing registers.
+    virtual HotkeyService* hotkeys() { return nullptr; }
+    virtual RingKeyWatch* key_watch() { return nullptr; }
+};
+
+// Wakes the overlay thread out of its wait (WM_APP posted to the thread id).
+using OverlayWaker = void (*)(std::uint32_t thread_id);
+
+class HotkeyService {
+public:
+    virtual ~HotkeyService() = default;
+    // Parses and registers each (id, text) on the window; returns the ids that registered.
+    virtual std::vector<std::int32_t> register_texts(WindowHandle window,
+                                                     std::span<const std::pair<std::int32_t, std::string>> hotkeys) = 0;
+    virtual void unregister(WindowHandle window, std::int32_t id) = 0;
+};
+
+class RingKeyWatch {
+public:
+    virtual ~RingKeyWatch() = default;
+    virtual bool install() = 0;
+    virtual void remove() = 0;
+    // The held-movement-keys mask.
+    virtual std::uint32_t held_keys() = 0;
+};
+
+}  // namespace pexlor::overlay

@@ -1,0 +1,19 @@
+#include "overlay/engine/overlay_state.hpp"
+
+namespace pexlor::overlay {
+
+void push_alert(std::vector<std::string>& alerts, std::string text) { alerts.push_back(std::move(text)); }
+
+std::optional<std::chrono::milliseconds> choose_wait_timeout(const OverlayState& state) {
+    using std::chrono::milliseconds;
+    const bool crosshair_animates =
+        state.appearance.visible && (state.frames.frames.size() > 1 || state.ring.enabled);
+    if (state.key_watch_installed || state.magnifier.enabled || state.showing_bind || state.audio.visible ||
+        crosshair_animates)
+        return milliseconds(16);
+    if (state.ping_monitor_running) return milliseconds(250);
+    if (state.status.enabled && state.status.showFps) return milliseconds(500);
+    return std::nullopt;
+}
+
+}  // namespace pexlor::overlay

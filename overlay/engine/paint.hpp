@@ -1,0 +1,27 @@
+#pragma once
+// Small drawing routines the overlay's pictures share.
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+
+#include "core/raster/raster_types.hpp"
+
+namespace pexlor::overlay {
+
+// Anti-aliased line of the given thickness with round caps and a one-pixel soft edge.
+void paint_capsule(core::Raster& picture, double x0, double y0, double x1, double y1, double thickness,
+                   core::RgbaColor colour);
+
+// Hard-edged rounded rectangle; the colour's alpha gives the translucency.
+void fill_rounded_rect(core::Raster& picture, double x, double y, double w, double h, double radius,
+                       core::RgbaColor colour);
+
+// The centre, in pixel-edge coordinates, of the run of opaque pixels through
+// the start pixel along a row (along_column false) or a column; none when the
+// start pixel is transparent. The caller guarantees the start lies inside and
+// that `pixels` covers width * height RGBA pixels.
+std::optional<double> scan_opaque_extent(const std::uint8_t* pixels, std::size_t length, std::uint32_t width,
+                                         std::uint32_t height, std::uint32_t line, std::uint32_t start,
+                                         bool along_column);
+
+}  // namespace pexlor::overlay

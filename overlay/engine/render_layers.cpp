@@ -1,0 +1,44 @@
+#include "overlay/engine/render_layers.hpp"
+
+#include "core/raster/color.hpp"
+#include "overlay/engine/crosshair_composition.hpp"
+#include "overlay/log/logging.hpp"
+
+namespace pexlor::overlay {
+
+void LayerRenderer::render_layers(const LayerWindows& windows, const OverlayState& state, ScreenSize screen) {
+    render_crosshair(windows.crosshair, state, screen);
+    // The audio radar and the bind pop-up draw into their windows here once they exist;
+    // until then those windows stay hidden.
+}
+
+void LayerRenderer::render_crosshair(LayeredWindowPort& window, const OverlayState& state, ScreenSize screen) {
+    if (state.magnifier.enabled) {
+        // The magnifier lens takes this window; no crosshair is drawn.
+        window.hide();
+        return;
+    }
+    auto composition =
+        compose_crosshair({state.frames, state.frame_index, state.appearance, state.ring, screen});
+    if (std::holds_alternative<CrosshairHidden>(composition)) {
+        window.hide();
+        return;
+    }
+    if (const auto* refused = std::get_if<CrosshairTooLarge>(&composition)) {
+        if (!warned_too_large_)
+            pexlor::log::logger("pexlor_overlay")
+                ->warn("crosshair picture of {}x{} px is too large to draw (max {} px a side, {} px in all)",
+                       refused->width, refused->height, kMaxPictureSide, kMaxPicturePixels);
+        warned_too_large_ = true;
+        window.hide();
+        return;
+    }
+    warned_too_large_ = false;
+    auto& picture = std::get<CrosshairPicture>(composition);
+    // The dynamic ring is drawn here, around (anchor_x, anchor_y), once it exists.
+    const auto bgra = core::to_premultiplied_bgra(picture.rgba, 1.0);
+    if (auto presented = window.present(picture.x, picture.y, picture.width, picture.height, bgra); !presented)
+        pexlor::log::logger("pexlor_overlay")->warn("overlay present failed: {}", presented.error());
+}
+
+}  // namespace pexlor::overlay

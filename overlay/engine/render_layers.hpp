@@ -1,0 +1,24 @@
+#pragma once
+// The drawing pass: redraws and presents the crosshair, audio and alert windows.
+#include "overlay/engine/overlay_ports.hpp"
+#include "overlay/engine/overlay_state.hpp"
+
+namespace pexlor::overlay {
+
+struct LayerWindows {
+    LayeredWindowPort& crosshair;
+    LayeredWindowPort& alert;
+    LayeredWindowPort& audio;
+};
+
+class LayerRenderer {
+public:
+    void render_layers(const LayerWindows& windows, const OverlayState& state, ScreenSize screen);
+
+private:
+    void render_crosshair(LayeredWindowPort& window, const OverlayState& state, ScreenSize screen);
+    // One warning per run of refused pictures, not one per pass.
+    bool warned_too_large_ = false;
+};
+
+}  // namespace pexlor::overlay

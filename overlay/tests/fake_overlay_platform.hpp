@@ -1,0 +1,130 @@
+#pragma once
+// A scripted overlay platform: records what the loop asks of the system.
+#include <deque>
+#include <functional>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "overlay/engine/overlay_ports.hpp"
+
+namespace pexlor::overlay::testing {
+
+struct Journal {
+    std::vector<std::string> calls;
+};
+
+struct Present {
+    std::int32_t x, y;
+    std::uint32_t width, height;
+    std::vector<std::uint8_t> bgra;
+};
+
+class FakeWindow final : public LayeredWindowPort {
+public:
+    FakeWindow(Journal& journal, std::string name, WindowHandle handle) : journal_(journal), name_(std::move(name)), handle_(handle) {}
+    ~FakeWindow() override { journal_.calls.push_back("destroy " + name_); }
+    std::expected<void, std::string> present(std::int32_t x, std::int32_t y, std::uint32_t width, std::uint32_t height,
+                                             std::span<const std::uint8_t> bgra) override {
+        journal_.calls.push_back("present " + name_);
+        presents.push_back({x, y, width, height, {bgra.begin(), bgra.end()}});
+        visible = true;
+        return {};
+    }
+    void hide() override {
+        if (visible) journal_.calls.push_back("hide " + name_);
+        visible = false;
+    }
+    WindowHandle handle() const override { return handle_; }
+
+    std::vector<Present> presents;
+    bool visible = false;
+
+private:
+    Journal& journal_;
+    std::string name_;
+    WindowHandle handle_;
+};
+
+class FakeHotkeys final : public HotkeyService {
+public:
+    explicit FakeHotkeys(Journal& journal) : journal_(journal) {}
+    std::vector<std::int32_t> register_texts(WindowHandle, std::span<const std::pair<std::int32_t, std::string>> hotkeys) override {
+        std::vector<std::int32_t> ids;
+        for (const auto& [id, text] : hotkeys) {
+            if (taken_by_others.contains(text)) continue;
+            journal_.calls.push_back("register " + std::to_string(id) + " " + text);
+            registered.insert(id);
+            ids.push_back(id);
+        }
+        return ids;
+    }
+    void unregister(WindowHandle, std::int32_t id) override {
+        journal_.calls.push_back("unregister " + std::to_string(id));
+        registered.erase(id);
+    }
+    std::set<std::string> taken_by_others;
+    std::set<std::int32_t> registered;
+
+private:
+    Journal& journal_;
+};
+
+class FakeKeyWatch final : public RingKeyWatch {
+public:
+    bool install() override {
+        ++installs;
+        return install_succeeds;
+    }
+    void remove() override { ++removals; }
+    std::uint32_t held_keys() override { return held; }
+    int installs = 0, removals = 0;
+    bool install_succeeds = true;
+    std::uint32_t held = 0;
+};
+
+class FakePlatform final : public OverlayPlatform {
+public:
+    void set_dpi_awareness() override { journal.calls.push_back("dpi"); }
+    std::expected<std::unique_ptr<LayeredWindowPort>, std::string> create_window(OverlayWindowKind kind) override {
+        static const char* names[] = {"crosshair", "alert", "audio", "status"};
+        const std::string name = names[static_cast<int>(kind)];
+        if (failing_window == name) return std::unexpected(std::string("CreateWindowExW: failed (0x80004005)"));
+        journal.calls.push_back("create " + name);
+        auto window = std::make_unique<FakeWindow>(journal, name, static_cast<WindowHandle>(static_cast<int>(kind) + 1));
+        windows[name] = window.get();
+        return std::unique_ptr<LayeredWindowPort>(std::move(window));
+    }
+    std::uint32_t current_thread_id() override { return 4242; }
+    void wait_for_messages(std::optional<std::chrono::milliseconds> timeout) override {
+        journal.calls.push_back(timeout ? "wait " + std::to_string(timeout->count()) : std::string("wait infinite"));
+        waits.push_back(timeout);
+        clock += step;
+        if (on_wait) on_wait();
+    }
+    PumpedMessages pump_messages() override {
+        journal.calls.push_back("pump");
+        if (scripted.empty()) return {};
+        auto next = scripted.front();
+        scripted.pop_front();
+        return next;
+    }
+    ScreenSize screen_size() override { return {1280, 800}; }
+    std::chrono::steady_clock::time_point now() override { return clock; }
+    HotkeyService* hotkeys() override { return &hotkey_service; }
+    RingKeyWatch* key_watch() override { return &watch; }
+
+    Journal journal;
+    std::map<std::string, FakeWindow*> windows;
+    std::string failing_window;
+    std::vector<std::optional<std::chrono::milliseconds>> waits;
+    std::deque<PumpedMessages> scripted;
+    std::chrono::steady_clock::time_point clock{std::chrono::seconds(1000)};
+    std::chrono::steady_clock::duration step = std::chrono::milliseconds(16);
+    std::function<void()> on_wait;
+    FakeHotkeys hotkey_service{journal};
+    FakeKeyWatch watch;
+};
+
+}  // namespace pexlor::overlay::testing

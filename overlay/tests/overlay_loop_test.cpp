@@ -1,0 +1,284 @@
+#include "overlay/engine/overlay_loop.hpp"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <thread>
+
+#include "fake_overlay_platform.hpp"
+#include "overlay/engine/overlay_handle.hpp"
+
+namespace pexlor::overlay {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::FakePlatform;
+
+RgbaFrame dot_frame(std::uint32_t delay = 0) {
+    RgbaFrame frame{std::vector<std::uint8_t>(3 * 3 * 4, 0), delay};
+    frame.pixels[(1 * 3 + 1) * 4 + 0] = 255;
+    frame.pixels[(1 * 3 + 1) * 4 + 3] = 255;
+    return frame;
+}
+
+class OverlayLoopTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        auto [command_sender, command_receiver] = make_channel<OverlayCommand>();
+        auto [event_sender, event_receiver] = make_channel<OverlayEvent>();
+        commands = std::move(command_sender);
+        events = std::move(event_receiver);
+        notify = std::make_shared<const std::function<void()>>([this] { ++notifications; });
+        loop = OverlayLoop::start(platform, {std::move(command_receiver), std::move(event_sender), notify});
+        ASSERT_TRUE(loop);
+    }
+    std::vector<OverlayEvent> drain_events() {
+        std::vector<OverlayEvent> all;
+        while (auto e = events.try_recv()) all.push_back(std::move(*e));
+        return all;
+    }
+    void show_still_crosshair() {
+        CrosshairAppearance look;
+        look.visible = true;
+        commands.send(command::SetFrames{{{dot_frame()}, 3, 3}});
+        commands.send(command::SetAppearance{look});
+    }
+    std::size_t count_calls(const std::string& call) const {
+        return static_cast<std::size_t>(std::count(platform.journal.calls.begin(), platform.journal.calls.end(), call));
+    }
+
+    FakePlatform platform;
+    Sender<OverlayCommand> commands;
+    Receiver<OverlayEvent> events;
+    int notifications = 0;
+    OverlayNotify notify;
+    std::unique_ptr<OverlayLoop> loop;
+};
+
+TEST_F(OverlayLoopTest, PassRunsItsStepsInOrder) {
+    show_still_crosshair();
+    ASSERT_TRUE(loop->drain_initial_commands());
+    platform.journal.calls.clear();
+    MagnifierSettings no_source;
+    no_source.enabled = true;
+    no_source.autoFocused = false;
+    // Sent during the wait: applied after the messages, before the hotkeys of the same pass.
+    platform.on_wait = [&] {
+        commands.send(command::SetBinds{{OverlayBind{"b1", "F1", BindKind::text}}});
+        commands.send(command::SetMagnifier{no_source});
+        platform.on_wait = nullptr;
+    };
+    platform.scripted.push_back({{100}, false});
+    ASSERT_TRUE(loop->run_pass());
+    const std::vector<std::string> expected = {"present crosshair", "wait infinite", "pump", "register 100 F1"};
+    EXPECT_EQ(platform.journal.calls, expected);
+    auto sent = drain_events();
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_TRUE(std::holds_alternative<event::Metrics>(sent[0])) << "the first pass reports the metrics once";
+    EXPECT_EQ(std::get<event::BindTriggered>(sent[1]).id, "b1");
+    // Next pass: the notice queued by the magnifier goes out before the wait.
+    platform.journal.calls.clear();
+    ASSERT_TRUE(loop->run_pass());
+    sent = drain_events();
+    ASSERT_EQ(sent.size(), 1u);
+    EXPECT_EQ(std::get<event::Notice>(sent[0]).text, "Pick a capture source to use the magnifier.");
+    EXPECT_EQ(platform.journal.calls.front(), "hide crosshair") << "the lens takes the crosshair window";
+}
+
+TEST_F(OverlayLoopTest, CommandsSentBeforeTheLoopApplyBeforeTheFirstPass) {
+    show_still_crosshair();
+    ASSERT_TRUE(loop->drain_initial_commands());
+    EXPECT_TRUE(loop->state().appearance.visible);
+    commands.send(command::Quit{});
+    EXPECT_FALSE(loop->drain_initial_commands());
+}
+
+TEST_F(OverlayLoopTest, StaticCrosshairIsPresentedOnce) {
+    show_still_crosshair();
+    loop->drain_initial_commands();
+    for (int pass = 0; pass < 20; ++pass) ASSERT_TRUE(loop->run_pass());
+    EXPECT_EQ(platform.windows["crosshair"]->presents.size(), 1u);
+    EXPECT_EQ(count_calls("wait infinite"), 20u);
+}
+
+TEST_F(OverlayLoopTest, OversizedCrosshairIsHiddenNotDrawn) {
+    show_still_crosshair();
+    loop->drain_initial_commands();
+    loop->run_pass();
+    ASSERT_TRUE(platform.windows["crosshair"]->visible);
+    CrosshairAppearance huge;
+    huge.visible = true;
+    huge.scale = 1e7;  // a window picture of 3e7 px a side
+    commands.send(command::SetAppearance{huge});
+    loop->run_pass();
+    loop->run_pass();
+    EXPECT_FALSE(platform.windows["crosshair"]->visible);
+    EXPECT_EQ(platform.windows["crosshair"]->presents.size(), 1u);
+}
+
+TEST_F(OverlayLoopTest, NotifyFollowsEveryEventEvenWithTheDesktopGone) {
+    commands.send(command::SetBinds{{OverlayBind{"s", "", BindKind::sound}}});
+    loop->drain_initial_commands();
+    platform.scripted.push_back({{1, 9, 10, 99, 100, 101}, false});
+    loop->run_pass();
+    const auto sent = drain_events();
+    // Metrics, ToggleOverlay, ToggleCursor, BindTriggered; ids 10, 99 and 101 give nothing.
+    ASSERT_EQ(sent.size(), 4u);
+    EXPECT_EQ(sent[1].index(), 0u);
+    EXPECT_EQ(sent[2].index(), 8u);
+    EXPECT_EQ(std::get<event::BindTriggered>(sent[3]).id, "s");
+    EXPECT_FALSE(loop->state().showing_bind) << "a sound bind shows nothing";
+    EXPECT_EQ(notifications, 4);
+    events = Receiver<OverlayEvent>();  // the desktop side is gone
+    platform.scripted.push_back({{2}, false});
+    loop->run_pass();
+    EXPECT_EQ(notifications, 5);
+}
+
+TEST_F(OverlayLoopTest, QuitAfterTheHotkeysOfItsPassAndWmQuitAtOnce) {
+    loop->drain_initial_commands();
+    platform.on_wait = [&] { commands.send(command::Quit{}); };
+    platform.scripted.push_back({{3}, false});
+    EXPECT_FALSE(loop->run_pass());
+    const auto sent = drain_events();
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[1].index(), 2u) << "ToggleMagnifier still sent";
+}
+
+TEST_F(OverlayLoopTest, WmQuitEndsThePassBeforeCommands) {
+    loop->drain_initial_commands();
+    platform.on_wait = [&] { commands.send(command::SetAppearance{}); };
+    platform.scripted.push_back({{4}, true});
+    EXPECT_FALSE(loop->run_pass());
+    EXPECT_EQ(drain_events().size(), 1u) << "only the first metrics";
+}
+
+TEST_F(OverlayLoopTest, AnimationStepsAtLeastTenMillisecondsAndAtMostFiftyPerPass) {
+    CrosshairAppearance look;
+    look.visible = true;
+    commands.send(command::SetFrames{{std::vector<RgbaFrame>(7, dot_frame(0)), 3, 3}});
+    commands.send(command::SetAppearance{look});
+    loop->drain_initial_commands();
+    platform.step = 50ms;
+    loop->run_pass();
+    EXPECT_EQ(loop->state().frame_index, 5u) << "0 ms delays count as 10 ms: five frames in 50 ms";
+    EXPECT_EQ(platform.waits.back(), 16ms);
+    platform.step = 2s;  // a stall advances 50 ms only
+    loop->run_pass();
+    EXPECT_EQ(loop->state().frame_index, (5u + 5u) % 7u);
+    EXPECT_EQ(platform.windows["crosshair"]->presents.size(), 2u);
+}
+
+TEST_F(OverlayLoopTest, RingGrowsWhileKeysAreHeldAndRecovers) {
+    RingSettings ring;
+    ring.enabled = true;
+    commands.send(command::SetRing{ring});
+    loop->drain_initial_commands();
+    platform.step = 200ms;  // clamped to 50 ms
+    platform.watch.held = 1;
+    loop->run_pass();
+    EXPECT_DOUBLE_EQ(loop->state().ring_radius, 30 + 12.5);
+    for (int i = 0; i < 10; ++i) loop->run_pass();
+    EXPECT_DOUBLE_EQ(loop->state().ring_radius, 90);
+    platform.watch.held = 0;
+    loop->run_pass();
+    EXPECT_DOUBLE_EQ(loop->state().ring_radius, 90 - 120 * 0.05);
+    for (int i = 0; i < 20; ++i) loop->run_pass();
+    EXPECT_DOUBLE_EQ(loop->state().ring_radius, 30);
+}
+
+TEST_F(OverlayLoopTest, BindShowsForItsDurationPlusFadeRedrawnDuringTheFade) {
+    OverlayBind text{"t", "", BindKind::text};
+    text.durationMs = 100;
+    BindLayout layout;
+    layout.fadeMs = 100;
+    commands.send(command::SetBinds{{text}});
+    commands.send(command::SetBindLayout{layout});
+    commands.send(command::TriggerBind{"t"});
+    loop->drain_initial_commands();
+    platform.step = 40ms;
+    std::vector<bool> dirty_after;
+    for (int pass = 0; pass < 6 && loop->state().showing_bind; ++pass) {
+        loop->run_pass();
+        dirty_after.push_back(loop->state().layers_dirty);
+    }
+    // Elapsed 40, 80: showing, nothing to redraw; 120, 160: fading, redrawn; 200: gone.
+    EXPECT_EQ(dirty_after, (std::vector<bool>{false, false, true, true, true}));
+    EXPECT_FALSE(loop->state().showing_bind);
+}
+
+TEST_F(OverlayLoopTest, EndUnregistersAndDestroysWindowsInReverse) {
+    HotkeySet set;
+    set.texts[0] = "F5";
+    commands.send(command::SetHotkeys{set});
+    commands.send(command::SetBinds{{OverlayBind{"b", "F6", BindKind::text}}});
+    loop->drain_initial_commands();
+    platform.journal.calls.clear();
+    loop.reset();
+    const std::vector<std::string> expected = {"unregister 1", "unregister 100", "destroy status",
+                                               "destroy audio", "destroy alert", "destroy crosshair"};
+    EXPECT_EQ(platform.journal.calls, expected);
+}
+
+TEST(OverlayLoopStart, FailedWindowDestroysTheOthersAndReportsZero) {
+    FakePlatform platform;
+    platform.failing_window = "audio";
+    auto [command_sender, command_receiver] = make_channel<OverlayCommand>();
+    auto [event_sender, event_receiver] = make_channel<OverlayEvent>();
+    auto [started_sender, started_receiver] = make_channel<std::uint32_t>();
+    run_overlay_thread(platform, {std::move(command_receiver), std::move(event_sender), nullptr},
+                       std::move(started_sender));
+    EXPECT_EQ(started_receiver.try_recv(), 0u);
+    const std::vector<std::string> expected = {"dpi", "create crosshair", "create alert", "destroy alert",
+                                               "destroy crosshair"};
+    EXPECT_EQ(platform.journal.calls, expected);
+    EXPECT_FALSE(command_sender.send(command::Quit{})) << "the thread's ends are gone";
+}
+
+std::atomic<int> wakes{0};
+void count_wake(std::uint32_t) { ++wakes; }
+
+TEST(OverlayHandleTest, SpawnSendAndShutdown) {
+    wakes = 0;
+    std::atomic<int> notified{0};
+    auto notify = std::make_shared<const std::function<void()>>([&] { ++notified; });
+    auto handle = spawn_overlay_with(notify, [] {
+        auto platform = std::make_unique<FakePlatform>();
+        platform->on_wait = [] { std::this_thread::sleep_for(1ms); };  // a wait that takes time
+        return platform;
+    }, &count_wake);
+    ASSERT_TRUE(handle);
+    EXPECT_EQ(handle->thread_id(), 4242u);
+    // The first pass reports the metrics once; poll for it with a deadline.
+    std::optional<OverlayEvent> first;
+    for (const auto deadline = std::chrono::steady_clock::now() + 10s; !first && std::chrono::steady_clock::now() < deadline;) {
+        first = handle->try_event();
+        if (!first) std::this_thread::sleep_for(1ms);
+    }
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(std::holds_alternative<event::Metrics>(*first));
+    EXPECT_EQ(notified, 1);
+    handle->send(command::SetAppearance{});
+    EXPECT_EQ(wakes, 1);
+    handle->shutdown();  // Quit ends the thread's loop
+    handle->shutdown();  // returns at once
+    EXPECT_FALSE(handle->try_event());
+}
+
+TEST(OverlayHandleTest, WindowlessHandleNeitherFailsNorWakes) {
+    wakes = 0;
+    auto handle = spawn_overlay_with(nullptr, [] {
+        auto platform = std::make_unique<FakePlatform>();
+        platform->failing_window = "crosshair";
+        return platform;
+    }, &count_wake);
+    ASSERT_TRUE(handle);
+    EXPECT_EQ(handle->thread_id(), 0u);
+    handle->send(command::SetAppearance{});
+    EXPECT_EQ(wakes, 0);
+    EXPECT_FALSE(handle->try_event());
+}
+
+}  // namespace
+}  // namespace pexlor::overlay

@@ -1,0 +1,61 @@
+// The Win32 layered window under Wine: styles, showing, hiding and the checks
+// on what it is asked to present.
+#include "overlay/win32/layered_window.hpp"
+
+#include <gtest/gtest.h>
+
+namespace pexlor::overlay::win32 {
+namespace {
+
+HWND hwnd_of(const LayeredWindow& window) { return reinterpret_cast<HWND>(window.handle()); }
+
+TEST(LayeredWindow, ClickThroughTopmostToolWindowThatStartsHidden) {
+    auto window = LayeredWindow::create(L"PexlorOverlayWindow");
+    ASSERT_TRUE(window) << window.error();
+    const HWND hwnd = hwnd_of(**window);
+    EXPECT_EQ(static_cast<DWORD>(GetWindowLongW(hwnd, GWL_EXSTYLE)) & 0x080800A8u, 0x080800A8u);
+    EXPECT_EQ(static_cast<DWORD>(GetWindowLongW(hwnd, GWL_STYLE)) & WS_POPUP, static_cast<DWORD>(WS_POPUP));
+    wchar_t name[64] = {};
+    GetClassNameW(hwnd, name, 64);
+    EXPECT_STREQ(name, L"PexlorOverlayWindow");
+    EXPECT_FALSE(IsWindowVisible(hwnd));
+    // A second window of the same class reuses the registered class.
+    EXPECT_TRUE(LayeredWindow::create(L"PexlorOverlayWindow"));
+}
+
+TEST(LayeredWindow, PresentShowsMovesAndHides) {
+    auto window = LayeredWindow::create(L"PexlorAlertWindow");
+    ASSERT_TRUE(window) << window.error();
+    const HWND hwnd = hwnd_of(**window);
+    EXPECT_TRUE((*window)->present(5, 5, 10, 0, {})) << "height 0 on a hidden window: nothing, success";
+    EXPECT_FALSE(IsWindowVisible(hwnd));
+
+    std::vector<std::uint8_t> pixels(4 * 3 * 4, 0x80);
+    ASSERT_TRUE((*window)->present(40, 30, 4, 3, pixels));
+    EXPECT_TRUE(IsWindowVisible(hwnd));
+    RECT rect{};
+    GetWindowRect(hwnd, &rect);
+    EXPECT_EQ(rect.left, 40);
+    EXPECT_EQ(rect.top, 30);
+    EXPECT_EQ(rect.right - rect.left, 4);
+    EXPECT_EQ(rect.bottom - rect.top, 3);
+    ASSERT_TRUE((*window)->present(50, 30, 4, 3, pixels)) << "same size again reuses the bitmap";
+    GetWindowRect(hwnd, &rect);
+    EXPECT_EQ(rect.left, 50);
+
+    EXPECT_TRUE((*window)->present(0, 0, 0, 3, {})) << "width 0 hides too";
+    EXPECT_FALSE(IsWindowVisible(hwnd));
+}
+
+TEST(LayeredWindow, RefusesPixelsOfTheWrongLength) {
+    auto window = LayeredWindow::create(L"PexlorStatusWindow");
+    ASSERT_TRUE(window) << window.error();
+    std::vector<std::uint8_t> short_pixels(4 * 3 * 4 - 1, 0xFF);
+    const auto result = (*window)->present(0, 0, 4, 3, short_pixels);
+    ASSERT_FALSE(result);
+    EXPECT_EQ(result.error(), "present: the picture holds 47 bytes, expected 48");
+    EXPECT_FALSE(IsWindowVisible(hwnd_of(**window)));
+}
+
+}  // namespace
+}  // namespace pexlor::overlay::win32

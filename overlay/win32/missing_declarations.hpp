@@ -1,0 +1,15 @@
+#pragma once
+// Declarations mingw-w64 10 lacks, from their documented signatures.
+#include <windows.h>
+
+extern "C" {
+// kernel32, Windows 10 1607. Looked up at run time: older systems lack it.
+using SetThreadDescriptionFunction = HRESULT(WINAPI*)(HANDLE thread, PCWSTR description);
+}
+
+extern "C" {
+// user32, Windows 10 1703.
+using SetProcessDpiAwarenessContextFunction = BOOL(WINAPI*)(HANDLE context);
+}
+// DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2
+inline HANDLE per_monitor_aware_v2_context() { return reinterpret_cast<HANDLE>(static_cast<LONG_PTR>(-4)); }

@@ -1,0 +1,72 @@
+// The overlay thread's Win32 backend: windows, the message wait and pump,
+// the screen size and the WM_APP wake.
+#include <windows.h>
+
+#include "overlay/engine/overlay_handle.hpp"
+#include "overlay/win32/layered_window.hpp"
+#include "overlay/win32/missing_declarations.hpp"
+
+namespace pexlor::overlay {
+
+namespace {
+
+class Win32OverlayPlatform final : public OverlayPlatform {
+public:
+    void set_dpi_awareness() override {
+        if (auto user32 = GetModuleHandleW(L"user32.dll")) {
+            auto set_context = reinterpret_cast<SetProcessDpiAwarenessContextFunction>(
+                reinterpret_cast<void*>(GetProcAddress(user32, "SetProcessDpiAwarenessContext")));
+            if (set_context != nullptr) set_context(per_monitor_aware_v2_context());  // a failure is ignored
+        }
+    }
+
+    std::expected<std::unique_ptr<LayeredWindowPort>, std::string> create_window(OverlayWindowKind kind) override {
+        static constexpr const wchar_t* kClasses[] = {L"PexlorOverlayWindow", L"PexlorAlertWindow",
+                                                      L"PexlorAudioWindow", L"PexlorStatusWindow"};
+        auto window = win32::LayeredWindow::create(kClasses[static_cast<int>(kind)]);
+        if (!window) return std::unexpected(std::move(window.error()));
+        return std::unique_ptr<LayeredWindowPort>(std::move(*window));
+    }
+
+    std::uint32_t current_thread_id() override { return GetCurrentThreadId(); }
+
+    void wait_for_messages(std::optional<std::chrono::milliseconds> timeout) override {
+        const DWORD milliseconds = timeout ? static_cast<DWORD>(timeout->count()) : INFINITE;
+        MsgWaitForMultipleObjectsEx(0, nullptr, milliseconds, QS_ALLINPUT, 0);
+    }
+
+    PumpedMessages pump_messages() override {
+        PumpedMessages result;
+        MSG message;
+        while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
+            if (message.message == WM_HOTKEY) {
+                result.hotkeys.push_back(static_cast<std::int32_t>(message.wParam));
+                continue;
+            }
+            if (message.message == WM_QUIT) {
+                result.quit = true;
+                return result;
+            }
+            TranslateMessage(&message);
+            DispatchMessageW(&message);
+        }
+        return result;
+    }
+
+    ScreenSize screen_size() override { return {GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)}; }
+
+    std::chrono::steady_clock::time_point now() override { return std::chrono::steady_clock::now(); }
+};
+
+void wake_overlay_thread(std::uint32_t thread_id) {
+    PostThreadMessageW(thread_id, WM_APP, 0, 0);  // a failed post is ignored
+}
+
+}  // namespace
+
+std::expected<OverlayHandle, std::string> spawn_overlay(OverlayNotify notify) {
+    return spawn_overlay_with(
+        std::move(notify), [] { return std::make_unique<Win32OverlayPlatform>(); }, &wake_overlay_thread);
+}
+
+}  // namespace pexlor::overlay
