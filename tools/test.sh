@@ -14,7 +14,7 @@ stage() {
   echo "=== $name: $((SECONDS - start)) s"
 }
 
-build() { cmake --preset "$1" >/dev/null && cmake --build --preset "$1" -j "$jobs"; }
+build() { cmake --preset "$1" >/dev/null && cmake --build --preset "$1" -j "$jobs" "${@:2}"; }
 
 stage "native build" build linux
 stage "native tests" ctest --preset linux -j "$jobs"
@@ -23,7 +23,7 @@ stage "sanitizer tests" ctest --preset linux-asan -j "$jobs"
 stage "windows build" build windows
 # The Win32 suites open windows, so Wine gets a display of its own.
 stage "windows tests under wine" tools/wine/with-display.sh ctest --preset windows -j "$jobs"
-stage "fuzz build" build fuzz
+stage "fuzz build" build fuzz --target fuzzers
 stage "fuzzing" tools/fuzz/run-fuzzers.sh build/fuzz
 if [ -f tests/ui/package.json ]; then
   stage "front-end tests" npm --prefix tests/ui test

@@ -13,6 +13,9 @@ template <typename... F>
 struct Overloaded : F... {
     using F::operator()...;
 };
+// clang 16 has no aggregate deduction yet.
+template <typename... F>
+Overloaded(F...) -> Overloaded<F...>;
 
 void unregister_all(std::vector<std::int32_t>& ids, const CommandContext& context) {
     if (context.hotkeys != nullptr)
