@@ -4,6 +4,7 @@
 
 #include "core/json/reader.hpp"
 #include "core/json/writer.hpp"
+#include "core/store/audio_settings_value.hpp"
 #include "core/store/settings_text.hpp"
 #include "core/store/settings_value_depth.hpp"
 
@@ -60,6 +61,20 @@ TEST(SettingsValueDepth, AcceptsExactlyWhatTheStoreCanReadBack) {
     const auto refused = check_settings_value_depth({{"x", nested_arrays(126)}});
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error(), "invalid value: sequence, expected a value nested at most 127 levels deep in the store text");
+}
+
+TEST(SettingsValueDepth, AudioValuesFromTheWindowAreCheckedToo) {
+    // The audio section is level 3 of the store text, its extras level 4.
+    EXPECT_TRUE(audio_settings_from_value({{"x", nested_arrays(124)}}));
+    const auto refused = audio_settings_from_value({{"x", nested_arrays(125)}});
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.error(), "invalid value: sequence, expected a value nested at most 127 levels deep in the store text");
+
+    Settings settings = default_settings();
+    settings.audio.extra["x"] = nested_arrays(124);
+    EXPECT_TRUE(store_round_trip(settings));
+    settings.audio.extra["x"] = nested_arrays(125);
+    EXPECT_FALSE(store_round_trip(settings));
 }
 
 TEST(SettingsValueDepth, ParsingOutsideTextHonoursItsCap) {
