@@ -1,0 +1,13 @@
+#include "core/json/record_reader.hpp"
+
+namespace pexlor::core::json::detail {
+
+std::size_t find_field(const RecordShape& shape, std::string_view key) {
+    for (std::size_t field = 0; field < shape.fields.size(); ++field)
+        if (shape.fields[field].key == key) return field;
+    for (const FieldAlias& alias : shape.aliases)
+        if (alias.alias == key) return alias.field;
+    return shape.fields.size();
+}
+
+}  // namespace pexlor::core::json::detail
