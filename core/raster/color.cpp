@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <string>
 
 #include "core/common/numeric.hpp"
@@ -51,26 +52,47 @@ std::optional<RgbaColor> parse_hex_color(std::string_view text) {
     return RgbaColor{rgba[0]} | RgbaColor{rgba[1]} << 8 | RgbaColor{rgba[2]} << 16 | RgbaColor{rgba[3]} << 24;
 }
 
-std::vector<std::uint8_t> to_premultiplied_bgra(std::span<const std::uint8_t> rgba, double opacity) {
-    std::array<std::uint8_t, 256> new_alpha;
-    for (unsigned a = 0; a < 256; ++a) new_alpha[a] = round_to<std::uint8_t>(a * opacity);
-    std::vector<std::uint8_t> out(rgba.size());
-    const std::uint8_t* in = rgba.data();
-    std::uint8_t* dst = out.data();
-    // (c * a + 127) / 255 without a division; exact for every byte c and a.
-    const auto scaled = [](unsigned c, unsigned a) {
-        const unsigned v = c * a + 127;
-        return static_cast<std::uint8_t>((v + 1 + (v >> 8)) >> 8);
-    };
-    for (std::size_t i = 0; i + 4 <= rgba.size(); i += 4) {
-        const unsigned a = new_alpha[in[i + 3]];
-        // Crosshair rasters are mostly transparent; out is already zero there.
-        if (a == 0) continue;
+namespace {
+
+// (c * a + 127) / 255 without a division; exact for every byte c and a.
+inline std::uint8_t scaled(unsigned c, unsigned a) {
+    const unsigned v = c * a + 127;
+    return static_cast<std::uint8_t>((v + 1 + (v >> 8)) >> 8);
+}
+
+template <class AlphaOf>
+void premultiply(const std::uint8_t* in, std::uint8_t* dst, std::size_t bytes, AlphaOf alpha_of) {
+    for (std::size_t i = 0; i + 4 <= bytes; i += 4) {
+        const unsigned a = alpha_of(in[i + 3]);
+        if (a == 0) {
+            // Crosshair windows are mostly transparent: a plain store is the fast path.
+            std::memset(dst + i, 0, 4);
+            continue;
+        }
         dst[i] = scaled(in[i + 2], a);
         dst[i + 1] = scaled(in[i + 1], a);
         dst[i + 2] = scaled(in[i], a);
         dst[i + 3] = static_cast<std::uint8_t>(a);
     }
+}
+
+}  // namespace
+
+void to_premultiplied_bgra_into(std::span<const std::uint8_t> rgba, double opacity, std::vector<std::uint8_t>& out) {
+    out.resize(rgba.size());
+    if (opacity == 1.0) {
+        // The overlay's every frame: no table lookup.
+        premultiply(rgba.data(), out.data(), rgba.size(), [](unsigned a) { return a; });
+        return;
+    }
+    std::array<std::uint8_t, 256> new_alpha;
+    for (unsigned a = 0; a < 256; ++a) new_alpha[a] = round_to<std::uint8_t>(a * opacity);
+    premultiply(rgba.data(), out.data(), rgba.size(), [&](unsigned a) { return unsigned{new_alpha[a]}; });
+}
+
+std::vector<std::uint8_t> to_premultiplied_bgra(std::span<const std::uint8_t> rgba, double opacity) {
+    std::vector<std::uint8_t> out;
+    to_premultiplied_bgra_into(rgba, opacity, out);
     return out;
 }
 

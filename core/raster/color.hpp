@@ -17,5 +17,9 @@ std::optional<RgbaColor> parse_hex_color(std::string_view text);
 // RGBA groups to B', G', R', a' with a' = round(A * opacity) in 0..=255 and
 // each colour byte multiplied by a'. The input is a whole number of groups.
 std::vector<std::uint8_t> to_premultiplied_bgra(std::span<const std::uint8_t> rgba, double opacity);
+// The same bytes into `out`, resized to rgba.size(). A caller converting every
+// frame keeps one buffer: a fresh multi-megabyte buffer per frame costs far
+// more in page faults than the conversion itself.
+void to_premultiplied_bgra_into(std::span<const std::uint8_t> rgba, double opacity, std::vector<std::uint8_t>& out);
 
 }  // namespace pexlor::core

@@ -27,6 +27,7 @@ void compose_and_convert(benchmark::State& state, std::uint32_t size, double sca
     look.thickness = thickness;
     const RingSettings ring;
     std::size_t bytes = 0;
+    std::vector<std::uint8_t> bgra;  // kept across passes, as the renderer keeps it
     for (auto _ : state) {
         auto composed = compose_crosshair({frames, 0, look, ring, {2560, 1440}});
         const auto& picture = std::get<CrosshairPicture>(composed);
@@ -35,7 +36,7 @@ void compose_and_convert(benchmark::State& state, std::uint32_t size, double sca
             benchmark::DoNotOptimize(picture.rgba.data());
             continue;
         }
-        auto bgra = core::to_premultiplied_bgra(picture.rgba, 1.0);
+        core::to_premultiplied_bgra_into(picture.rgba, 1.0, bgra);
         benchmark::DoNotOptimize(bgra.data());
     }
     state.counters["window_px"] = static_cast<double>(bytes / 4);

@@ -36,8 +36,8 @@ void LayerRenderer::render_crosshair(LayeredWindowPort& window, const OverlaySta
     warned_too_large_ = false;
     auto& picture = std::get<CrosshairPicture>(composition);
     // The dynamic ring is drawn here, around (anchor_x, anchor_y), once it exists.
-    const auto bgra = core::to_premultiplied_bgra(picture.rgba, 1.0);
-    if (auto presented = window.present(picture.x, picture.y, picture.width, picture.height, bgra); !presented)
+    core::to_premultiplied_bgra_into(picture.rgba, 1.0, bgra_);
+    if (auto presented = window.present(picture.x, picture.y, picture.width, picture.height, bgra_); !presented)
         pexlor::log::logger("pexlor_overlay")->warn("overlay present failed: {}", presented.error());
 }
 

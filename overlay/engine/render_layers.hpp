@@ -19,6 +19,7 @@ private:
     void render_crosshair(LayeredWindowPort& window, const OverlayState& state, ScreenSize screen);
     // One warning per run of refused pictures, not one per pass.
     bool warned_too_large_ = false;
+    std::vector<std::uint8_t> bgra_;  // reused: see to_premultiplied_bgra_into
 };
 
 }  // namespace pexlor::overlay
