@@ -1,0 +1,69 @@
+#include <algorithm>
+#include <array>
+
+#include "core/common/white_space.hpp"
+#include "core/raster/color.hpp"
+#include "core/store/audio_settings.hpp"
+
+namespace pexlor::core {
+
+namespace {
+
+constexpr std::size_t band_count = 10;
+constexpr std::size_t max_custom_profiles = 100;
+
+template <std::size_t N>
+bool is_one_of(std::string_view word, const std::array<std::string_view, N>& words) {
+    return std::find(words.begin(), words.end(), word) != words.end();
+}
+
+std::vector<std::int32_t> normalized_gains(std::vector<std::int32_t> gains) {
+    if (gains.size() != band_count) return std::vector<std::int32_t>(band_count, 0);
+    for (std::int32_t& gain : gains) gain = std::clamp(gain, -12, 12);
+    return gains;
+}
+
+}  // namespace
+
+AudioCustomProfile normalize_custom_profile(AudioCustomProfile profile) {
+    profile.name = std::string(trim_white_space(profile.name));
+    profile.preamp = std::clamp(profile.preamp, -12, 6);
+    profile.gains = normalized_gains(std::move(profile.gains));
+    return profile;
+}
+
+AudioSettings normalize_audio_settings(AudioSettings audio) {
+    constexpr std::array<std::string_view, 5> profiles{"off", "footsteps", "combat", "spatial", "custom"};
+    constexpr std::array<std::string_view, 3> styles{"radar", "bars", "spectrum"};
+    if (!is_one_of(audio.profile, profiles)) audio.profile = "off";
+    audio.customPreamp = std::clamp(audio.customPreamp, -12, 6);
+    audio.customGains = normalized_gains(std::move(audio.customGains));
+
+    std::vector<AudioCustomProfile> kept;
+    for (AudioCustomProfile& profile : audio.customProfiles) {
+        if (kept.size() == max_custom_profiles) break;
+        AudioCustomProfile normalized = normalize_custom_profile(std::move(profile));
+        if (!normalized.name.empty()) kept.push_back(std::move(normalized));
+    }
+    audio.customProfiles = std::move(kept);
+
+    audio.limiterDb = std::clamp(audio.limiterDb, -24, 0);
+    audio.boostDb = std::clamp(audio.boostDb, 0, 24);
+    audio.overlayPosX = std::clamp(audio.overlayPosX, 0.0, 1.0);
+    audio.overlayPosY = std::clamp(audio.overlayPosY, 0.0, 1.0);
+    audio.overlaySize = std::clamp(audio.overlaySize, 160.0, 400.0);
+    audio.overlayOpacity = std::clamp(audio.overlayOpacity, 0.0, 1.0);
+    if (!is_one_of(audio.overlayStyle, styles)) audio.overlayStyle = "radar";
+    if (audio.overlaySlices != 4 && audio.overlaySlices != 8 && audio.overlaySlices != 12 && audio.overlaySlices != 16)
+        audio.overlaySlices = 12;
+    if (audio.overlaySectorBars != 3 && audio.overlaySectorBars != 5 && audio.overlaySectorBars != 7)
+        audio.overlaySectorBars = 3;
+    if (audio.overlayPlacement != "around_crosshair") audio.overlayPlacement = "floating";
+    if (!parse_hex_color(audio.overlayColor)) audio.overlayColor = "#ffffff";
+    if (!parse_hex_color(audio.overlayAccentColor)) audio.overlayAccentColor = "#5ee5bc";
+    audio.hotkeyAudio = std::string(trim_white_space(audio.hotkeyAudio));
+    if (audio.hotkeyAudio.empty()) audio.hotkeyAudio = "Alt+A";
+    return audio;
+}
+
+}  // namespace pexlor::core

@@ -1,0 +1,60 @@
+#pragma once
+// The `audio` section of the settings: Equalizer APO and the audio radar.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/store/extra_map.hpp"
+
+namespace pexlor::core {
+
+struct AudioCustomProfile {
+    std::string name;
+    std::int32_t preamp = 0;                      // dB
+    std::vector<std::int32_t> gains = std::vector<std::int32_t>(10, 0);  // dB, one per band
+    ExtraMap extra;
+
+    friend bool operator==(const AudioCustomProfile&, const AudioCustomProfile&) = default;
+};
+
+struct AudioSettings {
+    bool enabled = false;
+    bool overlayEnabled = false;
+    std::string profile = "off";
+    std::int32_t customPreamp = 0;
+    std::vector<std::int32_t> customGains = std::vector<std::int32_t>(10, 0);
+    std::vector<AudioCustomProfile> customProfiles;
+    bool limiterEnabled = false;
+    std::int32_t limiterDb = -6;
+    bool boostEnabled = false;
+    std::int32_t boostDb = 6;
+    bool spatialEnabled = false;
+    bool tinnitusEnabled = false;
+    double overlayPosX = 0.5;
+    double overlayPosY = 0.12;
+    double overlaySize = 220.0;
+    double overlayOpacity = 0.85;
+    std::string overlayStyle = "radar";
+    std::uint32_t overlaySlices = 12;
+    std::uint32_t overlaySectorBars = 3;
+    std::string overlayPlacement = "floating";
+    std::string overlayColor = "#ffffff";
+    std::string overlayAccentColor = "#5ee5bc";
+    bool overlayCenterDot = true;
+    bool overlayShowLabels = false;
+    std::string hotkeyAudio = "Alt+A";
+    bool pendingRestore = false;
+    ExtraMap extra;
+
+    friend bool operator==(const AudioSettings&, const AudioSettings&) = default;
+};
+
+inline AudioSettings default_audio_settings() { return {}; }
+
+// The section with its word lists, dB ranges, ten gains, at most 100 named
+// curves, radar ranges and colours enforced.
+AudioSettings normalize_audio_settings(AudioSettings audio);
+// Name trimmed, preamp -12..6, exactly ten gains in -12..12 (else ten zeros).
+AudioCustomProfile normalize_custom_profile(AudioCustomProfile profile);
+
+}  // namespace pexlor::core

@@ -1,0 +1,21 @@
+#pragma once
+// The `audio` section as a JSON value, as the settings window sends and
+// receives it.
+#include <expected>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "core/store/audio_settings.hpp"
+
+namespace pexlor::core {
+
+// Same acceptance and texts as the store-text reader, without positions;
+// members are taken in the object's key order.
+std::expected<AudioSettings, std::string> audio_settings_from_value(const nlohmann::json& value);
+
+// The section as an object (keys sorted); integers as integers, floats as
+// floats, a non-finite float as null; saved curves and both extras included.
+nlohmann::json serialize_audio_settings(const AudioSettings& audio);
+
+}  // namespace pexlor::core

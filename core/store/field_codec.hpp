@@ -1,0 +1,197 @@
+#pragma once
+// One table per settings record, row per declared key in field order, that
+// the store-text reader and writer (and the JSON-value forms) walk. A row
+// reads or writes one member of the record by its kind:
+//   bool, text, optional text, u32, i32, f64, lists of i32, saved curves,
+//   the nested sections.
+// The read_into / write_into / value_into / to_value overloads for a kind
+// must be declared here, before the templates that use them.
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "core/json/reader.hpp"
+#include "core/json/record_reader.hpp"
+#include "core/json/value_reader.hpp"
+#include "core/json/writer.hpp"
+#include "core/store/audio_settings.hpp"
+#include "core/store/cursor_settings.hpp"
+#include "core/store/status_settings.hpp"
+
+namespace pexlor::core::settings_codec {
+
+using json::Reader;
+using json::Result;
+using json::Writer;
+
+// --- store text, reading
+inline Result<void> read_into(Reader& reader, bool& field) { return json::assign(field, reader.read_bool()); }
+inline Result<void> read_into(Reader& reader, std::string& field) { return json::assign(field, reader.read_string()); }
+inline Result<void> read_into(Reader& reader, std::optional<std::string>& field) {
+    return json::assign(field, reader.read_optional_string());
+}
+inline Result<void> read_into(Reader& reader, std::uint32_t& field) { return json::assign(field, reader.read_u32()); }
+inline Result<void> read_into(Reader& reader, std::int32_t& field) { return json::assign(field, reader.read_i32()); }
+inline Result<void> read_into(Reader& reader, double& field) { return json::assign(field, reader.read_f64()); }
+Result<void> read_into(Reader& reader, std::vector<std::int32_t>& field);
+Result<void> read_into(Reader& reader, std::vector<AudioCustomProfile>& field);
+Result<void> read_into(Reader& reader, AudioSettings& field);
+Result<void> read_into(Reader& reader, StatusSettings& field);
+Result<void> read_into(Reader& reader, CursorSettings& field);
+
+// --- store text, writing (the default stands in for a non-finite float)
+inline void write_into(Writer& writer, bool value, bool) { writer.bool_value(value); }
+inline void write_into(Writer& writer, const std::string& value, const std::string&) { writer.string_value(value); }
+inline void write_into(Writer& writer, const std::optional<std::string>& value, const std::optional<std::string>&) {
+    if (value) writer.string_value(*value);
+    else writer.null_value();
+}
+inline void write_into(Writer& writer, std::uint32_t value, std::uint32_t) { writer.unsigned_value(value); }
+inline void write_into(Writer& writer, std::int32_t value, std::int32_t) { writer.signed_value(value); }
+inline void write_into(Writer& writer, double value, double fallback) { writer.float_field(value, fallback); }
+void write_into(Writer& writer, const std::vector<std::int32_t>& value, const std::vector<std::int32_t>&);
+void write_into(Writer& writer, const std::vector<AudioCustomProfile>& value, const std::vector<AudioCustomProfile>&);
+void write_into(Writer& writer, const AudioSettings& value, const AudioSettings&);
+void write_into(Writer& writer, const StatusSettings& value, const StatusSettings&);
+void write_into(Writer& writer, const CursorSettings& value, const CursorSettings&);
+
+// --- JSON values, reading (no positions, keys once each)
+inline Result<void> value_into(const nlohmann::json& value, bool& field) {
+    return json::assign(field, json::bool_from_value(value));
+}
+inline Result<void> value_into(const nlohmann::json& value, std::string& field) {
+    return json::assign(field, json::string_from_value(value));
+}
+inline Result<void> value_into(const nlohmann::json& value, std::uint32_t& field) {
+    return json::assign(field, json::u32_from_value(value));
+}
+inline Result<void> value_into(const nlohmann::json& value, std::int32_t& field) {
+    return json::assign(field, json::i32_from_value(value));
+}
+inline Result<void> value_into(const nlohmann::json& value, double& field) {
+    return json::assign(field, json::f64_from_value(value));
+}
+Result<void> value_into(const nlohmann::json& value, std::vector<std::int32_t>& field);
+Result<void> value_into(const nlohmann::json& value, std::vector<AudioCustomProfile>& field);
+
+// --- JSON values, writing (a non-finite float becomes null)
+inline nlohmann::json to_value(bool value) { return value; }
+inline nlohmann::json to_value(const std::string& value) { return value; }
+inline nlohmann::json to_value(std::uint32_t value) { return static_cast<std::uint64_t>(value); }
+inline nlohmann::json to_value(std::int32_t value) { return static_cast<std::int64_t>(value); }
+nlohmann::json to_value(double value);
+nlohmann::json to_value(const std::vector<std::int32_t>& value);
+nlohmann::json to_value(const std::vector<AudioCustomProfile>& value);
+
+template <class Record>
+struct FieldCodec {
+    std::string_view key;
+    Result<void> (*read)(Reader&, Record&);
+    void (*write)(Writer&, const Record& value, const Record& defaults);
+    // Null for kinds without a value form yet.
+    Result<void> (*from_value)(const nlohmann::json&, Record&);
+    nlohmann::json (*make_value)(const Record&);
+};
+
+template <class>
+struct MemberOf;
+template <class Record, class Type>
+struct MemberOf<Type Record::*> {
+    using record = Record;
+    using type = Type;
+};
+
+template <auto Member>
+constexpr auto field(std::string_view key) {
+    using Record = typename MemberOf<decltype(Member)>::record;
+    using Type = typename MemberOf<decltype(Member)>::type;
+    FieldCodec<Record> codec{
+        key,
+        [](Reader& reader, Record& record) { return read_into(reader, record.*Member); },
+        [](Writer& writer, const Record& record, const Record& defaults) {
+            write_into(writer, record.*Member, defaults.*Member);
+        },
+        nullptr,
+        nullptr,
+    };
+    if constexpr (requires(const nlohmann::json& value, Type& target) { value_into(value, target); })
+        codec.from_value = [](const nlohmann::json& value, Record& record) { return value_into(value, record.*Member); };
+    if constexpr (requires(const Type& source) { to_value(source); })
+        codec.make_value = [](const Record& record) { return to_value(record.*Member); };
+    return codec;
+}
+
+template <class Record, std::size_t N>
+constexpr std::array<json::FieldKey, N> keys_of(const std::array<FieldCodec<Record>, N>& codecs) {
+    std::array<json::FieldKey, N> keys{};
+    for (std::size_t i = 0; i < N; ++i) keys[i] = json::FieldKey{codecs[i].key, false};
+    return keys;
+}
+
+// Reads a section object from the store text: declared keys by their rows,
+// undeclared ones into `extra` (a later one replacing an earlier one).
+template <class Record, std::size_t N>
+Result<void> read_section(Reader& reader, const std::array<FieldCodec<Record>, N>& codecs,
+                          const json::RecordShape& shape, Record& record) {
+    return json::read_record(
+        reader, shape, [&](std::size_t field) { return codecs[field].read(reader, record); },
+        [&](std::string_view key) -> Result<void> {
+            std::string name(key);  // the view does not outlive the value's own keys
+            auto value = reader.read_value();
+            if (!value) return std::unexpected(std::move(value.error()));
+            record.extra.insert_or_assign(std::move(name), std::move(*value));
+            return {};
+        });
+}
+
+// Writes a section object: declared keys in row order, then `extra`.
+template <class Record, std::size_t N>
+void write_section(Writer& writer, const std::array<FieldCodec<Record>, N>& codecs, const Record& record,
+                   const Record& defaults) {
+    writer.begin_object();
+    for (const auto& codec : codecs) {
+        writer.key(codec.key);
+        codec.write(writer, record, defaults);
+    }
+    for (const auto& [key, value] : record.extra) {
+        writer.key(key);
+        writer.json_value(value);
+    }
+    writer.end_object();
+}
+
+// Reads a section from a JSON object value; members in the object's (sorted)
+// order, so the first bad one in that order fails.
+template <class Record, std::size_t N>
+Result<void> section_from_value(const nlohmann::json& value, const std::array<FieldCodec<Record>, N>& codecs,
+                                std::string_view expecting, Record& record) {
+    if (!value.is_object()) return std::unexpected(json::invalid_type(json::describe(value), expecting));
+    for (const auto& [key, member] : value.get_ref<const nlohmann::json::object_t&>()) {
+        const FieldCodec<Record>* codec = nullptr;
+        for (const auto& candidate : codecs)
+            if (candidate.key == key) codec = &candidate;
+        if (codec == nullptr) {
+            record.extra.insert_or_assign(key, member);
+            continue;
+        }
+        if (auto ok = codec->from_value(member, record); !ok) return ok;
+    }
+    return {};
+}
+
+// A section as a JSON object value: declared keys, then `extra`.
+template <class Record, std::size_t N>
+nlohmann::json section_to_value(const std::array<FieldCodec<Record>, N>& codecs, const Record& record) {
+    nlohmann::json object = nlohmann::json::object();
+    for (const auto& codec : codecs) object[std::string(codec.key)] = codec.make_value(record);
+    for (const auto& [key, value] : record.extra) object[key] = value;
+    return object;
+}
+
+}  // namespace pexlor::core::settings_codec

@@ -1,0 +1,43 @@
+#pragma once
+// The `status` section of the settings: the status panel.
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "core/store/extra_map.hpp"
+
+namespace pexlor::core {
+
+// Default `pingHost`, also the normaliser's replacement for an unusable one.
+inline constexpr std::string_view default_ping_host = "1.1.1.1";
+
+struct StatusSettings {
+    bool enabled = false;
+    bool compact = false;
+    std::uint32_t textSize = 14;
+    std::uint32_t opacity = 92;
+    std::string corner = "top_right";
+    bool showAppearance = true;
+    bool showMagnifier = true;
+    bool showRadar = true;
+    bool showCursor = true;
+    bool showProfile = true;
+    bool showFps = false;
+    bool showConnection = false;
+    bool showPing = false;
+    bool showLoss = false;
+    std::string pingHost = std::string(default_ping_host);
+    std::uint32_t pingIntervalMs = 1000;
+    ExtraMap extra;
+
+    friend bool operator==(const StatusSettings&, const StatusSettings&) = default;
+};
+
+inline StatusSettings default_status_settings() { return {}; }
+
+// textSize 10..24, opacity 20..100, pingIntervalMs 500..5000; an unknown
+// corner becomes "top_right"; pingHost trimmed, and replaced by the default
+// when empty, 254 or more characters long, or holding white space.
+StatusSettings normalize_status_settings(StatusSettings status);
+
+}  // namespace pexlor::core
