@@ -1,5 +1,8 @@
 #include "core/common/utf8.hpp"
 
+#include <cstdint>
+#include <cstring>
+
 namespace pexlor::core {
 
 std::optional<char32_t> decode_utf8_at(std::string_view text, std::size_t& pos) {
@@ -35,9 +38,18 @@ std::optional<char32_t> decode_utf8_at(std::string_view text, std::size_t& pos) 
 }
 
 bool is_valid_utf8(std::string_view text) {
+    constexpr std::uint64_t high_bits = 0x8080808080808080ULL;
     std::size_t pos = 0;
     while (pos < text.size()) {
-        // Runs of ASCII are the common case in names and store texts.
+        // Runs of ASCII are the common case in names and store texts (the
+        // pixel texts of a store run to tens of megabytes): eight at a time.
+        while (pos + 8 <= text.size()) {
+            std::uint64_t word;
+            std::memcpy(&word, text.data() + pos, sizeof word);
+            if (word & high_bits) break;
+            pos += 8;
+        }
+        if (pos >= text.size()) break;
         if (static_cast<unsigned char>(text[pos]) < 0x80) {
             ++pos;
             continue;
