@@ -199,7 +199,9 @@ TEST(StoreText, Animations) {
         auto read = read_animation(reader);
         ASSERT_TRUE(read) << read.error();
         EXPECT_EQ(read->has_value(), c.present);
-        if (*read) EXPECT_EQ((*read)->frames.size(), c.frames);
+        if (*read) {
+            EXPECT_EQ((*read)->frames.size(), c.frames);
+        }
     }
     for (const char* bad : {"[]", "{}", R"({"frames":[{"delay":1}]})", "5", R"({"frames":[["A",1,2]]})"}) {
         SCOPED_TRACE(bad);
