@@ -17,7 +17,7 @@
 //
 // Typical use (one record in object form):
 //     Reader reader(text);
-//     auto kind = reader.begin_object("struct Thing");
+//     if (auto ok = reader.begin_object("struct Thing"); !ok) return unexpected(ok.error());
 //     std::string_view key;
 //     while (true) {
 //         auto more = reader.next_key(key);          // value of `key` follows
@@ -25,7 +25,7 @@
 //         if (!*more) break;
 //         ... reader.read_u32() / reader.skip_value() ...
 //     }
-//     reader.end_object(); reader.finish();
+//     reader.end_object();  // then, for the root value, reader.finish()
 // record_reader.hpp does this for whole records, with the duplicate, missing
 // and length rules.
 #include <cstddef>

@@ -70,9 +70,10 @@ void Writer::key(std::string_view key) {
     Level& level = levels_.back();
     if (!level.empty) out_.push_back(',');
     level.empty = false;
-    level.key.assign(key);
     if (layout_ == Layout::pretty) newline_and_indent(levels_.size());
+    level.key_at = out_.size() + 1;
     append_string(out_, key);
+    level.key_size = out_.size() - 1 - level.key_at;
     out_.append(layout_ == Layout::pretty ? ": " : ":");
 }
 
@@ -136,7 +137,7 @@ std::string Writer::current_path() const {
         if (level.empty) break;
         if (level.object) {
             if (!path.empty()) path.push_back('.');
-            path += level.key;
+            path.append(out_, level.key_at, level.key_size);
         } else {
             path += "[" + std::to_string(level.index) + "]";
         }

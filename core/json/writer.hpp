@@ -67,7 +67,10 @@ private:
     struct Level {
         bool object;
         bool empty = true;
-        std::string key;          // current member (objects)
+        // The current member's key as written (objects): offset and length
+        // in the output, so that keys are never copied.
+        std::size_t key_at = 0;
+        std::size_t key_size = 0;
         std::size_t index = 0;    // current element (arrays)
     };
     void before_value();

@@ -1,6 +1,7 @@
 #include "core/store/audio_settings_value.hpp"
 
 #include "core/store/audio_settings_codec.hpp"
+#include "core/store/settings_value_depth.hpp"
 
 namespace pexlor::core {
 
@@ -29,6 +30,8 @@ nlohmann::json to_value(const std::vector<AudioCustomProfile>& value) {
 }  // namespace settings_codec
 
 std::expected<AudioSettings, std::string> audio_settings_from_value(const nlohmann::json& value) {
+    // The section goes into the store text; refuse what it could not read back.
+    if (auto ok = check_store_depth(value, audio_store_level); !ok) return std::unexpected(std::move(ok.error()));
     AudioSettings audio = default_audio_settings();
     if (auto ok = settings_codec::section_from_value(value, settings_codec::audio_codecs,
                                                      settings_codec::audio_expecting, audio);

@@ -11,7 +11,9 @@
 namespace pexlor::core {
 
 // Same acceptance and texts as the store-text reader, without positions;
-// members are taken in the object's key order.
+// members are taken in the object's key order. A member that would nest
+// deeper than the store text can read back (the section is its level 3) is
+// refused too.
 std::expected<AudioSettings, std::string> audio_settings_from_value(const nlohmann::json& value);
 
 // The section as an object (keys sorted); integers as integers, floats as
