@@ -19,7 +19,7 @@ constexpr fx::Rgb kRed{255, 0, 0}, kGreen{0, 255, 0}, kBlue{0, 0, 255}, kWhite{2
 const std::vector<fx::Rgb> kPalette{kRed, kGreen, kBlue, kWhite};
 constexpr Pixel kClear{0, 0, 0, 0}, kRedPx{255, 0, 0, 255}, kGreenPx{0, 255, 0, 255}, kBluePx{0, 0, 255, 255}, kWhitePx{255, 255, 255, 255};
 
-fx::GifSpec screen(std::uint16_t w, std::uint16_t h, std::vector<fx::GifFrameSpec> frames) {
+fx::GifRecipe screen(std::uint16_t w, std::uint16_t h, std::vector<fx::GifFrameSpec> frames) {
     return {.width = w, .height = h, .global_palette = kPalette, .frames = std::move(frames)};
 }
 
@@ -40,8 +40,8 @@ std::vector<Pixel> canvas(const GifAnimation& animation, std::size_t frame) {
     return pixels;
 }
 
-GifAnimation decoded(const fx::GifSpec& spec) {
-    auto animation = decode_gif(fx::gif_file(spec));
+GifAnimation decoded(const fx::GifRecipe& recipe) {
+    auto animation = decode_gif(fx::gif_file(recipe));
     EXPECT_TRUE(animation) << animation.error();
     return animation ? *animation : GifAnimation{};
 }
@@ -142,15 +142,15 @@ TEST(DecodeGif, FramesPastTheCanvasAreClipped) {
 
 TEST(DecodeGif, TransparentAndOutOfPaletteIndicesLeaveTheCanvas) {
     // Palette of two (red, green); frame 2 has transparent index 1 and index 3, past the palette.
-    fx::GifSpec spec{.width = 3, .height = 1, .global_palette = std::vector<fx::Rgb>{kRed, kGreen}};
-    spec.frames.push_back(fx::solid_frame(0, 0, 3, 1, 0));
+    fx::GifRecipe recipe{.width = 3, .height = 1, .global_palette = std::vector<fx::Rgb>{kRed, kGreen}};
+    recipe.frames.push_back(fx::solid_frame(0, 0, 3, 1, 0));
     fx::GifFrameSpec second{.width = 3, .height = 1, .transparent = 1};
     second.indices = {1, 0, 3};
     second.local_palette = std::vector<fx::Rgb>{kBlue, kGreen};
-    spec.frames.push_back(second);
+    recipe.frames.push_back(second);
     fx::GifFrameSpec first_alone{.width = 3, .height = 1};
     first_alone.indices = {3, 2, 1};
-    const auto animation = decoded(spec);
+    const auto animation = decoded(recipe);
     ASSERT_EQ(animation.frames.size(), 2u);
     EXPECT_EQ(canvas(animation, 1), (std::vector<Pixel>{kRedPx, kBluePx, kRedPx}));
     const auto fresh = decoded({.width = 3, .height = 1, .global_palette = std::vector<fx::Rgb>{kRed, kGreen}, .frames = {first_alone}});

@@ -217,16 +217,16 @@ std::vector<std::uint8_t> pattern(std::uint32_t width, std::uint32_t height, int
     return out;
 }
 
-Bytes gif_file(const GifSpec& spec) {
+Bytes gif_file(const GifRecipe& recipe) {
     Bytes out;
     put(out, "GIF89a");
-    put16(out, spec.width);
-    put16(out, spec.height);
-    out.push_back(spec.global_palette ? static_cast<std::uint8_t>(0xF0 | (palette_bits(spec.global_palette->size()) - 1)) : 0);
+    put16(out, recipe.width);
+    put16(out, recipe.height);
+    out.push_back(recipe.global_palette ? static_cast<std::uint8_t>(0xF0 | (palette_bits(recipe.global_palette->size()) - 1)) : 0);
     out.push_back(0);
     out.push_back(0);
-    if (spec.global_palette) put_palette(out, *spec.global_palette);
-    for (const GifFrameSpec& frame : spec.frames) {
+    if (recipe.global_palette) put_palette(out, *recipe.global_palette);
+    for (const GifFrameSpec& frame : recipe.frames) {
         if (frame.graphic_control) {
             out.insert(out.end(), {0x21, 0xF9, 4});
             out.push_back(static_cast<std::uint8_t>(((frame.disposal & 7) << 2) | (frame.transparent >= 0 ? 1 : 0)));
@@ -259,7 +259,7 @@ Bytes gif_file(const GifSpec& spec) {
         }
         const std::uint8_t highest = stream.empty() ? 0 : *std::max_element(stream.begin(), stream.end());
         const std::size_t palette_size = frame.local_palette ? frame.local_palette->size()
-                                         : spec.global_palette ? spec.global_palette->size() : 2;
+                                         : recipe.global_palette ? recipe.global_palette->size() : 2;
         put_lzw(out, stream, std::max(2, palette_bits(std::max<std::size_t>(palette_size, std::size_t{highest} + 1))));
     }
     out.push_back(0x3B);

@@ -40,7 +40,7 @@ struct GifFrameSpec {
     bool descriptor_only = false;  // end the file after this frame's descriptor and code size
 };
 
-struct GifSpec {
+struct GifRecipe {
     std::uint16_t width = 0, height = 0;
     std::optional<std::vector<Rgb>> global_palette;
     std::vector<GifFrameSpec> frames;
@@ -48,7 +48,7 @@ struct GifSpec {
 
 // A GIF89a written by hand. Palettes are padded with black to a power of
 // two; the image data is valid LZW that never grows its code width.
-Bytes gif_file(const GifSpec& spec);
+Bytes gif_file(const GifRecipe& recipe);
 
 // A frame covering a rectangle with one palette index.
 GifFrameSpec solid_frame(std::uint16_t left, std::uint16_t top, std::uint16_t width, std::uint16_t height, std::uint8_t index);
