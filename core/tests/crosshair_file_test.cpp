@@ -8,7 +8,6 @@
 
 #include "core/common/base64.hpp"
 #include "core/share/share_code.hpp"
-#include "core/store/record_id.hpp"
 #include "core/tests/share_test_support.hpp"
 #include "core/tests/store_test_support.hpp"
 
@@ -16,6 +15,7 @@ namespace pexlor::core {
 namespace {
 
 using testing::animated_profile;
+using testing::expect_new_record;
 using testing::FixedPorts;
 using testing::still_profile;
 using testing::stored_profile;
@@ -41,14 +41,6 @@ std::string file_json(const std::string& name, std::uint32_t width, std::uint32_
 }
 
 const std::string one_pixel = "AQIDBA==";
-
-void expect_new_record(const Profile& imported) {
-    FixedPorts fresh;
-    EXPECT_EQ(imported.id, new_id(fresh.ports()));
-    EXPECT_EQ(imported.createdAt, fresh.clock);
-    EXPECT_EQ(imported.updatedAt, fresh.clock);
-    EXPECT_FALSE(imported.favorite);
-}
 
 TEST(CrosshairFile, ExportsPrettyTextWithoutFinalNewline) {
     EXPECT_EQ(export_crosshair_file(stored_profile("  Dot \"1\" ", 1, 1, one_pixel)),

@@ -10,7 +10,6 @@
 #include "core/common/base64.hpp"
 #include "core/picture/png_encode.hpp"
 #include "core/share/code_payload.hpp"
-#include "core/store/record_id.hpp"
 #include "core/tests/share_test_support.hpp"
 #include "core/tests/store_test_support.hpp"
 #include "core/tests/support/picture_fixtures.hpp"
@@ -19,6 +18,7 @@ namespace pexlor::core {
 namespace {
 
 using testing::animated_profile;
+using testing::expect_new_record;
 using testing::FixedPorts;
 using testing::rgba;
 using testing::still_profile;
@@ -80,16 +80,6 @@ std::string import_error(std::string_view text) {
     auto profile = import_share_code(text);
     EXPECT_FALSE(profile);
     return profile ? std::string("<imported>") : profile.error();
-}
-
-// What any import must make of an exported profile: cleaned name, size and
-// frames, and a new record.
-void expect_new_record(const Profile& imported) {
-    FixedPorts fresh;
-    EXPECT_EQ(imported.id, new_id(fresh.ports()));
-    EXPECT_EQ(imported.createdAt, fresh.clock);
-    EXPECT_EQ(imported.updatedAt, fresh.clock);
-    EXPECT_FALSE(imported.favorite);
 }
 
 TEST(ShareCode, StillProfileRoundTrips) {

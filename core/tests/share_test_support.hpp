@@ -5,8 +5,12 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "core/common/base64.hpp"
+#include "core/store/record_id.hpp"
 #include "core/store/records.hpp"
+#include "core/tests/store_test_support.hpp"
 #include "core/tests/support/picture_fixtures.hpp"
 
 namespace pexlor::core::testing {
@@ -43,6 +47,16 @@ inline Profile animated_profile(std::string name, std::uint32_t width, std::uint
     for (std::size_t i = 0; i < delays.size(); ++i)
         animation.frames.push_back({base64_encode(rgba(width, height, 10 + static_cast<unsigned>(i))), delays[i]});
     return stored_profile(std::move(name), width, height, base64_encode(rgba(width, height, 99)), std::move(animation));
+}
+
+// An imported profile is a new record: id and times from fresh FixedPorts,
+// not a favourite.
+inline void expect_new_record(const Profile& imported) {
+    FixedPorts fresh;
+    EXPECT_EQ(imported.id, new_id(fresh.ports()));
+    EXPECT_EQ(imported.createdAt, fresh.clock);
+    EXPECT_EQ(imported.updatedAt, fresh.clock);
+    EXPECT_FALSE(imported.favorite);
 }
 
 }  // namespace pexlor::core::testing
