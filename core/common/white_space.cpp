@@ -1,5 +1,7 @@
 #include "core/common/white_space.hpp"
 
+#include <algorithm>
+
 #include "core/common/utf8.hpp"
 
 namespace pexlor::core {
@@ -45,6 +47,21 @@ bool contains_white_space(std::string_view text) {
         }
     }
     return false;
+}
+
+std::optional<std::string> remove_white_space(std::string_view text, std::size_t max_bytes) {
+    std::string kept;
+    kept.reserve(std::min(text.size(), max_bytes));
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        const std::size_t start = pos;
+        const auto scalar = decode_utf8_at(text, pos);
+        if (!scalar) ++pos;
+        else if (is_white_space(*scalar)) continue;
+        if (kept.size() + (pos - start) > max_bytes) return std::nullopt;
+        kept.append(text.substr(start, pos - start));
+    }
+    return kept;
 }
 
 }  // namespace pexlor::core

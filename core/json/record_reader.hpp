@@ -24,6 +24,7 @@
 #include <cstddef>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "core/json/error_text.hpp"
 #include "core/json/reader.hpp"
@@ -115,6 +116,23 @@ template <class ReadField>
 Result<void> read_record(Reader& reader, const RecordShape& shape, ReadField&& read_field) {
     return read_record(reader, shape, std::forward<ReadField>(read_field),
                        [&reader](std::string_view) { return reader.skip_value(); });
+}
+
+// A JSON array ("invalid type: {found}, expected a sequence" for any other
+// value) appended to `list` element by element: read_item(Item&) ->
+// Result<void> reads the element at the reader's position.
+template <class Item, class ReadItem>
+Result<void> read_array_items(Reader& reader, std::vector<Item>& list, ReadItem&& read_item) {
+    if (auto ok = reader.begin_array(expect_sequence); !ok) return ok;
+    while (true) {
+        auto more = reader.next_element();
+        if (!more) return std::unexpected(std::move(more.error()));
+        if (!*more) break;
+        Item item{};
+        if (auto ok = read_item(item); !ok) return ok;
+        list.push_back(std::move(item));
+    }
+    return reader.end_array();
 }
 
 }  // namespace pexlor::core::json

@@ -1,3 +1,4 @@
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -80,6 +81,22 @@ TEST(WhiteSpace, Contains) {
     EXPECT_TRUE(contains_white_space("host\xE3\x80\x80"));
     EXPECT_TRUE(contains_white_space("\xC2\x85"));
     EXPECT_FALSE(contains_white_space("\xC2"));  // a cut sequence is not white space
+}
+
+TEST(WhiteSpace, RemovedAnywhereWithinALimit) {
+    struct Case { std::string_view in; std::size_t limit; std::optional<std::string> out; };
+    const Case cases[] = {
+        {"", 0, ""},
+        {" a b\r\n c\t", 3, "abc"},                                  // exactly the limit
+        {" a b\r\n c\t", 2, std::nullopt},
+        {"\xE3\x80\x80x\xC2\xA0y\xE2\x80\xA8", 2, "xy"},          // U+3000, U+00A0, U+2028
+        {"\xE2\x80\x8B", 3, "\xE2\x80\x8B"},                         // U+200B stays
+        {"a\xFF b\xC2", 4, "a\xFF" "b\xC2"},                          // bad bytes are kept and counted
+        {"a\xFF b\xC2", 3, std::nullopt},
+        {"  \n\n  ", 0, ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(remove_white_space(c.in, c.limit), c.out) << testing::PrintToString(std::string(c.in)) << " limit " << c.limit;
 }
 
 }  // namespace
