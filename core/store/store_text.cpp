@@ -39,20 +39,6 @@ constexpr RecordShape bind_shape{"struct Bind", "struct Bind with 17 elements", 
 constexpr FieldKey store_fields[] = {{"profiles"}, {"binds"}, {"settings"}, {"defaultsVersion"}};
 constexpr RecordShape store_shape{"struct StoreData", {}, store_fields, {}, true};
 
-template <class Item, class ReadItem>
-Result<void> read_list(Reader& reader, std::vector<Item>& list, ReadItem&& read_item) {
-    if (auto ok = reader.begin_array(json::expect_sequence); !ok) return ok;
-    while (true) {
-        auto more = reader.next_element();
-        if (!more) return std::unexpected(std::move(more.error()));
-        if (!*more) break;
-        Item item{};
-        if (auto ok = read_item(item); !ok) return ok;
-        list.push_back(std::move(item));
-    }
-    return reader.end_array();
-}
-
 Result<void> read_frame(Reader& reader, AnimationFrame& frame) {
     return json::read_record(reader, frame_shape, [&](std::size_t field) -> Result<void> {
         if (field == 0) return assign(frame.pixels, reader.read_string());
@@ -186,7 +172,7 @@ Result<std::optional<Animation>> read_animation(Reader& reader) {
     if (*null) return std::optional<Animation>();
     Animation animation;
     auto ok = json::read_record(reader, animation_shape, [&](std::size_t) -> Result<void> {
-        return read_list(reader, animation.frames, [&](AnimationFrame& frame) { return read_frame(reader, frame); });
+        return json::read_array_items(reader, animation.frames, [&](AnimationFrame& frame) { return read_frame(reader, frame); });
     });
     if (!ok) return std::unexpected(std::move(ok.error()));
     return std::optional<Animation>(std::move(animation));
@@ -219,8 +205,8 @@ Result<StoreData> read_store_json(std::string_view text) {
     auto ok = json::read_record(reader, store_shape, [&](std::size_t field) -> Result<void> {
         switch (field) {
             case 0:
-                return read_list(reader, data.profiles, [&](Profile& profile) { return read_profile(reader, profile); });
-            case 1: return read_list(reader, data.binds, [&](Bind& bind) { return read_bind(reader, bind); });
+                return json::read_array_items(reader, data.profiles, [&](Profile& profile) { return read_profile(reader, profile); });
+            case 1: return json::read_array_items(reader, data.binds, [&](Bind& bind) { return read_bind(reader, bind); });
             case 2: return assign(data.settings, read_settings(reader));
             default: return assign(data.defaultsVersion, reader.read_u32());
         }
