@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <expected>
@@ -12,6 +13,7 @@
 #include "core/picture/rgba_frame.hpp"
 #include "core/raster/raster_types.hpp"
 #include "core/store/records.hpp"
+#include "core/store/status_settings.hpp"
 #include "overlay/engine/audio_frame.hpp"
 
 namespace pexlor::overlay {
@@ -156,10 +158,10 @@ struct NetworkMetrics {
 };
 
 // The ping host the status panel starts with: a public DNS resolver.
-inline constexpr const char* kDefaultPingHost = "1.1.1.1";
+inline constexpr std::string_view kDefaultPingHost = core::default_ping_host;
 
 struct StatusPanelSettings {
-    std::string pingHost = kDefaultPingHost;
+    std::string pingHost{kDefaultPingHost};
     double textSize = 14.0;
     double opacity = 92.0;
     std::uint32_t pingIntervalMs = 1000;
