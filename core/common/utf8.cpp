@@ -1,5 +1,8 @@
 #include "core/common/utf8.hpp"
 
+#include <cstdint>
+#include <cstring>
+
 namespace pexlor::core {
 
 std::optional<char32_t> decode_utf8_at(std::string_view text, std::size_t& pos) {
@@ -34,10 +37,37 @@ std::optional<char32_t> decode_utf8_at(std::string_view text, std::size_t& pos) 
     return value;
 }
 
+void append_utf8(std::string& out, char32_t scalar) {
+    if (scalar < 0x80) {
+        out.push_back(static_cast<char>(scalar));
+    } else if (scalar < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (scalar >> 6)));
+        out.push_back(static_cast<char>(0x80 | (scalar & 0x3F)));
+    } else if (scalar < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (scalar >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((scalar >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (scalar & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (scalar >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((scalar >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((scalar >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (scalar & 0x3F)));
+    }
+}
+
 bool is_valid_utf8(std::string_view text) {
+    constexpr std::uint64_t high_bits = 0x8080808080808080ULL;
     std::size_t pos = 0;
     while (pos < text.size()) {
-        // Runs of ASCII are the common case in names and store texts.
+        // Runs of ASCII are the common case in names and store texts (the
+        // pixel texts of a store run to tens of megabytes): eight at a time.
+        while (pos + 8 <= text.size()) {
+            std::uint64_t word;
+            std::memcpy(&word, text.data() + pos, sizeof word);
+            if (word & high_bits) break;
+            pos += 8;
+        }
+        if (pos >= text.size()) break;
         if (static_cast<unsigned char>(text[pos]) < 0x80) {
             ++pos;
             continue;

@@ -56,6 +56,10 @@ public:
     // fields written with their substitute, in writing order.
     const std::vector<std::string>& substituted_paths() const { return substituted_; }
 
+    // Room for a text of about this many bytes, so a large one is built
+    // without copies.
+    void reserve(std::size_t bytes) { out_.reserve(bytes); }
+
     const std::string& text() const { return out_; }
     std::string take_text() { return std::move(out_); }
 

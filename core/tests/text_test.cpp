@@ -28,6 +28,12 @@ TEST(Utf8, Validation) {
         {"\x80", false},                         // lone continuation
         {"a\xF0\x9F\x8E", false},                // four-byte form cut
         {"\xFF", false},
+        // past and across the eight-byte steps over ASCII
+        {"0123456789abcdef\xC3\xA9xyz", true},
+        {"0123456789abcdef\xFF", false},
+        {"0123456\xC3\xA9" "89abcdef", true},
+        {"0123456\xC3" "89abcdef", false},
+        {"01234567\x80", false},
     };
     for (const auto& c : cases) EXPECT_EQ(is_valid_utf8(c.text), c.valid) << testing::PrintToString(std::string(c.text));
 }

@@ -1,0 +1,316 @@
+#include "core/store/platform_files.hpp"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <system_error>
+
+#include <fmt/format.h>
+
+#include "core/common/utf8.hpp"
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <ctime>
+#endif
+
+namespace pexlor::core::platform {
+
+namespace {
+
+std::string temporary_sibling(std::string_view path) { return std::string(path) + ".tmp"; }
+
+}  // namespace
+
+std::uint64_t filetime_to_unix_ms(std::uint64_t ticks) {
+    constexpr std::uint64_t unix_epoch_ticks = 116444736000000000ULL;
+    if (ticks < unix_epoch_ticks) return 0;
+    return (ticks - unix_epoch_ticks) / 10000;
+}
+
+std::optional<std::string> utf16_to_utf8(std::u16string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char32_t unit = text[i];
+        if (unit >= 0xDC00 && unit <= 0xDFFF) return std::nullopt;
+        if (unit >= 0xD800 && unit <= 0xDBFF) {
+            if (i + 1 >= text.size() || text[i + 1] < 0xDC00 || text[i + 1] > 0xDFFF) return std::nullopt;
+            unit = 0x10000 + ((unit - 0xD800) << 10) + (text[i + 1] - 0xDC00);
+            ++i;
+        }
+        append_utf8(out, unit);
+    }
+    return out;
+}
+
+FileResult<void> create_folders(std::string_view path) {
+    std::error_code error;
+    std::filesystem::create_directories(native_path(path), error);
+    if (error) return std::unexpected(FileError{false, error.message()});
+    return {};
+}
+
+#ifdef _WIN32
+
+namespace {
+
+std::wstring wide(std::string_view text) {
+    if (text.empty()) return {};
+    const int size = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    std::wstring out(static_cast<std::size_t>(size), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size);
+    return out;
+}
+
+FileError last_error() {
+    const DWORD code = GetLastError();
+    wchar_t* buffer = nullptr;
+    const DWORD length = FormatMessageW(
+        FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code,
+        MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+    std::string text;
+    if (length > 0 && buffer) {
+        text = utf16_to_utf8(std::u16string_view(reinterpret_cast<const char16_t*>(buffer), length)).value_or("");
+        LocalFree(buffer);
+    }
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.pop_back();
+    if (text.empty()) text = "system error";
+    const bool not_found = code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND;
+    return FileError{not_found, fmt::format("{} (os error {})", text, code)};
+}
+
+struct Handle {
+    HANDLE value;
+    explicit Handle(HANDLE handle) : value(handle) {}
+    Handle(const Handle&) = delete;
+    Handle& operator=(const Handle&) = delete;
+    ~Handle() {
+        if (value != INVALID_HANDLE_VALUE) CloseHandle(value);
+    }
+    bool valid() const { return value != INVALID_HANDLE_VALUE; }
+};
+
+}  // namespace
+
+std::filesystem::path native_path(std::string_view path) { return std::filesystem::path(wide(path)); }
+
+FileResult<std::string> read_file(std::string_view path) {
+    Handle file(CreateFileW(wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                            FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file.valid()) return std::unexpected(last_error());
+    LARGE_INTEGER size{};
+    if (!GetFileSizeEx(file.value, &size)) return std::unexpected(last_error());
+    std::string bytes(static_cast<std::size_t>(size.QuadPart), '\0');
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1u << 30));
+        DWORD read = 0;
+        if (!ReadFile(file.value, bytes.data() + done, chunk, &read, nullptr)) return std::unexpected(last_error());
+        if (read == 0) break;
+        done += read;
+    }
+    bytes.resize(done);
+    return bytes;
+}
+
+FileResult<void> replace_file(std::string_view path, std::string_view bytes) {
+    const std::wstring target = wide(path);
+    const std::wstring temporary = wide(temporary_sibling(path));
+    {
+        Handle file(CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                                nullptr));
+        if (!file.valid()) return std::unexpected(last_error());
+        std::size_t done = 0;
+        while (done < bytes.size()) {
+            const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1u << 30));
+            DWORD written = 0;
+            if (!WriteFile(file.value, bytes.data() + done, chunk, &written, nullptr) || written == 0) {
+                FileError error = last_error();
+                CloseHandle(file.value);
+                file.value = INVALID_HANDLE_VALUE;
+                DeleteFileW(temporary.c_str());
+                return std::unexpected(std::move(error));
+            }
+            done += written;
+        }
+        if (!FlushFileBuffers(file.value)) {
+            FileError error = last_error();
+            CloseHandle(file.value);
+            file.value = INVALID_HANDLE_VALUE;
+            DeleteFileW(temporary.c_str());
+            return std::unexpected(std::move(error));
+        }
+    }
+    if (!MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+        FileError error = last_error();
+        DeleteFileW(temporary.c_str());
+        return std::unexpected(std::move(error));
+    }
+    return {};
+}
+
+FileResult<void> move_file_no_replace(std::string_view from, std::string_view to) {
+    if (!MoveFileExW(wide(from).c_str(), wide(to).c_str(), MOVEFILE_WRITE_THROUGH)) return std::unexpected(last_error());
+    return {};
+}
+
+FileResult<void> remove_file(std::string_view path) {
+    if (!DeleteFileW(wide(path).c_str())) return std::unexpected(last_error());
+    return {};
+}
+
+FileResult<bool> exists(std::string_view path) {
+    if (GetFileAttributesW(wide(path).c_str()) != INVALID_FILE_ATTRIBUTES) return true;
+    FileError error = last_error();
+    if (error.not_found) return false;
+    return std::unexpected(std::move(error));
+}
+
+std::uint64_t system_clock_ms() {
+    FILETIME time{};
+    GetSystemTimePreciseAsFileTime(&time);
+    return filetime_to_unix_ms((static_cast<std::uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime);
+}
+
+std::optional<std::string> environment_variable(const char* name) {
+    const std::wstring wide_name = wide(name);
+    std::wstring value(256, L'\0');
+    while (true) {
+        SetLastError(ERROR_SUCCESS);
+        const DWORD length = GetEnvironmentVariableW(wide_name.c_str(), value.data(), static_cast<DWORD>(value.size()));
+        if (length == 0) {
+            if (GetLastError() == ERROR_ENVVAR_NOT_FOUND) return std::nullopt;
+            return std::string();
+        }
+        if (length < value.size()) {
+            value.resize(length);
+            break;
+        }
+        value.resize(length);  // the size needed, terminator included
+    }
+    return utf16_to_utf8(std::u16string_view(reinterpret_cast<const char16_t*>(value.data()), value.size()));
+}
+
+#else  // POSIX: the native test build
+
+namespace {
+
+FileError errno_error(int code) {
+    return FileError{code == ENOENT || code == ENOTDIR, fmt::format("{} (os error {})", std::strerror(code), code)};
+}
+
+FileError last_error() { return errno_error(errno); }
+
+struct Descriptor {
+    int value;
+    explicit Descriptor(int fd) : value(fd) {}
+    Descriptor(const Descriptor&) = delete;
+    Descriptor& operator=(const Descriptor&) = delete;
+    ~Descriptor() {
+        if (value >= 0) ::close(value);
+    }
+};
+
+std::string posix(std::string_view path) {
+    std::string out(path);
+    std::replace(out.begin(), out.end(), '\\', '/');
+    return out;
+}
+
+}  // namespace
+
+std::filesystem::path native_path(std::string_view path) { return std::filesystem::path(posix(path)); }
+
+FileResult<std::string> read_file(std::string_view path) {
+    Descriptor file(::open(posix(path).c_str(), O_RDONLY | O_CLOEXEC));
+    if (file.value < 0) return std::unexpected(last_error());
+    struct stat info {};
+    if (::fstat(file.value, &info) != 0) return std::unexpected(last_error());
+    if (S_ISDIR(info.st_mode)) return std::unexpected(errno_error(EISDIR));
+    std::string bytes(static_cast<std::size_t>(info.st_size), '\0');
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t read = ::read(file.value, bytes.data() + done, bytes.size() - done);
+        if (read < 0) {
+            if (errno == EINTR) continue;
+            return std::unexpected(last_error());
+        }
+        if (read == 0) break;
+        done += static_cast<std::size_t>(read);
+    }
+    bytes.resize(done);
+    return bytes;
+}
+
+FileResult<void> replace_file(std::string_view path, std::string_view bytes) {
+    const std::string target = posix(path);
+    const std::string temporary = posix(temporary_sibling(path));
+    const auto fail = [&](int code) -> FileResult<void> {
+        ::unlink(temporary.c_str());
+        return std::unexpected(errno_error(code));
+    };
+    {
+        Descriptor file(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644));
+        if (file.value < 0) return std::unexpected(last_error());
+        std::size_t done = 0;
+        while (done < bytes.size()) {
+            const ssize_t written = ::write(file.value, bytes.data() + done, bytes.size() - done);
+            if (written < 0) {
+                if (errno == EINTR) continue;
+                return fail(errno);
+            }
+            done += static_cast<std::size_t>(written);
+        }
+        if (::fsync(file.value) != 0) return fail(errno);
+        const int descriptor = file.value;
+        file.value = -1;
+        if (::close(descriptor) != 0) return fail(errno);
+    }
+    if (::rename(temporary.c_str(), target.c_str()) != 0) return fail(errno);
+    return {};
+}
+
+FileResult<void> move_file_no_replace(std::string_view from, std::string_view to) {
+    const std::string target = posix(to);
+    struct stat info {};
+    if (::lstat(target.c_str(), &info) == 0) return std::unexpected(errno_error(EEXIST));
+    if (::rename(posix(from).c_str(), target.c_str()) != 0) return std::unexpected(last_error());
+    return {};
+}
+
+FileResult<void> remove_file(std::string_view path) {
+    if (::unlink(posix(path).c_str()) != 0) return std::unexpected(last_error());
+    return {};
+}
+
+FileResult<bool> exists(std::string_view path) {
+    struct stat info {};
+    if (::lstat(posix(path).c_str(), &info) == 0) return true;
+    FileError error = last_error();
+    if (error.not_found) return false;
+    return std::unexpected(std::move(error));
+}
+
+std::uint64_t system_clock_ms() {
+    timespec now{};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    if (now.tv_sec < 0) return 0;
+    return static_cast<std::uint64_t>(now.tv_sec) * 1000 + static_cast<std::uint64_t>(now.tv_nsec) / 1000000;
+}
+
+std::optional<std::string> environment_variable(const char* name) {
+    const char* value = std::getenv(name);
+    if (!value || !is_valid_utf8(value)) return std::nullopt;
+    return std::string(value);
+}
+
+#endif
+
+}  // namespace pexlor::core::platform

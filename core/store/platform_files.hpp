@@ -1,0 +1,44 @@
+#pragma once
+// The few system calls of the store, behind one portable face. Paths are
+// UTF-8 texts in Windows form ("\" or "/" separate); the POSIX build, which
+// serves tests only, reads every "\" as "/".
+#include <cstdint>
+#include <expected>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace pexlor::core::platform {
+
+struct FileError {
+    bool not_found = false;  // the file or a folder on its way does not exist
+    std::string message;     // the system's description
+};
+
+template <class T>
+using FileResult = std::expected<T, FileError>;
+
+std::filesystem::path native_path(std::string_view path);
+
+FileResult<std::string> read_file(std::string_view path);
+// Writes `bytes` to a temporary sibling, flushes it to the disk and puts it
+// in place of `path` in one step; on any failure `path` is left as it was.
+FileResult<void> replace_file(std::string_view path, std::string_view bytes);
+// Renames `from` to `to`; fails when `to` exists.
+FileResult<void> move_file_no_replace(std::string_view from, std::string_view to);
+FileResult<void> remove_file(std::string_view path);
+FileResult<bool> exists(std::string_view path);
+FileResult<void> create_folders(std::string_view path);
+
+// Milliseconds since 1970 from the precise system clock; 0 before 1970.
+std::uint64_t system_clock_ms();
+// From a FILETIME count (100 ns since 1601): 0 before 1970.
+std::uint64_t filetime_to_unix_ms(std::uint64_t ticks);
+// A variable of the environment as UTF-8; none when unset or not valid
+// Unicode (read with the wide API on Windows).
+std::optional<std::string> environment_variable(const char* name);
+// UTF-16 to UTF-8; none for an unpaired surrogate.
+std::optional<std::string> utf16_to_utf8(std::u16string_view text);
+
+}  // namespace pexlor::core::platform

@@ -1,0 +1,95 @@
+#include "core/store/store_file.hpp"
+
+#include <fmt/format.h>
+
+#include "core/common/utf8.hpp"
+#include "core/store/data_paths.hpp"
+#include "core/store/platform_files.hpp"
+#include "core/store/record_id.hpp"
+#include "core/store/store_text.hpp"
+
+namespace pexlor::core {
+
+namespace {
+
+constexpr std::string_view utf8_bom = "\xEF\xBB\xBF";
+constexpr int max_aside_attempts = 100;
+
+// Moves the unusable file to "<path>.unreadable-<ms>" (then "-2", "-3", ...
+// when that name is taken).
+void move_aside(StoreLoad& load, const std::string& path, const StorePorts& ports) {
+    const std::string base = fmt::format("{}.unreadable-{}", path, now_ms(ports));
+    std::string error = "no free name beside it";
+    for (int attempt = 1; attempt <= max_aside_attempts; ++attempt) {
+        const std::string target = attempt == 1 ? base : fmt::format("{}-{}", base, attempt);
+        auto taken = platform::exists(target);
+        if (!taken) {
+            error = taken.error().message;
+            break;
+        }
+        if (*taken) continue;
+        auto moved = platform::move_file_no_replace(path, target);
+        if (moved) {
+            load.status = StoreLoadStatus::moved_aside;
+            load.moved_to = target;
+            return;
+        }
+        error = moved.error().message;
+        break;
+    }
+    load.status = StoreLoadStatus::left_in_place;
+    load.move_error = error;
+    load.store.overwrite_refused = fmt::format(
+        "the store file {} could not be read ({}) nor moved aside ({}); it is kept as it is", path, load.problem, error);
+}
+
+}  // namespace
+
+StoreLoad load_store(const std::string& path, const StorePorts& ports) {
+    StoreLoad load;
+    load.store.path = path;
+    auto bytes = platform::read_file(path);
+    if (!bytes) {
+        if (bytes.error().not_found) {
+            load.status = StoreLoadStatus::missing;
+            return load;
+        }
+        load.problem = bytes.error().message;
+    } else {
+        std::string_view text = *bytes;
+        if (text.starts_with(utf8_bom)) text.remove_prefix(utf8_bom.size());
+        if (!is_valid_utf8(text)) {
+            load.problem = "the file is not valid UTF-8";
+        } else if (auto data = read_store_json(text); !data) {
+            load.problem = std::move(data.error());
+        } else {
+            load.store.data = std::move(*data);
+            return load;
+        }
+    }
+    move_aside(load, path, ports);
+    return load;
+}
+
+std::optional<std::string> store_load_warning(const StoreLoad& load) {
+    switch (load.status) {
+        case StoreLoadStatus::moved_aside:
+            return fmt::format("the store file {} could not be read ({}); it was moved to {} and the defaults are used",
+                               load.store.path, load.problem, load.moved_to);
+        case StoreLoadStatus::left_in_place: return load.store.overwrite_refused;
+        default: return std::nullopt;
+    }
+}
+
+std::expected<void, std::string> save_store(const Store& store) {
+    if (store.overwrite_refused) return std::unexpected(*store.overwrite_refused);
+    if (const std::string folder = parent_path(store.path); !folder.empty())
+        if (auto made = platform::create_folders(folder); !made) return std::unexpected(made.error().message);
+    auto text = write_store_json(store.data);
+    if (!text) return std::unexpected(std::move(text.error()));
+    if (auto written = platform::replace_file(store.path, *text); !written)
+        return std::unexpected(written.error().message);
+    return {};
+}
+
+}  // namespace pexlor::core

@@ -1,0 +1,50 @@
+#pragma once
+// The store on disk. Loading never loses the user's file: only a missing
+// file gives silent defaults; a file that cannot be read or parsed is moved
+// aside to a sibling before anything is written, and when it cannot be
+// moved this run refuses to overwrite it. Saving replaces the file in one
+// step, so a crash or a full disk leaves the previous file whole.
+#include <expected>
+#include <optional>
+#include <string>
+
+#include "core/store/store_data.hpp"
+#include "core/store/store_ports.hpp"
+
+namespace pexlor::core {
+
+struct Store {
+    std::string path;
+    StoreData data;
+    // Set when the file at `path` could not be used and could not be moved
+    // aside: save_store then writes nothing, and says why.
+    std::optional<std::string> overwrite_refused;
+};
+
+enum class StoreLoadStatus {
+    loaded,        // the file was read
+    missing,       // no file: defaults
+    moved_aside,   // unusable: kept at `moved_to`, defaults
+    left_in_place  // unusable and could not be moved: defaults, not overwritten this run
+};
+
+// What load_store found, for the start-up code to log (core does not log).
+struct StoreLoad {
+    Store store;
+    StoreLoadStatus status = StoreLoadStatus::loaded;
+    std::string problem;     // why the file could not be used
+    std::string moved_to;    // moved_aside
+    std::string move_error;  // left_in_place: why it could not be moved
+};
+
+StoreLoad load_store(const std::string& path, const StorePorts& ports = system_store_ports());
+
+// A warning line for the moved_aside and left_in_place outcomes; none otherwise.
+std::optional<std::string> store_load_warning(const StoreLoad& load);
+
+// Creates the file's folder and replaces the file with the whole text.
+// Errors: the folder's or the write's system error, a text that cannot be
+// written (nothing is written), or the refusal above.
+std::expected<void, std::string> save_store(const Store& store);
+
+}  // namespace pexlor::core

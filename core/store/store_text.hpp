@@ -1,0 +1,29 @@
+#pragma once
+// The store text: StoreData as pretty JSON, and the strict reader of it
+// (records in object or array form, first failure ends the read).
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "core/json/reader.hpp"
+#include "core/json/writer.hpp"
+#include "core/store/store_data.hpp"
+
+namespace pexlor::core {
+
+// The pretty text. Fails only when the text would not read back: a text
+// field that is not valid UTF-8. A float field that is not finite is
+// written as its default (0.0 for binds) instead of a null that would not
+// read back.
+json::Result<std::string> write_store_json(const StoreData& data);
+
+json::Result<StoreData> read_store_json(std::string_view text);
+
+// The value at the reader's position as an optional Animation: null gives
+// none, an object or an array an Animation.
+json::Result<std::optional<Animation>> read_animation(json::Reader& reader);
+
+// The member `animation` of the object being written; null for none.
+void write_animation_field(json::Writer& writer, const std::optional<Animation>& animation);
+
+}  // namespace pexlor::core
