@@ -1,0 +1,46 @@
+// builtin_crosshairs <picture-folder> <contact-sheet.png>: draws the fourteen
+// picture built-ins into <picture-folder>/<file>.png and the contact sheet of
+// all 24 built-ins in library order.
+#include <cstdio>
+#include <fstream>
+#include <string>
+
+#include "core/picture/png_encode.hpp"
+#include "core/raster/raster.hpp"
+#include "core/store/builtin_library.hpp"
+#include "tools/builtin_crosshairs/builtin_drawings.hpp"
+
+namespace {
+
+bool write_png(const std::string& path, const pexlor::core::Raster& raster) {
+    auto png = pexlor::core::encode_png(raster.width, raster.height, raster.pixels);
+    if (!png) {
+        std::fprintf(stderr, "builtin_crosshairs: %s: %s\n", path.c_str(), png.error().c_str());
+        return false;
+    }
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    file.write(reinterpret_cast<const char*>(png->data()), static_cast<std::streamsize>(png->size()));
+    file.close();
+    if (!file) std::fprintf(stderr, "builtin_crosshairs: cannot write %s\n", path.c_str());
+    return static_cast<bool>(file);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 3) {
+        std::fprintf(stderr, "usage: builtin_crosshairs <picture-folder> <contact-sheet.png>\n");
+        return 2;
+    }
+    std::vector<pexlor::core::Raster> library;
+    for (const auto& shape : pexlor::core::builtin_shapes) {
+        pexlor::core::Raster raster = *pexlor::core::create_raster(64, 64);
+        pexlor::core::draw_shape(raster, shape.key, 0xFFFFFFFFu, shape.params);
+        library.push_back(std::move(raster));
+    }
+    for (const auto& picture : pexlor::tools::draw_builtin_pictures()) {
+        if (!write_png(std::string(argv[1]) + "/" + std::string(picture.file) + ".png", picture.raster)) return 1;
+        library.push_back(picture.raster);
+    }
+    return write_png(argv[2], pexlor::tools::contact_sheet(library)) ? 0 : 1;
+}
