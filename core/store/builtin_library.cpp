@@ -112,7 +112,8 @@ Profile profile_from_raster(std::string name, Raster raster, const StorePorts& p
 std::expected<Profile, std::string> builtin_picture_profile(std::string_view name, std::span<const std::uint8_t> png,
                                                             const StorePorts& ports) {
     auto raster = decode_image_512(png);
-    if (!raster) return std::unexpected(fmt::format("built-in crosshair \"{}\" does not decode: {}", name, raster.error()));
+    if (!raster)
+        return std::unexpected(fmt::format("built-in crosshair \"{}\" does not decode: {}", name, raster.error()));
     return profile_from_raster(std::string(name), std::move(*raster), ports);
 }
 

@@ -179,7 +179,8 @@ template <class Record, std::size_t N>
 Result<void> section_from_value(const nlohmann::json& value, const std::array<FieldCodec<Record>, N>& codecs,
                                 const json::RecordShape& shape, Record& record) {
     return json::read_record_value(
-        value, shape, [&](std::size_t field, const nlohmann::json& member) { return codecs[field].from_value(member, record); },
+        value, shape,
+        [&](std::size_t field, const nlohmann::json& member) { return codecs[field].from_value(member, record); },
         [&](const std::string& key, const nlohmann::json& member) -> Result<void> {
             record.extra.insert_or_assign(key, member);
             return {};

@@ -20,11 +20,11 @@ Result<void> read_frames(const nlohmann::json& value, std::vector<AnimationFrame
     read.reserve(value.size());
     for (const auto& element : value) {
         AnimationFrame frame;
-        auto ok = json::read_record_value(element, record_shapes::frame_shape,
-                                          [&](std::size_t field, const nlohmann::json& member) -> Result<void> {
-                                              if (field == 0) return assign(frame.pixels, json::string_from_value(member));
-                                              return assign(frame.delay, json::u32_from_value(member));
-                                          });
+        auto ok = json::read_record_value(
+            element, record_shapes::frame_shape, [&](std::size_t field, const nlohmann::json& member) -> Result<void> {
+                if (field == 0) return assign(frame.pixels, json::string_from_value(member));
+                return assign(frame.delay, json::u32_from_value(member));
+            });
         if (!ok) return ok;
         read.push_back(std::move(frame));
     }

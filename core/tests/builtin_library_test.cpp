@@ -40,7 +40,8 @@ Profile user_profile(std::string id, std::string name) {
 
 std::vector<Profile> named(const std::vector<std::string>& names) {
     std::vector<Profile> profiles;
-    for (std::size_t i = 0; i < names.size(); ++i) profiles.push_back(user_profile("user-" + std::to_string(i), names[i]));
+    for (std::size_t i = 0; i < names.size(); ++i)
+        profiles.push_back(user_profile("user-" + std::to_string(i), names[i]));
     return profiles;
 }
 

@@ -124,8 +124,10 @@ TEST(BuiltinPictures, PicturesDrawnExactly) {
         {"Wide Cross", join({rect(17, 32, 47, 32), rect(32, 24, 32, 39)})},
         {"Small Cross", join({rect(28, 32, 36, 32), rect(32, 28, 32, 36)})},
         {"Small Chevron", {{28, 28}, {29, 29}, {30, 30}, {31, 31}, {32, 32}, {33, 31}, {34, 30}, {35, 29}, {36, 28}}},
-        {"Small Circle", join({rect(31, 30, 33, 30), rect(31, 34, 33, 34), rect(30, 31, 30, 33), rect(34, 31, 34, 33)})},
-        {"Small Square", join({rect(30, 30, 34, 30), rect(30, 34, 34, 34), rect(30, 31, 30, 33), rect(34, 31, 34, 33)})},
+        {"Small Circle",
+         join({rect(31, 30, 33, 30), rect(31, 34, 33, 34), rect(30, 31, 30, 33), rect(34, 31, 34, 33)})},
+        {"Small Square",
+         join({rect(30, 30, 34, 30), rect(30, 34, 34, 34), rect(30, 31, 30, 33), rect(34, 31, 34, 33)})},
         {"Small X", {{30, 30}, {31, 31}, {32, 32}, {33, 33}, {34, 34}, {34, 30}, {33, 31}, {31, 33}, {30, 34}}},
     };
     for (const auto& [name, expected] : cases) {
