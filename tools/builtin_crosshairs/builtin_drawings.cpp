@@ -51,6 +51,10 @@ bool in_heart(double x, double y) {
     return r * r * r - u * u * v * v * v <= 0;
 }
 
+// Exact for the half-pixel offsets used here, on every compiler (std::hypot
+// may differ in the last bit between C libraries).
+double squared_distance(double dx, double dy) { return dx * dx + dy * dy; }
+
 void centre_dot(Raster& raster, std::uint32_t word = opaque) { rect(raster, 31, 31, 32, 32, word); }
 
 Raster square_dot() {
@@ -65,8 +69,8 @@ Raster dot_brackets() {
     // column 17 so its ends curl in towards the dot; the right one mirrors it
     // about column 32.
     const auto in_bracket = [](double x, double y) {
-        const double d = std::hypot(x - 29.5, y - 32);
-        return x <= 17 && d >= 17.5 && d <= 21.5;
+        const double d2 = squared_distance(x - 29.5, y - 32);
+        return x <= 17 && d2 >= 17.5 * 17.5 && d2 <= 21.5 * 21.5;
     };
     fill(raster, in_bracket, faint);
     fill(raster, [&](double x, double y) { return in_bracket(64 - x, y); }, faint);
@@ -111,7 +115,7 @@ Raster wide_cross() {
 
 Raster hybrid() {
     Raster raster = blank();
-    outline(raster, [](double x, double y) { return std::hypot(x - 32, y - 32) <= 3.3; }, opaque);
+    outline(raster, [](double x, double y) { return squared_distance(x - 32, y - 32) <= 3.3 * 3.3; }, opaque);
     rect(raster, 9, 32, 24, 32, opaque);
     rect(raster, 40, 32, 55, 32, opaque);
     return raster;
