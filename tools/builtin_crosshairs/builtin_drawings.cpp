@@ -220,23 +220,4 @@ std::vector<BuiltinDrawing> draw_builtin_pictures() {
     return pictures;
 }
 
-Raster contact_sheet(const std::vector<Raster>& library) {
-    constexpr int scale = 2;
-    constexpr int tile = 64 * scale;
-    constexpr int border = 8;
-    constexpr int columns = 6;
-    const int rows = static_cast<int>((library.size() + columns - 1) / columns);
-    Raster sheet = *core::create_raster(columns * (tile + border) + border, rows * (tile + border) + border);
-    core::fill_rect(sheet, 0, 0, sheet.width, sheet.height, 0xFF101010u);
-    for (std::size_t i = 0; i < library.size(); ++i) {
-        const int left = border + static_cast<int>(i % columns) * (tile + border);
-        const int top = border + static_cast<int>(i / columns) * (tile + border);
-        core::fill_rect(sheet, left, top, tile, tile, 0xFF503C28u);
-        for (int y = 0; y < tile; ++y)
-            for (int x = 0; x < tile; ++x)
-                core::blend_pixel(sheet, left + x, top + y, core::get_pixel(library[i], x / scale, y / scale));
-    }
-    return sheet;
-}
-
 }  // namespace pexlor::tools

@@ -8,7 +8,9 @@
 #include "core/picture/png_encode.hpp"
 #include "core/raster/raster.hpp"
 #include "core/store/builtin_library.hpp"
+#include "core/store/builtin_pictures.hpp"
 #include "tools/builtin_crosshairs/builtin_drawings.hpp"
+#include "tools/builtin_crosshairs/contact_sheet.hpp"
 
 namespace {
 
@@ -32,15 +34,17 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "usage: builtin_crosshairs <picture-folder> <contact-sheet.png>\n");
         return 2;
     }
-    std::vector<pexlor::core::Raster> library;
+    std::vector<pexlor::tools::SheetEntry> library;
     for (const auto& shape : pexlor::core::builtin_shapes) {
         pexlor::core::Raster raster = *pexlor::core::create_raster(64, 64);
         pexlor::core::draw_shape(raster, shape.key, 0xFFFFFFFFu, shape.params);
-        library.push_back(std::move(raster));
+        library.push_back({shape.name, std::move(raster)});
     }
-    for (const auto& picture : pexlor::tools::draw_builtin_pictures()) {
+    const auto pictures = pexlor::tools::draw_builtin_pictures();
+    for (std::size_t i = 0; i < pictures.size(); ++i) {
+        const auto& picture = pictures[i];
         if (!write_png(std::string(argv[1]) + "/" + std::string(picture.file) + ".png", picture.raster)) return 1;
-        library.push_back(picture.raster);
+        library.push_back({pexlor::core::builtin_pictures[i].name, picture.raster});
     }
     return write_png(argv[2], pexlor::tools::contact_sheet(library)) ? 0 : 1;
 }
