@@ -39,6 +39,11 @@ Result<std::string> string_from_value(const nlohmann::json& value) {
     return std::unexpected(invalid_type(describe(value), expect_string));
 }
 
+Result<std::optional<std::string>> optional_string_from_value(const nlohmann::json& value) {
+    if (value.is_null()) return std::optional<std::string>();
+    return string_from_value(value);
+}
+
 Result<std::uint32_t> u32_from_value(const nlohmann::json& value) {
     return integer_from_value<std::uint32_t>(value, expect_u32);
 }

@@ -4,6 +4,7 @@
 // for integers out of range, "invalid value: integer `{}`, expected {what}".
 // A float field takes any number; an integer field only an integer that fits.
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -14,6 +15,8 @@ namespace pexlor::core::json {
 
 Result<bool> bool_from_value(const nlohmann::json& value);
 Result<std::string> string_from_value(const nlohmann::json& value);
+// null gives none.
+Result<std::optional<std::string>> optional_string_from_value(const nlohmann::json& value);
 Result<std::uint32_t> u32_from_value(const nlohmann::json& value);
 Result<std::uint64_t> u64_from_value(const nlohmann::json& value);
 Result<std::int32_t> i32_from_value(const nlohmann::json& value);

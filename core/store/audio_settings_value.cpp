@@ -27,6 +27,12 @@ nlohmann::json to_value(const std::vector<AudioCustomProfile>& value) {
     return array;
 }
 
+Result<void> value_into(const nlohmann::json& value, AudioSettings& field) {
+    return json::assign(field, audio_settings_from_value(value));
+}
+
+nlohmann::json to_value(const AudioSettings& value) { return serialize_audio_settings(value); }
+
 }  // namespace settings_codec
 
 std::expected<AudioSettings, std::string> audio_settings_from_value(const nlohmann::json& value) {

@@ -18,6 +18,7 @@
 
 #include "core/json/reader.hpp"
 #include "core/json/record_reader.hpp"
+#include "core/json/record_value_reader.hpp"
 #include "core/json/value_reader.hpp"
 #include "core/json/writer.hpp"
 #include "core/store/audio_settings.hpp"
@@ -68,6 +69,9 @@ inline Result<void> value_into(const nlohmann::json& value, bool& field) {
 inline Result<void> value_into(const nlohmann::json& value, std::string& field) {
     return json::assign(field, json::string_from_value(value));
 }
+inline Result<void> value_into(const nlohmann::json& value, std::optional<std::string>& field) {
+    return json::assign(field, json::optional_string_from_value(value));
+}
 inline Result<void> value_into(const nlohmann::json& value, std::uint32_t& field) {
     return json::assign(field, json::u32_from_value(value));
 }
@@ -79,22 +83,30 @@ inline Result<void> value_into(const nlohmann::json& value, double& field) {
 }
 Result<void> value_into(const nlohmann::json& value, std::vector<std::int32_t>& field);
 Result<void> value_into(const nlohmann::json& value, std::vector<AudioCustomProfile>& field);
+Result<void> value_into(const nlohmann::json& value, AudioSettings& field);
+Result<void> value_into(const nlohmann::json& value, StatusSettings& field);
+Result<void> value_into(const nlohmann::json& value, CursorSettings& field);
 
 // --- JSON values, writing (a non-finite float becomes null)
 inline nlohmann::json to_value(bool value) { return value; }
 inline nlohmann::json to_value(const std::string& value) { return value; }
+inline nlohmann::json to_value(const std::optional<std::string>& value) {
+    return value ? nlohmann::json(*value) : nlohmann::json(nullptr);
+}
 inline nlohmann::json to_value(std::uint32_t value) { return static_cast<std::uint64_t>(value); }
 inline nlohmann::json to_value(std::int32_t value) { return static_cast<std::int64_t>(value); }
 nlohmann::json to_value(double value);
 nlohmann::json to_value(const std::vector<std::int32_t>& value);
 nlohmann::json to_value(const std::vector<AudioCustomProfile>& value);
+nlohmann::json to_value(const AudioSettings& value);
+nlohmann::json to_value(const StatusSettings& value);
+nlohmann::json to_value(const CursorSettings& value);
 
 template <class Record>
 struct FieldCodec {
     std::string_view key;
     Result<void> (*read)(Reader&, Record&);
     void (*write)(Writer&, const Record& value, const Record& defaults);
-    // Null for kinds without a value form yet.
     Result<void> (*from_value)(const nlohmann::json&, Record&);
     nlohmann::json (*make_value)(const Record&);
 };
@@ -110,21 +122,15 @@ struct MemberOf<Type Record::*> {
 template <auto Member>
 constexpr auto field(std::string_view key) {
     using Record = typename MemberOf<decltype(Member)>::record;
-    using Type = typename MemberOf<decltype(Member)>::type;
-    FieldCodec<Record> codec{
+    return FieldCodec<Record>{
         key,
         [](Reader& reader, Record& record) { return read_into(reader, record.*Member); },
         [](Writer& writer, const Record& record, const Record& defaults) {
             write_into(writer, record.*Member, defaults.*Member);
         },
-        nullptr,
-        nullptr,
+        [](const nlohmann::json& value, Record& record) { return value_into(value, record.*Member); },
+        [](const Record& record) { return to_value(record.*Member); },
     };
-    if constexpr (requires(const nlohmann::json& value, Type& target) { value_into(value, target); })
-        codec.from_value = [](const nlohmann::json& value, Record& record) { return value_into(value, record.*Member); };
-    if constexpr (requires(const Type& source) { to_value(source); })
-        codec.make_value = [](const Record& record) { return to_value(record.*Member); };
-    return codec;
 }
 
 template <class Record, std::size_t N>
@@ -166,23 +172,26 @@ void write_section(Writer& writer, const std::array<FieldCodec<Record>, N>& code
     writer.end_object();
 }
 
-// Reads a section from a JSON object value; members in the object's (sorted)
-// order, so the first bad one in that order fails.
+// Reads a section from a JSON object value by the record rules (members in
+// the object's sorted order, so the first bad one in that order fails);
+// undeclared members go into `extra`.
+template <class Record, std::size_t N>
+Result<void> section_from_value(const nlohmann::json& value, const std::array<FieldCodec<Record>, N>& codecs,
+                                const json::RecordShape& shape, Record& record) {
+    return json::read_record_value(
+        value, shape,
+        [&](std::size_t field, const nlohmann::json& member) { return codecs[field].from_value(member, record); },
+        [&](const std::string& key, const nlohmann::json& member) -> Result<void> {
+            record.extra.insert_or_assign(key, member);
+            return {};
+        });
+}
+
 template <class Record, std::size_t N>
 Result<void> section_from_value(const nlohmann::json& value, const std::array<FieldCodec<Record>, N>& codecs,
                                 std::string_view expecting, Record& record) {
-    if (!value.is_object()) return std::unexpected(json::invalid_type(json::describe(value), expecting));
-    for (const auto& [key, member] : value.get_ref<const nlohmann::json::object_t&>()) {
-        const FieldCodec<Record>* codec = nullptr;
-        for (const auto& candidate : codecs)
-            if (candidate.key == key) codec = &candidate;
-        if (codec == nullptr) {
-            record.extra.insert_or_assign(key, member);
-            continue;
-        }
-        if (auto ok = codec->from_value(member, record); !ok) return ok;
-    }
-    return {};
+    const auto keys = keys_of(codecs);
+    return section_from_value(value, codecs, json::RecordShape{expecting, "", keys}, record);
 }
 
 // A section as a JSON object value: declared keys, then `extra`.

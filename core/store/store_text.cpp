@@ -5,6 +5,7 @@
 #include "core/common/utf8.hpp"
 #include "core/json/error_text.hpp"
 #include "core/json/record_reader.hpp"
+#include "core/store/record_shapes.hpp"
 #include "core/store/settings_text.hpp"
 
 namespace pexlor::core {
@@ -18,23 +19,7 @@ using json::Writer;
 
 namespace {
 
-constexpr FieldKey frame_fields[] = {{"pixels", true}, {"delay"}};
-constexpr RecordShape frame_shape{"struct AnimationFrame", "struct AnimationFrame with 2 elements", frame_fields};
-
-constexpr FieldKey animation_fields[] = {{"frames", true}};
-constexpr RecordShape animation_shape{"struct Animation", "struct Animation with 1 element", animation_fields};
-
-constexpr FieldKey profile_fields[] = {{"id", true},  {"name", true}, {"width", true},
-                                       {"height", true}, {"pixels", true}, {"animation"},
-                                       {"favorite"}, {"createdAt"}, {"updatedAt"}};
-constexpr RecordShape profile_shape{"struct Profile", "struct Profile with 9 elements", profile_fields};
-
-constexpr FieldKey bind_fields[] = {{"id", true}, {"name", true}, {"kind", true}, {"hotkey", true},
-                                    {"favorite"}, {"createdAt"}, {"updatedAt"}, {"text"},
-                                    {"color"}, {"textSize"}, {"asset"}, {"width"},
-                                    {"height"}, {"animated"}, {"scale"}, {"volume"},
-                                    {"durationMs"}};
-constexpr RecordShape bind_shape{"struct Bind", "struct Bind with 17 elements", bind_fields};
+using namespace record_shapes;
 
 constexpr FieldKey store_fields[] = {{"profiles"}, {"binds"}, {"settings"}, {"defaultsVersion"}};
 constexpr RecordShape store_shape{"struct StoreData", {}, store_fields, {}, true};
