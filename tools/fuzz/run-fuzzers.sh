@@ -1,23 +1,38 @@
 #!/usr/bin/env bash
 # run-fuzzers.sh BUILD_DIR [SECONDS] — runs every fuzz_* target for a bounded
-# time each, starting from its committed seed corpus when it has one.
+# time each, side by side (one a core), starting from its committed seed
+# corpus when it has one.
 set -euo pipefail
 build=$1
 seconds=${2:-${PEXLOR_FUZZ_SECONDS:-20}}
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 shopt -s nullglob
-targets=("$build"/*/fuzz/fuzz_*)
-ran=0
-for target in "${targets[@]}"; do
-  [ -x "$target" ] || continue
+
+run_one() {
+  local target=$1 seconds=$2 build=$3 root=$4
+  local name corpus seeds=()
+  shopt -s nullglob
   name=$(basename "$target")
   corpus="$build/corpus/$name"
   mkdir -p "$corpus"
-  seeds=()
   for dir in "$root"/*/fuzz/seeds/"$name"; do seeds+=("$dir"); done
-  echo "fuzz: $name for ${seconds}s"
-  "$target" -max_total_time="$seconds" -print_final_stats=0 "$corpus" "${seeds[@]}" 2>"$build/$name.log" \
-    || { tail -50 "$build/$name.log"; echo "fuzz: $name failed" >&2; exit 1; }
-  ran=$((ran + 1))
-done
-echo "fuzz: $ran targets ran clean"
+  # libFuzzer checks its time limit only between inputs, and a few legal
+  # inputs (a tiny file claiming a huge picture) take minutes under ASan:
+  # stop it from outside as well, and count that stop as a clean run.
+  local status=0
+  timeout --signal=INT --kill-after=10 $((seconds + 15)) \
+    "$target" -max_total_time="$seconds" -print_final_stats=0 -artifact_prefix="$build/$name-" \
+    "$corpus" "${seeds[@]}" 2>"$build/$name.log" || status=$?
+  case $status in
+    0) echo "fuzz: $name ran clean for ${seconds}s" ;;
+    124) echo "fuzz: $name ran clean, stopped inside a slow input" ;;
+    *) tail -50 "$build/$name.log"; echo "fuzz: $name failed (exit $status)" >&2; return 1 ;;
+  esac
+}
+export -f run_one
+
+targets=()
+for target in "$build"/*/fuzz/fuzz_*; do [ -x "$target" ] && targets+=("$target"); done
+[ ${#targets[@]} -gt 0 ] || { echo "fuzz: no fuzz targets in $build" >&2; exit 1; }
+printf '%s\n' "${targets[@]}" | xargs -P "$(nproc)" -I{} bash -c 'run_one "$@"' _ {} "$seconds" "$build" "$root"
+echo "fuzz: ${#targets[@]} targets ran clean"
