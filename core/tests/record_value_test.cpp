@@ -5,22 +5,14 @@
 #include <gtest/gtest.h>
 
 #include "core/json/reader.hpp"
+#include "core/tests/json_value_test_support.hpp"
 #include "core/store/record_value.hpp"
 
 namespace pexlor::core {
 namespace {
 
-nlohmann::json parse(std::string_view text) {
-    auto value = json::parse_value(text);
-    EXPECT_TRUE(value) << value.error();
-    return value ? *value : nlohmann::json();
-}
-
-std::vector<std::string> keys_of(const nlohmann::json& object) {
-    std::vector<std::string> keys;
-    for (const auto& [key, member] : object.items()) keys.push_back(key);
-    return keys;
-}
+using testing_support::keys_of;
+using testing_support::parse;
 
 Profile animated_profile() {
     Profile profile;
