@@ -47,23 +47,28 @@ void BM_Crosshair64Scale100Thickness4(benchmark::State& state) { compose_and_con
 void BM_Crosshair512Scale400Thickness4(benchmark::State& state) { compose_and_convert(state, 512, 4.0, 4.0); }
 void BM_Compose512Scale400Thickness4(benchmark::State& state) { compose_and_convert(state, 512, 4.0, 4.0, false); }
 
-void dilation(benchmark::State& state, bool plain) {
-    const auto frames = cross(512);
+// range(0): the picture's side; range(1): the thickness.
+void BM_Dilation(benchmark::State& state) {
+    const auto size = static_cast<std::uint32_t>(state.range(0));
+    const auto frames = cross(size);
     const auto& pixels = frames.frames.front().pixels;
-    for (auto _ : state) {
-        auto out = plain ? naive_dilate(pixels, 512, 512, 4) : dilate(pixels, 512, 512, 4);
-        benchmark::DoNotOptimize(out.data());
-    }
+    for (auto _ : state) benchmark::DoNotOptimize(dilate(pixels, size, size, static_cast<std::uint32_t>(state.range(1))).data());
 }
-void BM_Dilation512Thickness4(benchmark::State& state) { dilation(state, false); }
-void BM_Dilation512Thickness4Plain(benchmark::State& state) { dilation(state, true); }
+// The plain search, as the rule reads: the yardstick at a small radius.
+void BM_DilationPlain(benchmark::State& state) {
+    const auto size = static_cast<std::uint32_t>(state.range(0));
+    const auto frames = cross(size);
+    const auto& pixels = frames.frames.front().pixels;
+    for (auto _ : state) benchmark::DoNotOptimize(naive_dilate(pixels, size, size, state.range(1)).data());
+}
 
 BENCHMARK(BM_Crosshair64Scale100)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Crosshair64Scale100Thickness4)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Crosshair512Scale400Thickness4)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Compose512Scale400Thickness4)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Dilation512Thickness4)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Dilation512Thickness4Plain)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Dilation)->ArgNames({"side", "thickness"})->Unit(benchmark::kMillisecond)
+    ->Args({512, 4})->Args({128, 64})->Args({128, 65})->Args({512, 65})->Args({512, 1000});
+BENCHMARK(BM_DilationPlain)->ArgNames({"side", "thickness"})->Unit(benchmark::kMillisecond)->Args({512, 4});
 
 }  // namespace
 }  // namespace pexlor::overlay

@@ -25,61 +25,6 @@ std::uint8_t alpha_at(const std::vector<std::uint8_t>& rgba, std::uint64_t width
     return offset < rgba.size() ? rgba[offset] : 0;
 }
 
-// Opaque-pixel counts of every rectangle from (0, 0): answers "any opaque pixel in this box" at once.
-class OpaqueCounts {
-public:
-    OpaqueCounts(const std::vector<std::uint8_t>& rgba, std::uint32_t width, std::uint32_t height)
-        : stride_(std::uint64_t{width} + 1), sums_((std::uint64_t{width} + 1) * (std::uint64_t{height} + 1), 0) {
-        for (std::uint64_t y = 0; y < height; ++y) {
-            std::uint32_t row = 0;
-            for (std::uint64_t x = 0; x < width; ++x) {
-                row += rgba[(y * width + x) * 4 + 3] != 0 ? 1 : 0;
-                sums_[(y + 1) * stride_ + x + 1] = sums_[y * stride_ + x + 1] + row;
-            }
-        }
-    }
-    // Inclusive box, already inside the picture.
-    bool any(std::uint64_t x0, std::uint64_t y0, std::uint64_t x1, std::uint64_t y1) const {
-        const std::uint64_t total = sums_[(y1 + 1) * stride_ + x1 + 1] + sums_[y0 * stride_ + x0] -
-                                    sums_[y0 * stride_ + x1 + 1] - sums_[(y1 + 1) * stride_ + x0];
-        return total != 0;
-    }
-
-private:
-    std::uint64_t stride_;
-    std::vector<std::uint32_t> sums_;
-};
-
-struct Offset {
-    std::int32_t dx;
-    std::int32_t dy;
-    std::int64_t distance2;
-};
-
-// The disc in the order the plain search would settle on: nearest first, and
-// among equals the first met scanning dy then dx upwards.
-std::vector<Offset> disc_offsets(std::int32_t t) {
-    std::vector<Offset> offsets;
-    const std::int64_t t2 = std::int64_t{t} * t;
-    for (std::int32_t dy = -t; dy <= t; ++dy)
-        for (std::int32_t dx = -t; dx <= t; ++dx) {
-            const std::int64_t d2 = std::int64_t{dx} * dx + std::int64_t{dy} * dy;
-            if (d2 <= t2) offsets.push_back({dx, dy, d2});
-        }
-    std::stable_sort(offsets.begin(), offsets.end(),
-                     [](const Offset& a, const Offset& b) { return a.distance2 < b.distance2; });
-    return offsets;
-}
-
-// Above this radius the sorted disc would cost more memory than it saves.
-constexpr std::uint32_t kSortedDiscLimit = 64;
-
-void copy_pixel(std::vector<std::uint8_t>& to, std::uint64_t to_index, const std::vector<std::uint8_t>& from,
-                std::uint64_t from_index) {
-    std::copy_n(from.begin() + static_cast<std::ptrdiff_t>(from_index * 4), 4,
-                to.begin() + static_cast<std::ptrdiff_t>(to_index * 4));
-}
-
 }  // namespace
 
 bool picture_size_allowed(std::uint64_t width, std::uint64_t height) {
@@ -146,56 +91,6 @@ Anchor find_anchor(const RgbaFrame& frame0, std::uint32_t width, std::uint32_t h
         y && std::abs(*y - anchor.y) <= tolerance)
         anchor.y = *y;
     return anchor;
-}
-
-std::vector<std::uint8_t> dilate(const std::vector<std::uint8_t>& rgba, std::uint32_t width, std::uint32_t height,
-                                 std::uint32_t t) {
-    std::vector<std::uint8_t> out(rgba.size(), 0);
-    if (width == 0 || height == 0) return out;
-    // Every pixel of the picture lies within its diagonal, so a larger radius finds nothing more.
-    const double diagonal = std::hypot(static_cast<double>(width - 1), static_cast<double>(height - 1));
-    const auto radius = static_cast<std::int32_t>(std::min<double>(t, std::ceil(diagonal)));
-    const OpaqueCounts counts(rgba, width, height);
-    const std::int64_t w = width, h = height;
-    const std::vector<Offset> offsets =
-        static_cast<std::uint32_t>(radius) <= kSortedDiscLimit ? disc_offsets(radius) : std::vector<Offset>{};
-    const std::int64_t r2 = std::int64_t{radius} * radius;
-    for (std::int64_t y = 0; y < h; ++y) {
-        for (std::int64_t x = 0; x < w; ++x) {
-            const std::uint64_t index = static_cast<std::uint64_t>(y * w + x);
-            if (rgba[index * 4 + 3] != 0) {
-                copy_pixel(out, index, rgba, index);
-                continue;
-            }
-            const std::int64_t x0 = std::max<std::int64_t>(0, x - radius), x1 = std::min(w - 1, x + radius);
-            const std::int64_t y0 = std::max<std::int64_t>(0, y - radius), y1 = std::min(h - 1, y + radius);
-            if (!counts.any(x0, y0, x1, y1)) continue;
-            if (!offsets.empty()) {
-                for (const Offset& o : offsets) {
-                    const std::int64_t sx = x + o.dx, sy = y + o.dy;
-                    if (sx < 0 || sy < 0 || sx >= w || sy >= h) continue;
-                    const std::uint64_t from = static_cast<std::uint64_t>(sy * w + sx);
-                    if (rgba[from * 4 + 3] != 0) {
-                        copy_pixel(out, index, rgba, from);
-                        break;
-                    }
-                }
-                continue;
-            }
-            std::int64_t best = -1;
-            std::int64_t best_d2 = std::numeric_limits<std::int64_t>::max();
-            for (std::int64_t sy = y0; sy <= y1; ++sy)
-                for (std::int64_t sx = x0; sx <= x1; ++sx) {
-                    const std::int64_t d2 = (sx - x) * (sx - x) + (sy - y) * (sy - y);
-                    if (d2 > r2 || d2 >= best_d2) continue;
-                    if (rgba[static_cast<std::uint64_t>(sy * w + sx) * 4 + 3] == 0) continue;
-                    best = sy * w + sx;
-                    best_d2 = d2;
-                }
-            if (best >= 0) copy_pixel(out, index, rgba, static_cast<std::uint64_t>(best));
-        }
-    }
-    return out;
 }
 
 namespace {

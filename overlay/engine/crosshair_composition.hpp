@@ -9,6 +9,7 @@
 #include <variant>
 #include <vector>
 
+#include "overlay/engine/dilation.hpp"
 #include "overlay/engine/overlay_payloads.hpp"
 
 namespace pexlor::overlay {
@@ -72,9 +73,5 @@ struct Anchor {
     double y = 0.0;
 };
 Anchor find_anchor(const RgbaFrame& frame0, std::uint32_t width, std::uint32_t height);
-// A new picture in which every transparent pixel takes the nearest opaque
-// pixel within distance t (first found in row-then-column order on a tie).
-std::vector<std::uint8_t> dilate(const std::vector<std::uint8_t>& rgba, std::uint32_t width, std::uint32_t height,
-                                 std::uint32_t t);
 
 }  // namespace pexlor::overlay

@@ -1,11 +1,8 @@
 #include "overlay/engine/crosshair_composition.hpp"
 
-#include "naive_dilation.hpp"
-
 #include <gtest/gtest.h>
 
 #include <map>
-#include <random>
 
 namespace pexlor::overlay {
 namespace {
@@ -295,21 +292,6 @@ TEST(CrosshairComposition, OversizedPicturesAreRefused) {
     EXPECT_TRUE(picture_size_allowed(16384, 4096));
     EXPECT_FALSE(picture_size_allowed(16385, 1));
     EXPECT_FALSE(picture_size_allowed(16384, 4097));
-}
-
-TEST(Dilation, MatchesThePlainSearchIncludingTies) {
-    std::mt19937 random(7);
-    for (const std::uint32_t t : {1u, 2u, 3u, 4u, 9u, 70u, 4000000000u}) {
-        for (int trial = 0; trial < 3; ++trial) {
-            const std::uint32_t w = 9 + trial * 7, h = 13 - trial * 2;
-            std::vector<std::uint8_t> picture(std::size_t{w} * h * 4, 0);
-            for (std::size_t i = 0; i < std::size_t{w} * h; ++i)
-                if (random() % 9 == 0)
-                    for (int c = 0; c < 4; ++c) picture[i * 4 + c] = static_cast<std::uint8_t>(1 + random() % 255);
-            const auto expected = naive_dilate(picture, w, h, std::min<std::int64_t>(t, 64));
-            ASSERT_EQ(dilate(picture, w, h, t), expected) << "t " << t << " trial " << trial;
-        }
-    }
 }
 
 }  // namespace
