@@ -1,11 +1,11 @@
 // One crosshair drawing pass: composition plus the conversion for the window.
 #include <benchmark/benchmark.h>
 
-#include "core/raster/color.hpp"
 #include "core/raster/raster.hpp"
 #include "core/raster/shapes.hpp"
 #include "naive_dilation.hpp"
 #include "overlay/engine/crosshair_composition.hpp"
+#include "overlay/engine/window_pixels.hpp"
 
 namespace pexlor::overlay {
 namespace {
@@ -27,18 +27,23 @@ void compose_and_convert(benchmark::State& state, std::uint32_t size, double sca
     look.thickness = thickness;
     const RingSettings ring;
     std::size_t bytes = 0;
-    std::vector<std::uint8_t> bgra;  // kept across passes, as the renderer keeps it
-    for (auto _ : state) {
-        auto composed = compose_crosshair({frames, 0, look, ring, {2560, 1440}});
-        const auto& picture = std::get<CrosshairPicture>(composed);
+    // As the renderer runs: the picture's buffer handed back each pass, the
+    // window's pixel memory (here a kept buffer) written in place.
+    std::vector<std::uint8_t> storage, window_memory;
+    const auto pass = [&] {
+        auto composed = compose_crosshair({frames, 0, look, ring, {2560, 1440}}, std::move(storage));
+        auto& picture = std::get<CrosshairPicture>(composed);
         bytes = picture.rgba.size();
-        if (!convert) {
-            benchmark::DoNotOptimize(picture.rgba.data());
-            continue;
+        if (convert) {
+            window_memory.resize(bytes);
+            write_premultiplied(picture, window_memory);
+            benchmark::DoNotOptimize(window_memory.data());
         }
-        core::to_premultiplied_bgra_into(picture.rgba, 1.0, bgra);
-        benchmark::DoNotOptimize(bgra.data());
-    }
+        benchmark::DoNotOptimize(picture.rgba.data());
+        storage = std::move(picture.rgba);
+    };
+    pass();  // the steady state: buffers already touched, as from the second pass on
+    for (auto _ : state) pass();
     state.counters["window_px"] = static_cast<double>(bytes / 4);
 }
 

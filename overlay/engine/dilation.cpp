@@ -23,17 +23,13 @@ public:
         : rgba_(rgba), width_(width), height_(height), above_(static_cast<std::size_t>(width), kNone),
           below_(static_cast<std::size_t>(width), kNone) {}
 
-    void advance_to(std::int64_t y) {
-        for (std::int64_t x = 0; x < width_; ++x) {
-            auto& below = below_[static_cast<std::size_t>(x)];
-            if (below != height_ && below < y) below = next_opaque(x, y);
-            if (below == y) above_[static_cast<std::size_t>(x)] = y;
-        }
-    }
-
-    // The nearest opaque row of column x seen from row y, the upper one on a tie; kNone when the column has none.
-    std::int64_t nearest(std::int64_t x, std::int64_t y) const {
-        const std::int64_t up = above_[static_cast<std::size_t>(x)], down = below_[static_cast<std::size_t>(x)];
+    // The nearest opaque row of column x seen from row y, the upper one on a
+    // tie; kNone when the column has none. Rows are asked in order, down the picture.
+    std::int64_t nearest(std::int64_t x, std::int64_t y) {
+        auto& below = below_[static_cast<std::size_t>(x)];
+        if (below != height_ && below < y) below = next_opaque(x, y);
+        if (below == y) above_[static_cast<std::size_t>(x)] = y;
+        const std::int64_t up = above_[static_cast<std::size_t>(x)], down = below;
         if (down == height_) return up;
         if (up == kNone || down - y < y - up) return down;
         return up;
@@ -73,7 +69,6 @@ std::vector<std::uint8_t> dilate(const std::vector<std::uint8_t>& rgba, std::uin
     std::vector<std::int64_t> column(static_cast<std::size_t>(w)), height_of(static_cast<std::size_t>(w)),
         row_of(static_cast<std::size_t>(w)), starts(static_cast<std::size_t>(w));
     for (std::int64_t y = 0; y < h; ++y) {
-        columns.advance_to(y);
         // Envelope entry k is the nearest candidate for columns starts[k] .. starts[k + 1] - 1.
         std::size_t count = 0;
         for (std::int64_t i = 0; i < w; ++i) {
@@ -100,15 +95,16 @@ std::vector<std::uint8_t> dilate(const std::vector<std::uint8_t>& rgba, std::uin
             starts[count] = start;
             ++count;
         }
-        if (count == 0) continue;
-        std::size_t k = 0;
-        const std::int64_t last = std::min(w - 1, column[count - 1] + radius);
-        for (std::int64_t x = std::max<std::int64_t>(0, column[0] - radius); x <= last; ++x) {
-            while (k + 1 < count && starts[k + 1] <= x) ++k;
-            const std::int64_t dx = x - column[k], dy = row_of[k] - y;
-            if (dx * dx + dy * dy > radius2) continue;
-            std::memcpy(&out[static_cast<std::size_t>(y * w + x) * 4],
-                        &rgba[static_cast<std::size_t>(row_of[k] * w + column[k]) * 4], 4);
+        // Entry k wins columns starts[k] .. starts[k + 1] - 1, and reaches only those within the radius of its own.
+        for (std::size_t k = 0; k < count; ++k) {
+            const std::int64_t first = std::max({std::int64_t{0}, starts[k], column[k] - radius});
+            const std::int64_t last = std::min({w - 1, k + 1 < count ? starts[k + 1] - 1 : w - 1, column[k] + radius});
+            const std::int64_t dy = row_of[k] - y;
+            const std::uint8_t* from = &rgba[static_cast<std::size_t>(row_of[k] * w + column[k]) * 4];
+            for (std::int64_t x = first; x <= last; ++x) {
+                const std::int64_t dx = x - column[k];
+                if (dx * dx + dy * dy <= radius2) std::memcpy(&out[static_cast<std::size_t>(y * w + x) * 4], from, 4);
+            }
         }
     }
     return out;

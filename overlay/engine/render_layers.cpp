@@ -1,7 +1,7 @@
 #include "overlay/engine/render_layers.hpp"
 
-#include "core/raster/color.hpp"
 #include "overlay/engine/crosshair_composition.hpp"
+#include "overlay/engine/window_pixels.hpp"
 #include "overlay/log/logging.hpp"
 
 namespace pexlor::overlay {
@@ -18,8 +18,8 @@ void LayerRenderer::render_crosshair(LayeredWindowPort& window, const OverlaySta
         window.hide();
         return;
     }
-    auto composition =
-        compose_crosshair({state.frames, state.frame_index, state.appearance, state.ring, screen});
+    auto composition = compose_crosshair({state.frames, state.frame_index, state.appearance, state.ring, screen},
+                                         std::move(picture_storage_));
     if (std::holds_alternative<CrosshairHidden>(composition)) {
         window.hide();
         return;
@@ -35,10 +35,12 @@ void LayerRenderer::render_crosshair(LayeredWindowPort& window, const OverlaySta
     }
     warned_too_large_ = false;
     auto& picture = std::get<CrosshairPicture>(composition);
-    // The dynamic ring is drawn here, around (anchor_x, anchor_y), once it exists.
-    core::to_premultiplied_bgra_into(picture.rgba, 1.0, bgra_);
-    if (auto presented = window.present(picture.x, picture.y, picture.width, picture.height, bgra_); !presented)
-        pexlor::log::logger("pexlor_overlay")->warn("overlay present failed: {}", presented.error());
+    // The dynamic ring is drawn here, around (anchor_x, anchor_y), once it exists;
+    // what it draws widens picture.extent (widen_extent).
+    const auto presented = window.present_drawn(picture.x, picture.y, picture.width, picture.height,
+                                                [&](std::span<std::uint8_t> bgra) { write_premultiplied(picture, bgra); });
+    if (!presented) pexlor::log::logger("pexlor_overlay")->warn("overlay present failed: {}", presented.error());
+    picture_storage_ = std::move(picture.rgba);
 }
 
 }  // namespace pexlor::overlay

@@ -21,6 +21,9 @@ public:
 
     std::expected<void, std::string> present(std::int32_t x, std::int32_t y, std::uint32_t width,
                                              std::uint32_t height, std::span<const std::uint8_t> bgra) override;
+    // Draws straight into the DIB section: no copy of the picture in between.
+    std::expected<void, std::string> present_drawn(std::int32_t x, std::int32_t y, std::uint32_t width,
+                                                   std::uint32_t height, const DrawPixels& draw) override;
     void hide() override;
     WindowHandle handle() const override { return reinterpret_cast<WindowHandle>(window_); }
 
