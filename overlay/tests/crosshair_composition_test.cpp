@@ -314,7 +314,7 @@ TEST(CrosshairComposition, ExtentBoundsTheDrawnPixelsAndRowRepeatsAreTrue) {
     auto look = shown();
     for (const double scale : {1.0, 2.0, 3.5}) {
         look.scale = scale;
-        look.gap = scale == 2.0 ? 3 : 0;
+        look.gap = scale == 1.0 ? 0 : 3;
         const auto picture = compose(frames_of({plus(21)}), look);
         PixelBox drawn{picture.width, picture.height, 0, 0};
         for (std::uint64_t y = 0; y < picture.height; ++y)
