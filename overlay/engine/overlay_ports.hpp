@@ -46,6 +46,7 @@ enum class OverlayWindowKind { crosshair, alert, audio, status };
 struct PumpedMessages {
     std::vector<std::int32_t> hotkeys;  // WM_HOTKEY ids, in order
     bool quit = false;                  // WM_QUIT seen: the loop ends at once
+    bool display_changed = false;       // WM_DISPLAYCHANGE: the screen's size may differ
 };
 
 class HotkeyService;

@@ -1,6 +1,7 @@
 #include "overlay/win32/layered_window.hpp"
 
 #include <cstring>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -9,6 +10,7 @@
 namespace pexlor::overlay::win32 {
 
 namespace {
+thread_local bool display_changed = false;
 constexpr DWORD kOverlayExStyle = WS_EX_NOACTIVATE | WS_EX_LAYERED | WS_EX_TOOLWINDOW | WS_EX_TRANSPARENT | WS_EX_TOPMOST;
 static_assert(kOverlayExStyle == 0x080800A8);
 }  // namespace
@@ -115,11 +117,16 @@ std::expected<void, std::string> LayeredWindow::present_drawn(std::int32_t x, st
     return {};
 }
 
+bool take_display_change() { return std::exchange(display_changed, false); }
+
 LRESULT CALLBACK overlay_wnd_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     switch (message) {
         case WM_DESTROY:
             PostQuitMessage(0);
             return 0;
+        case WM_DISPLAYCHANGE:
+            display_changed = true;
+            break;
         case WM_QUERYENDSESSION:
         case WM_ENDSESSION:
             // The system pointer is put back here once pointer replacement exists; the session end is never refused.

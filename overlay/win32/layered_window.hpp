@@ -46,4 +46,8 @@ private:
 
 LRESULT CALLBACK overlay_wnd_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
 
+// Whether one of this thread's windows got WM_DISPLAYCHANGE since the last call.
+// The message is sent, so it reaches the window procedure, never the message queue.
+bool take_display_change();
+
 }  // namespace pexlor::overlay::win32
