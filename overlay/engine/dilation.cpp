@@ -19,34 +19,37 @@ constexpr std::int64_t kNone = -1;
 // For one row: which opaque row each column offers, sweeping down the picture.
 class ColumnCandidates {
 public:
+    // Rows fit 16 bits: a picture is at most 16384 pixels high.
+    static constexpr std::uint16_t kNoRow = 0xFFFF;
+
     ColumnCandidates(const std::uint8_t* rgba, std::int64_t width, std::int64_t height)
-        : rgba_(rgba), width_(width), height_(height), above_(static_cast<std::size_t>(width), kNone),
-          below_(static_cast<std::size_t>(width), kNone) {}
+        : width_(width), above_(static_cast<std::size_t>(width), kNone),
+          below_(static_cast<std::size_t>(width * height)) {
+        // Bottom up, row by row (a column walk would miss the cache on every pixel).
+        for (std::int64_t y = height - 1; y >= 0; --y)
+            for (std::int64_t x = 0; x < width; ++x) {
+                const auto at = static_cast<std::size_t>(y * width + x);
+                below_[at] = rgba[at * 4 + 3] != 0      ? static_cast<std::uint16_t>(y)
+                             : y + 1 < height ? below_[at + static_cast<std::size_t>(width)]
+                                              : kNoRow;
+            }
+    }
 
     // The nearest opaque row of column x seen from row y, the upper one on a
     // tie; kNone when the column has none. Rows are asked in order, down the picture.
     std::int64_t nearest(std::int64_t x, std::int64_t y) {
-        auto& below = below_[static_cast<std::size_t>(x)];
-        if (below != height_ && below < y) below = next_opaque(x, y);
-        if (below == y) above_[static_cast<std::size_t>(x)] = y;
-        const std::int64_t up = above_[static_cast<std::size_t>(x)], down = below;
-        if (down == height_) return up;
+        const std::uint16_t down = below_[static_cast<std::size_t>(y * width_ + x)];
+        auto& up = above_[static_cast<std::size_t>(x)];
+        if (down == y) up = y;
+        if (down == kNoRow) return up;
         if (up == kNone || down - y < y - up) return down;
         return up;
     }
 
 private:
-    bool opaque(std::int64_t x, std::int64_t y) const { return rgba_[static_cast<std::size_t>(y * width_ + x) * 4 + 3] != 0; }
-    std::int64_t next_opaque(std::int64_t x, std::int64_t from) const {
-        for (std::int64_t y = from; y < height_; ++y)
-            if (opaque(x, y)) return y;
-        return height_;
-    }
-
-    const std::uint8_t* rgba_;
-    std::int64_t width_, height_;
-    std::vector<std::int64_t> above_;  // last opaque row at or above the current one
-    std::vector<std::int64_t> below_;  // first opaque row at or below it; height_ when none
+    std::int64_t width_;
+    std::vector<std::int64_t> above_;   // last opaque row at or above the current one
+    std::vector<std::uint16_t> below_;  // per pixel, the first opaque row at or below it
 };
 
 // Floor of a / b for b > 0.
