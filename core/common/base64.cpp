@@ -61,10 +61,18 @@ std::string encode(std::span<const std::uint8_t> bytes, std::string_view alphabe
         const std::uint8_t* const end = from + bytes.size();
         const char* const symbols = alphabet.data();
         const PairTable& pairs = alphabet == kStandard ? kStandardPairs : kUrlSafePairs;
-        // Each 64-bit load covers six bytes and reads two past them.
+        // Each 64-bit load covers six bytes and reads two past them. Zero
+        // bytes, the transparent pixels of a crosshair canvas, are all 'A'.
+        const std::uint64_t zero_symbols = std::uint64_t{pairs[0]} * 0x0001000100010001ull;
         for (; end - from >= 14; from += 12, to += 16) {
-            put_two_groups(to, load_big_endian64(from), pairs);
-            put_two_groups(to + 8, load_big_endian64(from + 6), pairs);
+            const std::uint64_t first = load_big_endian64(from), second = load_big_endian64(from + 6);
+            if ((first | second) == 0) {
+                std::memcpy(to, &zero_symbols, 8);
+                std::memcpy(to + 8, &zero_symbols, 8);
+                continue;
+            }
+            put_two_groups(to, first, pairs);
+            put_two_groups(to + 8, second, pairs);
         }
         for (; end - from >= 3; from += 3, to += 4) {
             const std::uint32_t n = (std::uint32_t{from[0]} << 16) | (std::uint32_t{from[1]} << 8) | from[2];
