@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include <spdlog/pattern_formatter.h>
 #include <spdlog/sinks/ostream_sink.h>
 
 #include "overlay/log/logging.hpp"
@@ -15,7 +16,8 @@ class LogCapture {
 public:
     explicit LogCapture(std::string_view target)
         : logger_(pexlor::log::logger(target)), sink_(std::make_shared<spdlog::sinks::ostream_sink_st>(stream_)) {
-        sink_->set_pattern("%l %v");
+        // "\n" on both builds; Windows' default is "\r\n".
+        sink_->set_formatter(std::make_unique<spdlog::pattern_formatter>("%l %v", spdlog::pattern_time_type::local, "\n"));
         logger_->sinks().push_back(sink_);
     }
     ~LogCapture() { std::erase(logger_->sinks(), sink_); }
