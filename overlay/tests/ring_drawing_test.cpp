@@ -105,7 +105,7 @@ TEST(DynamicRing, BlendsOverThePicture) {
     EXPECT_GT((blended >> 16) & 0xFF, 0x70u) << "blue is blended in";
 }
 
-class RingOnScreen : public ::testing::Test {
+class RingPlacement : public ::testing::Test {
 protected:
     // A 21 x 21 one-pixel cross at scale 1.
     void SetUp() override {
@@ -144,7 +144,7 @@ protected:
 // On a 1920 x 1080 screen the anchor is the pixel corner (960, 540): the
 // one-pixel lines are doubled, and the ring, sampled at integer coordinates,
 // sits half a pixel off their middle.
-TEST_F(RingOnScreen, CentredOnTheUnroundedAnchor) {
+TEST_F(RingPlacement, CentredOnTheUnroundedAnchor) {
     state.ring.thickness = 2;
     state.ring.opacity = 0.85;
     const testing::Present p = render(30);
@@ -162,7 +162,7 @@ TEST_F(RingOnScreen, CentredOnTheUnroundedAnchor) {
     EXPECT_EQ(p.bgra[at], 217) << "premultiplied white";
 }
 
-TEST_F(RingOnScreen, RadiusZeroDrawsNothingButKeepsTheRoom) {
+TEST_F(RingPlacement, RadiusZeroDrawsNothingButKeepsTheRoom) {
     const testing::Present p = render(0);
     EXPECT_EQ(p.width, 192u);
     EXPECT_EQ(p.height, 192u);
