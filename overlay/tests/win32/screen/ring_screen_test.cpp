@@ -82,6 +82,15 @@ protected:
     Comparison poll(const Expected& want, std::chrono::milliseconds limit = 20s) {
         return poll_screen(harness, screen_w, screen_h, &want, ring_area(), limit);
     }
+    // One screenshot, however long it takes.
+    Comparison look(const Expected& want) {
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            const auto shot = harness.screenshot();
+            if (shot.size() == static_cast<std::size_t>(screen_w) * screen_h * 3)
+                return compare(shot, screen_w, screen_h, &want, ring_area());
+        }
+        return {1, 0, "no screenshot"};
+    }
     void input(const std::string& steps) {
         const auto failed = harness.input(steps);
         ASSERT_FALSE(failed) << steps << ": " << *failed;
@@ -124,13 +133,14 @@ TEST_F(RingOnScreen, HeldMovementKeyWidensItAndNoStaleKeyCountsAfterDisabling) {
     set_ring(true);
     at_base = poll(base);
     ASSERT_EQ(at_base.mismatches, 0u) << "enabled again: the base radius: " << at_base.first;
-    // Growing to 90 takes 240 ms, and it starts within a pass: watch well past that.
-    int shots = 0;
-    for (const auto until = Clock::now() + 800ms; Clock::now() < until; ++shots) {
-        const Comparison still = poll(base, 1s);
+    // A stale key would grow the ring to 90 within 240 ms of its first pass:
+    // every screenshot until one asked for well after that shows the base radius.
+    const auto grown_by = Clock::now() + 500ms;
+    for (bool late = false; !late;) {
+        late = Clock::now() >= grown_by;
+        const Comparison still = look(base);
         ASSERT_EQ(still.mismatches, 0u) << "the ring grew with no key held: " << still.first;
     }
-    EXPECT_GE(shots, 2);
 }
 
 }  // namespace
