@@ -54,7 +54,7 @@ TEST(ProfileText, BuiltInsAndAnAnimationAsAFreshEncoding) {
     ProfileTextCache cache;
     for (int round = 0; round < 2; ++round) {
         std::string out;
-        cache.append_array(out, profiles);
+        append_array(out, cache.texts_for(profiles));
         EXPECT_EQ(out, fresh_array(profiles)) << "round " << round;
     }
     EXPECT_EQ(cache.last_reused(), profiles.size());
@@ -84,11 +84,12 @@ TEST(ProfileText, AnyChangeIsEncodedAgain) {
     for (const Case& c : cases) {
         std::vector<core::Profile> profiles = {solid_profile("a", "A", 4, 4), animated_profile("g", 3)};
         ProfileTextCache cache;
-        std::string first;
-        cache.append_array(first, profiles);
+        (void)cache.texts_for(profiles);
         c.change(profiles);
+        const auto texts = cache.texts_for(profiles);
         std::string second;
-        cache.append_array(second, profiles);
+        append_array(second, texts);
+        EXPECT_EQ(array_size(texts), second.size()) << c.name;
         EXPECT_EQ(second, fresh_array(profiles)) << c.name;
         EXPECT_EQ(cache.last_encoded(), c.want_encoded) << c.name;
     }
