@@ -1,6 +1,11 @@
 #include "overlay/engine/render_layers.hpp"
 
+#include <cmath>
+
+#include "core/common/numeric.hpp"
+
 #include "overlay/engine/crosshair_composition.hpp"
+#include "overlay/engine/ring_drawing.hpp"
 #include "overlay/engine/window_pixels.hpp"
 #include "overlay/log/logging.hpp"
 
@@ -35,8 +40,16 @@ void LayerRenderer::render_crosshair(LayeredWindowPort& window, const OverlaySta
     }
     warned_too_large_ = false;
     auto& picture = std::get<CrosshairPicture>(composition);
-    // The dynamic ring is drawn here, around (anchor_x, anchor_y), once it exists;
-    // what it draws widens picture.extent (widen_extent).
+    core::Raster canvas{std::move(picture.rgba), picture.width, picture.height};
+    draw_dynamic_ring(canvas, picture.anchor_x, picture.anchor_y, state.ring, state.ring_radius);
+    picture.rgba = std::move(canvas.pixels);
+    if (state.ring.enabled) {
+        const double reach = ring_reach(state.ring, state.ring_radius);
+        widen_extent(picture, core::saturate_cast<std::int64_t>(std::floor(picture.anchor_x - reach)),
+                     core::saturate_cast<std::int64_t>(std::floor(picture.anchor_y - reach)),
+                     core::saturate_cast<std::int64_t>(std::ceil(picture.anchor_x + reach)) + 1,
+                     core::saturate_cast<std::int64_t>(std::ceil(picture.anchor_y + reach)) + 1);
+    }
     const auto presented = window.present_drawn(picture.x, picture.y, picture.width, picture.height,
                                                 [&](std::span<std::uint8_t> bgra) { write_premultiplied(picture, bgra); });
     if (!presented) pexlor::log::logger("pexlor_overlay")->warn("overlay present failed: {}", presented.error());
