@@ -250,28 +250,29 @@ TEST(BridgeTray, FailedRestoreIsLoggedAndShown) {
 
 TEST(BridgeQuit, RunsAfterThePublicationInItsOrder) {
     BridgeFixture f;
-    std::vector<std::string> seen_at_shutdown;
-    bool saved_before_shutdown = true;
     struct ShutdownWatch final : ShellServices {
         std::function<void()> hook;
         void shutdown(Shell&) override { hook(); }
+        void play_bind_sound(Shell&, const std::string&) override { ++sounds; }
+        int sounds = 0;
     };
     auto watch = std::make_shared<ShutdownWatch>();
+    int shutdowns = 0;
     watch->hook = [&] {
-        seen_at_shutdown = f.app->event_names();
-        saved_before_shutdown = f.store_written();
+        ++shutdowns;
+        EXPECT_EQ(f.app->event_names(), std::vector<std::string>{"state:changed"});
+        EXPECT_EQ(watch->sounds, 1) << "the event of the Quit pass was handled first";
         EXPECT_TRUE(f.shell->quitting.load());
+        EXPECT_FALSE(f.store_written()) << "the quit path saves after shutdown";
         EXPECT_TRUE(f.app->exits.empty());
     };
     f.context.services = watch;
-    f.event(overlay::event::ToggleOverlay{});
+    f.event(overlay::event::BindTriggered{"b1"});
     f.tray->queue(TrayAction::Quit);
 
     EXPECT_EQ(f.pass(), BridgePassEnd::quit);
-    EXPECT_EQ(seen_at_shutdown, std::vector<std::string>{"state:changed"});
-    EXPECT_TRUE(f.settings().overlayVisible) << "the event of the Quit pass was handled first";
-    // toggle_overlay writes at once; the quit's own save follows shutdown.
-    EXPECT_TRUE(saved_before_shutdown);
+    EXPECT_EQ(shutdowns, 1);
+    EXPECT_TRUE(f.store_written());
     EXPECT_EQ(f.app->exits, std::vector<int>{0});
 }
 

@@ -102,7 +102,6 @@ struct FakeClock final : MonotonicClock, WakeWaiter {
 
 // Records each later service's call in order, with what it was given.
 struct RecordingServices final : ShellServices {
-    void create_config_window(const std::shared_ptr<AppHandle>&) override { calls.push_back("create_config_window"); }
     void check_for_update(std::shared_ptr<AppHandle>) override { calls.push_back("check_for_update"); }
     std::expected<void, std::string> set_autostart(bool enabled) override {
         calls.push_back(enabled ? "set_autostart(true)" : "set_autostart(false)");
