@@ -155,6 +155,11 @@ struct ShellFixture {
         if (app_set) shell->app.set(app);
     }
 
+    // A task holds the app handle that holds the task.
+    ~ShellFixture() { app->tasks.clear(); }
+    ShellFixture(const ShellFixture&) = delete;
+    ShellFixture& operator=(const ShellFixture&) = delete;
+
     // The names of the overlay commands sent since the last call.
     std::vector<std::string> sent() {
         std::vector<std::string> names;
