@@ -239,6 +239,14 @@ TEST(BridgeTray, ActionsReachTheirOperations) {
     EXPECT_EQ(f.app->count("state:changed"), 1u);
 }
 
+TEST(BridgeTray, SettingsWindowWaitsForTheAppHandle) {
+    BridgeFixture f({}, true, false);
+    f.tray->queue(TrayAction::OpenSettings);
+    f.pass();
+    EXPECT_EQ(f.app->windows_opened, 0);
+    EXPECT_TRUE(f.app->emitted.empty());
+}
+
 TEST(BridgeTray, FailedRestoreIsLoggedAndShown) {
     BridgeFixture f;
     f.services->restore_error = "SetSystemCursor: denied";
