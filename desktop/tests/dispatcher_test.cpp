@@ -93,6 +93,16 @@ TEST(Dispatch, ArgumentErrorsNameTheKeyAndTheCommandThenTheCause) {
     }
 }
 
+TEST(Dispatch, WithoutLaterServicesTheirCallsDoNothing) {
+    ShellFixture f;
+    std::optional<CommandAnswer> answer;
+    CommandRequest request{"magnifier_list_sources", nlohmann::json::object(),
+                           Responder([&](CommandAnswer a) { answer = std::move(a); }), f.app, f.shell, nullptr};
+    ASSERT_TRUE(invoke_dispatcher(request));
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(answer->value, nlohmann::json::array());
+}
+
 TEST(Responder, OnlyTheFirstAnswerIsDelivered) {
     int delivered = 0;
     Responder responder([&](CommandAnswer answer) {
