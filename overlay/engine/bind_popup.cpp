@@ -20,6 +20,18 @@ std::uint64_t scaled_side(std::uint32_t side, double scale) {
     return static_cast<std::uint64_t>(std::clamp(rounded, 1.0, static_cast<double>(std::numeric_limits<std::uint32_t>::max())));
 }
 
+// The window's picture: the content with a clear margin on every side.
+core::Raster framed(const core::Raster& content) {
+    const std::uint32_t width = content.width + 2 * kMargin;
+    core::Raster window{std::vector<std::uint8_t>(static_cast<std::size_t>(width) * (content.height + 2 * kMargin) * 4, 0),
+                        width, content.height + 2 * kMargin};
+    const std::size_t row = static_cast<std::size_t>(content.width) * 4;
+    for (std::uint32_t y = 0; y < content.height; ++y)
+        std::memcpy(&window.pixels[((static_cast<std::size_t>(y) + kMargin) * width + kMargin) * 4],
+                    &content.pixels[y * row], row);
+    return window;
+}
+
 }  // namespace
 
 std::optional<double> bind_opacity(std::int64_t elapsed_ms, double duration_ms, double fade_ms) {
@@ -70,7 +82,7 @@ const core::Raster* BindPopup::content_for(const OverlayBind& bind, const Conten
             made = layout_bind_text(*font, bind.text, static_cast<float>(size), bind.colour);
     }
     if (made) {
-        content_ = std::move(*made);
+        content_ = framed(*made);
         return &*content_;
     }
     if (warned_for_ != key.started)
@@ -121,22 +133,13 @@ void BindPopup::draw(LayeredWindowPort& alert, const OverlayState& state, Screen
         return;
     }
 
-    const std::uint32_t width = content->width + 2 * kMargin;
-    const std::uint32_t height = content->height + 2 * kMargin;
-    window_rgba_.assign(static_cast<std::size_t>(width) * height * 4, 0);
-    for (std::uint32_t y = 0; y < content->height; ++y)
-        for (std::uint32_t x = 0; x < content->width; ++x) {
-            const std::uint8_t* source = &content->pixels[(static_cast<std::size_t>(y) * content->width + x) * 4];
-            if (source[3] == 0) continue;
-            const double alpha = std::clamp(std::round(source[3] * *factor), 0.0, 255.0);
-            if (alpha == 0.0) continue;
-            std::uint8_t* target = &window_rgba_[((static_cast<std::size_t>(y) + kMargin) * width + x + kMargin) * 4];
-            std::memcpy(target, source, 3);
-            target[3] = static_cast<std::uint8_t>(alpha);
-        }
+    const std::uint32_t width = content->width;
+    const std::uint32_t height = content->height;
     const auto x = static_cast<std::int32_t>(std::lround(screen.width * state.bind_layout.posX - width / 2.0));
     const auto y = static_cast<std::int32_t>(std::lround(screen.height * state.bind_layout.posY - height / 2.0));
-    core::to_premultiplied_bgra_into(window_rgba_, 1.0, bgra_);
+    // Converting at the fade's opacity gives each pixel alpha round(a x factor),
+    // the same bytes as writing those alphas first and converting at 1.0.
+    core::to_premultiplied_bgra_into(content->pixels, *factor, bgra_);
     (void)alert.present(x, y, width, height, bgra_);  // a failed pop-up is not reported
 }
 

@@ -29,8 +29,8 @@ public:
               std::chrono::steady_clock::time_point now);
 
 private:
-    // What the content picture was made from: within one showing a fade pass
-    // reuses the picture and redoes only the opacity.
+    // What the window picture was made from: within one showing a fade pass
+    // reuses it and redoes only the opacity and the conversion.
     struct ContentKey {
         std::size_t index = 0;
         std::size_t frame = 0;
@@ -44,9 +44,8 @@ private:
 
     FontSource font_;
     std::optional<ContentKey> key_;
-    std::optional<core::Raster> content_;  // none: refused as too large
+    std::optional<core::Raster> content_;  // framed for the window; none: refused as too large
     std::optional<std::chrono::steady_clock::time_point> warned_for_;
-    std::vector<std::uint8_t> window_rgba_;
     std::vector<std::uint8_t> bgra_;
 };
 
