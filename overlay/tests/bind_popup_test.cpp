@@ -28,7 +28,9 @@ TEST(BindOpacity, FullForTheDurationThenALinearFade) {
     for (const auto& c : cases) {
         const auto factor = bind_opacity(c.elapsed, 1500, c.fade);
         ASSERT_EQ(factor.has_value(), c.factor.has_value()) << c.elapsed << " ms, fade " << c.fade;
-        if (factor) EXPECT_NEAR(*factor, *c.factor, 1e-12) << c.elapsed << " ms, fade " << c.fade;
+        if (factor) {
+            EXPECT_NEAR(*factor, *c.factor, 1e-12) << c.elapsed << " ms, fade " << c.fade;
+        }
     }
 }
 
