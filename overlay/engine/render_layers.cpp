@@ -11,10 +11,11 @@
 
 namespace pexlor::overlay {
 
-void LayerRenderer::render_layers(const LayerWindows& windows, const OverlayState& state, ScreenSize screen) {
+void LayerRenderer::render_layers(const LayerWindows& windows, const OverlayState& state, ScreenSize screen,
+                                  std::chrono::steady_clock::time_point now) {
     render_crosshair(windows.crosshair, state, screen);
-    // The audio radar and the bind pop-up draw into their windows here once they exist;
-    // until then those windows stay hidden.
+    // The audio radar draws into its window here once it exists; until then it stays hidden.
+    popup_.draw(windows.alert, state, screen, now);
 }
 
 void LayerRenderer::render_crosshair(LayeredWindowPort& window, const OverlayState& state, ScreenSize screen) {
