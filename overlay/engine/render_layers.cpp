@@ -1,6 +1,7 @@
 #include "overlay/engine/render_layers.hpp"
 
 #include "core/raster/color.hpp"
+#include "overlay/engine/audio_radar.hpp"
 #include "overlay/engine/crosshair_composition.hpp"
 #include "overlay/engine/ring_drawing.hpp"
 #include "overlay/log/logging.hpp"
@@ -9,8 +10,8 @@ namespace pexlor::overlay {
 
 void LayerRenderer::render_layers(const LayerWindows& windows, const OverlayState& state, ScreenSize screen) {
     render_crosshair(windows.crosshair, state, screen);
-    // The audio radar and the bind pop-up draw into their windows here once they exist;
-    // until then those windows stay hidden.
+    render_audio_radar(windows.audio, state.audio, screen, bgra_);
+    // The bind pop-up draws into its window here once it exists; until then it stays hidden.
 }
 
 void LayerRenderer::render_crosshair(LayeredWindowPort& window, const OverlayState& state, ScreenSize screen) {
