@@ -96,19 +96,22 @@ void fft_magnitudes(SpectrumAnalyzer& analyzer, std::span<const float> block, Si
         const std::size_t j = analyzer.bit_reversal[i];
         if (i < j) std::swap(work[i], work[j]);
     }
+    // Plain pointers and floats: through the vectors the compiler reloads
+    // every pointer after each store, and std::complex's operator* checks
+    // for infinities on every call.
+    std::complex<float>* const data = work.data();
+    const std::complex<float>* const twiddles = analyzer.twiddles.data();
     for (std::size_t size = 2; size <= kFftSize; size *= 2) {
         const std::size_t half = size / 2;
         const std::size_t stride = kFftSize / size;
         for (std::size_t s = 0; s < kFftSize; s += size)
             for (std::size_t k = 0; k < half; ++k) {
-                const auto w = analyzer.twiddles[k * stride];
-                const auto b = work[s + k + half];
-                // Written out: std::complex's operator* checks for infinities on every call.
-                const std::complex<float> t{w.real() * b.real() - w.imag() * b.imag(),
-                                            w.real() * b.imag() + w.imag() * b.real()};
-                const auto a = work[s + k];
-                work[s + k] = a + t;
-                work[s + k + half] = a - t;
+                const float wr = twiddles[k * stride].real(), wi = twiddles[k * stride].imag();
+                const float br = data[s + k + half].real(), bi = data[s + k + half].imag();
+                const float tr = wr * br - wi * bi, ti = wr * bi + wi * br;
+                const float ar = data[s + k].real(), ai = data[s + k].imag();
+                data[s + k] = {ar + tr, ai + ti};
+                data[s + k + half] = {ar - tr, ai - ti};
             }
     }
     auto& magnitudes = analyzer.magnitudes[static_cast<std::size_t>(side)];

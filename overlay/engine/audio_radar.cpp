@@ -32,6 +32,36 @@ void blend(core::Raster& picture, std::int64_t x, std::int64_t y, RgbaColor colo
         core::blend_pixel(picture, static_cast<std::int32_t>(x), static_cast<std::int32_t>(y), with_alpha(colour, alpha));
 }
 
+// Blends one colour at many alphas. Most pixels a ring or bar touches are
+// still clear, and there the blend depends on the alpha alone: it is worked
+// out once per alpha by blend_pixel itself and then copied, which keeps the
+// bytes identical while skipping its divisions.
+class OneColourBlender {
+public:
+    explicit OneColourBlender(RgbaColor colour) : colour_(colour & 0x00FFFFFFu) {}
+
+    void blend(core::Raster& picture, std::int64_t x, std::int64_t y, std::uint8_t alpha) {
+        if (alpha == 0 || x < 0 || y < 0 || x >= picture.width || y >= picture.height) return;
+        std::uint8_t* p = picture.pixels.data() + (static_cast<std::size_t>(y) * picture.width + static_cast<std::size_t>(x)) * 4;
+        if (p[3] != 0) {
+            core::blend_pixel(picture, static_cast<std::int32_t>(x), static_cast<std::int32_t>(y), with_alpha(colour_, alpha));
+            return;
+        }
+        if (!known_[alpha]) {
+            core::Raster clear{std::vector<std::uint8_t>(4, 0), 1, 1};
+            core::blend_pixel(clear, 0, 0, with_alpha(colour_, alpha));
+            std::copy_n(clear.pixels.data(), 4, on_clear_[alpha].data());
+            known_[alpha] = true;
+        }
+        std::copy_n(on_clear_[alpha].data(), 4, p);
+    }
+
+private:
+    RgbaColor colour_;
+    std::array<bool, 256> known_{};
+    std::array<std::array<std::uint8_t, 4>, 256> on_clear_{};
+};
+
 // Columns of one row that can lie between two radii of (c, c): at most two
 // spans, each a pixel wider than it need be so that rounding never drops a pixel.
 struct Spans {
@@ -62,20 +92,64 @@ Spans annulus_spans(double dy, double c, double offset, double r_in, double r_ou
     return spans;
 }
 
-template <class Visit>
+struct AllColumns {
+    void operator()(double, std::int64_t&, std::int64_t&) const {}
+};
+
+// Visits the pixels of the box that can lie between the radii; `clip` may
+// narrow each row's columns further (given the row's dy).
+template <class Visit, class Clip = AllColumns>
 void for_each_annulus_pixel(const core::Raster& picture, double c, double offset, double r_in, double r_out,
-                            std::int64_t x_lo, std::int64_t x_hi, std::int64_t y_lo, std::int64_t y_hi, Visit visit) {
+                            std::int64_t x_lo, std::int64_t x_hi, std::int64_t y_lo, std::int64_t y_hi, Visit visit,
+                            Clip clip = {}) {
     x_lo = std::max<std::int64_t>(x_lo, 0);
     y_lo = std::max<std::int64_t>(y_lo, 0);
     x_hi = std::min<std::int64_t>(x_hi, static_cast<std::int64_t>(picture.width) - 1);
     y_hi = std::min<std::int64_t>(y_hi, static_cast<std::int64_t>(picture.height) - 1);
     for (std::int64_t y = y_lo; y <= y_hi; ++y) {
         const double dy = static_cast<double>(y) + offset - c;
-        const auto spans = annulus_spans(dy, c, offset, r_in, r_out, x_lo, x_hi);
+        std::int64_t row_lo = x_lo, row_hi = x_hi;
+        clip(dy, row_lo, row_hi);
+        if (row_lo > row_hi) continue;
+        const auto spans = annulus_spans(dy, c, offset, r_in, r_out, row_lo, row_hi);
         for (int s = 0; s < spans.count; ++s)
             for (std::int64_t x = spans.bounds[2 * s]; x <= spans.bounds[2 * s + 1]; ++x) visit(x, y, dy);
     }
 }
+
+// The columns of one row inside a wedge narrower than a half turn: the wedge
+// is two half-planes through the centre, each a bound on dx along a row.
+struct WedgeColumns {
+    double c, offset;
+    double e1x, e1y, e2x, e2y;  // the wedge's edge directions, e1 turning towards e2
+
+    void operator()(double dy, std::int64_t& lo, std::int64_t& hi) const {
+        double dx_lo = -1e300, dx_hi = 1e300;
+        // e1 x p >= 0: e1x * dy - e1y * dx >= 0
+        bound(-e1y, e1x * dy, dx_lo, dx_hi);
+        // p x e2 >= 0: dx * e2y - dy * e2x >= 0
+        bound(e2y, -e2x * dy, dx_lo, dx_hi);
+        if (dx_lo > dx_hi) {
+            lo = hi + 1;
+            return;
+        }
+        if (dx_lo > -1e299) lo = std::max(lo, saturate_cast<std::int64_t>(std::floor(c - offset + dx_lo)) - 1);
+        if (dx_hi < 1e299) hi = std::min(hi, saturate_cast<std::int64_t>(std::ceil(c - offset + dx_hi)) + 1);
+    }
+
+    // a * dx + b >= 0, with a whole pixel of slack left to the caller
+    static void bound(double a, double b, double& dx_lo, double& dx_hi) {
+        if (std::abs(a) < 1e-12) {
+            if (b < -1e-9) dx_lo = 1e300, dx_hi = -1e300;
+            return;
+        }
+        const double edge = -b / a;
+        if (a > 0.0)
+            dx_lo = std::max(dx_lo, edge);
+        else
+            dx_hi = std::min(dx_hi, edge);
+    }
+};
 
 float channel(RgbaColor colour, int shift) { return static_cast<float>((colour >> shift) & 0xFFu); }
 
@@ -216,11 +290,12 @@ float band_group_value(std::span<const float> levels, std::size_t k, std::size_t
 void draw_soft_ring(core::Raster& picture, double c, double r, RgbaColor base) {
     const auto lo = saturate_cast<std::int64_t>(std::floor(c - r - 1.5));
     const auto hi = saturate_cast<std::int64_t>(std::ceil(c + r + 1.5));
+    OneColourBlender blender(base);
     // Coverage is non-zero only within one pixel of the radius.
     for_each_annulus_pixel(picture, c, 0.5, r - 2.0, r + 2.0, lo, hi, lo, hi, [&](std::int64_t x, std::int64_t y, double dy) {
         const double dx = static_cast<double>(x) + 0.5 - c;
         const double coverage = std::clamp(1.0 - std::abs(std::sqrt(dx * dx + dy * dy) - r), 0.0, 1.0);
-        if (coverage > 0.0) blend(picture, x, y, base, alpha_of(coverage * 44.0));
+        if (coverage > 0.0) blender.blend(picture, x, y, alpha_of(coverage * 44.0));
     });
 }
 
@@ -265,6 +340,14 @@ void draw_sector_bar(core::Raster& picture, const SectorBar& bar) {
     const bool can_fill = bounded && inside_angle > 0.0;
     const double cos_outside = std::cos(outside_angle), cos_inside = std::cos(inside_angle);
     const double a = static_cast<double>(bar.alpha);
+    OneColourBlender blender(bar.colour);
+    // Beyond the outside angle nothing is drawn: rows skip those columns outright.
+    const bool wedge = can_skip && outside_angle < kPi / 2.0;
+    const double a1 = mid - (wedge ? outside_angle : 0.0), a2 = mid + (wedge ? outside_angle : 0.0);
+    const auto clip = [&, edges = WedgeColumns{c, 0.5, std::cos(a1), std::sin(a1), std::cos(a2), std::sin(a2)}](
+                          double dy, std::int64_t& lo, std::int64_t& hi) {
+        if (wedge) edges(dy, lo, hi);
+    };
     for_each_annulus_pixel(
         picture, c, 0.5, bar.rb - bar.hb - 1.5, bar.rb + bar.hb + 1.5, saturate_cast<std::int64_t>(std::floor(min_x - 1.0)),
         saturate_cast<std::int64_t>(std::ceil(max_x + 1.0)), saturate_cast<std::int64_t>(std::floor(min_y - 1.0)),
@@ -281,8 +364,9 @@ void draw_sector_bar(core::Raster& picture, const SectorBar& bar) {
                 if (rel < 0.0) rel += 2.0 * kPi;
                 angular = std::clamp(d * (half_span - std::abs(rel - kPi)) + 0.5, 0.0, 1.0);
             }
-            blend(picture, x, y, bar.colour, alpha_of(radial * angular * a));
-        });
+            blender.blend(picture, x, y, alpha_of(radial * angular * a));
+        },
+        clip);
 }
 
 core::Raster draw_audio_picture(const AudioOverlay& audio, const RadarPieces& pieces) {
