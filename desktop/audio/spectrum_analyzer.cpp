@@ -10,6 +10,13 @@ namespace {
 
 constexpr int kFftBits = 11;
 
+// The maths library's float functions differ between the two builds' C
+// runtimes in the last bits; the double ones rounded to float agree.
+float cos_f(float x) { return static_cast<float>(std::cos(static_cast<double>(x))); }
+float sin_f(float x) { return static_cast<float>(std::sin(static_cast<double>(x))); }
+float pow_f(float x, float y) { return static_cast<float>(std::pow(static_cast<double>(x), static_cast<double>(y))); }
+float log10_f(float x) { return static_cast<float>(std::log10(static_cast<double>(x))); }
+
 // Max with the lower bound first, then min with the upper: NaN passes through.
 float limit(float value, float lower, float upper) { return std::min(std::max(value, lower), upper); }
 
@@ -49,7 +56,7 @@ SpectrumAnalyzer spectrum_analyzer_new(std::uint32_t sample_rate) {
     a.twiddles.resize(kFftSize / 2);
     for (std::size_t k = 0; k < a.twiddles.size(); ++k) {
         const float theta = static_cast<float>(k) * -6.2831855f * (1.0f / 2048.0f);
-        a.twiddles[k] = {std::cos(theta), std::sin(theta)};
+        a.twiddles[k] = {cos_f(theta), sin_f(theta)};
     }
     a.bit_reversal.resize(kFftSize);
     for (std::uint32_t i = 0; i < kFftSize; ++i) {
@@ -59,16 +66,16 @@ SpectrumAnalyzer spectrum_analyzer_new(std::uint32_t sample_rate) {
     }
     a.window.resize(kFftSize);
     for (std::size_t n = 0; n < kFftSize; ++n)
-        a.window[n] = 0.5f * (1.0f - std::cos(6.2831855f * static_cast<float>(n) / 2047.0f));
+        a.window[n] = 0.5f * (1.0f - cos_f(6.2831855f * static_cast<float>(n) / 2047.0f));
 
     const float rate = static_cast<float>(sample_rate);
     const float nyquist = rate * 0.5f;
     const float low = std::min(nyquist * 0.5f, 20.0f);
     const float high = std::min(nyquist, 20000.0f);
-    const float step = std::pow(high / low, 1.0f / 128.0f);
+    const float step = pow_f(high / low, 1.0f / 128.0f);
     for (std::size_t i = 0; i < a.bands.size(); ++i) {
-        const float lo = std::max(low * std::pow(step, static_cast<float>(i)), 0.0f);
-        const float hi = low * std::pow(step, static_cast<float>(i + 1));
+        const float lo = std::max(low * pow_f(step, static_cast<float>(i)), 0.0f);
+        const float hi = low * pow_f(step, static_cast<float>(i + 1));
         a.bands[i] = bin_range(lo * 2048.0f / rate, hi * 2048.0f / rate);
     }
     a.features = {frequency_range(150.0f, 400.0f, rate), frequency_range(1500.0f, 3500.0f, rate),
@@ -137,7 +144,7 @@ AudioFrame analyze_block_pair(SpectrumAnalyzer& a, std::span<const float> left, 
             for (auto k = range.start; k < range.end; ++k) sum += a.magnitudes[side][k];
             const float mean = sum / static_cast<float>(range.end - range.start);
             // fmax, not std::max: a NaN mean must read as the floor.
-            const float level = limit(20.0f * std::log10(std::fmax(mean, 1e-8f)), -80.0f, 0.0f);
+            const float level = limit(20.0f * log10_f(std::fmax(mean, 1e-8f)), -80.0f, 0.0f);
             auto& smoothed = a.smoothed_bands[side][b];
             smoothed = 0.3f * level + 0.7f * smoothed;
         }
