@@ -4,6 +4,7 @@
 
 #include "core/common/numeric.hpp"
 
+#include "overlay/engine/audio_radar.hpp"
 #include "overlay/engine/crosshair_composition.hpp"
 #include "overlay/engine/ring_drawing.hpp"
 #include "overlay/engine/window_pixels.hpp"
@@ -14,7 +15,7 @@ namespace pexlor::overlay {
 void LayerRenderer::render_layers(const LayerWindows& windows, const OverlayState& state, ScreenSize screen,
                                   std::chrono::steady_clock::time_point now) {
     render_crosshair(windows.crosshair, state, screen);
-    // The audio radar draws into its window here once it exists; until then it stays hidden.
+    render_audio_radar(windows.audio, state.audio, screen, audio_bgra_);
     popup_.draw(windows.alert, state, screen, now);
 }
 

@@ -30,6 +30,7 @@ private:
     // a fresh multi-megabyte buffer per pass costs more in new pages than the drawing.
     std::vector<std::uint8_t> picture_storage_;
     BindPopup popup_;
+    std::vector<std::uint8_t> audio_bgra_;  // reused: see to_premultiplied_bgra_into
 };
 
 }  // namespace pexlor::overlay
