@@ -201,7 +201,7 @@ Result<StoreData> read_store_json(std::string_view text) {
     return data;
 }
 
-Result<std::string> write_store_json(const StoreData& data) {
+Result<std::string> write_store_json(const StoreData& data, std::vector<std::string>* substituted) {
     Writer writer;
     writer.reserve(estimated_size(data));
     writer.begin_object();
@@ -218,6 +218,7 @@ Result<std::string> write_store_json(const StoreData& data) {
     writer.key("defaultsVersion");
     writer.unsigned_value(data.defaultsVersion);
     writer.end_object();
+    if (substituted) *substituted = writer.substituted_paths();
     std::string text = writer.take_text();
     if (!is_valid_utf8(text)) return std::unexpected(std::string("the store holds a text that is not valid UTF-8"));
     return text;
