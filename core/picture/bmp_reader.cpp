@@ -139,6 +139,13 @@ std::expected<DecodedPicture, std::string> read_bmp(std::span<const std::uint8_t
     // stb's RGBA buffer and our copy of it.
     if (auto fits = check_limits(static_cast<unsigned>(width), static_cast<unsigned>(height), 8, 4, limits); !fits)
         return std::unexpected(fits.error());
+    // stb reads past the end of a cut file as zeros, so a few bytes claiming
+    // a huge picture would cost seconds of decoding and scaling for pixels
+    // that are not there. Every BMP stb reads stores its rows uncompressed.
+    const bool core = le(bytes, 14, 4) == 12;
+    const std::uint64_t stride = (std::uint64_t{static_cast<unsigned>(width)} * le(bytes, core ? 24 : 28, 2) + 31) / 32 * 4;
+    if (std::uint64_t{le(bytes, 10, 4)} + stride * static_cast<unsigned>(height) > bytes.size())
+        return std::unexpected(read_error("the BMP file is shorter than its pixels."));
 
     auto palette = PaddedPalette::of(bytes);
     if (!palette) return std::unexpected(palette.error());

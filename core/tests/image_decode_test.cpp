@@ -263,6 +263,10 @@ TEST(DecodeImage, UnreadableDataFailsWithTheReadersText) {
         {"jpeg cut before its frame header", cut(jpeg, 30), "Could not read the image."},
         {"webp cut", cut(webp, webp.size() / 2), nullptr},
         {"bmp cut", cut(bmp, 40), nullptr},
+        // Not read as zeros: for decode_image_512 a header alone could claim
+        // 60 million pixels, seconds of decoding and scaling.
+        {"bmp cut in its pixels", cut(bmp, bmp.size() - 1), "Could not read the image: the BMP file is shorter than its pixels."},
+        {"bmp header claiming 512x512", fx::bmp_header_only(512, 512), "Could not read the image: the BMP file is shorter than its pixels."},
     };
     for (const auto& c : cases) {
         for (const auto decode : {&decode_image, &decode_image_512}) {
