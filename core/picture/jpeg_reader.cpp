@@ -1,5 +1,8 @@
-// JPEG through TurboJPEG. Warnings (a truncated or slightly damaged stream)
-// still give a picture; a fatal error fails, whatever warnings came first.
+// JPEG through TurboJPEG. A warning (a truncated or damaged stream) stops the
+// decode and fails it with the library's text: after a warning TurboJPEG
+// reports a later fatal error as a warning too, with rows left unwritten,
+// and the rows it makes up for a cut file cost as much as real ones (a few
+// hundred bytes can claim 9000 x 9000).
 #include <turbojpeg.h>
 
 #include <climits>
@@ -63,25 +66,11 @@ std::expected<DecodedPicture, std::string> read_jpeg(std::span<const std::uint8_
 
     DecodedPicture picture{.width = static_cast<std::uint32_t>(width), .height = static_cast<std::uint32_t>(height),
                            .channels = cmyk ? 3 : decoded_channels};
-    const std::size_t count = std::size_t{picture.width} * picture.height * static_cast<unsigned>(decoded_channels);
+    picture.samples.resize(std::size_t{picture.width} * picture.height * static_cast<unsigned>(decoded_channels));
     // LIMITSCANS refuses progressive files with absurd scan counts (a known way to burn CPU).
-    const auto decode_over = [&](Samples& samples, std::uint8_t fill) {
-        samples.assign(count, fill);
-        return tjDecompress2(handle.get(), bytes.data(), size, samples.data(), width, 0, height, pixel_format, TJFLAG_LIMITSCANS);
-    };
-    if (decode_over(picture.samples, 0) != 0) {
-        if (tjGetErrorCode(handle.get()) == TJERR_FATAL) return std::unexpected(read_error(tjGetErrorStr2(handle.get())));
-        // After a warning the code stays TJERR_WARNING even when a fatal error
-        // stopped the decode part way. A second decode over other fill bytes
-        // tells: every sample the decoder wrote comes out the same both times.
-        if (auto fits = check_limits(static_cast<unsigned>(width), static_cast<unsigned>(height), working + decoded_channels,
-                                     picture.channels, limits);
-            !fits)
-            return std::unexpected(read_error(tjGetErrorStr2(handle.get())));
-        Samples again;
-        decode_over(again, 0xFF);
-        if (again != picture.samples) return std::unexpected(read_error(tjGetErrorStr2(handle.get())));
-    }
+    if (tjDecompress2(handle.get(), bytes.data(), size, picture.samples.data(), width, 0, height, pixel_format,
+                      TJFLAG_LIMITSCANS | TJFLAG_STOPONWARNING) != 0)
+        return std::unexpected(read_error(tjGetErrorStr2(handle.get())));
     if (cmyk) cmyk_to_rgb_in_place(picture.samples);
     return picture;
 }

@@ -170,33 +170,32 @@ TEST(DecodeImage512, RefusesPicturesOverTheBudgetFromTheirHeaders) {
     }
 }
 
-TEST(DecodeImage, JpegsFailWhenAFatalErrorFollowsAWarning) {
+TEST(DecodeImage, JpegsFailOnTheFirstWarning) {
     const auto rgb = fx::pattern(32, 24, 3);
     const auto progressive = fx::jpeg_file(32, 24, 3, rgb, 90, true);
-    const auto clean = decode_image(progressive);
-    ASSERT_TRUE(clean) << clean.error();
-
-    // Every sample would be left as the allocator found it.
-    for (const auto decode : {&decode_image, &decode_image_512}) {
-        const auto broken = decode(fx::jpeg_warning_then_error(progressive));
-        ASSERT_FALSE(broken);
-        EXPECT_THAT(broken.error(), StartsWith("Could not read the image: Invalid progressive parameters"));
-    }
-
-    // Warnings alone still give the whole picture.
-    auto junk_only = progressive;
-    for (std::size_t at = 2;; at += 2 + ((std::size_t{junk_only[at + 2]} << 8) | junk_only[at + 3]))
-        if (junk_only[at + 1] == 0xDA) {
-            junk_only.insert(junk_only.end() - 2, 16, 0x12);  // before the end marker
-            break;
-        }
-    const auto warned = decode_image(junk_only);
-    ASSERT_TRUE(warned) << warned.error();
-    EXPECT_EQ(warned->pixels, clean->pixels);
+    ASSERT_TRUE(decode_image(progressive));
     const auto baseline = fx::jpeg_file(32, 24, 3, rgb);
-    const auto truncated = decode_image(fx::Bytes(baseline.begin(), baseline.begin() + static_cast<std::ptrdiff_t>(baseline.size() * 2 / 3)));
-    ASSERT_TRUE(truncated) << truncated.error();
-    EXPECT_EQ(truncated->pixels.size(), 32u * 24 * 4);
+    auto junk_only = baseline;
+    junk_only.insert(junk_only.end() - 2, 16, 0x12);  // before the end marker
+    struct Case { const char* name; fx::Bytes file; const char* text; };
+    const Case cases[] = {
+        // A fatal error after a warning once left every sample as the allocator found it.
+        {"warning, then a fatal error", fx::jpeg_warning_then_error(progressive), "extraneous bytes before marker 0xc4"},
+        {"junk before the end", junk_only, "extraneous bytes before marker 0xd9"},
+        {"cut", fx::Bytes(baseline.begin(), baseline.begin() + static_cast<std::ptrdiff_t>(baseline.size() * 2 / 3)),
+         "Premature end of JPEG file"},
+        // 653 bytes that once took seconds of made-up rows.
+        {"header claiming 9000x9000", fx::with_jpeg_size(fx::jpeg_file(8, 8, 3, fx::pattern(8, 8, 3)), 9000, 9000), nullptr},
+    };
+    for (const auto& c : cases) {
+        const auto raster = decode_image_512(c.file);
+        ASSERT_FALSE(raster) << c.name;
+        EXPECT_THAT(raster.error(), StartsWith("Could not read the image: ")) << c.name;
+        if (c.text) {
+            EXPECT_THAT(raster.error(), HasSubstr(c.text)) << c.name;
+            EXPECT_FALSE(decode_image(c.file)) << c.name;
+        }
+    }
 }
 
 TEST(DecodeImage, BmpIndicesPastThePaletteAreTransparentBlack) {
