@@ -25,6 +25,8 @@ stage "windows build" build windows
 stage "windows tests under wine" tools/wine/with-display.sh ctest --preset windows -j "$jobs"
 stage "fuzz build" build fuzz --target fuzzers
 stage "fuzzing" tools/fuzz/run-fuzzers.sh build/fuzz
+# ASan cannot see uninitialised reads: the seeds and what the fuzzers found, under memcheck.
+stage "fuzz corpora under valgrind" tools/fuzz/replay-valgrind.sh build/linux build/fuzz
 if [ -f tests/ui/package.json ]; then
   stage "front-end tests" npm --prefix tests/ui test
 fi

@@ -1,4 +1,4 @@
-#include "core/store/builtin_library.hpp"
+#include "core/builtin/builtin_library.hpp"
 
 #include <algorithm>
 #include <set>
@@ -7,7 +7,7 @@
 
 #include "core/picture/image_decode.hpp"
 #include "core/raster/raster.hpp"
-#include "core/store/builtin_pictures.hpp"
+#include "core/builtin/builtin_pictures.hpp"
 #include "core/store/record_id.hpp"
 
 namespace pexlor::core {

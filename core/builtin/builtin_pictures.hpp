@@ -1,6 +1,6 @@
 #pragma once
 // The fourteen picture built-ins of the crosshair library: 64 x 64 RGBA PNG
-// files under core/store/builtin/, drawn by tools/builtin_crosshairs and
+// files under core/builtin/pictures/, drawn by tools/builtin_crosshairs and
 // embedded into the library when it is built.
 #include <array>
 #include <cstdint>
@@ -11,7 +11,7 @@ namespace pexlor::core {
 
 struct BuiltinPicture {
     std::string_view name;  // profile name
-    std::string_view file;  // core/store/builtin/<file>.png
+    std::string_view file;  // core/builtin/pictures/<file>.png
 };
 
 // In library order.
@@ -32,7 +32,7 @@ inline constexpr std::array<BuiltinPicture, 14> builtin_pictures{{
     {"Small <3", "small_heart"},
 }};
 
-// The embedded PNG bytes of core/store/builtin/<file>.png; empty when the
+// The embedded PNG bytes of core/builtin/pictures/<file>.png; empty when the
 // build found no such file.
 std::span<const std::uint8_t> builtin_picture_png(std::string_view file);
 
