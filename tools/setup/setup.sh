@@ -36,11 +36,11 @@ install_plan() {
 
 update_and_install() {
   local plan
-  "${sudo_cmd[@]}" apt-get update -qq || fail "apt-get update failed"
+  "${sudo_cmd[@]}" apt-get -o DPkg::Lock::Timeout=600 update -qq || fail "apt-get update failed"
   mapfile -t plan < <(install_plan | packages_to_install)
   [ ${#plan[@]} -gt 0 ] || return 0
   echo "setup: installing ${plan[*]}"
-  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${plan[@]}" \
+  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get -o DPkg::Lock::Timeout=600 install -y -qq --no-install-recommends "${plan[@]}" \
     >/dev/null || fail "could not install: ${plan[*]}"
 }
 
