@@ -12,6 +12,10 @@ namespace pexlor::desktop {
 // framed and gives an empty text (nothing is sent).
 std::string event_frame(std::string_view name, const nlohmann::json& payload);
 
+// The same with the data already encoded as one line of compact JSON; a text
+// with a line break gives an empty text.
+std::string event_frame_text(std::string_view name, std::string_view json_text);
+
 // The keep-alive comment line.
 inline constexpr std::string_view kKeepAliveFrame = ": keep-alive\n\n";
 

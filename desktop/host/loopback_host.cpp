@@ -249,7 +249,11 @@ std::expected<std::unique_ptr<LoopbackHost>, std::string> LoopbackHost::start(Ho
 const HostAddress& LoopbackHost::address() const { return impl_->address; }
 
 void LoopbackHost::emit(std::string_view event, const nlohmann::json& payload) {
-    auto frame = event_frame(event, payload);
+    emit_text(event, payload.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+}
+
+void LoopbackHost::emit_text(std::string_view event, std::string_view json_text) {
+    auto frame = event_frame_text(event, json_text);
     if (frame.empty()) return;
     impl_->for_each_stream([&](PageStream& stream) { stream.push(frame); });
 }

@@ -59,6 +59,8 @@ public:
     const HostAddress& address() const;
     // Sends one event to every connected page. Thread-safe; never blocks on a page.
     void emit(std::string_view event, const nlohmann::json& payload);
+    // The same with the payload already encoded as compact JSON.
+    void emit_text(std::string_view event, std::string_view json_text);
     // Tells every page to close its window, then ends the streams.
     void close_windows();
     // How many event streams are connected now.

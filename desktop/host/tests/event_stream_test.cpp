@@ -19,6 +19,11 @@ TEST(EventStream, NamesThatCannotBeFramedSendNothing) {
     EXPECT_EQ(event_frame("a\r", 1), "");
 }
 
+TEST(EventStream, EncodedDataMustBeOneLine) {
+    EXPECT_EQ(event_frame_text("state:changed", R"({"a":1})"), "event: state:changed\ndata: {\"a\":1}\n\n");
+    EXPECT_EQ(event_frame_text("state:changed", "{\n}"), "");
+}
+
 TEST(EventStream, InvalidUtf8IsReplacedNotThrown) {
     EXPECT_EQ(event_frame("notice", std::string("\xff")), "event: notice\ndata: \"\xef\xbf\xbd\"\n\n");
 }
