@@ -20,12 +20,15 @@ void persist_store(Shell& shell) {
         auto store = shell.store.lock();
         auto saved = core::save_store(*store);
         if (saved) {
-            shell.save_failed.store(false);
+            shell.save_failure_told.store(false);
         } else {
             log::logger("pexlor_desktop::shell")->warn("could not save the store: {}", saved.error());
-            // Once per run of failures: the user learns that changes are not
-            // on disk without a toast for every slider step.
-            if (!shell.save_failed.exchange(true)) notice = fmt::format("Could not save the store: {}", saved.error());
+            // Once per run of failures that a window can see: the user learns
+            // that changes are not on disk without a toast per slider step.
+            if (shell.app.get() != nullptr && !shell.save_failure_told.load()) {
+                shell.save_failure_told.store(true);
+                notice = fmt::format("Could not save the store: {}", saved.error());
+            }
         }
     }
     if (notice) emit_notice(shell, *notice);

@@ -12,8 +12,8 @@ inline constexpr std::chrono::milliseconds kSaveDebounce{400};
 void schedule_save(Shell& shell);
 
 // Writes the store file now, under the store lock. A failure is logged
-// ("could not save the store: {}") and, when the write before it succeeded,
-// told to the user once as a notice; nothing retries it.
+// ("could not save the store: {}") and told to the user as a notice once per
+// run of failures (the first one a window can see); nothing retries it.
 void persist_store(Shell& shell);
 
 // The bridge thread's save step: persist_store when a save is pending and

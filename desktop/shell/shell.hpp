@@ -109,8 +109,9 @@ public:
     Guarded<std::monostate> publish_lock{"publish"};
     // Taken only under the store lock.
     Guarded<ProfileTextCache> profile_texts{"profile texts"};
-    // The last store write failed; written only under the store lock.
-    std::atomic<bool> save_failed{false};
+    // The user has been told that the last store write failed; written only
+    // under the store lock.
+    std::atomic<bool> save_failure_told{false};
 };
 
 }  // namespace pexlor::desktop
