@@ -208,7 +208,9 @@ private:
 
     std::optional<InvokeAnswer> invoke(std::string command, nlohmann::json args) {
         auto pending = std::make_shared<PendingAnswer>();
-        auto task = [this, guard = std::make_shared<AnswerGuard>(AnswerGuard{pending}), command = std::move(command),
+        auto guard = std::make_shared<AnswerGuard>();
+        guard->pending = pending;
+        auto task = [this, guard = std::move(guard), command = std::move(command),
                      args = std::move(args)]() mutable {
             guard->pending->finish(dispatch(std::move(command), std::move(args)));
         };

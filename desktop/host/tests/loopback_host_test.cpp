@@ -12,6 +12,7 @@
 
 #include "desktop/host/event_stream.hpp"
 #include "desktop/host/tests/fixture_assets.hpp"
+#include "desktop/host/tests/stream_reader.hpp"
 
 namespace pexlor::desktop {
 namespace {
@@ -34,7 +35,7 @@ struct Recorder {
     }
 };
 
-class LoopbackHostTest : public testing::Test {
+class LoopbackHostTest : public ::testing::Test {
 protected:
     void SetUp() override {
 #ifndef _WIN32
@@ -239,44 +240,8 @@ TEST_F(LoopbackHostTest, OpensOnlyWebMailAndPhoneLinks) {
                                         "tel:+123"}));
 }
 
-// Reads one event stream on a thread of its own until it ends or the test stops it.
-struct StreamReader {
-    std::mutex mutex;
-    std::string received;
-    std::atomic<bool> stop{false};
-    std::atomic<bool> ended{false};
-    std::thread thread;
-
-    void start(std::string host, int port, httplib::Headers headers) {
-        thread = std::thread([this, host, port, headers] {
-            httplib::Client c(host, port);
-            c.set_read_timeout(10, 0);
-            c.Get("/_pexlor/events", headers, [this](const char* data, std::size_t size) {
-                std::lock_guard lock(mutex);
-                received.append(data, size);
-                return !stop.load();
-            });
-            ended = true;
-        });
-    }
-    bool wait_for_text(std::string_view text) {
-        for (int i = 0; i < 1000; ++i) {
-            {
-                std::lock_guard lock(mutex);
-                if (received.find(text) != std::string::npos) return true;
-            }
-            std::this_thread::sleep_for(10ms);
-        }
-        return false;
-    }
-    ~StreamReader() {
-        stop = true;
-        if (thread.joinable()) thread.join();
-    }
-};
-
 TEST_F(LoopbackHostTest, EventsReachEveryConnectedPage) {
-    StreamReader first, second;
+    testing::StreamReader first, second;
     first.start("127.0.0.1", static_cast<int>(host->address().port), page_headers());
     second.start("127.0.0.1", static_cast<int>(host->address().port), page_headers());
     ASSERT_TRUE(recorder.wait_for([&] { return recorder.streams_open == 2; }));
@@ -294,7 +259,7 @@ TEST_F(LoopbackHostTest, EventsReachEveryConnectedPage) {
 
 TEST_F(LoopbackHostTest, AClosedPageEndsItsStream) {
     {
-        StreamReader reader;
+        testing::StreamReader reader;
         reader.start("127.0.0.1", static_cast<int>(host->address().port), page_headers());
         ASSERT_TRUE(recorder.wait_for([&] { return recorder.streams_open == 1; }));
         EXPECT_EQ(host->stream_count(), 1u);
@@ -305,7 +270,7 @@ TEST_F(LoopbackHostTest, AClosedPageEndsItsStream) {
 }
 
 TEST_F(LoopbackHostTest, CloseWindowsTellsPagesAndEndsTheirStreams) {
-    StreamReader reader;
+    testing::StreamReader reader;
     reader.start("127.0.0.1", static_cast<int>(host->address().port), page_headers());
     ASSERT_TRUE(recorder.wait_for([&] { return recorder.streams_open == 1; }));
     host->close_windows();
