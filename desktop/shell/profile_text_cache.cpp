@@ -104,33 +104,46 @@ EncodedProfile encode_profile(const core::Profile& profile) {
     return entry;
 }
 
-void ProfileTextCache::append_array(std::string& out, std::span<const core::Profile> profiles) {
-    std::vector<EncodedProfile> kept;
-    kept.reserve(profiles.size());
+std::vector<SharedEncodedProfile> ProfileTextCache::texts_for(std::span<const core::Profile> profiles) {
+    std::vector<SharedEncodedProfile> texts;
+    texts.reserve(profiles.size());
     last_encoded_ = 0;
     last_reused_ = 0;
-    // The same position first (the usual case), then anywhere: a reordered library still hits.
-    const auto find_entry = [&](std::size_t index, const core::Profile& profile) -> EncodedProfile* {
-        if (index < entries_.size() && entries_[index].encodes(profile)) return &entries_[index];
-        for (EncodedProfile& entry : entries_)
-            if (entry.encodes(profile)) return &entry;
+    // The same position first (the usual case), then anywhere: a reordered
+    // library still hits. An entry serves one profile, so a duplicate gets its own.
+    const auto take_entry = [&](std::size_t index, const core::Profile& profile) -> SharedEncodedProfile {
+        const auto fits = [&](const SharedEncodedProfile& entry) { return entry && entry->encodes(profile); };
+        if (index < entries_.size() && fits(entries_[index])) return std::move(entries_[index]);
+        for (SharedEncodedProfile& entry : entries_)
+            if (fits(entry)) return std::move(entry);
         return nullptr;
     };
-    out += '[';
     for (std::size_t i = 0; i < profiles.size(); ++i) {
-        if (i > 0) out += ',';
-        if (EncodedProfile* entry = find_entry(i, profiles[i])) {
-            kept.push_back(std::move(*entry));
-            entry->reusable = false;  // taken: a duplicate profile gets its own entry
+        if (SharedEncodedProfile entry = take_entry(i, profiles[i])) {
+            texts.push_back(std::move(entry));
             ++last_reused_;
         } else {
-            kept.push_back(encode_profile(profiles[i]));
+            texts.push_back(std::make_shared<const EncodedProfile>(encode_profile(profiles[i])));
             ++last_encoded_;
         }
-        out += kept.back().text;
+    }
+    entries_ = texts;
+    return texts;
+}
+
+std::size_t array_size(const std::vector<SharedEncodedProfile>& texts) {
+    std::size_t size = 2 + (texts.empty() ? 0 : texts.size() - 1);
+    for (const auto& entry : texts) size += entry->text.size();
+    return size;
+}
+
+void append_array(std::string& out, const std::vector<SharedEncodedProfile>& texts) {
+    out += '[';
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        if (i > 0) out += ',';
+        out += texts[i]->text;
     }
     out += ']';
-    entries_ = std::move(kept);
 }
 
 }  // namespace pexlor::desktop

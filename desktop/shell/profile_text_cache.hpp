@@ -7,6 +7,7 @@
 // millisecond included) can go unnoticed.
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -43,20 +44,28 @@ struct EncodedProfile {
 
 EncodedProfile encode_profile(const core::Profile& profile);
 
+using SharedEncodedProfile = std::shared_ptr<const EncodedProfile>;
+
 class ProfileTextCache {
 public:
-    // Appends the JSON array of the profiles, in order, and keeps an entry
-    // for each of them (entries of profiles that are gone are dropped).
-    void append_array(std::string& out, std::span<const core::Profile> profiles);
+    // The text of each profile, in order, reusing the entries that still
+    // encode it; keeps an entry for each of them and drops the rest. The
+    // texts are never changed afterwards, so callers may read them after
+    // releasing the store lock.
+    std::vector<SharedEncodedProfile> texts_for(std::span<const core::Profile> profiles);
 
-    // Profiles encoded afresh and reused by the last append_array.
+    // Profiles encoded afresh and reused by the last texts_for.
     std::size_t last_encoded() const { return last_encoded_; }
     std::size_t last_reused() const { return last_reused_; }
 
 private:
-    std::vector<EncodedProfile> entries_;
+    std::vector<SharedEncodedProfile> entries_;
     std::size_t last_encoded_ = 0;
     std::size_t last_reused_ = 0;
 };
+
+// The JSON array of the texts.
+void append_array(std::string& out, const std::vector<SharedEncodedProfile>& texts);
+std::size_t array_size(const std::vector<SharedEncodedProfile>& texts);
 
 }  // namespace pexlor::desktop

@@ -60,8 +60,10 @@ nlohmann::json snapshot_without_profiles(Shell& shell, const core::StoreData& da
 
 constexpr std::string_view kProfilesKey = "profiles";
 
+// Every member but the object's first is preceded by a comma (`out` is
+// either the object's start or the part after `profiles`).
 void append_member(std::string& out, const std::string& key, const nlohmann::json& value) {
-    if (out.back() != '{') out += ',';
+    if (out != "{") out += ',';
     out += nlohmann::json(key).dump();
     out += ':';
     out += value.dump();
@@ -83,22 +85,27 @@ nlohmann::json state_snapshot(Shell& shell) {
 
 std::string state_snapshot_text(Shell& shell) {
     SideState side = read_side_state(shell);
-    std::string out = "{";
     nlohmann::json rest;
+    std::vector<SharedEncodedProfile> profiles;
     {
+        // Only copies and cache checks under the store lock: the audio
+        // thread's radar payload waits on it. Encoding comes after.
         auto store = shell.store.lock();
         rest = snapshot_without_profiles(shell, store->data, std::move(side));
-        // The members before `profiles` are small; those after it are encoded
-        // once the store lock is released.
-        auto member = rest.items().begin();
-        for (; member != rest.items().end() && member.key() < kProfilesKey; ++member)
-            append_member(out, member.key(), member.value());
-        if (out.back() != '{') out += ',';
-        out += R"("profiles":)";
-        shell.profile_texts.lock()->append_array(out, store->data.profiles);
+        profiles = shell.profile_texts.lock()->texts_for(store->data.profiles);
     }
+    std::string head = "{";
+    std::string tail;
     for (const auto& member : rest.items())
-        if (member.key() > kProfilesKey) append_member(out, member.key(), member.value());
+        append_member(member.key() < kProfilesKey ? head : tail, member.key(), member.value());
+    std::string out;
+    // One allocation: the text can be tens of megabytes.
+    out.reserve(head.size() + 12 + array_size(profiles) + tail.size() + 1);
+    out += head;
+    if (out.back() != '{') out += ',';
+    out += R"("profiles":)";
+    append_array(out, profiles);
+    out += tail;
     out += '}';
     return out;
 }
