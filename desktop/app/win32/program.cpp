@@ -1,4 +1,5 @@
 #include <windows.h>
+#include <shellapi.h>
 
 #include "core/store/data_paths.hpp"
 #include "core/store/platform_files.hpp"
