@@ -498,6 +498,8 @@
         if (e.key === 'Enter') { e.preventDefault(); settle(input.value.trim()); }
         if (e.key === 'Escape') { e.preventDefault(); settle(null); }
       });
+      // A click beside the box does nothing, not even take the focus away.
+      overlay.addEventListener('mousedown', (e) => { if (e.target === overlay) e.preventDefault(); });
       document.body.appendChild(overlay);
       input.focus();
       input.select();
