@@ -29,6 +29,17 @@ function slide(page, id, value) {
   }, [id, value]);
 }
 
+// Moves controls in one go, within one throttle window: [id, value] steps,
+// and the number of settings_update calls sent after each step.
+function drag(page, steps) {
+  return page.evaluate((list) => list.map(([id, v]) => {
+    const input = document.getElementById(id);
+    input.value = String(v);
+    input.dispatchEvent(new Event('input', { bubbles: true }));
+    return window.__pexlorMock.calls.filter((c) => c.command === 'settings_update').length;
+  }), steps);
+}
+
 // Lets the 50 ms throttle's trailing run happen.
 function afterThrottle(page) {
   return page.waitForTimeout(120);
@@ -44,4 +55,4 @@ function dotProfile(page, id, side, extra = {}) {
   }, [id, side, extra]);
 }
 
-module.exports = { appReady, snapshot, sentSettings, slide, afterThrottle, dotProfile };
+module.exports = { appReady, snapshot, sentSettings, slide, drag, afterThrottle, dotProfile };
