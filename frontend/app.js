@@ -111,9 +111,10 @@
   const SORTED_DISC_LIMIT = 64;
 
   // Each transparent pixel takes the bytes of the nearest opaque pixel within
-  // radius round(thickness). Opaque-pixel counts of every box from the corner
-  // skip the pixels with nothing near, and the sorted disc stops at the first
-  // hit, so the cost follows the art rather than radius² per pixel.
+  // radius round(thickness). Only art pixels with a clear neighbour can be
+  // nearest to anything (from any other, a step towards the clear pixel is
+  // nearer), so those few push their disc outwards, and each clear pixel
+  // keeps the candidate earliest in the sorted disc: the plain search's pick.
   function dilateRaster(raster, thickness) {
     let r = round(thickness);
     if (!(r > 0)) return raster;
@@ -122,7 +123,62 @@
     if (w <= 0 || h <= 0) return sameSize(raster, out);
     // Nothing lies farther away than the diagonal.
     r = Math.min(r, Math.ceil(Math.hypot(w - 1, h - 1)));
+    const art = new Uint8Array(w * h);
+    for (let p = 0; p < w * h; p++) art[p] = src[p * 4 + 3] > 0 ? 1 : 0;
 
+    const edges = [];
+    for (let y = 0; y < h; y++) {
+      const top = Math.max(0, y - 1);
+      const bottom = Math.min(h - 1, y + 1);
+      for (let x = 0; x < w; x++) {
+        const p = y * w + x;
+        if (art[p] === 0) continue;
+        const i = p * 4;
+        out[i] = src[i]; out[i + 1] = src[i + 1]; out[i + 2] = src[i + 2]; out[i + 3] = src[i + 3];
+        const left = Math.max(0, x - 1);
+        const right = Math.min(w - 1, x + 1);
+        let filled = 0;
+        for (let ny = top; ny <= bottom; ny++) {
+          for (let nx = left; nx <= right; nx++) filled += art[ny * w + nx];
+        }
+        if (filled < (bottom - top + 1) * (right - left + 1)) edges.push(p);
+      }
+    }
+    if (edges.length === 0) return sameSize(raster, out);
+
+    if (r > SORTED_DISC_LIMIT) return dilateByBoxScan(raster, r, out);
+    const offsets = discOffsets(r);
+    const NONE = 0x7fffffff;
+    const rank = new Int32Array(w * h).fill(NONE);
+    const from = new Int32Array(w * h);
+    for (const q of edges) {
+      const qx = q % w;
+      const qy = (q - qx) / w;
+      // Offset k points from the clear pixel p to q, so p = q - offset.
+      for (let k = 0; k < offsets.length; k += 2) {
+        const px = qx - offsets[k];
+        const py = qy - offsets[k + 1];
+        if (px < 0 || py < 0 || px >= w || py >= h) continue;
+        const p = py * w + px;
+        if (rank[p] > k && art[p] === 0) {
+          rank[p] = k;
+          from[p] = q;
+        }
+      }
+    }
+    for (let p = 0; p < w * h; p++) {
+      if (rank[p] === NONE) continue;
+      const i = p * 4;
+      const j = from[p] * 4;
+      out[i] = src[j]; out[i + 1] = src[j + 1]; out[i + 2] = src[j + 2]; out[i + 3] = src[j + 3];
+    }
+    return sameSize(raster, out);
+  }
+
+  // The search itself, for radii past the sorted disc: boxes with no art are
+  // skipped through the opaque-pixel counts of every box from the corner.
+  function dilateByBoxScan(raster, r, out) {
+    const { width: w, height: h, data: src } = raster;
     const stride = w + 1;
     const counts = new Int32Array(stride * (h + 1));
     for (let y = 0; y < h; y++) {
@@ -132,41 +188,26 @@
         counts[(y + 1) * stride + x + 1] = counts[y * stride + x + 1] + row;
       }
     }
-    const offsets = r <= SORTED_DISC_LIMIT ? discOffsets(r) : null;
     const r2 = r * r;
-
     for (let y = 0; y < h; y++) {
       const y0 = Math.max(0, y - r);
       const y1 = Math.min(h - 1, y + r);
       for (let x = 0; x < w; x++) {
         const i = (y * w + x) * 4;
-        if (src[i + 3] > 0) {
-          out[i] = src[i]; out[i + 1] = src[i + 1]; out[i + 2] = src[i + 2]; out[i + 3] = src[i + 3];
-          continue;
-        }
+        if (src[i + 3] > 0) continue;
         const x0 = Math.max(0, x - r);
         const x1 = Math.min(w - 1, x + r);
         const inBox = counts[(y1 + 1) * stride + x1 + 1] + counts[y0 * stride + x0]
           - counts[y0 * stride + x1 + 1] - counts[(y1 + 1) * stride + x0];
         if (inBox === 0) continue;
+        let best = Infinity;
         let from = -1;
-        if (offsets) {
-          for (let k = 0; k < offsets.length; k += 2) {
-            const sx = x + offsets[k];
-            const sy = y + offsets[k + 1];
-            if (sx < 0 || sy < 0 || sx >= w || sy >= h) continue;
+        for (let sy = y0; sy <= y1; sy++) {
+          for (let sx = x0; sx <= x1; sx++) {
+            const d2 = (sx - x) * (sx - x) + (sy - y) * (sy - y);
+            if (d2 > r2 || d2 >= best) continue;
             const j = (sy * w + sx) * 4;
-            if (src[j + 3] > 0) { from = j; break; }
-          }
-        } else {
-          let best = Infinity;
-          for (let sy = y0; sy <= y1; sy++) {
-            for (let sx = x0; sx <= x1; sx++) {
-              const d2 = (sx - x) * (sx - x) + (sy - y) * (sy - y);
-              if (d2 > r2 || d2 >= best) continue;
-              const j = (sy * w + sx) * 4;
-              if (src[j + 3] > 0) { best = d2; from = j; }
-            }
+            if (src[j + 3] > 0) { best = d2; from = j; }
           }
         }
         if (from >= 0) {

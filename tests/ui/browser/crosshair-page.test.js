@@ -161,7 +161,7 @@ test('one broken profile leaves the rest of the page drawn', async () => {
 test('an animated crosshair keeps a stored colour mask clearable', async () => {
   await openCrosshair(async ({ page, mock }) => {
     const still = await dotProfile(page, 'still', 16);
-    const animated = { ...still, id: 'gif', animation: { frames: [still.pixels], delays: [100] } };
+    const animated = { ...still, id: 'gif', animation: { frames: [{ pixels: still.pixels, delay: 100 }] } };
     const controls = () => page.evaluate(() => ({
       picker: document.getElementById('color-mask').value,
       pickerDisabled: document.getElementById('color-mask').disabled,

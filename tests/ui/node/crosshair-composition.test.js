@@ -5,7 +5,7 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const Raster = require('../../../frontend/shared/raster.js');
 const App = require('../../../frontend/app.js');
-const { plainDilate, randomArt } = require('../dilation-reference.js');
+const { plainDilate, randomArt } = require('../pages/dilation-reference.js');
 
 function raster(width, height, pixels = []) {
   const r = Raster.createRaster(width, height);
@@ -89,16 +89,18 @@ test('dilation grows each pixel into its disc, nearest first, ties to the earlie
 
 test('dilation gives the bytes of the plain disc search on varied art', () => {
   const cases = [
-    // width, height, radius, seed
-    [23, 17, 1, 1],
-    [31, 31, 3, 2],
-    [40, 24, 12, 3],
-    [16, 16, 40, 4], // larger than the diagonal
-    [12, 9, 70, 5], // beyond the sorted disc
-    [1, 1, 5, 6],
+    // width, height, radius, seed, share of art pixels
+    [23, 17, 1, 1, 0.04],
+    [31, 31, 3, 2, 0.04],
+    [40, 24, 12, 3, 0.04],
+    [40, 40, 12, 7, 0.6], // dense: most art has no clear neighbour
+    [30, 20, 5, 8, 1], // all art: nothing to fill
+    [16, 16, 40, 4, 0.04], // larger than the diagonal
+    [12, 9, 70, 5, 0.04], // beyond the sorted disc
+    [1, 1, 5, 6, 0.04],
   ];
-  for (const [w, h, radius, seed] of cases) {
-    const art = randomArt(w, h, seed);
+  for (const [w, h, radius, seed, density] of cases) {
+    const art = randomArt(w, h, seed, density);
     assert.deepEqual(App.dilateRaster(art, radius).data, plainDilate(art, radius).data, `${w}x${h} r${radius}`);
   }
 });
@@ -192,7 +194,7 @@ test('composition keeps the aim through thickness, outline and gap', () => {
 
   const masked = App.composeCrosshair(profileOf(art), { colorMask: '#ff0000' }).raster;
   assert.deepEqual(Raster.getPixel(masked, 10, 10), RED);
-  const animated = App.composeCrosshair(profileOf(art, { animation: { frames: [], delays: [] } }), { colorMask: '#ff0000' }).raster;
+  const animated = App.composeCrosshair(profileOf(art, { animation: { frames: [{ pixels: Raster.rasterToBase64(art), delay: 100 }] } }), { colorMask: '#ff0000' }).raster;
   assert.deepEqual(Raster.getPixel(animated, 10, 10), WHITE, 'an animated crosshair keeps its colours');
   assert.equal(App.composeCrosshair(null, {}), null);
 });
