@@ -823,7 +823,8 @@
     const radius = Math.max(1, settingNumber('dynamicBaseRadius', 30));
     const stroke = Math.max(1, settingNumber('dynamicThickness', 2));
     const size = 2 * radius + stroke;
-    const colour = typeof s.dynamicColor === 'string' ? s.dynamicColor : '#ffffff';
+    // Only a checked colour reaches the style: stored text could name a URL.
+    const colour = colourInputValue(s.dynamicColor, '#ffffff');
     const shape = selectedShape();
     ring.hidden = false;
     ring.dataset.shape = shape;

@@ -229,6 +229,19 @@ test('the ring preview shows the idle ring around the aim point', async () => {
       assert.deepEqual(expected.hidden ? { hidden: got.hidden } : got, expected, JSON.stringify(settings));
     }
 
+    const colours = [
+      // shape, stored colour, what the ring is drawn in
+      ['ring', '#FF0000', 'rgb(255, 0, 0)'],
+      ['cross', 'red, url(http://127.0.0.1:9/leak)', 'rgb(255, 255, 255)'],
+      ['square', null, 'rgb(255, 255, 255)'],
+    ];
+    for (const [shape, dynamicColor, drawn] of colours) {
+      await mock.emit('state:changed', snapshot({ profiles: [profile], activeProfileId: 'dot',
+        settings: { dynamicEnabled: true, dynamicShape: shape, dynamicColor } }));
+      const style = await page.$eval('#ring-preview', (n) => `${n.style.borderColor} ${n.style.backgroundImage}`);
+      assert.ok(style.includes(drawn) && !style.includes('url'), `${dynamicColor}: ${style}`);
+    }
+
     await mock.emit('state:changed', snapshot({ profiles: [profile], activeProfileId: 'dot', settings: { dynamicEnabled: true } }));
     await slide(page, 'dynamic-base', 50);
     assert.equal((await ring()).width, '102px', 'a drag moves the ring at once');
