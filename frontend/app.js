@@ -977,7 +977,6 @@
     if (Number.isFinite(chunk)) update.received += chunk;
     const total = payload ? payload.contentLength : null;
     const line = $('update-progress');
-    line.hidden = false;
     if (typeof total === 'number' && total > 0) {
       line.textContent = `Downloading… ${Math.min(100, round(update.received / total * 100))}%`;
     } else {
