@@ -133,8 +133,17 @@ async function main() {
     });
     const withGif = await snapshotTimings(s.page, 7);
     console.log(`state:changed with a 200-frame 256×256 profile added: ${withGif.sync} ms rendered, ${withGif.frame} ms to the next frame (best / median)`);
-    const bytes = await s.page.evaluate(() => JSON.stringify(window.benchSnapshot).length);
-    console.log(`  (that snapshot is ${(bytes / 1e6).toFixed(1)} MB of JSON; its transport and parsing come before arrival)`);
+    const parse = await s.page.evaluate(() => {
+      const text = JSON.stringify(window.benchSnapshot);
+      const list = [];
+      for (let i = 0; i < 3; i++) {
+        const t0 = performance.now();
+        JSON.parse(text);
+        list.push(performance.now() - t0);
+      }
+      return { mb: text.length / 1e6, ms: Math.min(...list) };
+    });
+    console.log(`  that snapshot is ${parse.mb.toFixed(1)} MB of JSON; the page API's JSON.parse of it takes ${parse.ms.toFixed(0)} ms (best of 3), before arrival`);
     await s.page.evaluate(() => { window.benchSnapshot.activeProfileId = 'gif'; });
     const gifActive = await snapshotTimings(s.page, 7);
     console.log(`  and with it active: ${gifActive.sync} ms rendered`);
