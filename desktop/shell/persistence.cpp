@@ -1,0 +1,48 @@
+#include "desktop/shell/persistence.hpp"
+
+#include <fmt/format.h>
+
+#include "desktop/shell/publication.hpp"
+#include "overlay/log/logging.hpp"
+
+namespace pexlor::desktop {
+
+void schedule_save(Shell& shell) {
+    shell.save_pending.store(true);
+    const Instant deadline = shell.clock->now() + kSaveDebounce;
+    *shell.save_deadline.lock() = deadline;
+}
+
+void persist_store(Shell& shell) {
+    shell.save_pending.store(false);
+    std::optional<std::string> notice;
+    {
+        auto store = shell.store.lock();
+        auto saved = core::save_store(*store);
+        if (saved) {
+            shell.save_failure_told.store(false);
+        } else {
+            log::logger("pexlor_desktop::shell")->warn("could not save the store: {}", saved.error());
+            // Once per run of failures that a window can see: the user learns
+            // that changes are not on disk without a toast per slider step.
+            if (shell.app.get() != nullptr && !shell.save_failure_told.load()) {
+                shell.save_failure_told.store(true);
+                notice = fmt::format("Could not save the store: {}", saved.error());
+            }
+        }
+    }
+    if (notice) emit_notice(shell, *notice);
+}
+
+bool persist_if_due(Shell& shell, Instant now) {
+    if (!shell.save_pending.load()) return false;
+    bool due = false;
+    {
+        auto deadline = shell.save_deadline.lock();
+        due = deadline->has_value() && now >= **deadline;
+    }
+    if (due) persist_store(shell);
+    return due;
+}
+
+}  // namespace pexlor::desktop

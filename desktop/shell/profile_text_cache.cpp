@@ -1,0 +1,149 @@
+#include "desktop/shell/profile_text_cache.hpp"
+
+#include <algorithm>
+#include <string_view>
+#include <utility>
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+namespace pexlor::desktop {
+namespace {
+
+// Base64 never needs escaping; a pixel text that does is copied the slow way.
+bool writes_verbatim(std::string_view text) {
+    return std::all_of(text.begin(), text.end(),
+                       [](char c) { return c >= 0x20 && c <= 0x7E && c != '"' && c != '\\'; });
+}
+
+void append_quoted(std::string& out, const std::string& text) { out += nlohmann::json(text).dump(); }
+
+// Keys in byte order, as serialize_profile's object writes them.
+class ProfileWriter {
+public:
+    explicit ProfileWriter(EncodedProfile& entry) : entry_(entry) {}
+
+    void pixels(const std::string& text) {
+        std::string& out = entry_.text;
+        if (!writes_verbatim(text)) {
+            entry_.reusable = false;
+            append_quoted(out, text);
+            return;
+        }
+        out += '"';
+        entry_.pixel_spans.push_back({out.size(), text.size()});
+        out += text;
+        out += '"';
+    }
+
+private:
+    EncodedProfile& entry_;
+};
+
+}  // namespace
+
+bool EncodedProfile::encodes(const core::Profile& profile) const {
+    if (!reusable || profile.id != id || profile.name != name || profile.width != width ||
+        profile.height != height || profile.favorite != favorite || profile.createdAt != createdAt ||
+        profile.updatedAt != updatedAt || profile.animation.has_value() != animated)
+        return false;
+    const std::size_t frame_count = animated ? profile.animation->frames.size() : 0;
+    if (frame_count != delays.size() || pixel_spans.size() != frame_count + 1) return false;
+    const auto same = [&](const Span& span, const std::string& pixels) {
+        return span.size == pixels.size() && text.compare(span.offset, span.size, pixels) == 0;
+    };
+    for (std::size_t i = 0; i < frame_count; ++i) {
+        const core::AnimationFrame& frame = profile.animation->frames[i];
+        if (frame.delay != delays[i] || !same(pixel_spans[i], frame.pixels)) return false;
+    }
+    return same(pixel_spans.back(), profile.pixels);
+}
+
+EncodedProfile encode_profile(const core::Profile& profile) {
+    EncodedProfile entry;
+    entry.reusable = true;
+    entry.id = profile.id;
+    entry.name = profile.name;
+    entry.width = profile.width;
+    entry.height = profile.height;
+    entry.favorite = profile.favorite;
+    entry.createdAt = profile.createdAt;
+    entry.updatedAt = profile.updatedAt;
+    entry.animated = profile.animation.has_value();
+
+    std::size_t reserve = profile.pixels.size() + profile.id.size() + profile.name.size() + 160;
+    if (profile.animation)
+        for (const auto& frame : profile.animation->frames) reserve += frame.pixels.size() + 32;
+    std::string& out = entry.text;
+    out.reserve(reserve);
+
+    ProfileWriter writer(entry);
+    out += '{';
+    if (profile.animation) {
+        out += R"("animation":{"frames":[)";
+        bool first = true;
+        for (const core::AnimationFrame& frame : profile.animation->frames) {
+            if (!first) out += ',';
+            first = false;
+            fmt::format_to(std::back_inserter(out), R"({{"delay":{},"pixels":)", frame.delay);
+            writer.pixels(frame.pixels);
+            out += '}';
+            entry.delays.push_back(frame.delay);
+        }
+        out += "]},";
+    }
+    fmt::format_to(std::back_inserter(out), R"("createdAt":{},"favorite":{},"height":{},"id":)", profile.createdAt,
+                   profile.favorite, profile.height);
+    append_quoted(out, profile.id);
+    out += R"(,"name":)";
+    append_quoted(out, profile.name);
+    out += R"(,"pixels":)";
+    writer.pixels(profile.pixels);
+    fmt::format_to(std::back_inserter(out), R"(,"updatedAt":{},"width":{}}})", profile.updatedAt, profile.width);
+    if (!entry.reusable) entry.pixel_spans.clear();
+    return entry;
+}
+
+std::vector<SharedEncodedProfile> ProfileTextCache::texts_for(std::span<const core::Profile> profiles) {
+    std::vector<SharedEncodedProfile> texts;
+    texts.reserve(profiles.size());
+    last_encoded_ = 0;
+    last_reused_ = 0;
+    // The same position first (the usual case), then anywhere: a reordered
+    // library still hits. An entry serves one profile, so a duplicate gets its own.
+    const auto take_entry = [&](std::size_t index, const core::Profile& profile) -> SharedEncodedProfile {
+        const auto fits = [&](const SharedEncodedProfile& entry) { return entry && entry->encodes(profile); };
+        if (index < entries_.size() && fits(entries_[index])) return std::move(entries_[index]);
+        for (SharedEncodedProfile& entry : entries_)
+            if (fits(entry)) return std::move(entry);
+        return nullptr;
+    };
+    for (std::size_t i = 0; i < profiles.size(); ++i) {
+        if (SharedEncodedProfile entry = take_entry(i, profiles[i])) {
+            texts.push_back(std::move(entry));
+            ++last_reused_;
+        } else {
+            texts.push_back(std::make_shared<const EncodedProfile>(encode_profile(profiles[i])));
+            ++last_encoded_;
+        }
+    }
+    entries_ = texts;
+    return texts;
+}
+
+std::size_t array_size(const std::vector<SharedEncodedProfile>& texts) {
+    std::size_t size = 2 + (texts.empty() ? 0 : texts.size() - 1);
+    for (const auto& entry : texts) size += entry->text.size();
+    return size;
+}
+
+void append_array(std::string& out, const std::vector<SharedEncodedProfile>& texts) {
+    out += '[';
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        if (i > 0) out += ',';
+        out += texts[i]->text;
+    }
+    out += ']';
+}
+
+}  // namespace pexlor::desktop

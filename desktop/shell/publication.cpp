@@ -1,0 +1,156 @@
+#include "desktop/shell/publication.hpp"
+
+#include <array>
+#include <string_view>
+#include <utility>
+
+#include "core/store/audio_settings_value.hpp"
+#include "core/store/record_value.hpp"
+#include "core/store/settings_value.hpp"
+#include "desktop/shell/shell_payloads.hpp"
+#include "desktop/shell/status_metrics_json.hpp"
+#include "overlay/log/logging.hpp"
+
+namespace pexlor::desktop {
+namespace {
+
+// What the snapshot reads outside the store lock, each lock on its own.
+struct SideState {
+    CaptureStatus capture;
+    ApoStatus apo;
+    overlay::StatusMetrics metrics;
+    bool cursor_active = false;
+    std::optional<std::string> cursor_error;
+};
+
+template <typename T>
+T copy_or_default(Guarded<T>& guarded) {
+    auto guard = guarded.lock_unless_broken();
+    return guard ? **guard : T{};
+}
+
+SideState read_side_state(Shell& shell) {
+    SideState side;
+    side.capture = audio_engine_capture_status(shell.audio);
+    side.apo = copy_or_default(shell.apo_status);
+    side.metrics = copy_or_default(shell.status_metrics);
+    side.cursor_active = shell.pointer->custom_cursor_active();
+    side.cursor_error = copy_or_default(shell.cursor_error);
+    return side;
+}
+
+// Every key but `profiles`; built under the store lock.
+nlohmann::json snapshot_without_profiles(Shell& shell, const core::StoreData& data, SideState side) {
+    nlohmann::json binds = nlohmann::json::array();
+    for (const core::Bind& bind : data.binds) binds.push_back(core::serialize_bind(bind));
+    const auto& active = data.settings.activeProfileId;
+    return {
+        {"activeProfileId", active ? nlohmann::json(*active) : nlohmann::json(nullptr)},
+        {"audio", core::serialize_audio_settings(data.settings.audio)},
+        {"audioStatus", audio_status_json(side.capture, side.apo)},
+        {"binds", std::move(binds)},
+        {"cursorActive", side.cursor_active},
+        {"cursorError", side.cursor_error ? nlohmann::json(*side.cursor_error) : nlohmann::json(nullptr)},
+        {"dynamicInputAvailable", true},
+        {"magnifierActive", shell.magnifier_active.load()},
+        {"settings", core::settings_to_json_value(data.settings)},
+        {"statusMetrics", serialize_status_metrics(side.metrics)},
+    };
+}
+
+constexpr std::string_view kProfilesKey = "profiles";
+
+// Every member but the object's first is preceded by a comma (`out` is
+// either the object's start or the part after `profiles`).
+void append_member(std::string& out, const std::string& key, const nlohmann::json& value) {
+    if (out != "{") out += ',';
+    out += nlohmann::json(key).dump();
+    out += ':';
+    out += value.dump();
+}
+
+constexpr std::array<std::string_view, 2> kClipWords = {"on", "off"};
+
+}  // namespace
+
+nlohmann::json state_snapshot(Shell& shell) {
+    SideState side = read_side_state(shell);
+    auto store = shell.store.lock();
+    nlohmann::json snapshot = snapshot_without_profiles(shell, store->data, std::move(side));
+    nlohmann::json profiles = nlohmann::json::array();
+    for (const core::Profile& profile : store->data.profiles) profiles.push_back(core::serialize_profile(profile));
+    snapshot[kProfilesKey] = std::move(profiles);
+    return snapshot;
+}
+
+std::string state_snapshot_text(Shell& shell) {
+    SideState side = read_side_state(shell);
+    nlohmann::json rest;
+    std::vector<SharedEncodedProfile> profiles;
+    {
+        // Only copies and cache checks under the store lock: the audio
+        // thread's radar payload waits on it. Encoding comes after.
+        auto store = shell.store.lock();
+        rest = snapshot_without_profiles(shell, store->data, std::move(side));
+        profiles = shell.profile_texts.lock()->texts_for(store->data.profiles);
+    }
+    std::string head = "{";
+    std::string tail;
+    for (const auto& member : rest.items())
+        append_member(member.key() < kProfilesKey ? head : tail, member.key(), member.value());
+    std::string out;
+    // One allocation: the text can be tens of megabytes.
+    out.reserve(head.size() + 12 + array_size(profiles) + tail.size() + 1);
+    out += head;
+    if (out.back() != '{') out += ',';
+    out += R"("profiles":)";
+    append_array(out, profiles);
+    out += tail;
+    out += '}';
+    return out;
+}
+
+void emit_notice(Shell& shell, std::string_view message) {
+    const auto* app = shell.app.get();
+    if (app == nullptr) return;
+    (*app)->emit(kNoticeEvent, nlohmann::json{{"message", std::string(message)}});
+}
+
+void record_switch_baseline(Shell& shell) {
+    auto store = shell.store.lock();
+    *shell.switch_feedback.lock() = switch_states(store->data.settings);
+}
+
+void notify_state_changed(Shell& shell) {
+    auto publishing = shell.publish_lock.lock();
+    SwitchStates now;
+    bool sound_enabled = false;
+    {
+        auto store = shell.store.lock();
+        now = switch_states(store->data.settings);
+        sound_enabled = store->data.settings.soundEnabled;
+    }
+    std::optional<SwitchStates> before;
+    {
+        auto recorded = shell.switch_feedback.lock();
+        before = *recorded;
+        *recorded = now;
+    }
+    if (before && sound_enabled) {
+        const std::array<std::pair<bool, bool>, 4> switches = {{
+            {before->crosshair, now.crosshair},
+            {before->audioRadar, now.audioRadar},
+            {before->statusPanel, now.statusPanel},
+            {before->customPointer, now.customPointer},
+        }};
+        for (const auto& [was, is] : switches) {
+            if (was == is) continue;
+            log::logger("pexlor_desktop::sound")->debug("switch feedback: {}", kClipWords[is ? 0 : 1]);
+            shell.sounds->spawn_switch_sound(is ? SwitchClip::on : SwitchClip::off);
+        }
+    }
+    push_status_panel(shell);
+    if (const auto* app = shell.app.get()) (*app)->emit_text(kStateChangedEvent, state_snapshot_text(shell));
+}
+
+}  // namespace pexlor::desktop

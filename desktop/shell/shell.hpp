@@ -1,0 +1,117 @@
+#pragma once
+// The desktop side's one shared state object. Every command, the bridge
+// thread, the setup step and the audio frame callback work on the same
+// Shell through the operations declared beside it (publication.hpp,
+// persistence.hpp, shell_payloads.hpp, switches.hpp, ...).
+//
+// Lock order: publish_lock first (held across a whole publication); the store
+// lock before switch_feedback, magnifier_target, bind_cache and
+// profile_texts; audio_apply_lock before the store and apo_status. Any other
+// lock is taken alone. Only resync_overlay sends to the overlay while it
+// holds the store lock; events are emitted and sounds started with no lock
+// held but publish_lock.
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <variant>
+
+#include "core/store/store_file.hpp"
+#include "desktop/audio/audio_status.hpp"
+#include "desktop/shell/guarded.hpp"
+#include "desktop/shell/profile_text_cache.hpp"
+#include "desktop/shell/shell_ports.hpp"
+#include "overlay/engine/audio_frame.hpp"
+#include "overlay/engine/overlay_handle.hpp"
+#include "overlay/engine/overlay_payloads.hpp"
+
+namespace pexlor::desktop {
+
+// Receives each analysed audio frame; shared and callable from any thread.
+using FrameCallback = std::shared_ptr<const std::function<void(overlay::AudioFrame)>>;
+
+// The Shell's audio part; the capture worker joins it with the capture engine.
+struct AudioEngine {
+    Guarded<overlay::AudioFrame> frame{"audio frame"};
+    Guarded<CaptureStatus> status{"capture status"};
+    Guarded<std::optional<FrameCallback>> callback{"frame callback"};
+};
+
+// A copy of the capture status; the empty status when its lock is broken.
+CaptureStatus audio_engine_capture_status(AudioEngine& audio);
+
+// The four switches, in the order they are compared and sounded.
+struct SwitchStates {
+    bool crosshair = false;      // overlayVisible
+    bool audioRadar = false;     // audio.overlayEnabled
+    bool statusPanel = false;    // status.enabled
+    bool customPointer = false;  // cursor.enabled
+
+    friend bool operator==(const SwitchStates&, const SwitchStates&) = default;
+};
+
+SwitchStates switch_states(const core::Settings& settings);
+
+// What start-up hands over. A null tray: the tray thread did not start.
+struct ShellParts {
+    overlay::OverlayHandle overlay;
+    std::shared_ptr<TrayPort> tray;
+    core::Store store;
+    ApoStatus apo_status;  // detect_apo's result, made just before
+    std::shared_ptr<PointerPort> pointer = idle_pointer();
+    std::shared_ptr<SwitchSoundPort> sounds = silent_switch_sounds();
+    std::shared_ptr<MonotonicClock> clock = steady_clock_port();
+};
+
+class Shell {
+public:
+    explicit Shell(ShellParts parts);
+    Shell(const Shell&) = delete;
+    Shell& operator=(const Shell&) = delete;
+
+    // Never replaced; their channels are thread-safe, so they are used without a lock.
+    overlay::OverlayHandle overlay;
+    const std::shared_ptr<TrayPort> tray;  // null: no tray
+
+    AudioEngine audio;
+    Guarded<core::Store> store;
+    Guarded<std::optional<overlay::WindowHandle>> magnifier_target{"magnifier target"};
+    Guarded<overlay::StatusMetrics> status_metrics{"status metrics"};
+    Guarded<std::optional<std::string>> cursor_error{"cursor error"};
+    Guarded<std::optional<std::uint64_t>> cursor_signature{"cursor signature"};
+    Guarded<ApoStatus> apo_status;
+    // Keeps its last value after the save it scheduled; save_pending says whether it counts.
+    Guarded<std::optional<Instant>> save_deadline{"save deadline"};
+    // bind_cache (the binds last sent to the overlay) comes with push_binds.
+
+    // The application handle, stored once by the setup step; nothing is
+    // emitted while it is empty.
+    SetOnce<std::shared_ptr<AppHandle>> app;
+    // Held around a whole Equalizer APO apply or removal.
+    Guarded<std::monostate> audio_apply_lock{"audio apply"};
+    // The switches as the last publication (or start-up's baseline) saw them.
+    Guarded<std::optional<SwitchStates>> switch_feedback{"switch feedback"};
+
+    // Single facts read without a lock: plain loads and stores only.
+    std::atomic<bool> magnifier_active{false};
+    std::atomic<bool> audio_view_active{false};
+    std::atomic<bool> quitting{false};
+    std::atomic<bool> save_pending{false};
+
+    const std::shared_ptr<PointerPort> pointer;
+    const std::shared_ptr<SwitchSoundPort> sounds;
+    const std::shared_ptr<MonotonicClock> clock;
+
+    // Held across the whole of notify_state_changed, so two publications
+    // (main and bridge thread) reach the window in the order of their snapshots.
+    Guarded<std::monostate> publish_lock{"publish"};
+    // Taken only under the store lock.
+    Guarded<ProfileTextCache> profile_texts{"profile texts"};
+    // The user has been told that the last store write failed; written only
+    // under the store lock.
+    std::atomic<bool> save_failure_told{false};
+};
+
+}  // namespace pexlor::desktop

@@ -1,0 +1,182 @@
+#include "desktop/shell/shell_payloads.hpp"
+
+#include <string_view>
+#include <utility>
+
+#include "core/raster/color.hpp"
+#include "core/store/library.hpp"
+#include "overlay/log/logging.hpp"
+
+namespace pexlor::desktop {
+namespace {
+
+using overlay::OverlayCommand;
+namespace command = overlay::command;
+
+constexpr overlay::RgbaColor kRadarAccent = 0xFFBCE55Eu;
+
+// Words are compared exactly: "Square" is not "square".
+template <typename Choice, std::size_t N>
+Choice choose(std::string_view word, const std::pair<std::string_view, Choice> (&words)[N], Choice fallback) {
+    for (const auto& [text, choice] : words)
+        if (word == text) return choice;
+    return fallback;
+}
+
+}  // namespace
+
+overlay::CrosshairAppearance appearance_from(const core::Settings& settings) {
+    overlay::CrosshairAppearance appearance;
+    appearance.scale = settings.scale / 100.0;
+    appearance.thickness = settings.thickness;
+    appearance.gap = settings.gap;
+    appearance.offsetX = settings.offsetX;
+    appearance.offsetY = settings.offsetY;
+    appearance.opacity = settings.opacity;
+    if (settings.colorMask) appearance.colorMask = core::parse_hex_color(*settings.colorMask);
+    if (settings.outline) appearance.outlineColor = core::parse_hex_color(settings.outlineColor);
+    appearance.visible = settings.overlayVisible;
+    return appearance;
+}
+
+overlay::RingSettings ring_from(const core::Settings& settings) {
+    static constexpr std::pair<std::string_view, std::uint8_t> shapes[] = {{"square", 2}, {"cross", 1}};
+    overlay::RingSettings ring;
+    ring.baseRadius = settings.dynamicBaseRadius;
+    ring.maxRadius = settings.dynamicMaxRadius;
+    ring.expandSpeed = settings.dynamicExpandSpeed;
+    ring.recoverSpeed = settings.dynamicRecoverSpeed;
+    ring.opacity = settings.dynamicOpacity;
+    ring.thickness = settings.dynamicThickness;
+    ring.colour = core::parse_hex_color(settings.dynamicColor).value_or(overlay::kOpaqueWhite);
+    ring.shape = choose(settings.dynamicShape, shapes, std::uint8_t{0});
+    ring.enabled = settings.dynamicEnabled;
+    return ring;
+}
+
+overlay::HotkeySet hotkeys_from(const core::Settings& settings) {
+    // Hotkey ids 1 to 9; an empty text is sent as it is and registers nothing.
+    return overlay::HotkeySet{{
+        settings.hotkeyToggle, settings.hotkeySwitch, settings.hotkeyMagnifier,
+        settings.hotkeyZoomIn, settings.hotkeyZoomOut, settings.hotkeyZoomReset,
+        settings.audio.hotkeyAudio, settings.hotkeyStatus, settings.hotkeyCursor,
+    }};
+}
+
+overlay::BindLayout bind_layout_from(const core::Settings& settings) {
+    return {settings.bindPosX,       settings.bindPosY,   settings.bindTextSize, settings.bindImageScale,
+            settings.bindDurationMs, settings.bindFadeMs, settings.bindVolume};
+}
+
+overlay::AudioOverlay radar_from(overlay::AudioFrame frame, const core::AudioSettings& audio) {
+    static constexpr std::pair<std::string_view, std::uint8_t> styles[] = {{"spectrum", 0}, {"bars", 1}};
+    overlay::AudioOverlay radar;
+    radar.frame = std::move(frame);
+    radar.posX = audio.overlayPosX;
+    radar.posY = audio.overlayPosY;
+    radar.size = audio.overlaySize;
+    radar.opacity = audio.overlayOpacity;
+    radar.slices = audio.overlaySlices;
+    radar.sectorBars = audio.overlaySectorBars;
+    radar.colour = core::parse_hex_color(audio.overlayColor).value_or(overlay::kOpaqueWhite);
+    radar.accentColour = core::parse_hex_color(audio.overlayAccentColor).value_or(kRadarAccent);
+    radar.visible = true;
+    radar.centerDot = audio.overlayCenterDot;
+    radar.style = choose(audio.overlayStyle, styles, std::uint8_t{2});
+    return radar;
+}
+
+overlay::StatusPanelSettings status_panel_from(const core::StoreData& data, bool magnifier_on) {
+    static constexpr std::pair<std::string_view, std::uint8_t> corners[] = {
+        {"top_left", 0}, {"bottom_left", 2}, {"bottom_right", 3}};
+    const core::Settings& settings = data.settings;
+    const core::StatusSettings& status = settings.status;
+    overlay::StatusPanelSettings panel;
+    panel.pingHost = status.pingHost;
+    panel.textSize = status.textSize;
+    panel.opacity = status.opacity;
+    panel.pingIntervalMs = status.pingIntervalMs;
+    panel.enabled = status.enabled;
+    panel.compact = status.compact;
+    panel.showAppearance = status.showAppearance;
+    panel.showMagnifier = status.showMagnifier;
+    panel.showRadar = status.showRadar;
+    panel.showCursor = status.showCursor;
+    panel.showProfile = status.showProfile;
+    panel.showFps = status.showFps;
+    panel.showConnection = status.showConnection;
+    panel.showPing = status.showPing;
+    panel.showLoss = status.showLoss;
+    panel.corner = choose(status.corner, corners, std::uint8_t{1});
+    if (const core::Profile* active = core::active_profile(data)) panel.profileName = active->name;
+    panel.crosshairOn = settings.overlayVisible;
+    panel.magnifierOn = magnifier_on;
+    panel.radarOn = settings.audio.overlayEnabled;
+    panel.cursorOn = settings.cursor.enabled;
+    return panel;
+}
+
+overlay::CrosshairAppearance appearance_payload(Shell& shell) { return appearance_from(shell.store.lock()->data.settings); }
+
+overlay::RingSettings ring_payload(Shell& shell) { return ring_from(shell.store.lock()->data.settings); }
+
+overlay::HotkeySet hotkeys_payload(Shell& shell) { return hotkeys_from(shell.store.lock()->data.settings); }
+
+std::optional<overlay::AudioOverlay> radar_payload(Shell& shell, overlay::AudioFrame frame) {
+    auto store = shell.store.lock();
+    const core::AudioSettings& audio = store->data.settings.audio;
+    if (!audio.overlayEnabled) return std::nullopt;
+    return radar_from(std::move(frame), audio);
+}
+
+void push_bind_layout(Shell& shell) {
+    const overlay::BindLayout layout = bind_layout_from(shell.store.lock()->data.settings);
+    shell.overlay.send(command::SetBindLayout{layout});
+}
+
+void push_status_panel(Shell& shell) {
+    // The store's reads first, the flag after the store lock is released.
+    std::optional<overlay::StatusPanelSettings> panel;
+    {
+        auto store = shell.store.lock();
+        panel = status_panel_from(store->data, false);
+    }
+    panel->magnifierOn = shell.magnifier_active.load();
+    shell.overlay.send(command::SetStatus{std::move(*panel)});
+}
+
+void push_tray_state(Shell& shell) {
+    if (!shell.tray) return;
+    TrayChecks checks;
+    {
+        auto store = shell.store.lock();
+        checks.crosshair = store->data.settings.overlayVisible;
+        checks.audioRadar = store->data.settings.audio.overlayEnabled;
+    }
+    checks.magnifier = shell.magnifier_active.load();
+    shell.tray->set_checks(checks);
+}
+
+void resync_overlay(Shell& shell) {
+    {
+        auto store = shell.store.lock();
+        if (const core::Profile* active = core::active_profile(store->data)) {
+            auto frames = overlay::CrosshairFrames::from_profile(*active);
+            if (frames) {
+                shell.overlay.send(command::SetFrames{std::move(*frames)});
+            } else {
+                log::logger("pexlor_desktop::shell")->warn("could not decode the active crosshair: {}", frames.error());
+            }
+        }
+    }
+    shell.overlay.send(command::SetAppearance{appearance_payload(shell)});
+    shell.overlay.send(command::SetRing{ring_payload(shell)});
+    shell.overlay.send(command::SetHotkeys{hotkeys_payload(shell)});
+    // push_binds (the bind cache) joins here, before the bind layout.
+    push_bind_layout(shell);
+    // push_magnifier joins here, after the bind layout.
+    push_status_panel(shell);
+    push_tray_state(shell);
+}
+
+}  // namespace pexlor::desktop

@@ -1,0 +1,86 @@
+#pragma once
+// What the Shell needs of its neighbours, in its own words. The program
+// plugs in the real services (the settings-window host, the tray, the
+// pointer, the sounds); tests plug in fakes that record calls.
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+namespace pexlor::desktop {
+
+using Instant = std::chrono::steady_clock::time_point;
+
+class MonotonicClock {
+public:
+    virtual ~MonotonicClock() = default;
+    virtual Instant now() = 0;
+};
+
+// std::chrono::steady_clock.
+std::shared_ptr<MonotonicClock> steady_clock_port();
+
+// The desktop shell's application handle. Every call returns at once: events
+// are only queued for the settings windows, and a delivery that fails (no
+// window, a closed stream) is dropped without telling the caller.
+class AppHandle {
+public:
+    virtual ~AppHandle() = default;
+    // The payload is encoded as compact JSON by the host.
+    virtual void emit(std::string_view event, const nlohmann::json& payload) = 0;
+    // `json_text` is one compact JSON value, already encoded (the large snapshots).
+    virtual void emit_text(std::string_view event, std::string json_text) = 0;
+    // Asks the application to exit with `code`; the run-event handler may refuse.
+    virtual void request_exit(int code) = 0;
+    // Runs `task` detached on the application's async runtime.
+    virtual void spawn_task(std::function<void()> task) = 0;
+    // Opens the settings window (label "main"), or works on the one that exists.
+    virtual void open_settings_window() = 0;
+};
+
+struct TrayChecks {
+    bool crosshair = false;
+    bool magnifier = false;
+    bool audioRadar = false;
+
+    friend bool operator==(const TrayChecks&, const TrayChecks&) = default;
+};
+
+enum class TrayAction { OpenSettings, ToggleOverlay, ToggleMagnifier, ToggleAudioRadar, RestoreCursor, Quit };
+
+// The running tray thread; the Shell holds none when it could not start.
+class TrayPort {
+public:
+    virtual ~TrayPort() = default;
+    virtual void set_checks(TrayChecks checks) = 0;
+    // The next menu choice, without waiting.
+    virtual std::optional<TrayAction> try_action() = 0;
+};
+
+// The system pointer service.
+class PointerPort {
+public:
+    virtual ~PointerPort() = default;
+    // A custom pointer is in place right now.
+    virtual bool custom_cursor_active() = 0;
+};
+
+enum class SwitchClip { on, off };
+
+class SwitchSoundPort {
+public:
+    virtual ~SwitchSoundPort() = default;
+    // Plays the clip on a detached pexlor-switch-sound thread; never waits,
+    // and a thread that cannot start is ignored.
+    virtual void spawn_switch_sound(SwitchClip clip) = 0;
+};
+
+// Stand-ins for services that are not in the program yet: they do nothing.
+std::shared_ptr<PointerPort> idle_pointer();
+std::shared_ptr<SwitchSoundPort> silent_switch_sounds();
+
+}  // namespace pexlor::desktop

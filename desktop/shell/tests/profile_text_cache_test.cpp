@@ -1,0 +1,111 @@
+#include "desktop/shell/profile_text_cache.hpp"
+
+#include <gtest/gtest.h>
+
+#include "core/store/builtin_library.hpp"
+#include "core/store/record_value.hpp"
+#include "desktop/shell/publication.hpp"
+#include "desktop/shell/tests/shell_test_support.hpp"
+
+namespace pexlor::desktop {
+namespace {
+
+using testing::solid_profile;
+
+core::Profile animated_profile(std::string id, std::uint32_t frames) {
+    core::Profile profile = solid_profile(std::move(id), "Animated", 3, 2);
+    profile.animation.emplace();
+    for (std::uint32_t i = 0; i < frames; ++i)
+        profile.animation->frames.push_back(
+            {core::base64_encode(std::vector<std::uint8_t>(24, static_cast<std::uint8_t>(i))), 40 + i});
+    return profile;
+}
+
+std::string fresh_array(const std::vector<core::Profile>& profiles) {
+    nlohmann::json array = nlohmann::json::array();
+    for (const auto& profile : profiles) array.push_back(core::serialize_profile(profile));
+    return array.dump();
+}
+
+TEST(ProfileText, SameBytesAsAFreshEncoding) {
+    core::Profile quoted = solid_profile("q\"id\\", "Name with \"quotes\", a tab\t, \x01 and \xc3\xa9\xe2\x82\xac");
+    core::Profile odd_pixels = solid_profile("odd", "Odd");
+    odd_pixels.pixels = "not \"base64\"\n";
+    core::Profile empty_animation = solid_profile("e", "");
+    empty_animation.animation.emplace();
+    core::Profile large_numbers = solid_profile("n", "N");
+    large_numbers.createdAt = 18446744073709551615ull;
+    large_numbers.width = 4294967295u;
+    large_numbers.favorite = true;
+    const core::Profile profiles[] = {solid_profile("a", "A"), animated_profile("g", 3), quoted, odd_pixels,
+                                      empty_animation, large_numbers, core::Profile{}};
+    for (const core::Profile& profile : profiles) {
+        const EncodedProfile entry = encode_profile(profile);
+        EXPECT_EQ(entry.text, core::serialize_profile(profile).dump()) << profile.id;
+        EXPECT_EQ(entry.encodes(profile), profile.id != "odd") << profile.id;
+    }
+}
+
+TEST(ProfileText, BuiltInsAndAnAnimationAsAFreshEncoding) {
+    auto builtins = core::default_shape_profiles();
+    ASSERT_TRUE(builtins) << builtins.error();
+    std::vector<core::Profile> profiles = std::move(*builtins);
+    profiles.push_back(animated_profile("gif", 5));
+    ProfileTextCache cache;
+    for (int round = 0; round < 2; ++round) {
+        std::string out;
+        append_array(out, cache.texts_for(profiles));
+        EXPECT_EQ(out, fresh_array(profiles)) << "round " << round;
+    }
+    EXPECT_EQ(cache.last_reused(), profiles.size());
+}
+
+// Each change that a key like updatedAt alone would miss.
+TEST(ProfileText, AnyChangeIsEncodedAgain) {
+    struct Case {
+        const char* name;
+        std::function<void(std::vector<core::Profile>&)> change;
+        std::size_t want_encoded;
+    };
+    const Case cases[] = {
+        {"nothing", [](auto&) {}, 0},
+        {"one still pixel byte, same size and updatedAt",
+         [](auto& p) { p[0].pixels[0] = p[0].pixels[0] == 'A' ? 'B' : 'A'; }, 1},
+        {"one frame's pixels", [](auto& p) { p[1].animation->frames[2].pixels[1] ^= 1; }, 1},
+        {"a frame's delay", [](auto& p) { p[1].animation->frames[0].delay += 10; }, 1},
+        {"a frame added", [](auto& p) { p[1].animation->frames.push_back(p[1].animation->frames[0]); }, 1},
+        {"the animation removed", [](auto& p) { p[1].animation.reset(); }, 1},
+        {"renamed", [](auto& p) { p[0].name = "Renamed"; }, 1},
+        {"favourite", [](auto& p) { p[0].favorite = true; }, 1},
+        {"the library reordered", [](auto& p) { std::swap(p[0], p[1]); }, 0},
+        {"one removed", [](auto& p) { p.erase(p.begin()); }, 0},
+        {"a duplicate of one", [](auto& p) { p.push_back(p[0]); }, 1},
+    };
+    for (const Case& c : cases) {
+        std::vector<core::Profile> profiles = {solid_profile("a", "A", 4, 4), animated_profile("g", 3)};
+        ProfileTextCache cache;
+        (void)cache.texts_for(profiles);
+        c.change(profiles);
+        const auto texts = cache.texts_for(profiles);
+        std::string second;
+        append_array(second, texts);
+        EXPECT_EQ(array_size(texts), second.size()) << c.name;
+        EXPECT_EQ(second, fresh_array(profiles)) << c.name;
+        EXPECT_EQ(cache.last_encoded(), c.want_encoded) << c.name;
+    }
+}
+
+TEST(ProfileText, APublicationAfterASettingsChangeReusesEveryProfile) {
+    core::StoreData data;
+    data.profiles = {solid_profile("a", "A", 8, 8), animated_profile("g", 4)};
+    testing::ShellFixture fixture({.data = data});
+    (void)state_snapshot_text(*fixture.shell);
+    fixture.shell->store.lock()->data.settings.thickness = 3;
+    const std::string text = state_snapshot_text(*fixture.shell);
+    EXPECT_EQ(fixture.shell->profile_texts.lock()->last_encoded(), 0u);
+    EXPECT_EQ(fixture.shell->profile_texts.lock()->last_reused(), 2u);
+    EXPECT_EQ(text, state_snapshot(*fixture.shell).dump());
+}
+
+}  // namespace
+}  // namespace pexlor::desktop
