@@ -126,6 +126,47 @@ test('state_get answers the whole state', async () => {
   assert.equal(await page.title(), 'Pexlor v1.1.7');
 });
 
+// The settings page itself: the user switches the crosshair on and drags
+// the thickness up; the store keeps both and the overlay draws it thicker.
+test('the Crosshair page switches the crosshair on and draws it thicker', async (t) => {
+  const wide = 150;
+  const off = screenshot();
+  await page.waitForFunction(() => window.App && window.App.state.profiles.length > 0);
+  await page.click('.rail-button[data-view="crosshair"]');
+  await page.click('#overlay-switch-row');
+  await page.waitForSelector('#master-switch.on');
+  const thin = await eventually('the crosshair on the X screen', () => {
+    const difference = centreDifference(off, screenshot(), wide);
+    return difference > 20 && difference;
+  });
+
+  // A drag from the left end to past the right one: 0 up to 12.
+  const track = await page.$eval('#thickness', (n) => {
+    const r = n.getBoundingClientRect();
+    return { x: r.x, y: r.y + r.height / 2, width: r.width };
+  });
+  await page.mouse.move(track.x + 2, track.y);
+  await page.mouse.down();
+  for (let step = 1; step <= 12; step++) await page.mouse.move(track.x + (track.width + 20) * step / 12, track.y, { steps: 2 });
+  await page.mouse.up();
+  assert.equal(await page.$eval('#thickness-value', (n) => n.textContent), '12');
+  await eventually('the store file to hold both', () => {
+    const settings = storedSettings();
+    return settings && settings.overlayVisible === true && settings.thickness === 12;
+  });
+  const thick = await eventually('a thicker crosshair', () => {
+    const difference = centreDifference(off, screenshot(), wide);
+    return difference > thin * 1.5 && difference;
+  });
+  assert.ok(thick > thin * 1.5, `${thin} pixels at thickness 0, ${thick} at thickness 12`);
+  t.diagnostic(`changed pixels at the centre: ${thin} at thickness 0, ${thick} at thickness 12`);
+
+  // Off again, as the next test starts from a clear screen.
+  await page.click('#overlay-switch-row');
+  await page.waitForSelector('#master-switch:not(.on)');
+  await eventually('the screen clear again', () => centreDifference(off, screenshot(), wide) === 0);
+});
+
 test('showing the crosshair brings the event, the store and the screen along', async () => {
   const before = screenshot();
   const event = await page.evaluate(async () => {
