@@ -12,8 +12,9 @@ public:
     void wait_for_wake(WakeReceiver& wake, Instant deadline) override {
         if (wake.recv_until(deadline)) return;
         // Nothing came: the deadline passed, or no sender is left and the
-        // receiver no longer waits at all.
-        std::this_thread::sleep_until(deadline);
+        // receiver no longer waits at all. mingw's sleep can end a little
+        // early, so sleep until the clock agrees.
+        while (std::chrono::steady_clock::now() < deadline) std::this_thread::sleep_until(deadline);
     }
 };
 

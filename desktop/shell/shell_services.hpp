@@ -1,7 +1,7 @@
 #pragma once
 // The services that the commands and the bridge thread call but that are
-// built elsewhere (start-up host, updates, autostart, pointer, audio include,
-// capture and magnifier, bind sounds). Each later service overrides its
+// built elsewhere (updates, autostart, pointer, audio include, capture and
+// magnifier, bind sounds; the settings window opens through the AppHandle). Each later service overrides its
 // calls; until then a call does nothing, so the rest of a command or a pass
 // still runs in its order.
 #include <expected>
@@ -28,8 +28,6 @@ class ShellServices {
 public:
     virtual ~ShellServices() = default;
 
-    // Opens the settings window, or brings the open one forward; logs its own failures.
-    virtual void create_config_window(const std::shared_ptr<AppHandle>& app) { (void)app; }
     // Starts a check-only update task; returns at once.
     virtual void check_for_update(std::shared_ptr<AppHandle> app) { (void)app; }
 

@@ -19,7 +19,9 @@ private:
     void render_crosshair(LayeredWindowPort& window, const OverlayState& state, ScreenSize screen);
     // One warning per run of refused pictures, not one per pass.
     bool warned_too_large_ = false;
-    std::vector<std::uint8_t> bgra_;  // reused: see to_premultiplied_bgra_into
+    // The last window picture's buffer, drawn into again by the next pass:
+    // a fresh multi-megabyte buffer per pass costs more in new pages than the drawing.
+    std::vector<std::uint8_t> picture_storage_;
 };
 
 }  // namespace pexlor::overlay
