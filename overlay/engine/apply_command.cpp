@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "overlay/engine/hotkeys.hpp"
 #include "overlay/log/logging.hpp"
 
 namespace pexlor::overlay {
@@ -23,15 +24,19 @@ void unregister_all(std::vector<std::int32_t>& ids, const CommandContext& contex
     ids.clear();
 }
 
+// Unparsable texts register nothing and log nothing.
 std::vector<std::int32_t> register_all(std::span<const std::pair<std::int32_t, std::string>> hotkeys,
                                        const CommandContext& context) {
-    if (hotkeys.empty()) return {};
+    std::vector<HotkeyRegistration> parsed;
+    for (const auto& [id, text] : hotkeys)
+        if (const auto hotkey = parse_hotkey(text)) parsed.push_back({id, hotkey->modifiers, hotkey->key});
+    if (parsed.empty()) return {};
     if (context.hotkeys == nullptr) {
         pexlor::log::logger("pexlor_overlay::win")->debug("no hotkey service: {} hotkeys not registered",
-                                                          hotkeys.size());
+                                                          parsed.size());
         return {};
     }
-    return context.hotkeys->register_texts(context.crosshair_window, hotkeys);
+    return register_hotkeys(*context.hotkeys, context.crosshair_window, parsed);
 }
 
 void clear_fps_figure(OverlayState& state) {

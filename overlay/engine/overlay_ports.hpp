@@ -64,18 +64,23 @@ using OverlayWaker = void (*)(std::uint32_t thread_id);
 class HotkeyService {
 public:
     virtual ~HotkeyService() = default;
-    // Parses and registers each (id, text) on the window; returns the ids that registered.
-    virtual std::vector<std::int32_t> register_texts(WindowHandle window,
-                                                     std::span<const std::pair<std::int32_t, std::string>> hotkeys) = 0;
+    // Registers one system-wide hotkey on the window with exactly these
+    // modifiers (no no-repeat flag); false when the system refuses it.
+    virtual bool register_hotkey(WindowHandle window, std::int32_t id, std::uint32_t modifiers, std::uint32_t key) = 0;
+    // A failure is ignored.
     virtual void unregister(WindowHandle window, std::int32_t id) = 0;
 };
 
+// The movement-key watch behind the dynamic ring: a system-wide keyboard hook
+// that only records which movement keys are held.
 class RingKeyWatch {
 public:
     virtual ~RingKeyWatch() = default;
+    // False (after logging why) when the watch could not start.
     virtual bool install() = 0;
+    // Clears the mask and stops watching.
     virtual void remove() = 0;
-    // The held-movement-keys mask.
+    // The held-movement-keys mask (bits as in ring_keys.hpp).
     virtual std::uint32_t held_keys() = 0;
 };
 

@@ -2,6 +2,7 @@
 
 #include "core/raster/color.hpp"
 #include "overlay/engine/crosshair_composition.hpp"
+#include "overlay/engine/ring_drawing.hpp"
 #include "overlay/log/logging.hpp"
 
 namespace pexlor::overlay {
@@ -35,7 +36,9 @@ void LayerRenderer::render_crosshair(LayeredWindowPort& window, const OverlaySta
     }
     warned_too_large_ = false;
     auto& picture = std::get<CrosshairPicture>(composition);
-    // The dynamic ring is drawn here, around (anchor_x, anchor_y), once it exists.
+    core::Raster canvas{std::move(picture.rgba), picture.width, picture.height};
+    draw_dynamic_ring(canvas, picture.anchor_x, picture.anchor_y, state.ring, state.ring_radius);
+    picture.rgba = std::move(canvas.pixels);
     core::to_premultiplied_bgra_into(picture.rgba, 1.0, bgra_);
     if (auto presented = window.present(picture.x, picture.y, picture.width, picture.height, bgra_); !presented)
         pexlor::log::logger("pexlor_overlay")->warn("overlay present failed: {}", presented.error());

@@ -100,10 +100,13 @@ TEST_F(ApplyCommand, HotkeysReplaceTheRegisteredSet) {
     HotkeySet set;
     set.texts[0] = "Ctrl+T";
     set.texts[2] = "Ctrl+M";
+    set.texts[4] = "Ctrl+Space";  // does not parse: skipped
     set.texts[8] = "Ctrl+C";
-    platform.hotkey_service.taken_by_others = {"Ctrl+M"};
+    platform.hotkey_service.taken_by_others = {{0x2, 0x4D}};  // Ctrl+M
     apply(command::SetHotkeys{set});
     EXPECT_EQ(state.hotkey_ids, (std::vector<std::int32_t>{1, 9}));
+    EXPECT_EQ(platform.journal.calls,
+              (std::vector<std::string>{"register 1 mods 0x2 vk 0x54", "register 9 mods 0x2 vk 0x43"}));
     set.texts[8].reset();
     apply(command::SetHotkeys{set});
     EXPECT_EQ(state.hotkey_ids, (std::vector<std::int32_t>{1}));

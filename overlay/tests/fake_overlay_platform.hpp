@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include <fmt/format.h>
+
 #include "overlay/engine/overlay_ports.hpp"
 
 namespace pexlor::overlay::testing {
@@ -47,25 +49,24 @@ private:
     WindowHandle handle_;
 };
 
+// Journals "register <id> mods 0x<m> vk 0x<k>"; refuses what another app holds.
 class FakeHotkeys final : public HotkeyService {
 public:
     explicit FakeHotkeys(Journal& journal) : journal_(journal) {}
-    std::vector<std::int32_t> register_texts(WindowHandle, std::span<const std::pair<std::int32_t, std::string>> hotkeys) override {
-        std::vector<std::int32_t> ids;
-        for (const auto& [id, text] : hotkeys) {
-            if (taken_by_others.contains(text)) continue;
-            journal_.calls.push_back("register " + std::to_string(id) + " " + text);
-            registered.insert(id);
-            ids.push_back(id);
-        }
-        return ids;
+    bool register_hotkey(WindowHandle window, std::int32_t id, std::uint32_t modifiers, std::uint32_t key) override {
+        windows.insert(window);
+        if (taken_by_others.contains({modifiers, key})) return false;
+        journal_.calls.push_back(fmt::format("register {} mods {:#x} vk {:#x}", id, modifiers, key));
+        registered.insert(id);
+        return true;
     }
     void unregister(WindowHandle, std::int32_t id) override {
         journal_.calls.push_back("unregister " + std::to_string(id));
         registered.erase(id);
     }
-    std::set<std::string> taken_by_others;
+    std::set<std::pair<std::uint32_t, std::uint32_t>> taken_by_others;  // (modifiers, key)
     std::set<std::int32_t> registered;
+    std::set<WindowHandle> windows;  // every window registered on
 
 private:
     Journal& journal_;

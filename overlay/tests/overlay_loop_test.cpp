@@ -71,7 +71,7 @@ TEST_F(OverlayLoopTest, PassRunsItsStepsInOrder) {
     };
     platform.scripted.push_back({{100}, false});
     ASSERT_TRUE(loop->run_pass());
-    const std::vector<std::string> expected = {"present crosshair", "wait infinite", "pump", "register 100 F1"};
+    const std::vector<std::string> expected = {"present crosshair", "wait infinite", "pump", "register 100 mods 0x0 vk 0x70"};
     EXPECT_EQ(platform.journal.calls, expected);
     auto sent = drain_events();
     ASSERT_EQ(sent.size(), 2u);

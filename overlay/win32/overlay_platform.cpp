@@ -1,10 +1,12 @@
 // The overlay thread's Win32 backend: windows, the message wait and pump,
-// the screen size and the WM_APP wake.
+// the screen size, the WM_APP wake, hotkeys and the movement-key watch.
 #include <windows.h>
 
 #include "overlay/engine/overlay_handle.hpp"
+#include "overlay/win32/hotkey_service.hpp"
 #include "overlay/win32/layered_window.hpp"
 #include "overlay/win32/missing_declarations.hpp"
+#include "overlay/win32/ring_key_watch.hpp"
 
 namespace pexlor::overlay {
 
@@ -56,6 +58,13 @@ public:
     ScreenSize screen_size() override { return {GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)}; }
 
     std::chrono::steady_clock::time_point now() override { return std::chrono::steady_clock::now(); }
+
+    HotkeyService* hotkeys() override { return &hotkeys_; }
+    RingKeyWatch* key_watch() override { return &key_watch_; }
+
+private:
+    win32::Win32HotkeyService hotkeys_;
+    win32::RingHookWatch key_watch_;
 };
 
 void wake_overlay_thread(std::uint32_t thread_id) {

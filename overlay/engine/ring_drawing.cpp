@@ -1,0 +1,34 @@
+#include "overlay/engine/ring_drawing.hpp"
+
+#include <algorithm>
+
+#include "core/common/numeric.hpp"
+#include "core/raster/raster.hpp"
+
+namespace pexlor::overlay {
+
+core::RgbaColor ring_colour(const RingSettings& ring) {
+    // Written so that a NaN opacity stays NaN and rounds to 0.
+    const double opacity = std::min(std::max(ring.opacity, 0.0), 1.0);
+    const std::uint32_t alpha = core::round_to<std::uint8_t>(opacity * 255.0);
+    return (ring.colour & 0x00FFFFFFu) | (alpha << 24);
+}
+
+void draw_dynamic_ring(core::Raster& picture, double anchor_x, double anchor_y, const RingSettings& ring,
+                       double radius) {
+    if (!ring.enabled || !(radius > 0.0)) return;
+    const core::RgbaColor colour = ring_colour(ring);
+    switch (ring.shape) {
+        case 0:
+            core::ring_circle(picture, anchor_x, anchor_y, radius, ring.thickness, colour);
+            break;
+        case 1:
+            core::draw_cross_arms(picture, anchor_x, anchor_y, radius, ring.thickness, colour);
+            break;
+        default:
+            core::ring_square(picture, anchor_x, anchor_y, radius + ring.thickness * 0.5, ring.thickness, colour);
+            break;
+    }
+}
+
+}  // namespace pexlor::overlay
