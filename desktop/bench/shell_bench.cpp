@@ -140,6 +140,12 @@ void run_library(const char* label, std::vector<core::Profile> profiles, int run
                       return app->last_size;
                   },
                   [&] { *shell.profile_texts.lock() = desktop::ProfileTextCache{}; }));
+    // The floor of any publication that hands over one text: a copy of it.
+    const std::string sample = desktop::state_snapshot_text(shell);
+    print_row(label, "floor: copying that text once", measure(shell, runs, [&] {
+                  const std::string copy = sample;
+                  return copy.size();
+              }));
     double thickness = 0;
     print_row(label, "notify_state_changed, settings changed", measure(
                   shell, runs,

@@ -88,8 +88,8 @@ std::string state_snapshot_text(Shell& shell) {
     nlohmann::json rest;
     std::vector<SharedEncodedProfile> profiles;
     {
-        // Only copies and cache checks under the store lock: the audio
-        // thread's radar payload waits on it. Encoding comes after.
+        // The audio thread's radar payload waits on the store lock: under
+        // it only small copies, cache checks and the profiles that changed.
         auto store = shell.store.lock();
         rest = snapshot_without_profiles(shell, store->data, std::move(side));
         profiles = shell.profile_texts.lock()->texts_for(store->data.profiles);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include <nlohmann/json.hpp>
+#include <spdlog/pattern_formatter.h>
 #include <spdlog/sinks/ostream_sink.h>
 
 #include "core/common/base64.hpp"
@@ -188,7 +189,8 @@ class LogCapture {
 public:
     explicit LogCapture(std::string_view target) : logger_(log::logger(target)) {
         sink_ = std::make_shared<spdlog::sinks::ostream_sink_mt>(stream_);
-        sink_->set_pattern("%l %v");
+        // One line ending on both builds (spdlog's default on Windows is CR LF).
+        sink_->set_formatter(std::make_unique<spdlog::pattern_formatter>("%l %v", spdlog::pattern_time_type::local, "\n"));
         logger_->sinks().push_back(sink_);
         previous_level_ = logger_->level();
         logger_->set_level(spdlog::level::trace);
