@@ -23,6 +23,8 @@ stage "sanitizer tests" ctest --preset linux-asan -j "$jobs"
 stage "windows build" build windows
 # The Win32 suites open windows, so Wine gets a display of its own.
 stage "windows tests under wine" tools/wine/with-display.sh ctest --preset windows -j "$jobs"
+# pexlor.exe as a whole: its settings host driven by Playwright, the overlay on the X screen.
+stage "end to end under wine" tools/wine/with-display.sh tests/e2e/run-e2e.sh build/windows
 stage "fuzz build" build fuzz --target fuzzers
 stage "fuzzing" tools/fuzz/run-fuzzers.sh build/fuzz
 if [ -f tests/ui/package.json ]; then

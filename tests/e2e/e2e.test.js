@@ -111,7 +111,15 @@ after(async () => {
 });
 
 test('state_get answers the whole state', async () => {
-  const state = await page.evaluate(() => window.__PEXLOR_HOST__.invoke('state_get'));
+  const timed = () => page.evaluate(async () => {
+    const start = performance.now();
+    const answer = await window.__PEXLOR_HOST__.invoke('state_get');
+    return { answer, ms: performance.now() - start };
+  });
+  const first = await timed();
+  const second = await timed();
+  console.log(`state_get under Wine: first ${first.ms.toFixed(0)} ms, then ${second.ms.toFixed(0)} ms`);
+  const state = second.answer;
   assert.equal(typeof state.settings, 'object');
   assert.ok(Array.isArray(state.profiles) && state.profiles.length > 0, 'the built-in crosshairs are there');
   assert.equal(state.settings.overlayVisible, false);
