@@ -10,7 +10,9 @@ const path = require('node:path');
 const os = require('node:os');
 const { startSession, loadState } = require('../harness.js');
 
-const BUILTIN_PICTURES = path.resolve(__dirname, '../../../core/store/builtin');
+// The committed built-in pictures (the folder moved once; either is fine).
+const BUILTIN_PICTURES = ['core/builtin/pictures', 'core/store/builtin']
+  .map((dir) => path.resolve(__dirname, '../../..', dir)).find((dir) => fs.existsSync(dir));
 const SIDES = [64, 256, 512];
 const THICKNESS = 12;
 
