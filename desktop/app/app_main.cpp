@@ -1,6 +1,6 @@
 #include "desktop/app/app_main.hpp"
 
-#include "core/store/builtin_library.hpp"
+#include "core/builtin/builtin_library.hpp"
 #include "core/store/data_paths.hpp"
 #include "core/store/store_file.hpp"
 #include "desktop/shell/bridge_wake.hpp"

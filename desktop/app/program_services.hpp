@@ -6,13 +6,8 @@
 
 namespace pexlor::desktop {
 
-class ProgramServices final : public ShellServices {
-public:
-    // The bridge thread's OpenSettings: posted to the main thread by the handle.
-    void create_config_window(const std::shared_ptr<AppHandle>& app) override {
-        if (app) app->open_settings_window();
-    }
-};
+// The bridge thread's OpenSettings goes through AppHandle::open_settings_window.
+class ProgramServices final : public ShellServices {};
 
 // The Windows program's services and platform (win32/program.cpp).
 std::unique_ptr<StartupServices> make_program_startup();

@@ -107,7 +107,6 @@ public:
 class FakeServices final : public ShellServices {
 public:
     explicit FakeServices(std::shared_ptr<Journal> journal) : journal(std::move(journal)) {}
-    void create_config_window(const std::shared_ptr<AppHandle>&) override { journal->record("services open window"); }
     void shutdown(Shell&) override { journal->record("shutdown"); }
     void resolve_magnifier_source(Shell&) override { journal->record("resolve magnifier source"); }
     std::shared_ptr<Journal> journal;
