@@ -152,7 +152,7 @@ public:
         return label == kWindowLabel && (presence_.exists() || closing_);
     }
     void bring_forward(std::string_view) override { platform_.bring_window_forward(window_title(context_)); }
-    std::expected<void, std::string> create(const WindowSpec&) override {
+    std::expected<void, std::string> create(const WindowOptions&) override {
         if (auto launched = platform_.launch_browser(host_->address().launch_url()); !launched) return launched;
         presence_.launched(WindowPresence::Instant::clock::now());
         return {};

@@ -28,14 +28,14 @@ void create_config_window(WindowContext& context) {
         context.windows.bring_forward(kWindowLabel);
         return;
     }
-    WindowSpec spec{.label = std::string(kWindowLabel), .title = window_title(context.app_context)};
+    WindowOptions options{.label = std::string(kWindowLabel), .title = window_title(context.app_context)};
     if (context.app_context.default_window_icon) {
-        spec.icon = &*context.app_context.default_window_icon;
+        options.icon = &*context.app_context.default_window_icon;
     } else {
         // Without its icon the window still opens: a missing icon must not hide the settings for good.
         window_log()->error("the configured default window icon is missing");
     }
-    if (auto created = context.windows.create(spec); !created) {
+    if (auto created = context.windows.create(options); !created) {
         window_log()->error("could not create the config window: {}", created.error());
         return;
     }

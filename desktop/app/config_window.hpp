@@ -16,7 +16,7 @@ namespace pexlor::desktop {
 
 class Shell;
 
-struct WindowSpec {
+struct WindowOptions {
     std::string label;
     std::string title;
     unsigned width = 1180, height = 780;          // logical units
@@ -31,7 +31,7 @@ public:
     virtual bool exists(std::string_view label) = 0;
     // Show, restore, focus, in this order; each failure is ignored.
     virtual void bring_forward(std::string_view label) = 0;
-    virtual std::expected<void, std::string> create(const WindowSpec& spec) = 0;
+    virtual std::expected<void, std::string> create(const WindowOptions& options) = 0;
     // Closes the window and releases its page; a failure is ignored.
     virtual void destroy(std::string_view label) = 0;
 };

@@ -117,9 +117,9 @@ public:
     explicit FakeWindows(std::shared_ptr<Journal> journal) : journal(std::move(journal)) {}
     bool exists(std::string_view label) override { return open && label == kWindowLabel; }
     void bring_forward(std::string_view label) override { journal->record("bring forward " + std::string(label)); }
-    std::expected<void, std::string> create(const WindowSpec& spec) override {
-        journal->record("create window " + spec.label);
-        last_spec = spec;
+    std::expected<void, std::string> create(const WindowOptions& options) override {
+        journal->record("create window " + options.label);
+        last_options = options;
         if (create_error) return std::unexpected(*create_error);
         open = true;
         return {};
@@ -132,7 +132,7 @@ public:
     std::shared_ptr<Journal> journal;
     bool open = false;
     std::optional<std::string> create_error;
-    std::optional<WindowSpec> last_spec;
+    std::optional<WindowOptions> last_options;
 };
 
 inline AppContext test_context(bool with_icon = true) {

@@ -41,13 +41,13 @@ protected:
 TEST_F(ConfigWindowTest, CreatesTheWindowOnceThenBringsItForward) {
     auto window = window_context();
     create_config_window(window);
-    ASSERT_TRUE(windows.last_spec.has_value());
-    EXPECT_EQ(windows.last_spec->title, "Pexlor v1.1.7");
-    EXPECT_EQ(windows.last_spec->width, 1180u);
-    EXPECT_EQ(windows.last_spec->height, 780u);
-    EXPECT_EQ(windows.last_spec->min_width, 860u);
-    EXPECT_EQ(windows.last_spec->min_height, 560u);
-    EXPECT_EQ(windows.last_spec->icon, &*context.default_window_icon);
+    ASSERT_TRUE(windows.last_options.has_value());
+    EXPECT_EQ(windows.last_options->title, "Pexlor v1.1.7");
+    EXPECT_EQ(windows.last_options->width, 1180u);
+    EXPECT_EQ(windows.last_options->height, 780u);
+    EXPECT_EQ(windows.last_options->min_width, 860u);
+    EXPECT_EQ(windows.last_options->min_height, 560u);
+    EXPECT_EQ(windows.last_options->icon, &*context.default_window_icon);
     EXPECT_EQ(log.text(), "info config window created\n");
 
     create_config_window(window);
@@ -74,8 +74,8 @@ TEST_F(ConfigWindowWithoutIcon, OpensWithoutTheIconRatherThanNever) {
     auto window = window_context();
     create_config_window(window);
     EXPECT_TRUE(windows.open);
-    ASSERT_TRUE(windows.last_spec.has_value());
-    EXPECT_EQ(windows.last_spec->icon, nullptr);
+    ASSERT_TRUE(windows.last_options.has_value());
+    EXPECT_EQ(windows.last_options->icon, nullptr);
     EXPECT_EQ(log.text(), "error the configured default window icon is missing\ninfo config window created\n");
 }
 
