@@ -14,9 +14,17 @@
 namespace pexlor::core::picture {
 namespace {
 
+// stb adds an axis's input size and both filter margins in int; shrinking a
+// header's huge claimed size to a few pixels makes that sum overflow.
+bool axis_sums_overflow(std::uint32_t input, std::uint32_t output) {
+    const double margins = 2.0 * (2.0 * input / output + 1.0);
+    return static_cast<double>(input) + margins > static_cast<double>(INT_MAX);
+}
+
 bool too_large(std::uint32_t source_width, std::uint32_t source_height, std::uint32_t width, std::uint32_t height) {
-    return source_width > INT_MAX / 4 || source_height > INT_MAX || width > INT_MAX / 4 || height > INT_MAX || source_width == 0 ||
-           source_height == 0 || width == 0 || height == 0;
+    if (source_width == 0 || source_height == 0 || width == 0 || height == 0) return true;
+    return source_width > INT_MAX / 4 || source_height > INT_MAX || width > INT_MAX / 4 || height > INT_MAX ||
+           axis_sums_overflow(source_width, width) || axis_sums_overflow(source_height, height);
 }
 
 std::uint64_t saturating_multiply(std::uint64_t a, std::uint64_t b) { return b != 0 && a > UINT64_MAX / b ? UINT64_MAX : a * b; }

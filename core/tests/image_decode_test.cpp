@@ -161,6 +161,8 @@ TEST(DecodeImage512, RefusesPicturesOverTheBudgetFromTheirHeaders) {
         // 54 bytes that once took seconds and most of a gigabyte to scale.
         {"bmp 16777216x4", fx::bmp_header_only(16777216, 4)},
         {"bmp 8192x8192", fx::bmp_header_only(8192, 8192)},
+        // So tall that the scaler's own per-axis sums would overflow.
+        {"bmp 3x2144927490", fx::bmp_header_only(3, 2144927490)},
     };
     for (const auto& c : cases) {
         const auto raster = decode_image_512(c.file);
