@@ -14,6 +14,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "desktop/audio/loopback_source.hpp"
@@ -24,6 +25,7 @@ class VirtualClock final : public CaptureClock {
 public:
     Instant now() override { return instant; }
     void sleep_for(std::chrono::milliseconds duration) override {
+        if (real_sleeps) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         instant += duration;
         ++sleeps;
         if (on_sleep) on_sleep();
@@ -31,6 +33,7 @@ public:
     Instant instant{std::chrono::seconds(5000)};
     int sleeps = 0;
     std::function<void()> on_sleep;
+    bool real_sleeps = false;  // for threads that run beside the test
 };
 
 enum class Step { com, enumerator, endpoint, activate, mix_format, initialize, event, attach, capture_client, start };
@@ -84,9 +87,23 @@ public:
         : attempts_(attempts.begin(), attempts.end()), clock_(std::move(clock)), stop_(std::move(stop)) {
         // A pause after the last attempt ends the run.
         clock_->on_sleep = [this] {
-            if (attempts_.empty()) stop_->store(true);
+            if (attempts_.empty() && !endless) stop_->store(true);
         };
     }
+
+    // For a thread beside the test: the attempt's waits repeat for ever,
+    // each taking this long in real time; only the engine's stop ends it.
+    // `clock` is the engine's, with real_sleeps set.
+    static std::unique_ptr<ScriptedLoopback> endless_source(ScriptedAttempt attempt, std::shared_ptr<VirtualClock> clock,
+                                                            std::chrono::milliseconds pace) {
+        auto source = std::make_unique<ScriptedLoopback>(std::vector<ScriptedAttempt>{attempt}, clock,
+                                                         std::make_shared<std::atomic<bool>>(false));
+        source->endless = true;
+        source->real_pace = pace;
+        return source;
+    }
+    bool endless = false;
+    std::chrono::milliseconds real_pace{0};
 
     // The calls in order, by name.
     std::vector<std::string> calls;
@@ -158,8 +175,10 @@ public:
 
     std::uint32_t wait_for_event(std::uint32_t timeout_ms) override {
         wait_timeouts.push_back(timeout_ms);
+        if (real_pace.count() > 0) std::this_thread::sleep_for(real_pace);
+        if (waits_.empty() && endless) waits_.assign(current_.waits.begin(), current_.waits.end());
         if (waits_.empty()) {
-            stop_->store(true);
+            if (!endless) stop_->store(true);
             return kWaitTimedOut;
         }
         ScriptedWait wait = std::move(waits_.front());
