@@ -43,6 +43,8 @@ struct ScriptedPacket {
     std::uint32_t frames = 0;
     std::uint32_t flags = 0;
     bool null_data = false;
+    // Bytes many packets share instead of `bytes` (long runs).
+    std::shared_ptr<const std::vector<std::uint8_t>> shared;
 };
 
 struct ScriptedWait {
@@ -199,7 +201,8 @@ public:
         if (auto failure = std::exchange(get_buffer_failure_, std::nullopt)) return *failure;
         in_flight_ = std::move(queued_.front());
         queued_.pop_front();
-        packet = {in_flight_.null_data ? nullptr : in_flight_.bytes.data(), in_flight_.frames, in_flight_.flags};
+        const auto& bytes = in_flight_.shared ? *in_flight_.shared : in_flight_.bytes;
+        packet = {in_flight_.null_data ? nullptr : bytes.data(), in_flight_.frames, in_flight_.flags};
         ++held["buffer"];
         return kOk;
     }
