@@ -28,8 +28,11 @@ void* operator new(std::size_t size) {
     if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
     throw std::bad_alloc();
 }
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"  // new above is malloc
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#pragma GCC diagnostic pop
 
 namespace pexlor::desktop::audio {
 namespace {
@@ -146,7 +149,7 @@ void BM_CaptureLoop(benchmark::State& state) {
     state.counters["cpu_ms_per_audio_s"] = cpu * 1000.0 / (runs * kAudioSeconds);
     state.counters["core_pct"] = cpu * 100.0 / (runs * kAudioSeconds);
     state.counters["frames_per_audio_s"] = static_cast<double>(frames) / (runs * kAudioSeconds);
-    // Each frame: the analyser's two lists and the callback's copy of them, plus the scripted source's own queue.
+    // Each frame: the analyser's two lists (the slot's copy reuses its own), plus the scripted source's queue.
     state.counters["allocs_per_frame"] = static_cast<double>(steady_allocations) / static_cast<double>(steady_frames);
 }
 
