@@ -99,18 +99,23 @@ test('the radar panel is on the X screen', () => {
   const width = Number(header[1]);
   const height = Number(header[2]);
   const pixels = ppm.subarray(header[0].length);
-  // Centred at (0.5, 0.12) of the screen, 220 px across by default.
-  const cx = Math.round(width * 0.5);
-  const cy = Math.round(height * 0.12);
-  let lit = 0;
-  for (let y = Math.max(0, cy - 100); y < Math.min(height, cy + 100); y++) {
-    for (let x = cx - 100; x < cx + 100; x++) {
-      const i = (y * width + x) * 3;
-      if (pixels[i] + pixels[i + 1] + pixels[i + 2] > 60) lit++;
+  const square = (cx, cy, visit) => {
+    for (let y = Math.max(0, cy - 100); y < Math.min(height, cy + 100); y++) {
+      for (let x = cx - 100; x < cx + 100; x++) {
+        const i = (y * width + x) * 3;
+        visit((pixels[i] << 16) | (pixels[i + 1] << 8) | pixels[i + 2]);
+      }
     }
-  }
-  console.log(`radar area: ${lit} lit pixels of 40000`);
-  assert.ok(lit > 200, 'the radar draws in its place');
+  };
+  // The desktop's own colour, from a bare square lower left.
+  const counts = new Map();
+  square(150, height - 150, (rgb) => counts.set(rgb, (counts.get(rgb) || 0) + 1));
+  const desktop = [...counts.entries()].sort((a, b) => b[1] - a[1])[0][0];
+  // The radar: centred at (0.5, 0.12) of the screen, 220 px across by default.
+  let drawn = 0;
+  square(Math.round(width * 0.5), Math.round(height * 0.12), (rgb) => { if (rgb !== desktop) drawn++; });
+  console.log(`radar area: ${drawn} of 40000 pixels differ from the desktop (#${desktop.toString(16)})`);
+  assert.ok(drawn > 2000, 'the radar draws in its place');
 });
 
 test('closing the page ends the program', async () => {
