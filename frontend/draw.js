@@ -858,28 +858,32 @@
   }
 
   // A burst of pointer moves draws once, on the next animation frame.
+  const dirty = { canvas: false, hover: false, list: false };
   let frame = 0;
-  let frameWantsList = false;
-  let hoverFrame = 0;
 
-  function requestRender(withList) {
-    frameWantsList = frameWantsList || withList;
+  function requestFrame() {
     if (frame) return;
     frame = requestAnimationFrame(() => {
       frame = 0;
-      renderCanvas();
-      renderHover();
-      if (frameWantsList) renderLayerList();
-      frameWantsList = false;
+      const { canvas, hover, list } = dirty;
+      dirty.canvas = false;
+      dirty.hover = false;
+      dirty.list = false;
+      if (canvas) renderCanvas();
+      if (canvas || hover) renderHover();
+      if (list) renderLayerList();
     });
   }
 
+  function requestRender(withList) {
+    dirty.canvas = true;
+    dirty.list = dirty.list || withList;
+    requestFrame();
+  }
+
   function requestHover() {
-    if (hoverFrame) return;
-    hoverFrame = requestAnimationFrame(() => {
-      hoverFrame = 0;
-      renderHover();
-    });
+    dirty.hover = true;
+    requestFrame();
   }
 
   function render() {
