@@ -392,6 +392,7 @@ test('a burst of pointer moves redraws the canvas and the hover layer once per f
     });
     assert.deepEqual(counts.during, { canvas: 0, hover: 0 }, 'nothing is drawn while the moves arrive');
     assert.deepEqual(counts.after, { canvas: 1, hover: 1 }, 'one picture and one hover layer for 50 moves');
-    assert.equal((await alphas(page)).cells, 51 * 3, "every move was painted");
+    // Cells 2 to 52 under a 3-cell brush: columns 1 to 53, rows 11 to 13.
+    assert.equal((await alphas(page)).cells, 53 * 3, "every move was painted");
   });
 });
