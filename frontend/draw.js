@@ -847,9 +847,10 @@
       up.disabled = i === 0;
       down.disabled = i === all.length - 1;
       row.append(eye, thumb, name, up, down);
+      // Marked in place: a rebuilt row would swallow the double-click's second click.
       row.addEventListener('click', () => {
         page.activeId = layer.id;
-        renderLayerList();
+        for (const other of list.children) other.classList.toggle('active', other === row);
       });
       row.addEventListener('dblclick', () => { renameLayer(layer); });
       return row;

@@ -193,6 +193,11 @@ test('the saved picture leaves hidden layers out and blends a 50 % layer at half
     assert.deepEqual(await page.$$eval('.layer-row .layer-name', (n) => n.map((e) => e.textContent)),
       ['Layer 3', 'Layer 2', 'Layer 1'], 'top first');
     assert.equal(await page.$eval('.layer-row.active .layer-eye', (b) => b.title), 'Show layer');
+    await page.dblclick('.layer-row:nth-child(2) .layer-name');
+    await page.fill('.dialog-input', 'Half');
+    await page.keyboard.press('Enter');
+    await page.waitForFunction(() => document.querySelector('.layer-row:nth-child(2) .layer-name').textContent === 'Half');
+    assert.equal(await page.$eval('.layer-row.active .layer-name', (n) => n.textContent), 'Half', 'a click makes it active');
 
     await page.fill('#draw-name', 'Layers');
     await saveAndSettle(page);
