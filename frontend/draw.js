@@ -264,6 +264,8 @@
     const ended = gesture;
     gesture = null;
     if (ended.kind === 'shape' && page.preview) blendInto(writable(ended.layer), page.preview);
+    // A list drawn mid-stroke saw this raster half painted.
+    layerThumbnails.delete(ended.layer.raster);
     page.anchor = null;
     page.preview = null;
     page.strokeCells = new Set();
@@ -632,19 +634,21 @@
     if (page.preview) ctx.drawImage(putRaster(pictureCanvas, page.preview), 0, 0, w, h);
 
     const accent = themeColour('--accent', '#5ee5bc');
-    const lines = (side, along) => {
-      const major = majorEvery(side);
-      for (let i = 1; i < side; i++) {
-        const p = round(i * z) + 0.5;
-        ctx.strokeStyle = i % major === 0 ? 'rgba(120,130,145,0.30)' : 'rgba(120,130,145,0.10)';
-        ctx.beginPath();
-        if (along === 'x') { ctx.moveTo(p, 0); ctx.lineTo(p, h); } else { ctx.moveTo(0, p); ctx.lineTo(w, p); }
-        ctx.stroke();
-      }
-    };
+    // One path for the minor lines and one for the major ones.
     ctx.lineWidth = 1;
-    lines(width, 'x');
-    lines(height, 'y');
+    for (const majors of [false, true]) {
+      ctx.beginPath();
+      for (const [side, across] of [[width, true], [height, false]]) {
+        const major = majorEvery(side);
+        for (let i = 1; i < side; i++) {
+          if ((i % major === 0) !== majors) continue;
+          const p = round(i * z) + 0.5;
+          if (across) { ctx.moveTo(p, 0); ctx.lineTo(p, h); } else { ctx.moveTo(0, p); ctx.lineTo(w, p); }
+        }
+      }
+      ctx.strokeStyle = majors ? 'rgba(120,130,145,0.30)' : 'rgba(120,130,145,0.10)';
+      ctx.stroke();
+    }
     ctx.globalAlpha = 0.6;
     ctx.strokeStyle = accent;
     const cx = round(width / 2 * z - 0.5) + 0.5;
@@ -657,9 +661,16 @@
     ctx.strokeStyle = themeColour('--border-2', '#2c3441');
     ctx.strokeRect(0.5, 0.5, w - 1, h - 1);
 
-    renderRulers(width, height, w, h, accent);
+    const rulerKey = `${width}x${height}@${z}:${accent}`;
+    if (rulerKey !== drawnRulers) {
+      renderRulers(width, height, w, h, accent);
+      drawnRulers = rulerKey;
+    }
     $('draw-zoom-label').textContent = `${round(z / 8 * 100)}%`;
   }
+
+  // What the rulers were last drawn for; they change only with size, zoom and theme.
+  let drawnRulers = null;
 
   function renderRuler(canvas, side, length, horizontal, accent) {
     const depth = 20;
@@ -676,10 +687,13 @@
     };
     ctx.lineWidth = 1;
     ctx.strokeStyle = faint;
+    ctx.beginPath();
     for (let i = 0; i <= side; i++) {
       const tick = i % major === 0 ? 8 : (z >= 6 ? 4 : 2);
-      line(round(i * z) + 0.5, depth - tick, depth);
+      const p = round(i * z) + 0.5;
+      if (horizontal) { ctx.moveTo(p, depth - tick); ctx.lineTo(p, depth); } else { ctx.moveTo(depth - tick, p); ctx.lineTo(depth, p); }
     }
+    ctx.stroke();
     ctx.strokeStyle = themeColour('--border-2', '#2c3441');
     line(depth - 0.5, 0, 0);
     ctx.beginPath();
@@ -812,6 +826,26 @@
     return button;
   }
 
+  // Every change to a layer gives it a new raster (copy on write), so a
+  // thumbnail drawn for one raster stays true for it.
+  let layerThumbnails = new WeakMap();
+
+  function layerThumbnail(r) {
+    let thumb = layerThumbnails.get(r);
+    if (!thumb) {
+      thumb = document.createElement('canvas');
+      thumb.className = 'layer-thumb';
+      const scale = 30 / Math.max(r.width, r.height, 1);
+      thumb.width = 30;
+      thumb.height = 30;
+      const ctx = thumb.getContext('2d');
+      ctx.imageSmoothingEnabled = scale < 1;
+      ctx.drawImage(putRaster(pictureCanvas, r), (30 - r.width * scale) / 2, (30 - r.height * scale) / 2, r.width * scale, r.height * scale);
+      layerThumbnails.set(r, thumb);
+    }
+    return thumb;
+  }
+
   function renderLayerList() {
     const list = $('draw-layer-list');
     const rows = page.layers.slice().reverse().map((layer, i, all) => {
@@ -830,15 +864,7 @@
           if (live) live.visible = !live.visible;
         }));
       eye.classList.add('layer-eye');
-      const thumb = document.createElement('canvas');
-      thumb.className = 'layer-thumb';
-      const r = layer.raster;
-      const scale = 30 / Math.max(r.width, r.height, 1);
-      thumb.width = 30;
-      thumb.height = 30;
-      const ctx = thumb.getContext('2d');
-      ctx.imageSmoothingEnabled = scale < 1;
-      ctx.drawImage(putRaster(pictureCanvas, r), (30 - r.width * scale) / 2, (30 - r.height * scale) / 2, r.width * scale, r.height * scale);
+      const thumb = layerThumbnail(layer.raster);
       const name = document.createElement('span');
       name.className = 'layer-name';
       name.textContent = layer.name;
@@ -888,6 +914,7 @@
   }
 
   function render() {
+    drawnRulers = null;
     renderCanvas();
     renderHover();
     renderLayerList();

@@ -14,11 +14,11 @@ const MIB = 1024 * 1024;
 function strokeScenario(page) {
   return page.evaluate(async () => {
     const frame = () => new Promise((r) => requestAnimationFrame(() => r()));
+    const painted = () => new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));
     Draw.loadRaster(Raster.createRaster(512, 512), 'bench');
     for (let i = 0; i < 4; i++) document.getElementById('draw-layer-add').click();
-    const rows = document.querySelectorAll('.layer-row');
-    document.getElementById('draw-zoom-out').click();
     await frame();
+    const layers = document.querySelectorAll('.layer-row').length;
     const canvas = document.getElementById('draw-canvas');
     const rect = () => canvas.getBoundingClientRect();
     const send = (type, x, y) => canvas.dispatchEvent(new PointerEvent(type, {
@@ -33,10 +33,9 @@ function strokeScenario(page) {
       for (let m = 1; m <= 30; m++) send('pointermove', 10 + m * 10, y + (m % 3));
       send('pointerup', 310, y);
       sync.push(performance.now() - t0);
-      await frame();
+      await painted();
       drawn.push(performance.now() - t0);
     }
-    const layers = rows.length;
     const bytes = Draw.undoBytes();
     // What one whole-copy snapshot costs per stroke: every layer cloned.
     const picture = Raster.createRaster(512, 512);
@@ -71,7 +70,8 @@ function libraryScenario(page, side, count) {
       const t0 = performance.now();
       handler({ event: 'state:changed', payload });
       const sync = performance.now() - t0;
-      await new Promise((r) => requestAnimationFrame(() => r()));
+      // A task after the next frame's callbacks runs once that frame has been laid out and painted.
+      await new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));
       if (document.querySelectorAll('#library-grid .library-card').length !== n) throw new Error('the grid is short');
       return [sync, performance.now() - t0];
     };
@@ -95,14 +95,14 @@ async function main() {
     const d = await strokeScenario(s.page);
     console.log(`Draw: 60 strokes of 32 pointer events on one of ${d.layers} layers, 512 × 512`);
     console.log(`  undo stack: ${(d.bytes / MIB).toFixed(1)} MiB with shared rasters; whole copies would hold ${(d.whole / MIB).toFixed(1)} MiB`);
-    console.log(`  per stroke, press to release: ${d.sync} ms; to the drawn frame: ${d.drawn} ms`);
+    console.log(`  per stroke, press to release: ${d.sync} ms; to the painted frame: ${d.drawn} ms`);
     console.log(`  (a whole-copy snapshot of ${d.layers} layers alone: ${d.copy} ms)`);
 
     await s.page.evaluate(() => App.switchView('library'));
     for (const side of [64, 256]) {
       const l = await libraryScenario(s.page, side, 200);
       console.log(`Library: state:changed with 200 profiles of ${side} × ${side}: first ${l.first[0].toFixed(1)} ms rendered `
-        + `(${l.first[1].toFixed(1)} to the frame), repeated ${l.repeated[0].toFixed(1)} ms (${l.repeated[1].toFixed(1)}) median of 7`);
+        + `(${l.first[1].toFixed(1)} to the painted frame), repeated ${l.repeated[0].toFixed(1)} ms (${l.repeated[1].toFixed(1)}) median of 7`);
     }
     if (s.problems.length) console.log(`page problems: ${s.problems.join('; ')}`);
   } finally {
