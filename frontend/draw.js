@@ -269,7 +269,9 @@
     page.anchor = null;
     page.preview = null;
     page.strokeCells = new Set();
-    requestRender(true);
+    // Only this layer changed: its row's thumbnail, not the whole list.
+    dirty.thumbOf = ended.layer;
+    requestRender(false);
   }
 
   function cancelGesture() {
@@ -846,6 +848,17 @@
     return thumb;
   }
 
+  function renderLayerThumbnail(layer) {
+    const row = Array.from($('draw-layer-list').children).find((r) => r.dataset.layerId === layer.id);
+    const old = row && row.querySelector('.layer-thumb');
+    if (!old) {
+      renderLayerList();
+      return;
+    }
+    const thumb = layerThumbnail(layer.raster);
+    if (thumb !== old) old.replaceWith(thumb);
+  }
+
   function renderLayerList() {
     const list = $('draw-layer-list');
     const rows = page.layers.slice().reverse().map((layer, i, all) => {
@@ -885,20 +898,22 @@
   }
 
   // A burst of pointer moves draws once, on the next animation frame.
-  const dirty = { canvas: false, hover: false, list: false };
+  const dirty = { canvas: false, hover: false, list: false, thumbOf: null };
   let frame = 0;
 
   function requestFrame() {
     if (frame) return;
     frame = requestAnimationFrame(() => {
       frame = 0;
-      const { canvas, hover, list } = dirty;
+      const { canvas, hover, list, thumbOf } = dirty;
       dirty.canvas = false;
       dirty.hover = false;
       dirty.list = false;
+      dirty.thumbOf = null;
       if (canvas) renderCanvas();
       if (canvas || hover) renderHover();
       if (list) renderLayerList();
+      else if (thumbOf) renderLayerThumbnail(thumbOf);
     });
   }
 
