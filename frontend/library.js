@@ -142,8 +142,12 @@
     actions.append(share, edit, remove);
 
     node.append(star, thumb, name, size, actions);
-    node.addEventListener('click', () => {
-      root.pexlor.setActiveProfile(profile.id).catch(() => {});
+    const activate = () => { root.pexlor.setActiveProfile(profile.id).catch(() => {}); };
+    node.addEventListener('click', activate);
+    node.addEventListener('keydown', (e) => {
+      if (e.target !== node || (e.key !== 'Enter' && e.key !== ' ')) return;
+      e.preventDefault();
+      activate();
     });
     return node;
   }

@@ -154,13 +154,16 @@ test('a click activates, the star saves the favourite only, Edit and New open th
     await page.click(`${card('b')} .card-thumb`);
     await page.waitForSelector(`${card('b')}.active`);
     assert.deepEqual(await callsOf(mock, 'profile_set_active'), [{ id: 'b' }]);
+    await page.focus(card('a'));
+    await page.keyboard.press('Enter');
+    await page.waitForSelector(`${card('a')}.active`);
 
     await page.hover(card('b'));
     await page.click(`${card('b')} [data-action="edit"]`);
     assert.equal(await page.$eval('#view-draw', (n) => n.classList.contains('active')), true);
     assert.deepEqual(await page.evaluate(() => [Draw.getRaster().width, Draw.getName()]), [32, 'b']);
     assert.equal(await page.$eval('#draw-save', (n) => n.title), 'Update crosshair');
-    assert.equal((await callsOf(mock, 'profile_set_active')).length, 1, 'edit does not activate');
+    assert.equal((await callsOf(mock, 'profile_set_active')).length, 2, 'edit does not activate');
 
     await page.click('.rail-button[data-view="library"]');
     await page.click('#library-new');
