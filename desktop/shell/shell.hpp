@@ -6,8 +6,8 @@
 //
 // Lock order: publish_lock first (held across a whole publication); the store
 // lock before switch_feedback, magnifier_target, bind_cache and
-// profile_texts; audio_apply_lock before the store and apo_status. Any other
-// lock is taken alone. Only resync_overlay sends to the overlay while it
+// profile_texts; audio_apply_lock before the store and apo_status; the audio
+// engine's worker lock before its status lock. Any other lock is taken alone. Only resync_overlay sends to the overlay while it
 // holds the store lock; events are emitted and sounds started with no lock
 // held but publish_lock.
 #include <atomic>
