@@ -516,6 +516,7 @@
   function drawFrame() {
     page.drawRequest = null;
     if (!page.active) return;
+    renderNote();
     renderZones();
     drawPreview();
   }
