@@ -964,14 +964,14 @@
     applyMode(page.mode);
   }
 
-  root.Audio = Object.freeze({
+  root.Audio = {
     refresh: render,
     setActive,
     thumbnail,
     push,
     recordHotkey,
     ...drawing,
-  });
+  };
 
   App.registerInit(start);
 })(typeof globalThis !== 'undefined' ? globalThis : this);

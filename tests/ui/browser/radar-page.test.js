@@ -469,14 +469,16 @@ test('Equalizer APO readiness and the status tip', async () => {
 test('guards: a click that still arrives while Equalizer APO is missing', async () => {
   await openRadar({ advanced: true }, async ({ page, mock }) => {
     await setStatus(page, { running: false, apo: { installed: false } }, { spatialEnabled: false });
-    await page.evaluate(() => {
-      for (const id of ['audio-effect-spatial', 'audio-eq-apply']) document.getElementById(id).disabled = false;
-      document.querySelector('[data-profile="combat"]').disabled = false;
-    });
+    // Enabled and clicked in one task: the next poll's render disables them again.
     for (const selector of ['#audio-effect-spatial', '#audio-eq-apply', '[data-profile="combat"]']) {
-      await page.evaluate(() => document.querySelector('.toast')?.classList.remove('show'));
-      await page.click(selector);
-      assert.equal(await text(page, '.toast.show.error'), 'Equalizer APO is required for sound enhancement.', selector);
+      const toast = await page.evaluate((sel) => {
+        document.querySelector('.toast')?.classList.remove('show');
+        const control = document.querySelector(sel);
+        control.disabled = false;
+        control.click();
+        return document.querySelector('.toast.show.error')?.textContent;
+      }, selector);
+      assert.equal(toast, 'Equalizer APO is required for sound enhancement.', selector);
     }
     assert.equal(await page.$eval('#audio-effect-spatial', (n) => n.checked), false, 'the box goes back');
     const sent = (await mock.calls()).filter((c) => /audio_(set_effect|apply)/.test(c.command));
