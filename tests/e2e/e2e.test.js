@@ -190,6 +190,54 @@ test('showing the crosshair brings the event, the store and the screen along', a
   assert.ok(changed > 20, `${changed} pixels changed at the centre`);
 });
 
+// The Radar page on the program's own state. The audio commands are not
+// served yet: the page must carry on with the status of its snapshot.
+test('the Radar page shows the program\'s audio status and Equalizer APO state', async (t) => {
+  await page.click('.rail-button[data-view="audio"]');
+  const program = await page.evaluate(() => window.__PEXLOR_HOST__.invoke('state_get').then((s) => s.audioStatus));
+  assert.equal(typeof program.running, 'boolean');
+  assert.deepEqual(await page.evaluate(() => App.state.audioStatus), program, 'the page holds the program\'s status');
+  const note = await page.$eval('#audio-note', (n) => (n.hidden ? null : n.textContent));
+  const expected = program.error ? program.error : program.running ? 'Listening for audio…' : 'Waiting for live audio capture…';
+  assert.ok(note === expected || (note === null && program.running), `note ${JSON.stringify(note)}, status ${JSON.stringify(program)}`);
+  t.diagnostic(`AudioStatus under Wine: ${JSON.stringify(program)}; note: ${JSON.stringify(note)}`);
+
+  await page.click('#audio-mode-advanced');
+  await page.waitForSelector('#view-audio.audio-advanced');
+  if (!program.apo || program.apo.installed !== true) {
+    assert.match(await page.$eval('#audio-apo-status', (n) => n.textContent), /^Install Equalizer APO, then open its Configurator/);
+    const cards = await page.$$eval('#audio-profiles [data-profile]', (list) => list.map((n) => n.disabled));
+    assert.deepEqual(cards, [true, true, true, true, true]);
+  }
+  const devices = await eventually('the device panel to leave its start text', async () => {
+    const words = await page.$eval('#audio-devices', (n) => n.textContent);
+    return words !== 'Loading playback devices…' && words;
+  });
+  t.diagnostic(`device panel: ${devices}`);
+  await page.click('#audio-mode-standard');
+});
+
+test('the Radar page\'s size and switch reach the store', async (t) => {
+  const served = await page.evaluate(() => window.__PEXLOR_HOST__.invoke('audio_update', { partial: {} })
+    .then(() => true, (reason) => !/not found/.test(String(reason))));
+  if (!served) {
+    t.skip('the program does not serve audio_update yet');
+    return;
+  }
+  await page.evaluate(() => {
+    const input = document.getElementById('audio-size');
+    input.value = '300';
+    input.dispatchEvent(new Event('input', { bubbles: true }));
+  });
+  await page.click('#audio-overlay-enabled + .slider');
+  await eventually('the store\'s audio section', () => {
+    const audio = storedSettings()?.audio;
+    return audio && audio.overlaySize === 300 && audio.overlayEnabled === true;
+  });
+  await page.click('#audio-overlay-enabled + .slider');
+  await eventually('the radar off again', () => storedSettings()?.audio?.overlayEnabled === false);
+});
+
 test('a wrong command is refused with its reason', async () => {
   const refusal = await page.evaluate(() => window.__PEXLOR_HOST__.invoke('overlay_set_visible', { visible: 'yes' })
     .then(() => 'resolved', (reason) => reason));
