@@ -258,8 +258,10 @@
       return;
     }
     if (answer.id !== undefined && answer.id !== null) {
+      // The snapshot with the new bind may come after the answer; a rebuild
+      // before it would drop the selection again.
       selectedId = answer.id;
-      refresh();
+      if (binds().some((b) => b.id === selectedId)) refresh();
     }
   }
 

@@ -457,7 +457,7 @@
       App.toast(String(answer.error), true);
       return;
     }
-    pendingDrawing = false;
+    clearPending();
     await App.refreshState();
     root.Draw.loadProfile(answer);
     App.switchView('draw');

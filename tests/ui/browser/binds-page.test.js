@@ -194,6 +194,18 @@ test('"+ image" and "+ sound": errors in their dialogs, a new bind selected, a c
       await page.click(button);
       await page.waitForFunction(() => document.querySelector('.bind-card[data-bind-id="made"].active'));
       assert.equal(await page.$eval('.bind-card[data-bind-id="one"]', (n) => n.classList.contains('active')), false);
+
+      // Over the real host the snapshot may arrive after the answer.
+      await page.evaluate((c) => window.__pexlorMock.answer(c, (_a, state) => {
+        const late = { ...state.binds[0], id: 'late', name: 'late' };
+        setTimeout(() => {
+          state.binds = [...state.binds, late];
+          window.__pexlorMock.emit('state:changed', state);
+        }, 50);
+        return late;
+      }), command);
+      await page.click(button);
+      await page.waitForFunction(() => document.querySelector('.bind-card[data-bind-id="late"].active'));
     }, { binds: [bind('one')] });
   }
 });
