@@ -228,6 +228,8 @@ function installMockHost(config) {
     });
   }
 
+  const ONE_PIXEL = 'data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR4nGP4z8DwHwAFAAH/iZk9HQAAAABJRU5ErkJggg==';
+
   // What a command answers when a test has not set it: read from the snapshot.
   function defaultAnswer(command, args) {
     const state = mock.state;
@@ -267,6 +269,13 @@ function installMockHost(config) {
         return isRecord(args.partial) && !Array.isArray(args.partial) ? { ...settings, ...args.partial } : settings;
       case 'overlay_set_visible': return args.visible;
       case 'overlay_toggle': return !settings.overlayVisible;
+      // The four presets the program renders, with a one-pixel picture each.
+      case 'cursor_presets':
+        return [['dot', 'Dot', 0.5, 0.5], ['ring', 'Ring', 0.5, 0.5], ['crosshair', 'Crosshair', 0.5, 0.5],
+          ['pointer', 'Pointer', 0.125, 0.0625]].map(([id, name, x, y]) => ({
+          id, name, dataUrl: ONE_PIXEL, rawDataUrl: ONE_PIXEL, width: 96, height: 96, defaultHotspotX: x, defaultHotspotY: y,
+        }));
+      case 'cursor_metrics': return { baseSize: 32, dpi: 96, windowsSize: 32, renderSize: 32, animatedRenderSize: 32 };
       case 'bind_save': {
         const bind = args.bind;
         if (bind.id.trim() === '') return null;

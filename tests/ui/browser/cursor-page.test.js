@@ -108,7 +108,8 @@ test('presets load once; a preset applies its hotspot; failures toast and the ne
     ['a failed call', { rejections: { cursor_presets: 'gone' } }, 'Could not load cursor presets'],
   ]) {
     await openCursor(async ({ page, mock }) => {
-      await page.waitForFunction(() => document.querySelector('.toast.show'));
+      // The load runs with the first state, so its toast may be gone already.
+      await page.waitForFunction((m) => document.querySelector('.toast')?.textContent === m, message);
       assert.deepEqual(await toastText(page), [message, true], how);
       assert.equal(await page.textContent('#cursor-presets'), 'Loading presets…');
       await page.evaluate((p) => {
