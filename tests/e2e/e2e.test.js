@@ -325,6 +325,8 @@ async function served(command, args) {
 
 test('the Cursor page shows the presets the program renders and switches the pointer preset on', async (t) => {
   await page.click('.rail-button[data-view="cursor"]');
+  assert.deepEqual(await page.evaluate(() => [typeof window.Cursor?.refresh, typeof window.Binds?.refresh]),
+    ['function', 'function'], 'both page scripts are served');
   if (!(await served('cursor_metrics', {}))) {
     // The page still answers: the refused load is its toast, and the grid waits.
     await page.waitForFunction(() => document.getElementById('cursor-presets').textContent === 'Loading presets…');
