@@ -24,9 +24,33 @@ namespace pexlor::core::platform {
 
 namespace {
 
-std::string temporary_sibling(std::string_view path) { return std::string(path) + ".tmp"; }
+std::filesystem::path temporary_sibling(const std::filesystem::path& path) {
+    auto sibling = path;
+    sibling += ".tmp";
+    return sibling;
+}
+
+FileError too_large_error(std::uint64_t limit) {
+    return FileError{.message = fmt::format("the file is larger than {} bytes", limit), .too_large = true};
+}
+
+// A size the file claims is only known good once its bytes are there: a
+// failed allocation is a read error, never the end of the program.
+FileResult<std::string> allocate_for(std::uint64_t size) {
+    try {
+        return std::string(static_cast<std::size_t>(size), '\0');
+    } catch (const std::bad_alloc&) {
+        return std::unexpected(FileError{.message = "there is not enough memory to read the file"});
+    } catch (const std::length_error&) {
+        return std::unexpected(FileError{.message = "there is not enough memory to read the file"});
+    }
+}
 
 }  // namespace
+
+FileResult<std::string> read_file(std::string_view path) { return read_file_at(native_path(path), UINT64_MAX); }
+
+FileResult<void> replace_file(std::string_view path, std::string_view bytes) { return replace_file_at(native_path(path), bytes); }
 
 std::uint64_t filetime_to_unix_ms(std::uint64_t ticks) {
     constexpr std::uint64_t unix_epoch_ticks = 116444736000000000ULL;
@@ -102,28 +126,31 @@ struct Handle {
 
 std::filesystem::path native_path(std::string_view path) { return std::filesystem::path(wide(path)); }
 
-FileResult<std::string> read_file(std::string_view path) {
-    Handle file(CreateFileW(wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+FileResult<std::string> read_file_at(const std::filesystem::path& path, std::uint64_t limit) {
+    Handle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.valid()) return std::unexpected(last_error());
     LARGE_INTEGER size{};
     if (!GetFileSizeEx(file.value, &size)) return std::unexpected(last_error());
-    std::string bytes(static_cast<std::size_t>(size.QuadPart), '\0');
+    const auto length = static_cast<std::uint64_t>(size.QuadPart);
+    if (length > limit) return std::unexpected(too_large_error(limit));
+    auto bytes = allocate_for(length);
+    if (!bytes) return bytes;
     std::size_t done = 0;
-    while (done < bytes.size()) {
-        const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - done, 1u << 30));
+    while (done < bytes->size()) {
+        const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes->size() - done, 1u << 30));
         DWORD read = 0;
-        if (!ReadFile(file.value, bytes.data() + done, chunk, &read, nullptr)) return std::unexpected(last_error());
+        if (!ReadFile(file.value, bytes->data() + done, chunk, &read, nullptr)) return std::unexpected(last_error());
         if (read == 0) break;
         done += read;
     }
-    bytes.resize(done);
+    bytes->resize(done);
     return bytes;
 }
 
-FileResult<void> replace_file(std::string_view path, std::string_view bytes) {
-    const std::wstring target = wide(path);
-    const std::wstring temporary = wide(temporary_sibling(path));
+FileResult<void> replace_file_at(const std::filesystem::path& path, std::string_view bytes) {
+    const std::wstring target = path.wstring();
+    const std::wstring temporary = temporary_sibling(path).wstring();
     {
         Handle file(CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
                                 nullptr));
@@ -229,16 +256,19 @@ std::string posix(std::string_view path) {
 
 std::filesystem::path native_path(std::string_view path) { return std::filesystem::path(posix(path)); }
 
-FileResult<std::string> read_file(std::string_view path) {
-    Descriptor file(::open(posix(path).c_str(), O_RDONLY | O_CLOEXEC));
+FileResult<std::string> read_file_at(const std::filesystem::path& path, std::uint64_t limit) {
+    Descriptor file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
     if (file.value < 0) return std::unexpected(last_error());
     struct stat info {};
     if (::fstat(file.value, &info) != 0) return std::unexpected(last_error());
     if (S_ISDIR(info.st_mode)) return std::unexpected(errno_error(EISDIR));
-    std::string bytes(static_cast<std::size_t>(info.st_size), '\0');
+    const auto length = static_cast<std::uint64_t>(info.st_size);
+    if (length > limit) return std::unexpected(too_large_error(limit));
+    auto bytes = allocate_for(length);
+    if (!bytes) return bytes;
     std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t read = ::read(file.value, bytes.data() + done, bytes.size() - done);
+    while (done < bytes->size()) {
+        const ssize_t read = ::read(file.value, bytes->data() + done, bytes->size() - done);
         if (read < 0) {
             if (errno == EINTR) continue;
             return std::unexpected(last_error());
@@ -246,13 +276,13 @@ FileResult<std::string> read_file(std::string_view path) {
         if (read == 0) break;
         done += static_cast<std::size_t>(read);
     }
-    bytes.resize(done);
+    bytes->resize(done);
     return bytes;
 }
 
-FileResult<void> replace_file(std::string_view path, std::string_view bytes) {
-    const std::string target = posix(path);
-    const std::string temporary = posix(temporary_sibling(path));
+FileResult<void> replace_file_at(const std::filesystem::path& path, std::string_view bytes) {
+    const std::string target = path.string();
+    const std::string temporary = temporary_sibling(path).string();
     const auto fail = [&](int code) -> FileResult<void> {
         ::unlink(temporary.c_str());
         return std::unexpected(errno_error(code));

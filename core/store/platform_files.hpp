@@ -15,6 +15,7 @@ struct FileError {
     bool not_found = false;  // the file or a folder on its way does not exist
     std::string message;     // the system's description
     bool in_use = false;     // another program holds it without sharing, or locked
+    bool too_large = false;  // longer than the reader's limit; nothing was read
 };
 
 template <class T>
@@ -25,9 +26,13 @@ std::filesystem::path native_path(std::string_view path);
 // Shares the file for reading, writing and deletion, so a program that holds
 // it open (a sync client, an editor) does not keep it from being read.
 FileResult<std::string> read_file(std::string_view path);
+// The same at the exact path given (as a file dialog gives it); a file longer
+// than `limit` bytes is refused before anything is allocated.
+FileResult<std::string> read_file_at(const std::filesystem::path& path, std::uint64_t limit);
 // Writes `bytes` to a temporary sibling, flushes it to the disk and puts it
 // in place of `path` in one step; on any failure `path` is left as it was.
 FileResult<void> replace_file(std::string_view path, std::string_view bytes);
+FileResult<void> replace_file_at(const std::filesystem::path& path, std::string_view bytes);
 // Renames `from` to `to`; fails when `to` exists.
 FileResult<void> move_file_no_replace(std::string_view from, std::string_view to);
 FileResult<void> remove_file(std::string_view path);

@@ -2,12 +2,23 @@
 // What the program plugs into the Shell's and start-up's ports today; the
 // modules still to come override their own calls here.
 #include "desktop/app/application.hpp"
+#include <memory>
+
 #include "desktop/shell/shell_services.hpp"
 
 namespace pexlor::desktop {
 
+// The native open and save dialogs (win32/file_dialogs.cpp).
+std::unique_ptr<FileDialogs> make_native_file_dialogs();
+
 // The bridge thread's OpenSettings goes through AppHandle::open_settings_window.
-class ProgramServices final : public ShellServices {};
+class ProgramServices final : public ShellServices {
+public:
+    FileDialogs& file_dialogs() override { return *dialogs_; }
+
+private:
+    std::unique_ptr<FileDialogs> dialogs_ = make_native_file_dialogs();
+};
 
 // The Windows program's services and platform (win32/program.cpp).
 std::unique_ptr<StartupServices> make_program_startup();

@@ -3,6 +3,8 @@
 #include <array>
 #include <vector>
 
+#include "desktop/commands/library_commands.hpp"
+#include "desktop/commands/share_commands.hpp"
 #include "desktop/commands/state_commands.hpp"
 
 namespace pexlor::desktop {
@@ -39,15 +41,15 @@ const CommandSpec kCommands[] = {
     {"help_open_discord", kNone, false},
     {"update_check", kNone, false},
     {"update_download_and_install", kNone, false},
-    {"profile_save", kProfile},
-    {"profile_delete", kId},
-    {"profile_set_active", kId},
-    {"profile_add_image", kNone},
-    {"profile_add_file", kNone},
-    {"profile_export", kId},
-    {"profile_import", kNone},
-    {"profile_export_code", kId},
-    {"profile_import_code", kCode},
+    {"profile_save", kProfile, true, handle_profile_save},
+    {"profile_delete", kId, true, handle_profile_delete},
+    {"profile_set_active", kId, true, handle_profile_set_active},
+    {"profile_add_image", kNone, true, handle_profile_add_image},
+    {"profile_add_file", kNone, true, handle_profile_add_file},
+    {"profile_export", kId, true, handle_profile_export},
+    {"profile_import", kNone, true, handle_profile_import},
+    {"profile_export_code", kId, true, handle_profile_export_code},
+    {"profile_import_code", kCode, true, handle_profile_import_code},
     {"cursor_presets", kNone},
     {"cursor_preset_to_profile", kPreset},
     {"cursor_import_image", kNone},

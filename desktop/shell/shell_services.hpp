@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "desktop/shell/file_dialogs.hpp"
 #include "overlay/engine/overlay_payloads.hpp"
 
 namespace pexlor::desktop {
@@ -55,6 +56,12 @@ public:
     virtual std::vector<CaptureWindow> list_capture_sources() { return {}; }
 
     virtual void play_bind_sound(Shell& shell, const std::string& id) { (void)shell, (void)id; }
+
+    // The open and save dialogs of the file commands; without a platform's, each is cancelled.
+    virtual FileDialogs& file_dialogs() {
+        static NoFileDialogs none;
+        return none;
+    }
 };
 
 }  // namespace pexlor::desktop

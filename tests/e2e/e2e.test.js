@@ -285,24 +285,7 @@ test('the Library page shows the stored library in its order', async () => {
   assert.deepEqual(cards, state.profiles.map((p) => [p.id, p.name, p.id === state.activeProfileId]));
 });
 
-// Until the library commands are served, the host refuses profile_save by name.
-async function libraryCommandsServed() {
-  const probe = await page.evaluate(() => window.__PEXLOR_HOST__.invoke('profile_save', {
-    profile: { id: ' ', name: 'probe', width: 1, height: 1, pixels: 'AAAAAA==' },
-  }).then(() => null, (reason) => String(reason)));
-  return probe === null || !/not found/.test(probe);
-}
-
 test('a drawing saved on the Draw page joins the store, active, and shows at the centre', async (t) => {
-  if (!(await libraryCommandsServed())) {
-    // The page still answers: the failing command is the save's error toast.
-    await page.click('.rail-button[data-view="library"]');
-    await page.click('#library-new');
-    await page.click('#draw-save');
-    await page.waitForFunction(() => document.querySelector('.toast.show.error')?.textContent === 'Could not save crosshair');
-    t.skip('profile_save is not served by the host yet');
-    return;
-  }
   const before = screenshot();
   await page.click('.rail-button[data-view="library"]');
   await page.click('#library-new');
@@ -332,11 +315,7 @@ test('a drawing saved on the Draw page joins the store, active, and shows at the
   t.diagnostic(`changed pixels at the centre: ${changed}`);
 });
 
-test('a crosshair shared from its card and pasted back is a second profile with its pixels', async (t) => {
-  if (!(await libraryCommandsServed())) {
-    t.skip('profile_export_code and profile_import_code are not served by the host yet');
-    return;
-  }
+test('a crosshair shared from its card and pasted back is a second profile with its pixels', async () => {
   await page.click('.rail-button[data-view="library"]');
   const original = storedLibrary().profiles.find((p) => p.name === 'E2E stroke');
   const card = `.library-card[data-profile-id="${original.id}"]`;
@@ -439,6 +418,33 @@ test('a text bind, its recorded hotkey and the text size reach the store file', 
     const b = store && (store.binds || []).find((x) => x.id === made.id);
     return b && b.hotkey === 'Ctrl+B' && store.settings.bindTextSize === 40;
   });
+});
+
+// The native dialog is a Wine window of the program's own: found by its
+// title on the X screen, cancelled with Escape as a user would.
+function windowsTitled(title) {
+  try {
+    return execFileSync('xdotool', ['search', '--onlyvisible', '--name', `^${title}$`], { encoding: 'utf8' }).split('\n').filter(Boolean);
+  } catch {
+    return [];
+  }
+}
+
+test('Add / Import opens the native dialog, and cancelling it answers null', async (t) => {
+  const answer = page.evaluate(() => window.__PEXLOR_HOST__.invoke('profile_add_file', {}));
+  const [dialog] = await eventually('the "Add or import a crosshair" dialog', () => {
+    const found = windowsTitled('Add or import a crosshair');
+    return found.length > 0 && found;
+  });
+  const shown = screenshot();
+  t.diagnostic(`dialog window ${dialog} on a ${shown.width}x${shown.height} screen`);
+  const before = fs.readFileSync(STORE_FILE, 'utf8');
+  // No window manager here: the X focus is given directly, as the screen tests do.
+  execFileSync('timeout', ['10', 'xdotool', 'windowfocus', '--sync', dialog]);
+  execFileSync('xdotool', ['key', 'Escape']);
+  assert.equal(await answer, null);
+  assert.equal(fs.readFileSync(STORE_FILE, 'utf8'), before);
+  await eventually('the dialog to close', () => windowsTitled('Add or import a crosshair').length === 0);
 });
 
 test('closing the page is the close request', async () => {

@@ -2,6 +2,7 @@
 
 #include <condition_variable>
 #include <deque>
+#include <filesystem>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -10,6 +11,7 @@
 #include "core/json/reader.hpp"
 #include "core/builtin/builtin_library.hpp"
 #include "core/store/data_paths.hpp"
+#include "core/store/platform_files.hpp"
 #include "core/store/store_file.hpp"
 #include "desktop/commands/dispatcher.hpp"
 #include "desktop/commands/rejections.hpp"
@@ -106,6 +108,54 @@ private:
     std::deque<TrayAction> actions_;
 };
 
+// Dialogs answer from the queue the input fills ({"dialogAnswer": path or
+// null}); with nothing queued a dialog is cancelled. Each shown is printed.
+class HarnessDialogs final : public desktop::FileDialogs {
+public:
+    explicit HarnessDialogs(Output& output) : output_(output) {}
+
+    std::optional<std::filesystem::path> open_file(const desktop::OpenFileDialog& dialog) override {
+        output_.line({{"dialog", {{"kind", "open"}, {"title", dialog.title}, {"filters", filters_json(dialog.filters)}}}});
+        return next_answer();
+    }
+    std::optional<std::filesystem::path> save_file(const desktop::SaveFileDialog& dialog) override {
+        output_.line({{"dialog",
+                       {{"kind", "save"}, {"title", dialog.title}, {"filters", filters_json(dialog.filters)}, {"name", dialog.file_name}}}});
+        return next_answer();
+    }
+    void queue(std::optional<std::string> answer) {
+        std::lock_guard lock(mutex_);
+        answers_.push_back(std::move(answer));
+    }
+
+private:
+    static nlohmann::json filters_json(const std::vector<desktop::FileFilter>& filters) {
+        auto list = nlohmann::json::array();
+        for (const auto& filter : filters) list.push_back({{"name", filter.name}, {"extensions", filter.extensions}});
+        return list;
+    }
+    std::optional<std::filesystem::path> next_answer() {
+        std::lock_guard lock(mutex_);
+        if (answers_.empty()) return std::nullopt;
+        auto answer = std::move(answers_.front());
+        answers_.pop_front();
+        if (!answer) return std::nullopt;
+        return core::platform::native_path(*answer);
+    }
+
+    Output& output_;
+    std::mutex mutex_;
+    std::deque<std::optional<std::string>> answers_;
+};
+
+class HarnessServices final : public desktop::ShellServices {
+public:
+    explicit HarnessServices(Output& output) : dialogs(output) {}
+    desktop::FileDialogs& file_dialogs() override { return dialogs; }
+
+    HarnessDialogs dialogs;
+};
+
 // The overlay handle wakes its thread after every send through a plain
 // function; here the wake prints what was sent.
 struct OverlayWatch {
@@ -159,7 +209,7 @@ int run_command_harness(std::istream& input, std::ostream& stream) {
     Output output(stream);
     auto app = std::make_shared<HarnessApp>(output);
     auto tray = std::make_shared<HarnessTray>(output);
-    auto services = std::make_shared<desktop::ShellServices>();
+    auto services = std::make_shared<HarnessServices>(output);
 
     auto [command_sender, command_receiver] = overlay::make_channel<overlay::OverlayCommand>();
     auto [event_sender, event_receiver] = overlay::make_channel<overlay::OverlayEvent>();
@@ -216,8 +266,12 @@ int run_command_harness(std::istream& input, std::ostream& stream) {
             }
             tray->queue(*action);
             desktop::notify_bridge(wake_sender);
+        } else if (line.contains("dialogAnswer") && (line["dialogAnswer"].is_string() || line["dialogAnswer"].is_null())) {
+            services->dialogs.queue(line["dialogAnswer"].is_string() ? std::optional(line["dialogAnswer"].get<std::string>())
+                                                                     : std::nullopt);
         } else {
-            output.line({{"rejected", "a line needs \"command\", \"overlayEvent\" or \"trayAction\" as text"}});
+            output.line({{"rejected",
+                          "a line needs \"command\", \"overlayEvent\" or \"trayAction\" as text, or \"dialogAnswer\""}});
         }
     }
 

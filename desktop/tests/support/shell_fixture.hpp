@@ -4,6 +4,8 @@
 // folder, the clock moves only when a pass waits or the test says so.
 #include <algorithm>
 #include <deque>
+#include <filesystem>
+#include <optional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -100,8 +102,37 @@ struct FakeClock final : MonotonicClock, WakeWaiter {
     int waits = 0;
 };
 
+// Answers dialogs from a script (none left: cancelled) and keeps each one shown.
+struct ScriptedDialogs final : FileDialogs {
+    struct Shown {
+        std::string kind, title, file_name;
+        std::vector<FileFilter> filters;
+    };
+
+    std::optional<std::filesystem::path> open_file(const OpenFileDialog& dialog) override {
+        shown.push_back({"open", dialog.title, {}, dialog.filters});
+        return next();
+    }
+    std::optional<std::filesystem::path> save_file(const SaveFileDialog& dialog) override {
+        shown.push_back({"save", dialog.title, dialog.file_name, dialog.filters});
+        return next();
+    }
+    std::optional<std::filesystem::path> next() {
+        if (answers.empty()) return std::nullopt;
+        auto answer = std::move(answers.front());
+        answers.pop_front();
+        return answer;
+    }
+
+    std::deque<std::optional<std::filesystem::path>> answers;
+    std::vector<Shown> shown;
+};
+
 // Records each later service's call in order, with what it was given.
 struct RecordingServices final : ShellServices {
+    FileDialogs& file_dialogs() override { return dialogs; }
+    ScriptedDialogs dialogs;
+
     void check_for_update(std::shared_ptr<AppHandle>) override { calls.push_back("check_for_update"); }
     std::expected<void, std::string> set_autostart(bool enabled) override {
         calls.push_back(enabled ? "set_autostart(true)" : "set_autostart(false)");

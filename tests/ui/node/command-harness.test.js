@@ -75,3 +75,43 @@ test('what the commands send is reported as it happens', { skip }, () => {
   const last = output.filter((o) => o.event === 'state:changed').pop();
   assert.equal(last.payload.settings.overlayVisible, false);
 });
+
+test('dialogs answer from the queued dialogAnswer lines and are printed', { skip }, () => {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'pexlor-dialog-'));
+  try {
+    const shared = path.join(dir, 'shared.pexlor');
+    const mine = { id: 'mine', name: 'a/b:c', width: 1, height: 1, pixels: 'AAAA/w==' };
+    const { status, output } = run([
+      { dialogAnswer: null },
+      { command: 'profile_add_file' },
+      { command: 'profile_save', args: { profile: mine } },
+      { command: 'profile_export', args: { id: 'nope' } },
+      { dialogAnswer: shared },
+      { command: 'profile_export', args: { id: 'mine' } },
+    ]);
+    assert.equal(status, 0);
+    const dialogs = output.filter((o) => 'dialog' in o).map((o) => o.dialog);
+    assert.deepEqual(dialogs, [{
+      kind: 'open',
+      title: 'Add or import a crosshair',
+      filters: [
+        { name: 'Crosshairs & images', extensions: ['pexlor', 'json', 'png', 'jpg', 'jpeg', 'bmp', 'webp', 'gif'] },
+        { name: 'Pexlor crosshair', extensions: ['pexlor', 'json'] },
+        { name: 'Images', extensions: ['png', 'jpg', 'jpeg', 'bmp', 'webp', 'gif'] },
+      ],
+    }, {
+      kind: 'save',
+      title: 'Share crosshair',
+      filters: [{ name: 'Pexlor Crosshair', extensions: ['pexlor'] }],
+      name: 'a_b_c.pexlor',
+    }]);
+    const replies = answers(output);
+    assert.equal(replies[0].answer, null);
+    assert.equal(replies[1].answer.id, 'mine');
+    assert.deepEqual(replies[2].answer, { error: 'Crosshair not found.' });
+    assert.deepEqual(replies[3].answer, { success: true, path: shared });
+    assert.equal(JSON.parse(fs.readFileSync(shared, 'utf8')).name, 'a/b:c');
+  } finally {
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+});

@@ -1,0 +1,228 @@
+#include "desktop/commands/library_commands.hpp"
+
+#include <algorithm>
+#include <cctype>
+
+#include <fmt/format.h>
+
+#include "core/common/base64.hpp"
+#include "core/common/utf8.hpp"
+#include "core/common/white_space.hpp"
+#include "core/gif/gif_decode.hpp"
+#include "core/picture/image_decode.hpp"
+#include "core/share/crosshair_file.hpp"
+#include "core/store/library.hpp"
+#include "core/store/record_id.hpp"
+#include "core/store/record_value.hpp"
+#include "desktop/commands/dispatcher.hpp"
+#include "desktop/commands/picked_file.hpp"
+#include "desktop/shell/persistence.hpp"
+#include "desktop/shell/publication.hpp"
+#include "desktop/shell/shell.hpp"
+#include "desktop/shell/shell_payloads.hpp"
+#include "desktop/shell/shell_services.hpp"
+#include "overlay/log/logging.hpp"
+
+namespace pexlor::desktop {
+
+namespace {
+
+const std::vector<std::string> kImageExtensions = {"png", "jpg", "jpeg", "bmp", "webp", "gif"};
+
+OpenFileDialog add_image_dialog() { return {"Add a crosshair image", {{"Images", kImageExtensions}}}; }
+
+OpenFileDialog add_file_dialog() {
+    return {"Add or import a crosshair",
+            {{"Crosshairs & images", {"pexlor", "json", "png", "jpg", "jpeg", "bmp", "webp", "gif"}},
+             {"Pexlor crosshair", {"pexlor", "json"}},
+             {"Images", kImageExtensions}}};
+}
+
+nlohmann::json error_answer(std::string message) { return {{"error", std::move(message)}}; }
+
+nlohmann::json profile_value(const core::Profile& profile) {
+    auto value = core::serialize_profile(profile);
+    return value.is_object() ? value : nlohmann::json(nullptr);
+}
+
+// The pointer is built from this profile when its section says so.
+bool pointer_uses(Shell& shell, std::string_view id) {
+    auto store = shell.store.lock();
+    const auto& cursor = store->data.settings.cursor;
+    return cursor.source == "profile" && cursor.profileId == id;
+}
+
+void turn_off_deleted_pointer(Shell& shell, ShellServices& services) {
+    {
+        auto store = shell.store.lock();
+        auto& cursor = store->data.settings.cursor;
+        cursor.enabled = false;
+        cursor.source = "preset";
+        cursor.profileId.clear();
+    }
+    persist_store(shell);
+    *shell.cursor_signature.lock() = std::nullopt;
+    if (auto restored = services.restore_cursor(shell); restored) {
+        *shell.cursor_error.lock() = std::nullopt;
+    } else {
+        log::logger("pexlor_desktop::shell")->warn("could not restore the cursor after deleting its design: {}", restored.error());
+        *shell.cursor_error.lock() = restored.error();
+    }
+    emit_notice(shell, "The custom cursor was turned off because its design was deleted.");
+}
+
+enum class FileRoute { crosshair_file, picture };
+
+std::string lower_ascii(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; });
+    return text;
+}
+
+FileRoute route_for(const std::optional<std::string>& extension, std::string_view bytes) {
+    const std::string ext = extension ? lower_ascii(*extension) : std::string();
+    if (ext == "pexlor" || ext == "json") return FileRoute::crosshair_file;
+    if (std::find(kImageExtensions.begin(), kImageExtensions.end(), ext) != kImageExtensions.end()) return FileRoute::picture;
+    const auto text = without_byte_order_mark(bytes);
+    const auto first = text.find_first_not_of(" \t\n\f\r");
+    return first != std::string_view::npos && text[first] == '{' ? FileRoute::crosshair_file : FileRoute::picture;
+}
+
+std::span<const std::uint8_t> as_bytes(std::string_view text) {
+    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
+}
+
+// Answers a profile built from a picked file, or the message that stopped it.
+void answer_added(CommandCall& call, std::expected<core::Profile, std::string> profile) {
+    if (!profile) {
+        call.resolve(error_answer(std::move(profile.error())));
+        return;
+    }
+    call.resolve(add_profile(call.shell(), *profile));
+}
+
+}  // namespace
+
+std::string default_crosshair_name() { return "Crosshair"; }
+
+nlohmann::json add_profile(Shell& shell, const core::Profile& profile) {
+    {
+        auto store = shell.store.lock();
+        core::upsert_profile(*store, profile);
+        core::set_active_profile(*store, profile.id);
+    }
+    persist_store(shell);
+    resync_overlay(shell);
+    notify_state_changed(shell);
+    return profile_value(profile);
+}
+
+std::expected<core::Profile, std::string> decode_image_file(std::span<const std::uint8_t> bytes, std::string name,
+                                                            const core::StorePorts& ports) {
+    core::Profile profile{.id = core::new_id(ports), .name = std::move(name)};
+    profile.createdAt = profile.updatedAt = core::now_ms(ports);
+    if (core::is_gif(bytes)) {
+        auto gif = core::decode_gif(bytes);
+        if (!gif) return std::unexpected(std::move(gif.error()));
+        if (gif->frames.empty()) return std::unexpected("The GIF has no frames.");
+        profile.width = gif->width;
+        profile.height = gif->height;
+        profile.pixels = gif->frames.front().pixels;
+        profile.animation = core::Animation{std::move(gif->frames)};
+        return profile;
+    }
+    auto picture = core::decode_image_512(bytes);
+    if (!picture) return std::unexpected(fmt::format("Could not read the image: {}", picture.error()));
+    profile.width = picture->width;
+    profile.height = picture->height;
+    profile.pixels = core::base64_encode(picture->pixels);
+    return profile;
+}
+
+std::expected<core::Profile, std::string> read_import_file(const std::filesystem::path& path, std::string name,
+                                                           const core::StorePorts& ports) {
+    auto bytes = read_picked_file(path);
+    if (!bytes) return std::unexpected(std::move(bytes.error()));
+    return decode_image_file(as_bytes(*bytes), std::move(name), ports);
+}
+
+void handle_profile_save(CommandCall& call) {
+    Shell& shell = call.shell();
+    const auto& profile = call.argument<core::Profile>(0);
+    if (core::trim_white_space(profile.id).empty()) {
+        call.resolve(nullptr);
+        return;
+    }
+    core::Profile stored;
+    {
+        auto store = shell.store.lock();
+        const auto index = core::upsert_profile(*store, profile);
+        stored = store->data.profiles.at(index);
+    }
+    persist_store(shell);
+    resync_overlay(shell);
+    if (pointer_uses(shell, profile.id)) call.services().apply_cursor(shell, false);
+    notify_state_changed(shell);
+    call.resolve(profile_value(stored));
+}
+
+void handle_profile_delete(CommandCall& call) {
+    Shell& shell = call.shell();
+    const auto& id = call.argument<std::string>(0);
+    {
+        auto store = shell.store.lock();
+        core::remove_profile(*store, id);
+    }
+    persist_store(shell);
+    if (pointer_uses(shell, id)) turn_off_deleted_pointer(shell, call.services());
+    resync_overlay(shell);
+    notify_state_changed(shell);
+    call.resolve(true);
+}
+
+void handle_profile_set_active(CommandCall& call) {
+    Shell& shell = call.shell();
+    {
+        auto store = shell.store.lock();
+        core::set_active_profile(*store, call.argument<std::string>(0));
+    }
+    persist_store(shell);
+    resync_overlay(shell);
+    notify_state_changed(shell);
+    call.resolve(true);
+}
+
+void handle_profile_add_image(CommandCall& call) {
+    const auto path = call.services().file_dialogs().open_file(add_image_dialog());
+    if (!path) {
+        call.resolve(nullptr);
+        return;
+    }
+    answer_added(call, read_import_file(*path, record_name_for(*path, default_crosshair_name())));
+}
+
+void handle_profile_add_file(CommandCall& call) {
+    const auto path = call.services().file_dialogs().open_file(add_file_dialog());
+    if (!path) {
+        call.resolve(nullptr);
+        return;
+    }
+    const auto bytes = read_picked_file(*path);
+    if (!bytes) {
+        call.resolve(error_answer(bytes.error()));
+        return;
+    }
+    const auto file_name = file_name_text(*path);
+    const auto parts = split_file_name(file_name);
+    if (route_for(parts.extension, *bytes) == FileRoute::crosshair_file) {
+        if (!core::is_valid_utf8(*bytes)) {
+            call.resolve(error_answer("Could not read file: it is not a text file."));
+            return;
+        }
+        answer_added(call, core::import_crosshair_file(without_byte_order_mark(*bytes)));
+        return;
+    }
+    const std::string name = file_name.empty() ? default_crosshair_name() : parts.name;
+    answer_added(call, decode_image_file(as_bytes(*bytes), name));
+}
+
+}  // namespace pexlor::desktop

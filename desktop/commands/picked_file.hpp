@@ -1,0 +1,39 @@
+#pragma once
+// A file the user picked in a dialog: its name as text, the name and
+// extension rules the commands share, and reading it within a limit.
+#include <expected>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace pexlor::desktop {
+
+// Larger picked files are refused before they are read.
+inline constexpr std::uint64_t kPickedFileLimit = 64ull << 20;
+
+struct FileNameParts {
+    std::string name;                      // without the last extension
+    std::optional<std::string> extension;  // after the last dot, as written
+};
+
+// The extension is what follows the last dot, even when empty ("a." has the
+// extension ""); a name whose only dot is its first character (".png") has
+// none and is kept whole.
+FileNameParts split_file_name(std::string_view file_name);
+
+// The path's last component as UTF-8, unconvertible units replaced by U+FFFD.
+std::string file_name_text(const std::filesystem::path& path);
+std::string path_text(const std::filesystem::path& path);
+
+// The record name for a picked file: its name without the last extension,
+// or `fallback` when the path has no file name.
+std::string record_name_for(const std::filesystem::path& path, std::string_view fallback);
+
+// The whole file at exactly that path, or "Could not read file: {}".
+std::expected<std::string, std::string> read_picked_file(const std::filesystem::path& path);
+
+// Text editors on Windows start a file with a UTF-8 byte-order mark.
+std::string_view without_byte_order_mark(std::string_view text);
+
+}  // namespace pexlor::desktop
