@@ -131,7 +131,7 @@ public:
 };
 
 // One ordered journal of the installer, the exit and the events.
-struct Journal {
+struct UpdateJournal {
     std::mutex mutex;
     std::vector<std::string> lines;
     void add(std::string line) {
@@ -146,7 +146,7 @@ struct Journal {
 
 class FakeInstaller final : public InstallerPort {
 public:
-    explicit FakeInstaller(Journal& journal) : journal_(journal) {}
+    explicit FakeInstaller(UpdateJournal& journal) : journal_(journal) {}
     std::optional<std::string> open_error;
     std::map<std::string, std::vector<std::uint8_t>> files;
     int folders = 0;
@@ -171,24 +171,24 @@ public:
     }
 
 private:
-    Journal& journal_;
+    UpdateJournal& journal_;
 };
 
 class FakeExit final : public UpdateExit {
 public:
-    explicit FakeExit(Journal& journal) : journal_(journal) {}
+    explicit FakeExit(UpdateJournal& journal) : journal_(journal) {}
     void prepare() override { journal_.add("prepare"); }
     void resume() override { journal_.add("resume"); }
     void exit(int code) override { journal_.add("exit " + std::to_string(code)); }
 
 private:
-    Journal& journal_;
+    UpdateJournal& journal_;
 };
 
 // Events go to the journal as `event <name> <compact payload>`; tasks wait until run_tasks.
 class RecordingApp final : public AppHandle {
 public:
-    explicit RecordingApp(Journal& journal) : journal_(journal) {}
+    explicit RecordingApp(UpdateJournal& journal) : journal_(journal) {}
     void emit(std::string_view event, const nlohmann::json& payload) override {
         journal_.add("event " + std::string(event) + " " + payload.dump());
     }
@@ -220,7 +220,7 @@ public:
     }
 
 private:
-    Journal& journal_;
+    UpdateJournal& journal_;
     std::mutex mutex_;
     std::deque<std::function<void()>> tasks_;
 };
