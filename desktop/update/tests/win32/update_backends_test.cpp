@@ -2,6 +2,7 @@
 // WinHTTP (status, Content-Length, 204, chunked bodies, the Accept header),
 // a whole update through the updater, and the shell's open verb.
 #include <windows.h>
+#include <shellapi.h>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -221,6 +222,15 @@ TEST(ShellOpen, WhatTheShellAnswers) {
     const auto started = shell_open(helper_program().string(), "--touch \"" + touched.string() + "\"");
     EXPECT_TRUE(started) << started.error();
     EXPECT_EQ(wait_for_file(touched), "started") << "the program ran with its parameters";
+
+    // The shell's own answer for a start: any value above 32.
+    const auto again = folder / "again.txt";
+    const auto parameters = L"--touch \"" + again.wstring() + L"\"";
+    const auto code = reinterpret_cast<INT_PTR>(
+        ShellExecuteW(nullptr, L"open", helper_program().wstring().c_str(), parameters.c_str(), nullptr, SW_SHOWNORMAL));
+    std::printf("ShellExecuteW open of a program with parameters: %lld\n", static_cast<long long>(code));
+    EXPECT_GT(code, 32);
+    EXPECT_EQ(wait_for_file(again), "started");
 
     const auto truncated = folder / "truncated.exe";
     write_file(truncated, read_file(helper_program()).substr(0, 1024));
