@@ -13,6 +13,9 @@ export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
 export PEXLOR_BROWSER="${PEXLOR_BROWSER:-$root/tools/wine/chromium-app.sh}"
 export PEXLOR_CHROMIUM_PROFILE="$root/build/windows/run-chromium-profile"
+# Update checks stay on this machine unless a developer names another endpoint.
+loopback_endpoint='https://127.0.0.1:9/api/update/{{target}}/{{arch}}/{{current_version}}'
+export PEXLOR_UPDATE_ENDPOINT="${PEXLOR_UPDATE_ENDPOINT:-$loopback_endpoint}"
 if [ -z "${DISPLAY:-}" ]; then
   echo "run: no DISPLAY; starting Pexlor on a private Xvfb display" >&2
   exec tools/wine/with-display.sh wine build/windows/desktop/pexlor.exe

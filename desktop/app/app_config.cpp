@@ -8,13 +8,11 @@
 namespace pexlor::desktop {
 namespace {
 
-// The update host and its signing key are ours to choose; the key's secret
-// half is held by whoever signs the packages, never by the program.
-constexpr std::string_view kUpdateEndpoint =
-    "https://updates.pexlor.app/api/update/{{target}}/{{arch}}/{{current_version}}";
-constexpr std::string_view kUpdatePublicKey =
-    "dW50cnVzdGVkIGNvbW1lbnQ6IG1pbmlzaWduIHB1YmxpYyBrZXkgNEE5QjZDMTNEMjdFMEY4NQpSV1NGRDM3U0UyeWJTcE1ER2Vu"
-    "WldFa1VuU0VaQUt3OW4vczhMdERpbXczeGRDRi9PckZIWENaVwo=";
+// The update host and its signing key are the build's (PEXLOR_UPDATE_ENDPOINT
+// and PEXLOR_UPDATE_PUBKEY in CMake); the key's secret half is held by
+// whoever signs the packages, never by the program, its build or CI.
+constexpr std::string_view kUpdateEndpoint = PEXLOR_UPDATE_ENDPOINT;
+constexpr std::string_view kUpdatePublicKey = PEXLOR_UPDATE_PUBKEY;
 
 }  // namespace
 

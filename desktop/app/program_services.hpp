@@ -1,10 +1,12 @@
 #pragma once
 // What the program plugs into the Shell's and start-up's ports today; the
 // modules still to come override their own calls here.
-#include "desktop/app/application.hpp"
+#include <functional>
 #include <memory>
 
+#include "desktop/app/application.hpp"
 #include "desktop/shell/shell_services.hpp"
+#include "desktop/update/update_runs.hpp"
 
 namespace pexlor::desktop {
 
@@ -14,14 +16,29 @@ std::unique_ptr<FileDialogs> make_native_file_dialogs();
 // The bridge thread's OpenSettings goes through AppHandle::open_settings_window.
 class ProgramServices final : public ShellServices {
 public:
+    // Updates, one run at a time, and the help links' opener.
+    std::shared_ptr<UpdateRuns> updates;
+    std::function<std::expected<void, std::string>(const std::string&)> opener;
+
+    void check_for_update(std::shared_ptr<AppHandle> app) override {
+        if (updates) updates->request_check(std::move(app));
+    }
+    void check_and_install_update(std::shared_ptr<AppHandle> app, bool interactive) override {
+        if (updates) updates->request_install(std::move(app), interactive);
+    }
+    std::expected<void, std::string> open_url(const std::string& url) override {
+        if (!opener) return std::unexpected(std::string("no opener in this build"));
+        return opener(url);
+    }
     FileDialogs& file_dialogs() override { return *dialogs_; }
 
 private:
     std::unique_ptr<FileDialogs> dialogs_ = make_native_file_dialogs();
 };
 
-// The Windows program's services and platform (win32/program.cpp).
-std::unique_ptr<StartupServices> make_program_startup();
+// The Windows program's services and platform (win32/program.cpp). Start-up's
+// silent update goes to `services`.
+std::unique_ptr<StartupServices> make_program_startup(std::shared_ptr<ShellServices> services);
 std::unique_ptr<ApplicationPlatform> make_program_platform();
 
 }  // namespace pexlor::desktop

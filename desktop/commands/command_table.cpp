@@ -3,6 +3,7 @@
 #include <array>
 #include <vector>
 
+#include "desktop/commands/help_update_commands.hpp"
 #include "desktop/commands/library_commands.hpp"
 #include "desktop/commands/share_commands.hpp"
 #include "desktop/commands/state_commands.hpp"
@@ -37,10 +38,10 @@ const CommandSpec kCommands[] = {
     {"overlay_set_visible", kVisible, true, handle_overlay_set_visible},
     {"overlay_toggle", kNone, true, handle_overlay_toggle},
     {"magnifier_list_sources", kNone, true, handle_magnifier_list_sources},
-    {"help_open_guide", kNone, false},
-    {"help_open_discord", kNone, false},
-    {"update_check", kNone, false},
-    {"update_download_and_install", kNone, false},
+    {"help_open_guide", kNone, false, handle_help_open_guide},
+    {"help_open_discord", kNone, false, handle_help_open_discord},
+    {"update_check", kNone, false, handle_update_check},
+    {"update_download_and_install", kNone, false, handle_update_download_and_install},
     {"profile_save", kProfile, true, handle_profile_save},
     {"profile_delete", kId, true, handle_profile_delete},
     {"profile_set_active", kId, true, handle_profile_set_active},

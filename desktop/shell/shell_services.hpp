@@ -31,6 +31,15 @@ public:
 
     // Starts a check-only update task; returns at once.
     virtual void check_for_update(std::shared_ptr<AppHandle> app) { (void)app; }
+    // Starts a check-download-install task; returns at once.
+    virtual void check_and_install_update(std::shared_ptr<AppHandle> app, bool interactive) {
+        (void)app, (void)interactive;
+    }
+    // Opens a web address with the system's handler for it; the opener's error text.
+    virtual std::expected<void, std::string> open_url(const std::string& url) {
+        (void)url;
+        return {};
+    }
 
     // Writes or removes the start-with-Windows entry.
     virtual std::expected<void, std::string> set_autostart(bool enabled) {

@@ -244,6 +244,39 @@ test('a wrong command is refused with its reason', async () => {
   assert.match(String(refusal), /visible/);
 });
 
+// run-e2e.sh points the updater at a closed loopback port, so every check fails
+// there and no run of the program reaches the update server.
+test('the help link opens in the browser and the update commands answer at once', async () => {
+  const result = await page.evaluate(async () => {
+    const host = window.__PEXLOR_HOST__;
+    const events = [];
+    for (const name of ['update:available', 'update:status', 'update:progress']) {
+      await host.listen(name, (e) => events.push(e));
+    }
+    const wait = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+    const guide = await host.invoke('help_open_guide');
+    const check = await host.invoke('update_check');
+    await wait(1500);
+    const afterCheck = events.length;
+    const install = await host.invoke('update_download_and_install');
+    for (const start = Date.now(); events.length === afterCheck && Date.now() - start < 15000;) await wait(100);
+    await wait(1000);
+    return { guide, check, afterCheck, install, events };
+  });
+  assert.equal(result.guide, null);
+  await eventually('the guide page handed to the browser',
+    () => fs.readFileSync(LAUNCH_FILE, 'utf8').trim() === 'https://pexlor.app/guide');
+  assert.equal(result.check, null);
+  assert.equal(result.afterCheck, 0, 'a failed check-only run says nothing');
+  assert.equal(result.install, null);
+  assert.equal(result.events.length, 1, JSON.stringify(result.events));
+  assert.equal(result.events[0].event, 'update:status');
+  assert.equal(result.events[0].payload.status, 'error');
+  assert.match(result.events[0].payload.message, /^update check failed: /);
+  const log = fs.readFileSync(path.join(path.dirname(LAUNCH_FILE), 'pexlor.log'), 'utf8');
+  assert.ok((log.match(/update check failed: /g) || []).length >= 2, 'the silent start-up run and the check logged');
+});
+
 test('the host refuses requests that are not its page', async () => {
   const session = `pexlor=${cookie.value}`;
   const port = new URL(origin).port;

@@ -16,6 +16,8 @@ export WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml
 trap '"$root/tools/wine/wine-session.sh" stop "$WINEPREFIX"' EXIT
 
 export PEXLOR_BROWSER="$root/tests/e2e/record-launch.sh" PEXLOR_E2E_LAUNCH_FILE="$work/launch.txt" PEXLOR_LOG=debug
+# Nothing listens on port 9 here: update checks fail on loopback instead of leaving the machine.
+export PEXLOR_UPDATE_ENDPOINT='https://127.0.0.1:9/api/update/{{target}}/{{arch}}/{{current_version}}'
 wine "$build/desktop/pexlor.exe" >"$work/pexlor.log" 2>&1 &
 pexlor=$!
 

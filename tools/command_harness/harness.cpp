@@ -13,12 +13,14 @@
 #include "core/store/data_paths.hpp"
 #include "core/store/platform_files.hpp"
 #include "core/store/store_file.hpp"
+#include "desktop/app/app_config.hpp"
 #include "desktop/commands/dispatcher.hpp"
 #include "desktop/commands/rejections.hpp"
 #include "desktop/shell/bridge.hpp"
 #include "desktop/shell/message_names.hpp"
 #include "desktop/shell/publication.hpp"
 #include "desktop/shell/shell_payloads.hpp"
+#include "desktop/update/update_runs.hpp"
 #include "overlay/log/logging.hpp"
 
 namespace pexlor::tools {
@@ -67,7 +69,22 @@ public:
         exit_code_ = code;
         exited_.notify_all();
     }
-    void spawn_task(std::function<void()> task) override { std::thread(std::move(task)).detach(); }
+    void spawn_task(std::function<void()> task) override {
+        std::lock_guard lock(mutex_);
+        tasks_.emplace_back(std::move(task));
+    }
+    // Before the Quit, so every task's lines are part of the run.
+    void join_tasks() {
+        for (;;) {
+            std::vector<std::thread> tasks;
+            {
+                std::lock_guard lock(mutex_);
+                tasks.swap(tasks_);
+            }
+            if (tasks.empty()) return;
+            for (auto& task : tasks) task.join();
+        }
+    }
     void open_settings_window() override {}
 
     int wait_for_exit() {
@@ -81,6 +98,7 @@ private:
     std::mutex mutex_;
     std::condition_variable exited_;
     std::optional<int> exit_code_;
+    std::vector<std::thread> tasks_;
 };
 
 class HarnessTray final : public desktop::TrayPort {
@@ -148,14 +166,6 @@ private:
     std::deque<std::optional<std::string>> answers_;
 };
 
-class HarnessServices final : public desktop::ShellServices {
-public:
-    explicit HarnessServices(Output& output) : dialogs(output) {}
-    desktop::FileDialogs& file_dialogs() override { return dialogs; }
-
-    HarnessDialogs dialogs;
-};
-
 // The overlay handle wakes its thread after every send through a plain
 // function; here the wake prints what was sent.
 struct OverlayWatch {
@@ -169,6 +179,81 @@ void print_sent_commands(std::uint32_t) {
     std::lock_guard lock(g_overlay_watch->mutex);
     while (auto command = g_overlay_watch->commands.try_recv())
         g_overlay_watch->output->line({{"overlay", desktop::overlay_command_name(*command)}});
+}
+
+// Every check is answered 204: nothing is offered, and nothing leaves the machine.
+class NothingOffered final : public desktop::HttpClient {
+public:
+    std::expected<void, std::string> get(const desktop::HttpGet&, const desktop::HttpReceiver& receiver) override {
+        (void)receiver.head({204, std::nullopt});
+        return {};
+    }
+};
+
+class NoInstaller final : public desktop::InstallerPort {
+public:
+    std::expected<std::string, std::string> make_private_folder() override {
+        return std::unexpected("the harness starts no installer");
+    }
+    std::expected<void, std::string> write_new_file(const std::string&, std::span<const std::uint8_t>) override {
+        return std::unexpected("the harness starts no installer");
+    }
+    std::string system_folder() override { return {}; }
+    std::expected<void, std::string> open(const std::string&, const std::string&) override {
+        return std::unexpected("the harness starts no installer");
+    }
+};
+
+class PrintedExit final : public desktop::UpdateExit {
+public:
+    explicit PrintedExit(Output& output) : output_(output) {}
+    void prepare() override { output_.line({{"prepare", true}}); }
+    void resume() override { output_.line({{"resume", true}}); }
+    void exit(int code) override { output_.line({{"exit", code}}); }
+
+private:
+    Output& output_;
+};
+
+// The opener prints what it opens; `{"openerFails": text}` makes it fail with that text.
+class HarnessServices final : public desktop::ShellServices {
+public:
+    HarnessServices(Output& output, std::shared_ptr<desktop::UpdateRuns> runs)
+        : dialogs(output), output_(output), runs_(std::move(runs)) {}
+
+    desktop::FileDialogs& file_dialogs() override { return dialogs; }
+
+    void check_for_update(std::shared_ptr<AppHandle> app) override { runs_->request_check(std::move(app)); }
+    void check_and_install_update(std::shared_ptr<AppHandle> app, bool interactive) override {
+        runs_->request_install(std::move(app), interactive);
+    }
+    std::expected<void, std::string> open_url(const std::string& url) override {
+        std::lock_guard lock(mutex_);
+        if (opener_error_) return std::unexpected(*opener_error_);
+        output_.line({{"open", url}});
+        return {};
+    }
+    void set_opener_error(std::optional<std::string> error) {
+        std::lock_guard lock(mutex_);
+        opener_error_ = std::move(error);
+    }
+
+    HarnessDialogs dialogs;
+
+private:
+    Output& output_;
+    std::shared_ptr<desktop::UpdateRuns> runs_;
+    std::mutex mutex_;
+    std::optional<std::string> opener_error_;
+};
+
+std::shared_ptr<desktop::UpdateRuns> harness_update_runs(Output& output) {
+    desktop::UpdaterPorts ports{std::make_shared<NothingOffered>(), std::make_shared<NoInstaller>(),
+                                std::make_shared<PrintedExit>(output)};
+    return std::make_shared<desktop::UpdateRuns>([ports] {
+        const auto config = desktop::app_config();
+        return desktop::Updater::create(config.plugins["updater"], config.version, ports);
+    });
 }
 
 // As start-up does: load, migrate, save; a problem is logged and the run goes on.
@@ -209,7 +294,7 @@ int run_command_harness(std::istream& input, std::ostream& stream) {
     Output output(stream);
     auto app = std::make_shared<HarnessApp>(output);
     auto tray = std::make_shared<HarnessTray>(output);
-    auto services = std::make_shared<HarnessServices>(output);
+    auto services = std::make_shared<HarnessServices>(output, harness_update_runs(output));
 
     auto [command_sender, command_receiver] = overlay::make_channel<overlay::OverlayCommand>();
     auto [event_sender, event_receiver] = overlay::make_channel<overlay::OverlayEvent>();
@@ -250,6 +335,9 @@ int run_command_harness(std::istream& input, std::ostream& stream) {
                                             app, shell, services};
             if (!desktop::invoke_dispatcher(request))
                 request.responder.reject(desktop::command_not_found_error(request.name));
+        } else if (line.contains("openerFails")) {
+            const auto& error = line["openerFails"];
+            services->set_opener_error(error.is_string() ? std::optional(error.get<std::string>()) : std::nullopt);
         } else if (line.contains("overlayEvent") && line["overlayEvent"].is_string()) {
             auto event = event_from(line);
             if (!event) {
@@ -270,11 +358,12 @@ int run_command_harness(std::istream& input, std::ostream& stream) {
             services->dialogs.queue(line["dialogAnswer"].is_string() ? std::optional(line["dialogAnswer"].get<std::string>())
                                                                      : std::nullopt);
         } else {
-            output.line({{"rejected",
-                          "a line needs \"command\", \"overlayEvent\" or \"trayAction\" as text, or \"dialogAnswer\""}});
+            output.line({{"rejected", "a line needs \"command\", \"overlayEvent\" or \"trayAction\" as text, "
+                                      "\"dialogAnswer\" or \"openerFails\""}});
         }
     }
 
+    app->join_tasks();
     tray->queue(TrayAction::Quit);
     desktop::notify_bridge(wake_sender);
     const int code = app->wait_for_exit();

@@ -7,9 +7,12 @@
 #include "desktop/app/browser_command.hpp"
 #include "desktop/app/crash_hook.hpp"
 #include "desktop/app/program_services.hpp"
+#include "desktop/app/program_updates.hpp"
+#include "desktop/app/update_exit.hpp"
 #include "desktop/app/run.hpp"
 #include "desktop/shell/audio_engine.hpp"
 #include "desktop/shell/audio_frame_sink.hpp"
+#include "desktop/update/system_update_ports.hpp"
 #include "overlay/common/system_error.hpp"
 #include "overlay/log/logging.hpp"
 
@@ -20,6 +23,11 @@ std::wstring wide(std::string_view text) { return core::platform::native_path(te
 
 class ProgramStartup final : public StartupServices {
 public:
+    explicit ProgramStartup(std::shared_ptr<ShellServices> services) : services_(std::move(services)) {}
+
+    void check_and_install_update(std::shared_ptr<AppHandle> app, bool interactive) override {
+        services_->check_and_install_update(std::move(app), interactive);
+    }
     void set_dpi_awareness() override {
         // Looked up by name: the declaration is newer than the headers.
         using SetContext = BOOL(WINAPI*)(HANDLE);
@@ -40,6 +48,9 @@ public:
         install_audio_frame_sink(shell, std::move(app));
     }
     void sync_audio_capture(Shell& shell) override { pexlor::desktop::sync_audio_capture(shell); }
+
+private:
+    std::shared_ptr<ShellServices> services_;
 };
 
 class ProgramPlatform final : public ApplicationPlatform {
@@ -83,7 +94,6 @@ public:
         }
     }
 
-private:
     static std::optional<std::string> environment(std::string_view name) {
         const auto key = wide(name);
         const DWORD size = GetEnvironmentVariableW(key.c_str(), nullptr, 0);
@@ -112,6 +122,13 @@ private:
         return {};
     }
 
+    // PEXLOR_BROWSER stands in for every browser the program starts, help links included.
+    static std::expected<void, std::string> open_in_browser(const std::string& url) {
+        if (const auto program = environment(kBrowserVariable)) return run_program_named(*program, "\"" + url + "\"");
+        return shell_open(url, "");
+    }
+
+private:
     static std::optional<WindowIcon> icon_pixels(HICON icon, int side) {
         ICONINFO info{};
         if (!GetIconInfo(icon, &info)) return std::nullopt;
@@ -134,19 +151,27 @@ private:
 
 }  // namespace
 
-std::unique_ptr<StartupServices> make_program_startup() { return std::make_unique<ProgramStartup>(); }
+std::unique_ptr<StartupServices> make_program_startup(std::shared_ptr<ShellServices> services) {
+    return std::make_unique<ProgramStartup>(std::move(services));
+}
 std::unique_ptr<ApplicationPlatform> make_program_platform() { return std::make_unique<ProgramPlatform>(); }
 
 int run_program() {
     log::init_logging_from_environment();
     log::logger("pexlor_desktop")->info("{} {} starting", kProgramName, kProgramVersion);
-    auto startup = make_program_startup();
+    auto services = std::make_shared<ProgramServices>();
+    auto startup = make_program_startup(services);
     auto platform = make_program_platform();
+    auto update_exit = std::make_shared<ProgramUpdateExit>(*startup, services);
+    services->updates = make_program_updates({make_winhttp_client(), make_shell_installer(), update_exit},
+                                             ProgramPlatform::environment(kUpdateEndpointVariable));
+    services->opener = ProgramPlatform::open_in_browser;
     StartupEnvironment environment{
         .startup = *startup,
-        .services = std::make_shared<ProgramServices>(),
+        .services = services,
         .store_ports = core::system_store_ports(),
         .run_application = [&](AppRegistration registration) {
+            update_exit->attach(registration.shell);
             return run_application(std::move(registration), *platform);
         },
     };

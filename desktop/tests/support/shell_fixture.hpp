@@ -134,6 +134,14 @@ struct RecordingServices final : ShellServices {
     ScriptedDialogs dialogs;
 
     void check_for_update(std::shared_ptr<AppHandle>) override { calls.push_back("check_for_update"); }
+    void check_and_install_update(std::shared_ptr<AppHandle>, bool interactive) override {
+        calls.push_back(interactive ? "check_and_install_update(interactive)" : "check_and_install_update(silent)");
+    }
+    std::expected<void, std::string> open_url(const std::string& url) override {
+        calls.push_back("open_url(" + url + ")");
+        if (opener_error) return std::unexpected(*opener_error);
+        return {};
+    }
     std::expected<void, std::string> set_autostart(bool enabled) override {
         calls.push_back(enabled ? "set_autostart(true)" : "set_autostart(false)");
         if (autostart_error) return std::unexpected(*autostart_error);
@@ -164,6 +172,7 @@ struct RecordingServices final : ShellServices {
     std::vector<std::string> calls;
     std::optional<std::string> autostart_error;
     std::optional<std::string> restore_error;
+    std::optional<std::string> opener_error;
     bool cursor_fails = false;
     std::vector<CaptureWindow> windows;
 };

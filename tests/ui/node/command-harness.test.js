@@ -76,6 +76,40 @@ test('what the commands send is reported as it happens', { skip }, () => {
   assert.equal(last.payload.settings.overlayVisible, false);
 });
 
+test('the help links open through the opener, or are refused with its reason', { skip }, () => {
+  const { status, output } = run([
+    { command: 'help_open_guide' },
+    { command: 'help_open_discord', args: { extra: true } },
+    { openerFails: 'no handler for https' },
+    { command: 'help_open_guide' },
+    { command: 'help_open_discord' },
+    { openerFails: null },
+    { command: 'help_open_discord' },
+  ]);
+  assert.equal(status, 0);
+  const lines = output.filter((o) => 'open' in o || 'answer' in o || 'rejected' in o);
+  assert.deepEqual(lines, [
+    { open: 'https://pexlor.app/guide' }, { answer: null },
+    { open: 'https://discord.gg/pexlor' }, { answer: null },
+    { rejected: { error: 'could not open the browser: no handler for https' } },
+    { rejected: { error: 'could not open the browser: no handler for https' } },
+    { open: 'https://discord.gg/pexlor' }, { answer: null },
+  ]);
+});
+
+test('with nothing offered the check is silent and the install says up_to_date once', { skip }, () => {
+  const { status, output } = run([
+    { command: 'update_check' },
+    { command: 'update_download_and_install' },
+  ]);
+  assert.equal(status, 0);
+  const answered = output.filter((o) => 'answer' in o);
+  assert.deepEqual(answered, [{ answer: null }, { answer: null }]);
+  const updates = output.filter((o) => typeof o.event === 'string' && o.event.startsWith('update:'));
+  assert.deepEqual(updates, [{ event: 'update:status', payload: { status: 'up_to_date', message: null } }]);
+  assert.ok(!output.some((o) => 'prepare' in o || 'resume' in o));
+});
+
 test('dialogs answer from the queued dialogAnswer lines and are printed', { skip }, () => {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'pexlor-dialog-'));
   try {

@@ -1,0 +1,37 @@
+#pragma once
+// The program's orderly leave around an update's installer: what Quit does,
+// in the order an install needs, and the way back when the installer cannot
+// start, as start-up brings the pointer, the audio include and capture up.
+#include <memory>
+
+#include "desktop/app/startup_services.hpp"
+#include "desktop/shell/guarded.hpp"
+#include "desktop/shell/shell_services.hpp"
+#include "desktop/update/update_ports.hpp"
+
+namespace pexlor::desktop {
+
+class ProgramUpdateExit final : public UpdateExit {
+public:
+    ProgramUpdateExit(StartupServices& startup, std::shared_ptr<ShellServices> services)
+        : startup_(startup), services_(std::move(services)) {}
+
+    // Once start-up has built the Shell; before that nothing can be installed.
+    void attach(std::shared_ptr<Shell> shell) { (void)shell_.set(std::move(shell)); }
+
+    // quitting, then the store written, then the shutdown clean-up.
+    void prepare() override;
+    // quitting cleared, then the pointer, the audio configuration and capture as start-up sets them.
+    void resume() override;
+    // Through the application, which lets it through since quitting is set.
+    void exit(int code) override;
+
+private:
+    Shell* shell() const;
+
+    StartupServices& startup_;
+    std::shared_ptr<ShellServices> services_;
+    SetOnce<std::shared_ptr<Shell>> shell_;
+};
+
+}  // namespace pexlor::desktop

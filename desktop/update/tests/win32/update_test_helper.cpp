@@ -1,0 +1,84 @@
+// The Windows update tests' other process:
+//   --serve FOLDER   cpp-httplib on 127.0.0.1: FOLDER's files with
+//                    Content-Length, /chunked/<file> without it, /status/<n>
+//                    answering n, /accept echoing the Accept header; the port
+//                    goes to FOLDER\port once it listens.
+//   --touch FILE     writes FILE (a program the shell started with parameters).
+//   /PASSIVE         an installer in passive mode: writes its arguments to
+//                    the file PEXLOR_TEST_INSTALL_MARKER names.
+#include <httplib.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+std::string read_file(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+void write_file(const std::filesystem::path& path, const std::string& text) {
+    const auto temporary = path.string() + ".tmp";
+    std::ofstream(temporary, std::ios::binary) << text;
+    std::filesystem::rename(temporary, path);
+}
+
+int serve(const std::filesystem::path& folder) {
+    httplib::Server server;
+    server.Get("/accept", [](const httplib::Request& request, httplib::Response& response) {
+        response.set_content(request.get_header_value("Accept"), "text/plain");
+    });
+    server.Get(R"(/status/(\d+))", [](const httplib::Request& request, httplib::Response& response) {
+        response.status = std::stoi(request.matches[1]);
+    });
+    server.Get(R"(/chunked/(.+))", [folder](const httplib::Request& request, httplib::Response& response) {
+        auto body = std::make_shared<std::string>(read_file(folder / request.matches[1].str()));
+        response.set_chunked_content_provider("application/octet-stream",
+                                              [body](std::size_t offset, httplib::DataSink& sink) {
+                                                  if (offset < body->size()) {
+                                                      const auto part = std::min<std::size_t>(body->size() - offset, 65536);
+                                                      sink.write(body->data() + offset, part);
+                                                  } else {
+                                                      sink.done();
+                                                  }
+                                                  return true;
+                                              });
+    });
+    server.Get(R"(/(.+))", [folder](const httplib::Request& request, httplib::Response& response) {
+        const auto path = folder / request.matches[1].str();
+        if (!std::filesystem::is_regular_file(path)) {
+            response.status = 404;
+            return;
+        }
+        response.set_content(read_file(path), "application/octet-stream");
+    });
+    const int port = server.bind_to_any_port("127.0.0.1");
+    if (port <= 0) return 1;
+    write_file(folder / "port", std::to_string(port));
+    return server.listen_after_bind() ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc == 3 && std::string(argv[1]) == "--serve") return serve(argv[2]);
+    if (argc == 3 && std::string(argv[1]) == "--touch") {
+        write_file(argv[2], "started");
+        return 0;
+    }
+    if (argc >= 2 && std::string(argv[1]) == "/PASSIVE") {
+        const char* marker = std::getenv("PEXLOR_TEST_INSTALL_MARKER");
+        if (marker == nullptr) return 3;
+        std::string arguments;
+        for (int i = 1; i < argc; ++i) arguments += std::string(i > 1 ? " " : "") + argv[i];
+        write_file(marker, arguments);
+        return 0;
+    }
+    return 2;
+}
