@@ -5,11 +5,11 @@
 
 namespace pexlor::desktop::sound {
 
-Voice::Voice(std::uint32_t sample_rate, std::uint16_t channels, float gain)
+Voice::Voice(std::uint32_t sample_rate, std::uint16_t channels, float gain, std::size_t buffer_frames)
     : rate_(sample_rate),
       channels_(channels),
       gain_(gain),
-      ring_(kVoiceBufferFrames * channels),
+      ring_(buffer_frames * channels),
       a_(channels),
       b_(channels) {}
 

@@ -20,7 +20,8 @@ inline constexpr std::size_t kVoiceBufferFrames = 4096;
 
 class Voice {
 public:
-    Voice(std::uint32_t sample_rate, std::uint16_t channels, float gain);
+    Voice(std::uint32_t sample_rate, std::uint16_t channels, float gain,
+          std::size_t buffer_frames = kVoiceBufferFrames);
 
     // Sound thread: appends whole frames, waiting while the buffer is full.
     void push(std::span<const float> interleaved);
