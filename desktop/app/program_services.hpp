@@ -2,12 +2,18 @@
 // What the program plugs into the Shell's and start-up's ports today; the
 // modules still to come override their own calls here.
 #include "desktop/app/application.hpp"
+#include "desktop/app/program_sounds.hpp"
 #include "desktop/shell/shell_services.hpp"
 
 namespace pexlor::desktop {
 
 // The bridge thread's OpenSettings goes through AppHandle::open_settings_window.
-class ProgramServices final : public ShellServices {};
+class ProgramServices final : public ShellServices {
+public:
+    void play_bind_sound(Shell& shell, const std::string& id) override {
+        desktop::play_bind_sound(shell, id, program_bind_sounds());
+    }
+};
 
 // The Windows program's services and platform (win32/program.cpp).
 std::unique_ptr<StartupServices> make_program_startup();

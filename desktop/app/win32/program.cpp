@@ -18,6 +18,7 @@ std::wstring wide(std::string_view text) { return core::platform::native_path(te
 
 class ProgramStartup final : public StartupServices {
 public:
+    std::shared_ptr<SwitchSoundPort> switch_sounds() override { return program_switch_sounds(); }
     void set_dpi_awareness() override {
         // Looked up by name: the declaration is newer than the headers.
         using SetContext = BOOL(WINAPI*)(HANDLE);
