@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <algorithm>
 #include <cstring>
 #include <span>
 #include <vector>
@@ -22,9 +23,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (sound->samples.size() > size) std::abort();  // every sample comes from at least one byte
     std::vector<float> streamed(sound->samples.size() + 16);
     std::size_t at = 0;
-    while (const std::size_t frames = (*decoder)->read_frames(std::span(streamed).subspan(at, 999 * sound->channels)))
+    for (;;) {
+        const std::size_t room = std::min<std::size_t>(999 * sound->channels, streamed.size() - at);
+        const std::size_t frames = (*decoder)->read_frames(std::span(streamed).subspan(at, room));
+        if (frames == 0) break;
         at += frames * sound->channels;
+    }
     if (at != sound->samples.size()) std::abort();
-    if (std::memcmp(streamed.data(), sound->samples.data(), at * sizeof(float)) != 0) std::abort();
+    if (at > 0 && std::memcmp(streamed.data(), sound->samples.data(), at * sizeof(float)) != 0) std::abort();
     return 0;
 }

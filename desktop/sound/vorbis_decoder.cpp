@@ -1,6 +1,7 @@
 // Ogg Vorbis through stb_vorbis's push interface: the file is fed a block at
 // a time, so a long file never sits whole in memory.
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 #include "desktop/sound/sound_decoder.hpp"
@@ -18,6 +19,11 @@ constexpr std::size_t kReadBlock = 16 * 1024;
 // (cover pictures); past these sizes the stream is taken as broken.
 constexpr std::size_t kMaxHeaderBytes = 8 * 1024 * 1024;
 constexpr std::size_t kMaxFrameBytes = 1024 * 1024;
+// stb_vorbis allocates from an arena of ours: hostile headers (a comment
+// count of 2^31, a cut comment list) then cannot ask for gigabytes, free
+// garbage or leak, since the arena's frees are no-ops. It grows on demand.
+constexpr std::size_t kFirstArena = 256 * 1024;
+constexpr std::size_t kMaxArena = 16 * 1024 * 1024;
 
 struct VorbisClose {
     void operator()(stb_vorbis* v) const { stb_vorbis_close(v); }
@@ -54,8 +60,9 @@ private:
 
 class VorbisDecoder final : public SoundDecoder {
 public:
-    VorbisDecoder(PushBuffer input, std::unique_ptr<stb_vorbis, VorbisClose> vorbis, stb_vorbis_info info)
-        : input_(std::move(input)), vorbis_(std::move(vorbis)), info_(info) {}
+    VorbisDecoder(PushBuffer input, std::vector<char> arena, std::unique_ptr<stb_vorbis, VorbisClose> vorbis,
+                  stb_vorbis_info info)
+        : input_(std::move(input)), arena_(std::move(arena)), vorbis_(std::move(vorbis)), info_(info) {}
 
     SoundFormat format() const override { return SoundFormat::ogg; }
     std::uint32_t sample_rate() const override { return info_.sample_rate; }
@@ -105,6 +112,7 @@ private:
     }
 
     PushBuffer input_;
+    std::vector<char> arena_;  // before vorbis_: the decoder lives in it
     std::unique_ptr<stb_vorbis, VorbisClose> vorbis_;
     stb_vorbis_info info_;
     float** pending_ = nullptr;
@@ -113,18 +121,77 @@ private:
     bool ended_ = false;
 };
 
+std::uint32_t le32(const std::vector<std::uint8_t>& b, std::size_t at) {
+    return std::uint32_t{b[at]} | (std::uint32_t{b[at + 1]} << 8) | (std::uint32_t{b[at + 2]} << 16) |
+           (std::uint32_t{b[at + 3]} << 24);
+}
+
+// stb_vorbis trusts the comment header's lengths (a length of 2^32 - 1
+// allocates nothing and then writes 4 GiB), so the header is checked first:
+// the second packet of the stream is reassembled from its Ogg pages and every
+// length in it must lie within the packet.
+bool comments_fit(ByteSource& source) {
+    std::vector<std::uint8_t> packet;
+    int packets_done = 0;
+    std::uint64_t at = 0;
+    while (at < kMaxHeaderBytes) {
+        std::uint8_t head[27];
+        if (source.read_at(at, head) != sizeof head || std::memcmp(head, "OggS", 4) != 0) return false;
+        std::uint8_t lacing[255];
+        const std::size_t segments = head[26];
+        if (source.read_at(at + 27, std::span(lacing, segments)) != segments) return false;
+        std::uint64_t body = at + 27 + segments;
+        for (std::size_t i = 0; i < segments; ++i) {
+            if (packets_done == 1) {
+                const std::size_t old = packet.size();
+                packet.resize(old + lacing[i]);
+                if (source.read_at(body, std::span(packet).subspan(old)) != lacing[i]) return false;
+            }
+            body += lacing[i];
+            if (lacing[i] < 255 && ++packets_done == 2) {
+                // type 3, "vorbis", vendor length and vendor, count, then each length and text.
+                if (packet.size() < 7 + 4 || packet[0] != 3) return false;
+                std::size_t pos = 7;
+                const auto take = [&](std::size_t n) {
+                    if (packet.size() - pos < n) return false;
+                    pos += n;
+                    return true;
+                };
+                if (!take(4) || !take(le32(packet, 7))) return false;
+                if (!take(4)) return false;
+                const std::uint32_t count = le32(packet, pos - 4);
+                for (std::uint32_t c = 0; c < count; ++c) {
+                    if (!take(4) || !take(le32(packet, pos - 4))) return false;
+                }
+                return true;
+            }
+        }
+        at = body;
+    }
+    return false;
+}
+
 }  // namespace
 
 std::expected<std::unique_ptr<SoundDecoder>, std::string> open_vorbis_decoder(std::unique_ptr<ByteSource> source) {
+    if (!comments_fit(*source)) return std::unexpected(std::string("the Ogg Vorbis comment header is malformed"));
     PushBuffer input(std::move(source));
+    std::vector<char> arena(kFirstArena);
     std::unique_ptr<stb_vorbis, VorbisClose> vorbis;
+    bool need_more = true;
     while (!vorbis) {
-        if (!input.more()) return std::unexpected(std::string("the Ogg Vorbis headers are incomplete"));
+        if (need_more && !input.more()) return std::unexpected(std::string("the Ogg Vorbis headers are incomplete"));
         int used = 0;
         int error = 0;
-        vorbis.reset(stb_vorbis_open_pushdata(input.data(), input.size(), &used, &error, nullptr));
+        const stb_vorbis_alloc alloc{arena.data(), static_cast<int>(arena.size())};
+        vorbis.reset(stb_vorbis_open_pushdata(input.data(), input.size(), &used, &error, &alloc));
+        need_more = true;
         if (vorbis) {
             input.consume(used);
+        } else if (error == VORBIS_outofmem) {
+            if (arena.size() >= kMaxArena) return std::unexpected(std::string("the Ogg Vorbis headers need too much memory"));
+            arena.assign(arena.size() * 4, 0);
+            need_more = false;
         } else if (error != VORBIS_need_more_data) {
             return std::unexpected("not an Ogg Vorbis stream (error " + std::to_string(error) + ")");
         } else if (static_cast<std::size_t>(input.size()) > kMaxHeaderBytes) {
@@ -134,7 +201,7 @@ std::expected<std::unique_ptr<SoundDecoder>, std::string> open_vorbis_decoder(st
     const stb_vorbis_info info = stb_vorbis_get_info(vorbis.get());
     if (info.channels < 1 || info.channels > kMaxChannels) return std::unexpected(std::string("unsupported channel count"));
     if (info.sample_rate < 1 || info.sample_rate > kMaxSampleRate) return std::unexpected(std::string("unsupported sample rate"));
-    return std::make_unique<VorbisDecoder>(std::move(input), std::move(vorbis), info);
+    return std::make_unique<VorbisDecoder>(std::move(input), std::move(arena), std::move(vorbis), info);
 }
 
 }  // namespace pexlor::desktop::sound
