@@ -5,6 +5,7 @@
 #include <memory>
 
 #include "desktop/app/application.hpp"
+#include "desktop/app/program_sounds.hpp"
 #include "desktop/shell/shell_services.hpp"
 #include "desktop/update/update_runs.hpp"
 
@@ -31,6 +32,9 @@ public:
         return opener(url);
     }
     FileDialogs& file_dialogs() override { return *dialogs_; }
+    void play_bind_sound(Shell& shell, const std::string& id) override {
+        desktop::play_bind_sound(shell, id, program_bind_sounds());
+    }
 
 private:
     std::unique_ptr<FileDialogs> dialogs_ = make_native_file_dialogs();

@@ -63,6 +63,8 @@ public:
         return std::unexpected("the tray is not part of this build");
     }
     virtual ApoStatus detect_apo() { return {}; }
+    // The switch-feedback sounds the Shell starts.
+    virtual std::shared_ptr<SwitchSoundPort> switch_sounds() { return silent_switch_sounds(); }
 
     // The Shell's start-up work that belongs to later services.
     virtual void refresh_apo_status(Shell& shell) { (void)shell; }

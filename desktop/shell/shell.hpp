@@ -22,6 +22,7 @@
 #include "desktop/audio/audio_status.hpp"
 #include "desktop/audio/capture_thread.hpp"
 #include "desktop/audio/loopback_source.hpp"
+#include "desktop/shell/bind_cache.hpp"
 #include "desktop/shell/guarded.hpp"
 #include "desktop/shell/profile_text_cache.hpp"
 #include "desktop/shell/shell_ports.hpp"
@@ -107,7 +108,8 @@ public:
     Guarded<ApoStatus> apo_status;
     // Keeps its last value after the save it scheduled; save_pending says whether it counts.
     Guarded<std::optional<Instant>> save_deadline{"save deadline"};
-    // bind_cache (the binds last sent to the overlay) comes with push_binds.
+    // The binds last sent to the overlay (binds.hpp); none before the first push.
+    Guarded<std::optional<BindCache>> bind_cache{"bind cache"};
 
     // The application handle, stored once by the setup step; nothing is
     // emitted while it is empty.

@@ -5,6 +5,7 @@
 
 #include "core/raster/color.hpp"
 #include "core/store/library.hpp"
+#include "desktop/shell/binds.hpp"
 #include "overlay/log/logging.hpp"
 
 namespace pexlor::desktop {
@@ -172,7 +173,7 @@ void resync_overlay(Shell& shell) {
     shell.overlay.send(command::SetAppearance{appearance_payload(shell)});
     shell.overlay.send(command::SetRing{ring_payload(shell)});
     shell.overlay.send(command::SetHotkeys{hotkeys_payload(shell)});
-    // push_binds (the bind cache) joins here, before the bind layout.
+    push_binds(shell);
     push_bind_layout(shell);
     // push_magnifier joins here, after the bind layout.
     push_status_panel(shell);

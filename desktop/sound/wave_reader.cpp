@@ -1,9 +1,12 @@
 #include "desktop/sound/wave_reader.hpp"
 
+#include <algorithm>
 #include <bit>
 #include <cstring>
 #include <optional>
 #include <string_view>
+
+#include "desktop/sound/sound_decoder.hpp"
 
 namespace pexlor::desktop::sound {
 namespace {
@@ -11,7 +14,6 @@ namespace {
 constexpr std::uint16_t kFormatPcm = 1;
 constexpr std::uint16_t kFormatFloat = 3;
 constexpr std::uint16_t kFormatExtensible = 0xFFFE;
-constexpr std::size_t kMaxChannels = 32;
 
 std::uint16_t u16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
 std::uint32_t u32(const std::uint8_t* p) {
@@ -44,13 +46,13 @@ bool decodable(const Format& f) {
     return f.tag == kFormatFloat && (f.bits == 32 || f.bits == 64);
 }
 
-float decode_sample(const std::uint8_t* p, const Format& f) {
-    if (f.tag == kFormatFloat) {
-        if (f.bits == 32) return std::bit_cast<float>(u32(p));
-        const std::uint64_t bits = std::uint64_t{u32(p)} | (std::uint64_t{u32(p + 4)} << 32);
-        return static_cast<float>(std::bit_cast<double>(bits));
+float decode_sample(const std::uint8_t* p, std::uint16_t tag, std::uint16_t bits) {
+    if (tag == kFormatFloat) {
+        if (bits == 32) return std::bit_cast<float>(u32(p));
+        const std::uint64_t raw = std::uint64_t{u32(p)} | (std::uint64_t{u32(p + 4)} << 32);
+        return static_cast<float>(std::bit_cast<double>(raw));
     }
-    switch (f.bits) {
+    switch (bits) {
         case 8: return (static_cast<float>(p[0]) - 128.0f) / 128.0f;
         case 16: return static_cast<float>(static_cast<std::int16_t>(u16(p))) / 32768.0f;
         case 24: {
@@ -62,31 +64,66 @@ float decode_sample(const std::uint8_t* p, const Format& f) {
     }
 }
 
+class WaveDecoder final : public SoundDecoder {
+public:
+    WaveDecoder(std::unique_ptr<ByteSource> source, WaveLayout layout)
+        : source_(std::move(source)), layout_(layout) {}
+
+    SoundFormat format() const override { return SoundFormat::wav; }
+    std::uint32_t sample_rate() const override { return layout_.sample_rate; }
+    std::uint16_t channels() const override { return layout_.channels; }
+
+    std::size_t read_frames(std::span<float> out) override {
+        const std::size_t frame_bytes = layout_.frame_bytes();
+        std::size_t want = std::min<std::uint64_t>(out.size() / layout_.channels, layout_.frames - next_);
+        want = std::min(want, kChunkFrames);
+        if (want == 0) return 0;
+        bytes_.resize(want * frame_bytes);
+        const std::size_t got = source_->read_at(layout_.data_offset + next_ * frame_bytes, bytes_) / frame_bytes;
+        if (got < want) layout_.frames = next_ + got;  // the file shrank under us
+        decode_wave_samples(layout_, std::span(bytes_).first(got * frame_bytes), out);
+        next_ += got;
+        return got;
+    }
+
+private:
+    static constexpr std::size_t kChunkFrames = 4096;
+    std::unique_ptr<ByteSource> source_;
+    WaveLayout layout_;
+    std::uint64_t next_ = 0;
+    std::vector<std::uint8_t> bytes_;
+};
+
 }  // namespace
 
-std::expected<WaveSound, std::string> read_wave(std::span<const std::uint8_t> bytes) {
-    if (bytes.size() < 12 || !tag_is(&bytes[0], "RIFF") || !tag_is(&bytes[8], "WAVE"))
+std::expected<WaveLayout, std::string> read_wave_layout(ByteSource& source) {
+    const std::uint64_t size = source.size();
+    std::uint8_t head[12];
+    if (source.read_at(0, head) != sizeof head || !tag_is(&head[0], "RIFF") || !tag_is(&head[8], "WAVE"))
         return std::unexpected("not a RIFF/WAVE file");
     // The RIFF size may be wrong in files cut short or written while streaming;
     // the chunks are walked within what the file really holds.
     std::optional<Format> format;
-    std::optional<std::span<const std::uint8_t>> data;
-    std::size_t at = 12;
-    while (bytes.size() - at >= 8) {
-        const std::uint8_t* header = &bytes[at];
-        const std::size_t declared = u32(header + 4);
-        const std::size_t available = bytes.size() - at - 8;
-        const auto body = bytes.subspan(at + 8, std::min(declared, available));
+    std::optional<std::pair<std::uint64_t, std::uint64_t>> data;  // offset, bytes
+    std::uint64_t at = 12;
+    while (size - at >= 8) {
+        std::uint8_t header[8];
+        if (source.read_at(at, header) != sizeof header) break;
+        const std::uint64_t declared = u32(header + 4);
+        const std::uint64_t available = size - at - 8;
+        const std::uint64_t body = std::min(declared, available);
         if (tag_is(header, "fmt ") && !format) {
-            auto parsed = parse_format(body);
+            std::uint8_t fmt[40] = {};
+            const std::size_t got = source.read_at(at + 8, std::span(fmt).first(std::min<std::uint64_t>(body, sizeof fmt)));
+            auto parsed = parse_format(std::span(fmt, got));
             if (!parsed) return std::unexpected(parsed.error());
             format = *parsed;
         } else if (tag_is(header, "data") && !data) {
-            data = body;
+            data = {{at + 8, body}};
         }
         if (declared >= available) break;
         at += 8 + declared + (declared & 1);  // chunks are padded to even sizes
-        if (at > bytes.size()) break;
+        if (at > size) break;
     }
     if (!format) return std::unexpected("no fmt chunk");
     if (!data) return std::unexpected("no data chunk");
@@ -95,16 +132,32 @@ std::expected<WaveSound, std::string> read_wave(std::span<const std::uint8_t> by
         return std::unexpected("unsupported sample format (tag " + std::to_string(f.tag) + ", " +
                                std::to_string(f.bits) + " bits)");
     if (f.channels == 0 || f.channels > kMaxChannels) return std::unexpected("unsupported channel count");
-    if (f.sample_rate == 0) return std::unexpected("sample rate of 0");
-    const std::size_t sample_bytes = f.bits / 8u;
-    const std::size_t frame_bytes = sample_bytes * f.channels;
-    if (f.block_align != frame_bytes) return std::unexpected("block size does not match the sample format");
+    if (f.sample_rate == 0 || f.sample_rate > kMaxSampleRate) return std::unexpected("unsupported sample rate");
+    WaveLayout layout{f.tag, f.channels, f.sample_rate, f.bits, data->first, 0};
+    if (f.block_align != layout.frame_bytes()) return std::unexpected("block size does not match the sample format");
+    layout.frames = data->second / layout.frame_bytes();  // a partial last frame is dropped
+    return layout;
+}
 
-    WaveSound sound{f.sample_rate, f.channels, {}};
-    const std::size_t frames = data->size() / frame_bytes;  // a partial last frame is dropped
-    sound.samples.resize(frames * f.channels);
-    for (std::size_t i = 0; i < sound.samples.size(); ++i)
-        sound.samples[i] = decode_sample(data->data() + i * sample_bytes, f);
+void decode_wave_samples(const WaveLayout& layout, std::span<const std::uint8_t> bytes, std::span<float> out) {
+    const std::size_t sample_bytes = layout.bits / 8u;
+    const std::size_t samples = std::min(bytes.size() / sample_bytes, out.size());
+    for (std::size_t i = 0; i < samples; ++i) out[i] = decode_sample(bytes.data() + i * sample_bytes, layout.tag, layout.bits);
+}
+
+std::expected<std::unique_ptr<SoundDecoder>, std::string> open_wave_decoder(std::unique_ptr<ByteSource> source) {
+    auto layout = read_wave_layout(*source);
+    if (!layout) return std::unexpected(layout.error());
+    return std::make_unique<WaveDecoder>(std::move(source), *layout);
+}
+
+std::expected<WaveSound, std::string> read_wave(std::span<const std::uint8_t> bytes) {
+    auto source = memory_source(bytes);
+    const auto layout = read_wave_layout(*source);
+    if (!layout) return std::unexpected(layout.error());
+    WaveSound sound{layout->sample_rate, layout->channels, {}};
+    sound.samples.resize(layout->frames * layout->channels);
+    decode_wave_samples(*layout, bytes.subspan(layout->data_offset, layout->frames * layout->frame_bytes()), sound.samples);
     return sound;
 }
 

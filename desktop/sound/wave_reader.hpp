@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "desktop/sound/byte_source.hpp"
+
 namespace pexlor::desktop::sound {
 
 struct WaveSound {
@@ -17,8 +19,26 @@ struct WaveSound {
     std::size_t frame_count() const { return channels == 0 ? 0 : samples.size() / channels; }
 };
 
+// Where a file's samples are and how they are stored.
+struct WaveLayout {
+    std::uint16_t tag = 0;  // 1 integer PCM, 3 float (an EXTENSIBLE file's sub-format)
+    std::uint16_t channels = 0;
+    std::uint32_t sample_rate = 0;
+    std::uint16_t bits = 0;
+    std::uint64_t data_offset = 0;
+    std::uint64_t frames = 0;  // whole frames the file really holds
+
+    std::size_t frame_bytes() const { return std::size_t{bits} / 8 * channels; }
+};
+
 // Errors name what is wrong ("not a RIFF/WAVE file", "no data chunk", ...).
-// A data chunk that claims more than the file holds is read as far as it goes.
+// A chunk that claims more than the file holds is cut to what is there.
+std::expected<WaveLayout, std::string> read_wave_layout(ByteSource& source);
+
+// `frame_bytes` bytes per frame in, layout.channels samples per frame out.
+void decode_wave_samples(const WaveLayout& layout, std::span<const std::uint8_t> bytes, std::span<float> out);
+
+// The whole file at once (the probe, the tests).
 std::expected<WaveSound, std::string> read_wave(std::span<const std::uint8_t> bytes);
 
 }  // namespace pexlor::desktop::sound

@@ -28,6 +28,7 @@ public:
     void check_and_install_update(std::shared_ptr<AppHandle> app, bool interactive) override {
         services_->check_and_install_update(std::move(app), interactive);
     }
+    std::shared_ptr<SwitchSoundPort> switch_sounds() override { return program_switch_sounds(); }
     void set_dpi_awareness() override {
         // Looked up by name: the declaration is newer than the headers.
         using SetContext = BOOL(WINAPI*)(HANDLE);

@@ -1,0 +1,14 @@
+#pragma once
+// The program's sounds: switch clips and bind sounds on detached threads,
+// played through the process's one output.
+#include <memory>
+
+#include "desktop/shell/binds.hpp"
+#include "desktop/shell/shell_ports.hpp"
+
+namespace pexlor::desktop {
+
+std::shared_ptr<SwitchSoundPort> program_switch_sounds();
+BindSoundStarter& program_bind_sounds();
+
+}  // namespace pexlor::desktop

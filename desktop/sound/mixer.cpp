@@ -1,0 +1,133 @@
+#include "desktop/sound/mixer.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+namespace pexlor::desktop::sound {
+
+Voice::Voice(std::uint32_t sample_rate, std::uint16_t channels, float gain, std::size_t buffer_frames)
+    : rate_(sample_rate),
+      channels_(channels),
+      gain_(gain),
+      ring_(buffer_frames * channels),
+      a_(channels),
+      b_(channels) {}
+
+void Voice::push(std::span<const float> interleaved) {
+    std::unique_lock lock(mutex_);
+    std::size_t at = 0;
+    while (at < interleaved.size()) {
+        changed_.wait(lock, [&] { return count_ < ring_.size() || played_; });
+        if (played_) return;
+        const std::size_t room = std::min(ring_.size() - count_, interleaved.size() - at);
+        for (std::size_t i = 0; i < room; ++i) {
+            const float s = interleaved[at + i];
+            // A NaN or an infinity from a float file would poison the whole sum.
+            ring_[(head_ + count_ + i) % ring_.size()] = std::isfinite(s) ? s : 0.0f;
+        }
+        count_ += room;
+        at += room;
+    }
+}
+
+void Voice::finish() {
+    std::lock_guard lock(mutex_);
+    finished_ = true;
+}
+
+void Voice::wait_until_played() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return played_; });
+}
+
+void Voice::mark_played() {
+    played_ = true;
+    changed_.notify_all();
+}
+
+bool Voice::next_frame(std::span<float> frame) {
+    if (count_ < channels_) return false;
+    for (std::size_t c = 0; c < channels_; ++c) frame[c] = ring_[(head_ + c) % ring_.size()];
+    head_ = (head_ + channels_) % ring_.size();
+    count_ -= channels_;
+    return true;
+}
+
+bool Voice::mix_into(std::span<float> out, std::uint16_t out_channels, std::uint32_t out_rate) {
+    std::lock_guard lock(mutex_);
+    if (played_) return false;
+    const double step = static_cast<double>(rate_) / out_rate;
+    const std::size_t frames = out.size() / out_channels;
+    const std::size_t before = count_;
+    for (std::size_t f = 0; f < frames; ++f) {
+        // Load frames until the position lies between a and b.
+        for (;;) {
+            while (loaded_ < 2) {
+                std::span<float> into = loaded_ == 0 ? std::span(a_) : std::span(b_);
+                if (next_frame(into)) {
+                    ++loaded_;
+                    continue;
+                }
+                if (!finished_) {  // the sound thread is behind: silence until it catches up
+                    if (count_ != before) changed_.notify_all();
+                    return true;
+                }
+                if (loaded_ == 0 || tail_) {
+                    mark_played();
+                    return false;
+                }
+                std::fill(b_.begin(), b_.end(), 0.0f);
+                tail_ = true;
+                loaded_ = 2;
+            }
+            if (t_ < 1.0) break;
+            t_ -= 1.0;
+            std::swap(a_, b_);
+            loaded_ = 1;
+        }
+        const float t = static_cast<float>(t_);
+        float* frame = &out[f * out_channels];
+        auto sample = [&](std::size_t c) { return (a_[c] + (b_[c] - a_[c]) * t) * gain_; };
+        if (channels_ == out_channels) {
+            for (std::size_t c = 0; c < out_channels; ++c) frame[c] += sample(c);
+        } else if (channels_ == 1) {
+            const float s = sample(0);
+            for (std::size_t c = 0; c < out_channels; ++c) frame[c] += s;
+        } else if (out_channels == 1) {
+            float sum = 0.0f;
+            for (std::size_t c = 0; c < channels_; ++c) sum += sample(c);
+            frame[0] += sum / static_cast<float>(channels_);
+        } else {
+            // Front left and right (and so on) where both sides have them.
+            for (std::size_t c = 0; c < std::min(channels_, out_channels); ++c) frame[c] += sample(c);
+        }
+        t_ += step;
+    }
+    if (count_ != before) changed_.notify_all();
+    return true;
+}
+
+Mixer::Mixer(std::uint32_t sample_rate, std::uint16_t channels) : rate_(sample_rate), channels_(channels) {}
+
+bool Mixer::add(std::shared_ptr<Voice> voice) {
+    std::lock_guard lock(mutex_);
+    if (voices_.size() >= kMaxVoices) return false;
+    voices_.push_back(std::move(voice));
+    return true;
+}
+
+std::size_t Mixer::voice_count() {
+    std::lock_guard lock(mutex_);
+    return voices_.size();
+}
+
+void Mixer::mix(std::span<float> out) {
+    std::fill(out.begin(), out.end(), 0.0f);
+    {
+        std::lock_guard lock(mutex_);
+        std::erase_if(voices_, [&](const std::shared_ptr<Voice>& voice) { return !voice->mix_into(out, channels_, rate_); });
+    }
+    for (float& s : out) s = std::fmin(std::fmax(s, -1.0f), 1.0f);
+}
+
+}  // namespace pexlor::desktop::sound

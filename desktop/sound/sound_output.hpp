@@ -1,0 +1,37 @@
+#pragma once
+// The port to the system's playback output: open the default output, then
+// let it pull mixed frames on its own thread for the life of the process.
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <span>
+#include <string>
+
+namespace pexlor::desktop::sound {
+
+enum class SampleEncoding { float32, pcm16, pcm24, pcm32 };
+
+struct OutputFormat {
+    std::uint32_t sample_rate = 0;
+    std::uint16_t channels = 0;
+    SampleEncoding encoding = SampleEncoding::float32;
+
+    std::size_t sample_bytes() const;
+};
+
+// Fills the interleaved float frames it is given (full scale at +-1).
+using PullFrames = std::function<void(std::span<float>)>;
+
+class SoundOutputPort {
+public:
+    virtual ~SoundOutputPort() = default;
+    // The output's format, or the system's reason it could not be opened.
+    // On success `pull` is called from the output's thread from then on.
+    virtual std::expected<OutputFormat, std::string> open_default_output(PullFrames pull) = 0;
+};
+
+// Samples already clamped to [-1, 1] into the device's encoding; integer
+// samples are scaled and rounded, so full scale never wraps.
+void encode_samples(std::span<const float> samples, SampleEncoding encoding, std::span<std::uint8_t> out);
+
+}  // namespace pexlor::desktop::sound

@@ -1,0 +1,104 @@
+#include "desktop/sound/sound_player.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+#include "overlay/common/named_thread.hpp"
+#include "overlay/log/logging.hpp"
+
+namespace pexlor::desktop::sound {
+namespace {
+
+constexpr std::size_t kDecodeFrames = 1024;
+
+auto sound_log() { return log::logger("pexlor_desktop::sound"); }
+
+}  // namespace
+
+float clamp_volume(float volume) { return std::fmin(std::fmax(volume, 0.0f), 1.0f); }
+
+SoundPlayer::SoundPlayer(std::shared_ptr<SoundOutputPort> port) : port_(std::move(port)) {}
+
+Mixer* SoundPlayer::output() {
+    std::call_once(opened_, [&] {
+        auto pull = [cell = cell_](std::span<float> out) {
+            if (Mixer* mixer = cell->ready.load(std::memory_order_acquire)) mixer->mix(out);
+            else std::fill(out.begin(), out.end(), 0.0f);
+        };
+        auto opened = port_->open_default_output(std::move(pull));
+        if (!opened) {
+            sound_log()->warn("could not open an audio output device: {}", opened.error());
+            return;
+        }
+        cell_->mixer = std::make_unique<Mixer>(opened->sample_rate, opened->channels);
+        cell_->ready.store(cell_->mixer.get(), std::memory_order_release);
+    });
+    return cell_->ready.load(std::memory_order_acquire);
+}
+
+void SoundPlayer::play(SoundDecoder& decoder, Mixer& mixer, float gain) {
+    const std::uint16_t channels = decoder.channels();
+    auto voice = std::make_shared<Voice>(decoder.sample_rate(), channels, gain);
+    std::vector<float> block(kDecodeFrames * channels);
+    std::size_t frames = decoder.read_frames(block);
+    voice->push(std::span(block).first(frames * channels));
+    if (!mixer.add(voice)) {
+        sound_log()->debug("sound dropped: {} sounds are playing", kMaxVoices);
+        return;
+    }
+    while (frames > 0) {
+        frames = decoder.read_frames(block);
+        voice->push(std::span(block).first(frames * channels));
+    }
+    voice->finish();
+    voice->wait_until_played();
+}
+
+void SoundPlayer::play_switch_sound(std::span<const std::uint8_t> clip) {
+    Mixer* mixer = output();
+    if (!mixer) return;
+    auto decoder = open_decoder(memory_source(clip));
+    if (!decoder) {
+        sound_log()->warn("could not decode a sound clip");
+        sound_log()->debug("the clip: {}", decoder.error());
+        return;
+    }
+    play(**decoder, *mixer, kSwitchClipVolume);
+}
+
+void SoundPlayer::play_sound_file(std::string_view path, float volume) {
+    auto source = open_file_source(path);
+    if (!source) {
+        sound_log()->warn("could not open sound file: {}", path);
+        return;
+    }
+    Mixer* mixer = output();
+    if (!mixer) return;
+    auto decoder = open_decoder(std::move(*source));
+    if (!decoder) {
+        sound_log()->warn("could not decode a sound clip");
+        sound_log()->debug("{}: {}", path, decoder.error());
+        return;
+    }
+    play(**decoder, *mixer, clamp_volume(volume));
+}
+
+void spawn_switch_sound(SoundPlayer& player, std::span<const std::uint8_t> clip) {
+    (void)overlay::NamedThread::spawn("pexlor-switch-sound", overlay::kDefaultThreadStack,
+                                      [&player, clip] { player.play_switch_sound(clip); });
+}
+
+void spawn_sound_file(SoundPlayer& player, std::string path, float volume) {
+    (void)overlay::NamedThread::spawn("pexlor-sound", overlay::kDefaultThreadStack,
+                                      [&player, path = std::move(path), volume] { player.play_sound_file(path, volume); });
+}
+
+SoundPlayer& process_sound_player() {
+    alignas(SoundPlayer) static unsigned char storage[sizeof(SoundPlayer)];
+    static SoundPlayer* const player = std::construct_at(reinterpret_cast<SoundPlayer*>(storage), system_sound_output());
+    return *player;
+}
+
+}  // namespace pexlor::desktop::sound

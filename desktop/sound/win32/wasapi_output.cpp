@@ -1,0 +1,169 @@
+// The system output: WASAPI shared-mode render on the default console
+// endpoint, event-driven, in the endpoint's own mix format. The output thread
+// opens the stream, hands back the format and then fills the endpoint buffer
+// from the mixer every time the endpoint asks, for the life of the process.
+#include <windows.h>
+#include <audioclient.h>
+#include <mmdeviceapi.h>
+#include <mmreg.h>
+
+#include <future>
+#include <vector>
+
+#include "desktop/sound/sound_player.hpp"
+#include "overlay/common/named_thread.hpp"
+#include "overlay/common/system_error.hpp"
+
+namespace pexlor::desktop::sound {
+namespace {
+
+template <class T>
+class Com {
+public:
+    Com() = default;
+    Com(const Com&) = delete;
+    Com& operator=(const Com&) = delete;
+    ~Com() {
+        if (p_) p_->Release();
+    }
+    T** put() { return &p_; }
+    void** put_void() { return reinterpret_cast<void**>(&p_); }
+    T* operator->() const { return p_; }
+    T* get() const { return p_; }
+
+private:
+    T* p_ = nullptr;
+};
+
+struct CoTaskFree {
+    void operator()(void* p) const { CoTaskMemFree(p); }
+};
+
+std::string failed(std::string_view step, HRESULT hr) {
+    return overlay::system_error_text(step, static_cast<std::uint32_t>(hr));
+}
+
+std::expected<SampleEncoding, std::string> encoding_of(const WAVEFORMATEX& format) {
+    WORD tag = format.wFormatTag;
+    if (tag == WAVE_FORMAT_EXTENSIBLE && format.cbSize >= 22)
+        tag = static_cast<WORD>(reinterpret_cast<const WAVEFORMATEXTENSIBLE&>(format).SubFormat.Data1);
+    if (tag == WAVE_FORMAT_IEEE_FLOAT && format.wBitsPerSample == 32) return SampleEncoding::float32;
+    if (tag == WAVE_FORMAT_PCM) {
+        if (format.wBitsPerSample == 16) return SampleEncoding::pcm16;
+        if (format.wBitsPerSample == 24) return SampleEncoding::pcm24;
+        if (format.wBitsPerSample == 32) return SampleEncoding::pcm32;
+    }
+    return std::unexpected("the output's mix format is not supported (tag " + std::to_string(tag) + ", " +
+                           std::to_string(format.wBitsPerSample) + " bits)");
+}
+
+class RenderStream {
+public:
+    std::expected<OutputFormat, std::string> open() {
+        HRESULT hr = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+        if (FAILED(hr)) return std::unexpected(failed("CoInitializeEx", hr));
+        hr = CoCreateInstance(__uuidof(MMDeviceEnumerator), nullptr, CLSCTX_ALL, __uuidof(IMMDeviceEnumerator),
+                              enumerator_.put_void());
+        if (FAILED(hr)) return std::unexpected(failed("CoCreateInstance(MMDeviceEnumerator)", hr));
+        hr = enumerator_->GetDefaultAudioEndpoint(eRender, eConsole, device_.put());
+        if (FAILED(hr)) return std::unexpected(failed("GetDefaultAudioEndpoint", hr));
+        hr = device_->Activate(__uuidof(IAudioClient), CLSCTX_ALL, nullptr, client_.put_void());
+        if (FAILED(hr)) return std::unexpected(failed("IMMDevice::Activate", hr));
+        WAVEFORMATEX* raw = nullptr;
+        hr = client_->GetMixFormat(&raw);
+        if (FAILED(hr)) return std::unexpected(failed("IAudioClient::GetMixFormat", hr));
+        std::unique_ptr<WAVEFORMATEX, CoTaskFree> mix(raw);
+        auto encoding = encoding_of(*mix);
+        if (!encoding) return std::unexpected(encoding.error());
+        constexpr REFERENCE_TIME kBuffer = 100 * 10'000;  // 100 ms
+        hr = client_->Initialize(AUDCLNT_SHAREMODE_SHARED, AUDCLNT_STREAMFLAGS_EVENTCALLBACK, kBuffer, 0, mix.get(), nullptr);
+        if (FAILED(hr)) return std::unexpected(failed("IAudioClient::Initialize", hr));
+        event_ = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+        if (!event_) return std::unexpected(overlay::last_system_error("CreateEventW"));
+        hr = client_->SetEventHandle(event_);
+        if (FAILED(hr)) return std::unexpected(failed("IAudioClient::SetEventHandle", hr));
+        hr = client_->GetBufferSize(&buffer_frames_);
+        if (FAILED(hr)) return std::unexpected(failed("IAudioClient::GetBufferSize", hr));
+        hr = client_->GetService(__uuidof(IAudioRenderClient), render_.put_void());
+        if (FAILED(hr)) return std::unexpected(failed("IAudioClient::GetService", hr));
+        format_ = {static_cast<std::uint32_t>(mix->nSamplesPerSec), mix->nChannels, *encoding};
+        if (format_.channels == 0 || format_.sample_rate == 0)
+            return std::unexpected(std::string("the output's mix format has no channels or rate"));
+        return format_;
+    }
+
+    // Never returns while the endpoint keeps asking; a failed call ends the stream.
+    void run(const PullFrames& pull) {
+        std::vector<float> mixed(std::size_t{buffer_frames_} * format_.channels);
+        if (!fill(pull, mixed) || FAILED(client_->Start())) return;
+        for (;;) {
+            WaitForSingleObject(event_, 2000);
+            if (!fill(pull, mixed)) return;
+        }
+    }
+
+    ~RenderStream() {
+        if (event_) CloseHandle(event_);
+    }
+
+private:
+    bool fill(const PullFrames& pull, std::vector<float>& mixed) {
+        UINT32 padding = 0;
+        if (FAILED(client_->GetCurrentPadding(&padding))) return false;
+        const UINT32 frames = buffer_frames_ - padding;
+        if (frames == 0) return true;
+        BYTE* data = nullptr;
+        if (FAILED(render_->GetBuffer(frames, &data))) return false;
+        const std::span<float> block(mixed.data(), std::size_t{frames} * format_.channels);
+        pull(block);
+        encode_samples(block, format_.encoding, std::span(data, block.size() * format_.sample_bytes()));
+        return SUCCEEDED(render_->ReleaseBuffer(frames, 0));
+    }
+
+    Com<IMMDeviceEnumerator> enumerator_;
+    Com<IMMDevice> device_;
+    Com<IAudioClient> client_;
+    Com<IAudioRenderClient> render_;
+    HANDLE event_ = nullptr;
+    UINT32 buffer_frames_ = 0;
+    OutputFormat format_;
+};
+
+// The endpoint went away (unplugged, the stream invalidated): the mixer is
+// still pulled in real time, into nothing, so no sound thread waits forever.
+[[noreturn]] void drain_forever(const PullFrames& pull, const OutputFormat& format) {
+    std::vector<float> block(std::size_t{format.sample_rate} / 100 * format.channels);
+    for (;;) {
+        pull(block);
+        Sleep(10);
+    }
+}
+
+class WasapiOutput final : public SoundOutputPort {
+public:
+    std::expected<OutputFormat, std::string> open_default_output(PullFrames pull) override {
+        auto opened = std::make_shared<std::promise<std::expected<OutputFormat, std::string>>>();
+        auto result = opened->get_future();
+        auto thread = overlay::NamedThread::spawn("pexlor-sound-output", overlay::kDefaultThreadStack,
+                                                  [opened, pull = std::move(pull)] {
+                                                      RenderStream stream;
+                                                      auto format = stream.open();
+                                                      if (!format) {
+                                                          opened->set_value(std::move(format));
+                                                          return;
+                                                      }
+                                                      const OutputFormat kept = *format;
+                                                      opened->set_value(std::move(format));
+                                                      stream.run(pull);
+                                                      drain_forever(pull, kept);
+                                                  });
+        if (!thread) return std::unexpected(thread.error());
+        return result.get();
+    }
+};
+
+}  // namespace
+
+std::shared_ptr<SoundOutputPort> system_sound_output() { return std::make_shared<WasapiOutput>(); }
+
+}  // namespace pexlor::desktop::sound

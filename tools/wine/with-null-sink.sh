@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# with-null-sink.sh COMMAND...: runs COMMAND (Wine programs included) with a
+# PulseAudio daemon of its own whose only output is a null sink (nothing
+# reaches a speaker), records the sink's monitor meanwhile, and then prints
+# the recording's peak: "null sink: peak=P frames=N". Exits with COMMAND's
+# status. Wine's WASAPI reaches the daemon through winepulse.
+set -euo pipefail
+work=$(mktemp -d "${TMPDIR:-/tmp}/pexlor-null-sink.XXXXXX")
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+
+export XDG_RUNTIME_DIR="$work" PULSE_RUNTIME_PATH="$work/pulse" PULSE_STATE_PATH="$work/state"
+export PULSE_SERVER="unix:$work/pulse.sock"
+pulseaudio -n --daemonize=no --exit-idle-time=-1 --disable-shm=yes \
+  -L "module-native-protocol-unix socket=$work/pulse.sock auth-anonymous=1" \
+  -L "module-null-sink sink_name=pexlor_null rate=48000 channels=2" >"$work/pulse.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 50); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
+pactl set-default-sink pexlor_null
+parec -d pexlor_null.monitor --format=s16le --rate=48000 --channels=2 "$work/recorded.raw" &
+pids+=($!)
+sleep 0.3
+
+status=0
+"$@" || status=$?
+sleep 0.5
+kill "${pids[1]}" 2>/dev/null || true
+wait "${pids[1]}" 2>/dev/null || true
+python3 - "$work/recorded.raw" <<'PY'
+import struct, sys
+data = open(sys.argv[1], "rb").read()
+samples = struct.unpack("<%dh" % (len(data) // 2), data[: len(data) // 2 * 2])
+peak = max((abs(s) for s in samples), default=0) / 32768
+print("null sink: peak=%.3f frames=%d" % (peak, len(samples) // 2))
+PY
+exit "$status"
