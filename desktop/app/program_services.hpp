@@ -7,7 +7,11 @@
 namespace pexlor::desktop {
 
 // The bridge thread's OpenSettings goes through AppHandle::open_settings_window.
-class ProgramServices final : public ShellServices {};
+class ProgramServices final : public ShellServices {
+public:
+    // The current user's Run value (win32/program.cpp).
+    std::expected<void, std::string> set_autostart(bool enabled) override;
+};
 
 // The Windows program's services and platform (win32/program.cpp).
 std::unique_ptr<StartupServices> make_program_startup();

@@ -8,6 +8,8 @@
 #include "desktop/app/crash_hook.hpp"
 #include "desktop/app/program_services.hpp"
 #include "desktop/app/run.hpp"
+#include "desktop/app/system_services.hpp"
+#include "overlay/autostart/autostart.hpp"
 #include "overlay/common/system_error.hpp"
 #include "overlay/log/logging.hpp"
 
@@ -34,6 +36,32 @@ public:
     std::expected<overlay::OverlayHandle, std::string> spawn_overlay(overlay::OverlayNotify notify) override {
         return overlay::spawn_overlay(std::move(notify));
     }
+
+    InstanceStatus acquire_single_instance() override {
+        return startup_instance_status(overlay::acquire_single_instance_with(overlay::system_instance_ports()));
+    }
+    bool hand_off_to_running_instance() override {
+        return overlay::activate_running_instance_with(*overlay::system_instance_ports());
+    }
+    void apply_autostart(bool enabled) override {
+        overlay::apply_autostart_with(*overlay::system_autostart_ports(), enabled);
+    }
+    std::expected<std::shared_ptr<TrayService>, std::string> spawn_tray(overlay::OverlayNotify notify,
+                                                                        TrayChecks checks) override {
+        auto handle = overlay::spawn_tray(std::move(notify), checks);
+        if (!handle) return std::unexpected(std::move(handle.error()));
+        tray_ = std::make_shared<TrayThreadService>(std::move(*handle));
+        return tray_;
+    }
+
+    // The process ends by ExitProcess, which would leave the icon standing
+    // in the notification area until the pointer passes over it.
+    ~ProgramStartup() override {
+        if (tray_) tray_->shutdown();
+    }
+
+private:
+    std::shared_ptr<TrayThreadService> tray_;
 };
 
 class ProgramPlatform final : public ApplicationPlatform {
@@ -127,6 +155,10 @@ private:
 };
 
 }  // namespace
+
+std::expected<void, std::string> ProgramServices::set_autostart(bool enabled) {
+    return overlay::set_autostart_with(*overlay::system_autostart_ports(), enabled);
+}
 
 std::unique_ptr<StartupServices> make_program_startup() { return std::make_unique<ProgramStartup>(); }
 std::unique_ptr<ApplicationPlatform> make_program_platform() { return std::make_unique<ProgramPlatform>(); }
