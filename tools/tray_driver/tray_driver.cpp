@@ -1,10 +1,11 @@
-// pexlor-tray-driver click | menu | choose ID
+// pexlor-tray-driver click | menu | pick N
 //   click     a left click on the tray icon
 //   menu      opens the menu, prints its items ("id<TAB>text<TAB>checked"), closes it
-//   choose    opens the menu and picks the item with that command id
+//   pick N    opens the menu and picks its N-th item, separators not counted
 // The clicks reach the tray window as the shell's callback message; the menu
 // is driven with the keys a user would press. Exit code 0 when done, 1 when
-// no tray window exists, 2 when no menu appeared or the id is not in it.
+// no tray window exists, 2 when no menu appeared, 3 when its items cannot be
+// read (Wine keeps menus per process).
 #include <windows.h>
 
 #include <chrono>
@@ -64,7 +65,7 @@ void press(HWND menu_window, WPARAM key) {
 
 int wmain(int argc, wchar_t** argv) {
     if (argc < 2) {
-        std::fwprintf(stderr, L"usage: pexlor-tray-driver click | menu | choose ID\n");
+        std::fwprintf(stderr, L"usage: pexlor-tray-driver click | menu | pick N\n");
         return 64;
     }
     const std::wstring command = argv[1];
@@ -81,32 +82,24 @@ int wmain(int argc, wchar_t** argv) {
         std::fwprintf(stderr, L"pexlor-tray-driver: no menu appeared\n");
         return 2;
     }
-    const auto menu = reinterpret_cast<HMENU>(SendMessageW(menu_window, kGetMenuHandle, 0, 0));
-    const auto items = read_items(menu);
     if (command == L"menu") {
+        const auto menu = reinterpret_cast<HMENU>(SendMessageW(menu_window, kGetMenuHandle, 0, 0));
+        const auto items = read_items(menu);
         for (const auto& item : items) {
             if (item.separator) std::wprintf(L"-\n");
             else std::wprintf(L"%u\t%ls\t%d\n", item.id, item.text.c_str(), item.checked ? 1 : 0);
         }
         std::fflush(stdout);
         press(menu_window, VK_ESCAPE);
+        return items.empty() ? 3 : 0;
+    }
+    if (command == L"pick" && argc > 2) {
+        const int downs = static_cast<int>(std::wcstol(argv[2], nullptr, 10));
+        for (int i = 0; i < downs; ++i) press(menu_window, VK_DOWN);
+        press(menu_window, VK_RETURN);
         return 0;
     }
-    if (command == L"choose" && argc > 2) {
-        const UINT wanted = static_cast<UINT>(std::wcstoul(argv[2], nullptr, 10));
-        int downs = 0;
-        for (const auto& item : items) {
-            if (item.separator) continue;  // the keys skip separators
-            ++downs;
-            if (item.id != wanted) continue;
-            for (int i = 0; i < downs; ++i) press(menu_window, VK_DOWN);
-            press(menu_window, VK_RETURN);
-            return 0;
-        }
-        press(menu_window, VK_ESCAPE);
-        std::fwprintf(stderr, L"pexlor-tray-driver: no item %u\n", wanted);
-        return 2;
-    }
+    press(menu_window, VK_ESCAPE);
     std::fwprintf(stderr, L"pexlor-tray-driver: unknown command\n");
     return 64;
 }
