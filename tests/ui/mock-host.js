@@ -11,7 +11,7 @@
 //   reject(command, error)      make a command reject with that value
 //   emit(event, payload)        call the listeners of an event; gives how many ran
 //   state                       the snapshot that state_get answers; the
-//                               library commands change it and emit it
+//                               library and bind commands change it and emit it
 //   listenerCount(event)
 //   commands                    the command table: name -> [[key, kind], ...]
 function installMockHost(config) {
@@ -98,40 +98,72 @@ function installMockHost(config) {
 
   const copy = (v) => (v === undefined ? null : JSON.parse(JSON.stringify(v)));
 
-  // profile_save reads its `profile` as the store reads a profile: the five
-  // required keys, whole numbers where the store keeps whole numbers, an
-  // array by position. What the native reader refuses, the mock refuses.
-  const PROFILE_KEYS = [
-    // key, required, accepts
-    ['id', true, (v) => typeof v === 'string'],
-    ['name', true, (v) => typeof v === 'string'],
-    ['width', true, (v) => Number.isInteger(v) && v >= 0 && v <= 4294967295],
-    ['height', true, (v) => Number.isInteger(v) && v >= 0 && v <= 4294967295],
-    ['pixels', true, (v) => typeof v === 'string'],
-    ['animation', false, (v) => v === null || (isRecord(v) && !Array.isArray(v))],
-    ['favorite', false, (v) => typeof v === 'boolean'],
-    ['createdAt', false, (v) => Number.isInteger(v) && v >= 0],
-    ['updatedAt', false, (v) => Number.isInteger(v) && v >= 0],
-  ];
+  // profile_save reads its `profile` and bind_save its `bind` as the store
+  // reads those records: the required keys, whole numbers where the store
+  // keeps whole numbers, an array by position. What the native reader
+  // refuses, the mock refuses.
+  const text = (v) => typeof v === 'string';
+  const flag = (v) => typeof v === 'boolean';
+  const whole = (max) => (v) => Number.isInteger(v) && v >= 0 && v <= max;
+  const anyNumber = (v) => typeof v === 'number' && Number.isFinite(v);
+  const textOrNull = (v) => v === null || typeof v === 'string';
+  const RECORDS = {
+    profile: [
+      // key, required, accepts, default
+      ['id', true, text],
+      ['name', true, text],
+      ['width', true, whole(4294967295)],
+      ['height', true, whole(4294967295)],
+      ['pixels', true, text],
+      ['animation', false, (v) => v === null || (isRecord(v) && !Array.isArray(v)), null],
+      ['favorite', false, flag, false],
+      ['createdAt', false, whole(Number.MAX_SAFE_INTEGER), 0],
+      ['updatedAt', false, whole(Number.MAX_SAFE_INTEGER), 0],
+    ],
+    bind: [
+      ['id', true, text],
+      ['name', true, text],
+      ['kind', true, text],
+      ['hotkey', true, text],
+      ['favorite', false, flag, false],
+      ['createdAt', false, whole(Number.MAX_SAFE_INTEGER), 0],
+      ['updatedAt', false, whole(Number.MAX_SAFE_INTEGER), 0],
+      ['text', false, text, ''],
+      ['color', false, textOrNull, null],
+      ['textSize', false, anyNumber, 0],
+      ['asset', false, textOrNull, null],
+      ['width', false, whole(4294967295), 0],
+      ['height', false, whole(4294967295), 0],
+      ['animated', false, flag, false],
+      ['scale', false, anyNumber, 0],
+      ['volume', false, anyNumber, 0],
+      ['durationMs', false, anyNumber, 0],
+    ],
+  };
 
-  function readProfile(value) {
+  function readRecord(kind, value) {
+    const table = RECORDS[kind];
+    const required = table.filter((row) => row[1]).length;
     let object = value;
     if (Array.isArray(value)) {
-      if (value.length < 5 || value.length > PROFILE_KEYS.length) return { error: `expected 5 to 9 values, got ${value.length}` };
+      if (value.length < required || value.length > table.length) {
+        return { error: `expected ${required} to ${table.length} values, got ${value.length}` };
+      }
       object = {};
-      value.forEach((v, i) => { object[PROFILE_KEYS[i][0]] = v; });
+      value.forEach((v, i) => { object[table[i][0]] = v; });
     }
-    if (!isRecord(object)) return { error: 'expected a profile object' };
-    const profile = { animation: null, favorite: false, createdAt: 0, updatedAt: 0 };
-    for (const [key, required, accepts] of PROFILE_KEYS) {
+    if (!isRecord(object)) return { error: `expected a ${kind} object` };
+    const record = {};
+    for (const [key, isRequired, accepts, fallback] of table) {
       if (!Object.prototype.hasOwnProperty.call(object, key)) {
-        if (required) return { error: `missing field \`${key}\`` };
+        if (isRequired) return { error: `missing field \`${key}\`` };
+        record[key] = fallback;
         continue;
       }
       if (!accepts(object[key])) return { error: `invalid \`${key}\`: ${JSON.stringify(object[key])}` };
-      profile[key] = object[key];
+      record[key] = object[key];
     }
-    return { profile };
+    return { record };
   }
 
   // A share code of the mock's own: the profile's fields as Base64 JSON.
@@ -196,6 +228,8 @@ function installMockHost(config) {
     });
   }
 
+  const ONE_PIXEL = 'data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR4nGP4z8DwHwAFAAH/iZk9HQAAAABJRU5ErkJggg==';
+
   // What a command answers when a test has not set it: read from the snapshot.
   function defaultAnswer(command, args) {
     const state = mock.state;
@@ -235,7 +269,28 @@ function installMockHost(config) {
         return isRecord(args.partial) && !Array.isArray(args.partial) ? { ...settings, ...args.partial } : settings;
       case 'overlay_set_visible': return args.visible;
       case 'overlay_toggle': return !settings.overlayVisible;
-      case 'bind_delete': return true;
+      // The four presets the program renders, with a one-pixel picture each.
+      case 'cursor_presets':
+        return [['dot', 'Dot', 0.5, 0.5], ['ring', 'Ring', 0.5, 0.5], ['crosshair', 'Crosshair', 0.5, 0.5],
+          ['pointer', 'Pointer', 0.125, 0.0625]].map(([id, name, x, y]) => ({
+          id, name, dataUrl: ONE_PIXEL, rawDataUrl: ONE_PIXEL, width: 96, height: 96, defaultHotspotX: x, defaultHotspotY: y,
+        }));
+      case 'cursor_metrics': return { baseSize: 32, dpi: 96, windowsSize: 32, renderSize: 32, animatedRenderSize: 32 };
+      case 'bind_save': {
+        const bind = args.bind;
+        if (bind.id.trim() === '') return null;
+        const now = Date.now();
+        const stored = { ...bind, updatedAt: now, createdAt: bind.createdAt === 0 ? now : bind.createdAt };
+        if (!Array.isArray(state.binds)) state.binds = [];
+        const at = state.binds.findIndex((b) => b && b.id === stored.id);
+        if (at >= 0) state.binds[at] = stored; else state.binds.push(stored);
+        changed();
+        return stored;
+      }
+      case 'bind_delete':
+        state.binds = (Array.isArray(state.binds) ? state.binds : []).filter((b) => !b || b.id !== args.id);
+        changed();
+        return true;
       case 'magnifier_list_sources': return [];
       case 'audio_status': case 'audio_refresh_status': case 'audio_set_overlay': case 'audio_set_view_active':
         return state.audioStatus || { running: false, apo: null };
@@ -261,10 +316,11 @@ function installMockHost(config) {
         }
         let error = argumentError(command, sent);
         let read = sent;
-        if (!error && command === 'profile_save') {
-          const profile = readProfile(sent.profile);
-          if (profile.error) error = `invalid args \`profile\` for command \`profile_save\`: ${profile.error}`;
-          else read = { profile: profile.profile };
+        const recordKey = { profile_save: 'profile', bind_save: 'bind' }[command];
+        if (!error && recordKey) {
+          const result = readRecord(recordKey, sent[recordKey]);
+          if (result.error) error = `invalid args \`${recordKey}\` for command \`${command}\`: ${result.error}`;
+          else read = { [recordKey]: result.record };
         }
         if (error) {
           reject(error);

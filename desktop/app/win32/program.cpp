@@ -9,6 +9,8 @@
 #include "desktop/app/program_services.hpp"
 #include "desktop/app/run.hpp"
 #include "desktop/app/system_services.hpp"
+#include "desktop/shell/audio_engine.hpp"
+#include "desktop/shell/audio_frame_sink.hpp"
 #include "overlay/autostart/autostart.hpp"
 #include "overlay/common/system_error.hpp"
 #include "overlay/log/logging.hpp"
@@ -36,6 +38,10 @@ public:
     std::expected<overlay::OverlayHandle, std::string> spawn_overlay(overlay::OverlayNotify notify) override {
         return overlay::spawn_overlay(std::move(notify));
     }
+    void install_frame_callback(Shell& shell, std::shared_ptr<AppHandle> app) override {
+        install_audio_frame_sink(shell, std::move(app));
+    }
+    void sync_audio_capture(Shell& shell) override { pexlor::desktop::sync_audio_capture(shell); }
 
     InstanceStatus acquire_single_instance() override {
         return startup_instance_status(overlay::acquire_single_instance_with(overlay::system_instance_ports()));

@@ -184,7 +184,7 @@ test('outside names show as text on the card and in the delete dialog', async ()
     await page.click(`${card('x')} [data-action="delete"]`);
     assert.equal(await page.$eval('.dialog h2', (n) => n.textContent), 'Delete crosshair');
     assert.equal(await page.$eval('.dialog .dialog-message', (n) => n.textContent), `Delete "${name}"? This cannot be undone.`);
-    assert.equal(await page.$$eval('img', (n) => n.length), 0);
+    assert.equal(await page.$$eval('#library-body img, .dialog img', (n) => n.length), 0);
     await page.click('.dialog .btn.ghost');
     assert.equal(await page.evaluate(() => document.querySelectorAll('*').length), before, 'no element was added');
     assert.deepEqual(await callsOf(mock, 'profile_delete'), [], 'cancel deletes nothing');
