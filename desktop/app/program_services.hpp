@@ -32,6 +32,8 @@ public:
         return opener(url);
     }
     FileDialogs& file_dialogs() override { return *dialogs_; }
+    // The current user's Run value (win32/program.cpp).
+    std::expected<void, std::string> set_autostart(bool enabled) override;
     void play_bind_sound(Shell& shell, const std::string& id) override {
         desktop::play_bind_sound(shell, id, program_bind_sounds());
     }

@@ -11,6 +11,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "overlay/tray/tray_messages.hpp"
+
 namespace pexlor::desktop {
 
 using Instant = std::chrono::steady_clock::time_point;
@@ -42,15 +44,9 @@ public:
     virtual void open_settings_window() = 0;
 };
 
-struct TrayChecks {
-    bool crosshair = false;
-    bool magnifier = false;
-    bool audioRadar = false;
-
-    friend bool operator==(const TrayChecks&, const TrayChecks&) = default;
-};
-
-enum class TrayAction { OpenSettings, ToggleOverlay, ToggleMagnifier, ToggleAudioRadar, RestoreCursor, Quit };
+// The tray thread's own types: what it sends is what the bridge handles.
+using overlay::TrayAction;
+using overlay::TrayChecks;
 
 // The running tray thread; the Shell holds none when it could not start.
 class TrayPort {

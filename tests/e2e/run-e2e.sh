@@ -2,7 +2,8 @@
 # run-e2e.sh BUILD_DIR — the Windows program end to end: pexlor.exe under Wine
 # (on the caller's display, Xvfb in the test command), its browser replaced
 # by record-launch.sh, and Playwright driving Linux chromium against its host.
-# Exits non-zero unless every check passes and the program then exits 0.
+# Exits non-zero unless every check passes and the program, still running in
+# its tray once the page is closed, exits 0 after Quit in the tray menu.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 build=$(cd "${1:?usage: run-e2e.sh BUILD_DIR}" && pwd)
@@ -25,7 +26,15 @@ status=0
 PEXLOR_E2E_STORE="$WINEPREFIX/drive_c/users/$user/AppData/Roaming/pexlor/pexlor-store.json" \
   node --test --test-reporter=spec "$root/tests/e2e/e2e.test.js" || status=$?
 
-# The test closed the page: with no tray that is Quit, so the program ends by itself.
+# The test closed the page: the program stays in the tray, and quits from
+# its menu as a user would quit it.
+sleep 3
+if ! kill -0 "$pexlor" 2>/dev/null; then
+  echo "e2e: pexlor.exe ended when its window closed; it should stay in the tray" >&2
+  status=1
+fi
+# "Quit Pexlor" is the menu's sixth item once separators are skipped.
+wine "$build/tools/tray_driver/pexlor-tray-driver.exe" pick 6 || status=1
 code=""
 for _ in $(seq 1 150); do
   if ! kill -0 "$pexlor" 2>/dev/null; then
@@ -35,14 +44,14 @@ for _ in $(seq 1 150); do
   sleep 0.2
 done
 if [ -z "$code" ]; then
-  echo "e2e: pexlor.exe did not exit after its window closed" >&2
+  echo "e2e: pexlor.exe did not exit after Quit in its tray menu" >&2
   kill "$pexlor" 2>/dev/null || true
   status=1
 elif [ "$code" != 0 ]; then
   echo "e2e: pexlor.exe exited with $code" >&2
   status=1
 else
-  echo "e2e: pexlor.exe exited with 0 after its window closed"
+  echo "e2e: pexlor.exe exited with 0 after Quit in its tray menu"
 fi
 if [ "$status" != 0 ]; then
   echo "--- pexlor.exe log" >&2

@@ -10,9 +10,11 @@
 #include "desktop/app/program_updates.hpp"
 #include "desktop/app/update_exit.hpp"
 #include "desktop/app/run.hpp"
+#include "desktop/app/system_services.hpp"
 #include "desktop/shell/audio_engine.hpp"
 #include "desktop/shell/audio_frame_sink.hpp"
 #include "desktop/update/system_update_ports.hpp"
+#include "overlay/autostart/autostart.hpp"
 #include "overlay/common/system_error.hpp"
 #include "overlay/log/logging.hpp"
 
@@ -50,8 +52,32 @@ public:
     }
     void sync_audio_capture(Shell& shell) override { pexlor::desktop::sync_audio_capture(shell); }
 
+    InstanceStatus acquire_single_instance() override {
+        return startup_instance_status(overlay::acquire_single_instance_with(overlay::system_instance_ports()));
+    }
+    bool hand_off_to_running_instance() override {
+        return overlay::activate_running_instance_with(*overlay::system_instance_ports());
+    }
+    void apply_autostart(bool enabled) override {
+        overlay::apply_autostart_with(*overlay::system_autostart_ports(), enabled);
+    }
+    std::expected<std::shared_ptr<TrayService>, std::string> spawn_tray(overlay::OverlayNotify notify,
+                                                                        TrayChecks checks) override {
+        auto handle = overlay::spawn_tray(std::move(notify), checks);
+        if (!handle) return std::unexpected(std::move(handle.error()));
+        tray_ = std::make_shared<TrayThreadService>(std::move(*handle));
+        return tray_;
+    }
+
+    // The process ends by ExitProcess, which would leave the icon standing
+    // in the notification area until the pointer passes over it.
+    ~ProgramStartup() override {
+        if (tray_) tray_->shutdown();
+    }
+
 private:
     std::shared_ptr<ShellServices> services_;
+    std::shared_ptr<TrayThreadService> tray_;
 };
 
 class ProgramPlatform final : public ApplicationPlatform {
@@ -151,6 +177,10 @@ private:
 };
 
 }  // namespace
+
+std::expected<void, std::string> ProgramServices::set_autostart(bool enabled) {
+    return overlay::set_autostart_with(*overlay::system_autostart_ports(), enabled);
+}
 
 std::unique_ptr<StartupServices> make_program_startup(std::shared_ptr<ShellServices> services) {
     return std::make_unique<ProgramStartup>(std::move(services));
