@@ -17,8 +17,10 @@ public:
 
 private:
     void render_crosshair(LayeredWindowPort& window, const OverlayState& state, ScreenSize screen);
+    void render_lens(LayeredWindowPort& window, const OverlayState& state, ScreenSize screen);
     // One warning per run of refused pictures, not one per pass.
     bool warned_too_large_ = false;
+    bool warned_lens_too_large_ = false;
     std::vector<std::uint8_t> bgra_;  // reused: see to_premultiplied_bgra_into
 };
 
