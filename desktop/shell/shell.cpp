@@ -11,7 +11,8 @@ Shell::Shell(ShellParts parts)
       apo_status("apo status", std::move(parts.apo_status)),
       pointer(parts.pointer ? std::move(parts.pointer) : idle_pointer()),
       sounds(parts.sounds ? std::move(parts.sounds) : silent_switch_sounds()),
-      clock(parts.clock ? std::move(parts.clock) : steady_clock_port()) {}
+      clock(parts.clock ? std::move(parts.clock) : steady_clock_port()),
+      windows(std::move(parts.windows)) {}
 
 CaptureStatus audio_engine_capture_status(AudioEngine& audio) {
     auto status = audio.status.lock_unless_broken();

@@ -5,6 +5,7 @@
 
 #include "core/raster/color.hpp"
 #include "core/store/library.hpp"
+#include "desktop/shell/magnifier_activation.hpp"
 #include "overlay/log/logging.hpp"
 
 namespace pexlor::desktop {
@@ -174,7 +175,7 @@ void resync_overlay(Shell& shell) {
     shell.overlay.send(command::SetHotkeys{hotkeys_payload(shell)});
     // push_binds (the bind cache) joins here, before the bind layout.
     push_bind_layout(shell);
-    // push_magnifier joins here, after the bind layout.
+    push_magnifier(shell);
     push_status_panel(shell);
     push_tray_state(shell);
 }
