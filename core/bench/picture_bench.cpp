@@ -1,8 +1,14 @@
 // decode_gif and decode_image_512 beside stb_image on the same inputs.
 // Each case also reports the peak resident memory one call adds (Linux:
 // the high-water mark is reset through /proc/self/clear_refs).
+//
+// The GIF pairs run on equal terms twice: "warm", where the heap keeps what
+// a call freed so the next call reuses touched pages, and "fresh", where
+// every large block comes from new pages, as a one-off import meets it.
+// Before timing, both decoders' canvases are compared byte for byte.
 #include <benchmark/benchmark.h>
 #include <gif_lib.h>
+#include <malloc.h>
 
 #include <fstream>
 #include <functional>
@@ -10,6 +16,7 @@
 #include <string>
 
 #include "core/bench/stb_reference.hpp"
+#include "core/common/base64.hpp"
 #include "core/gif/gif_decode.hpp"
 #include "core/picture/image_decode.hpp"
 #include "core/tests/support/picture_fixtures.hpp"
@@ -41,38 +48,70 @@ int write_to_vector(GifFileType* gif, const GifByteType* bytes, int length) {
     return length;
 }
 
-// 200 frames of 256 x 256 from giflib's own LZW encoder: a 64-colour moving
-// pattern with a crosshair-like cross, 40 ms a frame.
-const fx::Bytes& animated_gif() {
-    static const fx::Bytes file = [] {
-        fx::Bytes out;
-        int error = 0;
-        GifFileType* gif = EGifOpen(&out, &write_to_vector, &error);
-        GifColorType colours[256];
-        for (int i = 0; i < 256; ++i) colours[i] = {static_cast<GifByteType>(i * 4), static_cast<GifByteType>(255 - i * 3), static_cast<GifByteType>(i * 7)};
-        ColorMapObject* palette = GifMakeMapObject(256, colours);
-        EGifSetGifVersion(gif, true);
-        EGifPutScreenDesc(gif, 256, 256, 8, 0, palette);
-        std::vector<GifPixelType> row(256);
-        for (int frame = 0; frame < 200; ++frame) {
-            GraphicsControlBlock control{DISPOSAL_UNSPECIFIED, false, 4, NO_TRANSPARENT_COLOR};
-            GifByteType extension[4];
-            EGifGCBToExtension(&control, extension);
-            EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, extension);
-            EGifPutImageDesc(gif, 0, 0, 256, 256, false, nullptr);
-            for (int y = 0; y < 256; ++y) {
-                for (int x = 0; x < 256; ++x) {
-                    const bool cross = std::abs(x - 128) < 3 || std::abs(y - 128) < 3;
-                    row[static_cast<std::size_t>(x)] = cross ? 255 : static_cast<GifPixelType>((((x + frame) >> 3) ^ ((y - frame) >> 3)) & 63);
-                }
-                EGifPutLine(gif, row.data(), 256);
-            }
+// 200 frames on a 256 x 256 screen from giflib's own LZW encoder, 40 ms a
+// frame. `index_at(frame, x, y)` gives each frame's pixels.
+template <class IndexAt>
+fx::Bytes encode_gif(int left, int top, int size, int disposal, int transparent, IndexAt index_at) {
+    fx::Bytes out;
+    int error = 0;
+    GifFileType* gif = EGifOpen(&out, &write_to_vector, &error);
+    GifColorType colours[256];
+    for (int i = 0; i < 256; ++i) colours[i] = {static_cast<GifByteType>(i * 4), static_cast<GifByteType>(255 - i * 3), static_cast<GifByteType>(i * 7)};
+    ColorMapObject* palette = GifMakeMapObject(256, colours);
+    EGifSetGifVersion(gif, true);
+    EGifPutScreenDesc(gif, 256, 256, 8, 0, palette);
+    std::vector<GifPixelType> row(static_cast<std::size_t>(size));
+    for (int frame = 0; frame < 200; ++frame) {
+        GraphicsControlBlock control{disposal, false, 4, transparent};
+        GifByteType extension[4];
+        EGifGCBToExtension(&control, extension);
+        EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, extension);
+        const bool moves = size < 256;
+        const int x0 = left + (moves ? frame % 32 : 0), y0 = top + (moves ? frame % 24 : 0);
+        EGifPutImageDesc(gif, x0, y0, size, size, false, nullptr);
+        for (int y = 0; y < size; ++y) {
+            for (int x = 0; x < size; ++x) row[static_cast<std::size_t>(x)] = index_at(frame, x, y);
+            EGifPutLine(gif, row.data(), size);
         }
-        EGifCloseFile(gif, &error);
-        GifFreeMapObject(palette);
-        return out;
-    }();
+    }
+    EGifCloseFile(gif, &error);
+    GifFreeMapObject(palette);
+    return out;
+}
+
+// Whole-screen frames: a 64-colour moving pattern with a crosshair-like cross.
+const fx::Bytes& animated_gif() {
+    static const fx::Bytes file = encode_gif(0, 0, 256, DISPOSAL_UNSPECIFIED, NO_TRANSPARENT_COLOR, [](int frame, int x, int y) {
+        const bool cross = std::abs(x - 128) < 3 || std::abs(y - 128) < 3;
+        return cross ? 255 : static_cast<GifPixelType>((((x + frame) >> 3) ^ ((y - frame) >> 3)) & 63);
+    });
     return file;
+}
+
+// A 160 x 160 ring with a transparent inside and outside, moving a little
+// each frame, every frame cleared by disposal 2: what an animated crosshair
+// usually is.
+const fx::Bytes& sprite_gif() {
+    static const fx::Bytes file = encode_gif(32, 32, 160, DISPOSE_BACKGROUND, 0, [](int frame, int x, int y) {
+        const int dx = x - 80, dy = y - 80, d2 = dx * dx + dy * dy;
+        return d2 >= 50 * 50 && d2 <= 70 * 70 ? static_cast<GifPixelType>(1 + (frame + x / 8) % 200) : GifPixelType{0};
+    });
+    return file;
+}
+
+enum class Heap { warm, fresh };
+
+void use_heap(Heap heap) {
+    if (heap == Heap::warm) {
+        // Everything from the program's heap, nothing given back.
+        mallopt(M_MMAP_MAX, 0);
+        mallopt(M_TRIM_THRESHOLD, 1 << 30);
+    } else {
+        mallopt(M_MMAP_MAX, 65536);
+        mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+        mallopt(M_TRIM_THRESHOLD, 128 * 1024);
+        malloc_trim(0);
+    }
 }
 
 // A photo-sized 6000 x 4000 RGB picture with smooth gradients.
@@ -108,13 +147,40 @@ void check(bool ok, const char* what) {
     if (!ok) throw std::runtime_error(what);
 }
 
-void BM_DecodeGif_200x256x256(benchmark::State& state) {
-    check(decode_gif(animated_gif()).value().frames.size() == 200, "decode_gif");
-    run(state, animated_gif(), [](const fx::Bytes& in) { return decode_gif(in); });
+// Our frames, decoded back and laid end to end as stb gives them.
+std::vector<std::uint8_t> our_canvases(const fx::Bytes& file) {
+    std::vector<std::uint8_t> canvases;
+    const GifAnimation animation = decode_gif(file).value();
+    for (const auto& frame : animation.frames) {
+        const auto pixels = base64_decode(frame.pixels).value();
+        canvases.insert(canvases.end(), pixels.begin(), pixels.end());
+    }
+    return canvases;
 }
-void BM_StbGif_200x256x256(benchmark::State& state) {
-    check(bench::stb_decode_gif(animated_gif()) == 200, "stb gif");
-    run(state, animated_gif(), [](const fx::Bytes& in) { return bench::stb_decode_gif(in); });
+
+const fx::Bytes& gif_named(int which) { return which == 0 ? animated_gif() : sprite_gif(); }
+
+// range(0): the GIF (0 whole-screen frames, 1 ring sprite); range(1): the heap (0 warm, 1 fresh).
+void BM_DecodeGif(benchmark::State& state) {
+    const fx::Bytes& file = gif_named(static_cast<int>(state.range(0)));
+    check(our_canvases(file) == bench::stb_gif_canvases(file), "decode_gif and stb differ");
+    use_heap(state.range(1) == 0 ? Heap::warm : Heap::fresh);
+    run(state, file, [](const fx::Bytes& in) { return decode_gif(in); });
+}
+void BM_StbGif(benchmark::State& state) {
+    const fx::Bytes& file = gif_named(static_cast<int>(state.range(0)));
+    check(bench::stb_decode_gif(file) == 200, "stb gif");
+    use_heap(state.range(1) == 0 ? Heap::warm : Heap::fresh);
+    run(state, file, [](const fx::Bytes& in) { return bench::stb_decode_gif(in); });
+}
+// The frame encoding alone: what decode_gif spends beyond decoding.
+void BM_Base64_200Canvases(benchmark::State& state) {
+    const std::vector<std::uint8_t> canvas = our_canvases(animated_gif());
+    use_heap(Heap::warm);
+    for (auto _ : state)
+        for (std::size_t at = 0; at < canvas.size(); at += 256 * 256 * 4)
+            benchmark::DoNotOptimize(base64_encode(std::span(canvas).subspan(at, 256 * 256 * 4)));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * canvas.size()));
 }
 void BM_DecodeImage512_Jpeg6000x4000(benchmark::State& state) {
     check(decode_image_512(large_jpeg()).value().width == 512, "decode jpeg");
@@ -131,12 +197,22 @@ void BM_Stb512_Png6000x4000(benchmark::State& state) {
     run(state, large_png(), [](const fx::Bytes& in) { return bench::stb_decode_512(in); });
 }
 
-BENCHMARK(BM_DecodeGif_200x256x256)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_StbGif_200x256x256)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeImage512_Jpeg6000x4000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Stb512_Jpeg6000x4000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeImage512_Png6000x4000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Stb512_Png6000x4000)->Unit(benchmark::kMillisecond);
+// Last: they change how the heap hands out memory.
+// Pairs side by side: ours then stb's, for each GIF and heap.
+void gif_cases(benchmark::internal::Benchmark* b) { b->ArgNames({"gif", "fresh"})->Unit(benchmark::kMillisecond); }
+BENCHMARK(BM_DecodeGif)->Apply(gif_cases)->Args({0, 0});
+BENCHMARK(BM_StbGif)->Apply(gif_cases)->Args({0, 0});
+BENCHMARK(BM_DecodeGif)->Apply(gif_cases)->Args({0, 1});
+BENCHMARK(BM_StbGif)->Apply(gif_cases)->Args({0, 1});
+BENCHMARK(BM_DecodeGif)->Apply(gif_cases)->Args({1, 0});
+BENCHMARK(BM_StbGif)->Apply(gif_cases)->Args({1, 0});
+BENCHMARK(BM_DecodeGif)->Apply(gif_cases)->Args({1, 1});
+BENCHMARK(BM_StbGif)->Apply(gif_cases)->Args({1, 1});
+BENCHMARK(BM_Base64_200Canvases)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace pexlor::core

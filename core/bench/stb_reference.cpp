@@ -16,13 +16,29 @@
 
 namespace pexlor::core::bench {
 
-int stb_decode_gif(std::span<const std::uint8_t> bytes) {
+namespace {
+
+template <class Use>
+int load_gif(std::span<const std::uint8_t> bytes, Use use) {
     int* delays = nullptr;
     int width = 0, height = 0, frames = 0, channels = 0;
     stbi_uc* pixels = stbi_load_gif_from_memory(bytes.data(), static_cast<int>(bytes.size()), &delays, &width, &height, &frames, &channels, 4);
+    if (pixels) use(pixels, std::size_t{4} * static_cast<unsigned>(width) * static_cast<unsigned>(height) * static_cast<unsigned>(frames));
     stbi_image_free(pixels);
     stbi_image_free(delays);
     return pixels ? frames : 0;
+}
+
+}  // namespace
+
+int stb_decode_gif(std::span<const std::uint8_t> bytes) {
+    return load_gif(bytes, [](const stbi_uc*, std::size_t) {});
+}
+
+std::vector<std::uint8_t> stb_gif_canvases(std::span<const std::uint8_t> bytes) {
+    std::vector<std::uint8_t> canvases;
+    load_gif(bytes, [&](const stbi_uc* pixels, std::size_t size) { canvases.assign(pixels, pixels + size); });
+    return canvases;
 }
 
 int stb_decode_512(std::span<const std::uint8_t> bytes) {

@@ -3,11 +3,15 @@
 // program never uses its GIF loader.
 #include <cstdint>
 #include <span>
+#include <vector>
 
 namespace pexlor::core::bench {
 
 // Frames decoded by stbi_load_gif_from_memory (0 on failure).
 int stb_decode_gif(std::span<const std::uint8_t> bytes);
+// The same call's canvases, frame after frame (empty on failure), for
+// checking that both decoders give the same pixels.
+std::vector<std::uint8_t> stb_gif_canvases(std::span<const std::uint8_t> bytes);
 // stbi_load_from_memory, then the same triangle fit into 512 with
 // stb_image_resize; returns the output width (0 on failure).
 int stb_decode_512(std::span<const std::uint8_t> bytes);

@@ -1,6 +1,7 @@
 #include "core/common/base64.hpp"
 
 #include <array>
+#include <bit>
 #include <cstring>
 
 namespace pexlor::core {
@@ -17,11 +18,15 @@ constexpr std::array<std::uint8_t, 256> reverse_table(std::string_view alphabet)
     return table;
 }
 
-// Two symbols for every 12-bit group: a 3-byte group is two lookups.
-using PairTable = std::array<std::array<char, 2>, 4096>;
+// Two symbols for every 12-bit group, first symbol in the low byte, so a
+// 3-byte group is two lookups and four symbols are one 64-bit store.
+static_assert(std::endian::native == std::endian::little);
+using PairTable = std::array<std::uint16_t, 4096>;
 constexpr PairTable pair_table(std::string_view alphabet) {
     PairTable table{};
-    for (std::size_t i = 0; i < table.size(); ++i) table[i] = {alphabet[i >> 6], alphabet[i & 63]};
+    for (std::size_t i = 0; i < table.size(); ++i)
+        table[i] = static_cast<std::uint16_t>(static_cast<unsigned char>(alphabet[i >> 6]) |
+                                              static_cast<unsigned char>(alphabet[i & 63]) << 8);
     return table;
 }
 
@@ -31,32 +36,48 @@ constexpr PairTable kUrlSafePairs = pair_table(kUrlSafe);
 constexpr auto kStandardReverse = reverse_table(kStandard);
 constexpr auto kUrlSafeReverse = reverse_table(kUrlSafe);
 
+std::uint64_t load_big_endian64(const std::uint8_t* from) {
+    std::uint64_t n;
+    std::memcpy(&n, from, 8);
+    return std::byteswap(n);
+}
+
+// The 48 bits at the top of `n` (two 3-byte groups) as eight symbols.
+void put_two_groups(char* to, std::uint64_t n, const PairTable& pairs) {
+    const std::uint64_t symbols = std::uint64_t{pairs[n >> 52]} | std::uint64_t{pairs[(n >> 40) & 0xFFF]} << 16 |
+                                  std::uint64_t{pairs[(n >> 28) & 0xFFF]} << 32 |
+                                  std::uint64_t{pairs[(n >> 16) & 0xFFF]} << 48;
+    std::memcpy(to, &symbols, 8);
+}
+
 std::string encode(std::span<const std::uint8_t> bytes, std::string_view alphabet, bool pad) {
     // Written through a pointer into a string sized once, without filling it
-    // first: appending a character at a time made whole-canvas GIF frames
-    // slow to encode.
+    // first: whole-canvas GIF frames are encoded one after another.
     const std::size_t rest = bytes.size() % 3;
     const std::size_t length = bytes.size() / 3 * 4 + (rest == 0 ? 0 : pad ? 4 : rest + 1);
     std::string out;
     out.resize_and_overwrite(length, [&](char* to, std::size_t) {
         const std::uint8_t* from = bytes.data();
+        const std::uint8_t* const end = from + bytes.size();
         const char* const symbols = alphabet.data();
         const PairTable& pairs = alphabet == kStandard ? kStandardPairs : kUrlSafePairs;
-        std::size_t groups = bytes.size() / 3;
-        for (; groups >= 2; groups -= 2, from += 6, to += 8) {
-            std::uint64_t n = 0;
-            for (int k = 0; k < 6; ++k) n = (n << 8) | from[k];
-            std::memcpy(to, pairs[(n >> 36) & 0xFFF].data(), 2);
-            std::memcpy(to + 2, pairs[(n >> 24) & 0xFFF].data(), 2);
-            std::memcpy(to + 4, pairs[(n >> 12) & 0xFFF].data(), 2);
-            std::memcpy(to + 6, pairs[n & 0xFFF].data(), 2);
+        // Each 64-bit load covers six bytes and reads two past them. Zero
+        // bytes, the transparent pixels of a crosshair canvas, are all 'A'.
+        const std::uint64_t zero_symbols = std::uint64_t{pairs[0]} * 0x0001000100010001ull;
+        for (; end - from >= 14; from += 12, to += 16) {
+            const std::uint64_t first = load_big_endian64(from), second = load_big_endian64(from + 6);
+            if ((first | second) == 0) {
+                std::memcpy(to, &zero_symbols, 8);
+                std::memcpy(to + 8, &zero_symbols, 8);
+                continue;
+            }
+            put_two_groups(to, first, pairs);
+            put_two_groups(to + 8, second, pairs);
         }
-        if (groups == 1) {
+        for (; end - from >= 3; from += 3, to += 4) {
             const std::uint32_t n = (std::uint32_t{from[0]} << 16) | (std::uint32_t{from[1]} << 8) | from[2];
-            std::memcpy(to, pairs[n >> 12].data(), 2);
-            std::memcpy(to + 2, pairs[n & 0xFFF].data(), 2);
-            from += 3;
-            to += 4;
+            const std::uint32_t four = pairs[n >> 12] | std::uint32_t{pairs[n & 0xFFF]} << 16;
+            std::memcpy(to, &four, 4);
         }
         if (rest != 0) {
             const std::uint32_t n = (std::uint32_t{from[0]} << 16) | (rest == 2 ? std::uint32_t{from[1]} << 8 : 0);

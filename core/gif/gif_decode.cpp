@@ -97,15 +97,18 @@ std::expected<void, std::string> skip_image_data(GifFileType* gif) {
     return {};
 }
 
-// RGBA for every possible index; alpha 0 (the transparent index, and indices
-// past the colour table) leaves the canvas pixel as it is.
-using FramePalette = std::array<std::array<std::uint8_t, 4>, 256>;
+// The RGBA bytes of every possible index as one word; 0 (the transparent
+// index, and indices past the colour table) leaves the canvas pixel as it is.
+using FramePalette = std::array<std::uint32_t, 256>;
 
 FramePalette expand_palette(const ColorMapObject& map, int transparent) {
     FramePalette palette{};
     const int count = std::min(map.ColorCount, 256);
-    for (int i = 0; i < count; ++i)
-        if (i != transparent) palette[static_cast<std::size_t>(i)] = {map.Colors[i].Red, map.Colors[i].Green, map.Colors[i].Blue, 255};
+    for (int i = 0; i < count; ++i) {
+        if (i == transparent) continue;
+        const std::uint8_t rgba[4] = {map.Colors[i].Red, map.Colors[i].Green, map.Colors[i].Blue, 255};
+        std::memcpy(&palette[static_cast<std::size_t>(i)], rgba, 4);
+    }
     return palette;
 }
 
@@ -126,9 +129,13 @@ public:
         if (y >= height_ || left >= width_) return;
         const std::size_t count = std::min<std::size_t>(indices.size(), width_ - left);
         std::uint8_t* out = &rgba_[(std::size_t{y} * width_ + left) * 4];
+        // A select instead of a branch: transparent pixels are common and unpredictable.
         for (std::size_t x = 0; x < count; ++x, out += 4) {
-            const auto& colour = palette[indices[x]];
-            if (colour[3] != 0) std::memcpy(out, colour.data(), 4);
+            std::uint32_t pixel;
+            std::memcpy(&pixel, out, 4);
+            const std::uint32_t colour = palette[indices[x]];
+            pixel = colour != 0 ? colour : pixel;
+            std::memcpy(out, &pixel, 4);
         }
     }
 

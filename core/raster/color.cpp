@@ -1,5 +1,6 @@
 #include "core/raster/color.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -61,11 +62,10 @@ inline std::uint8_t scaled(unsigned c, unsigned a) {
 }
 
 template <class AlphaOf>
-void premultiply(const std::uint8_t* in, std::uint8_t* dst, std::size_t bytes, AlphaOf alpha_of) {
+void premultiply_pixels(const std::uint8_t* in, std::uint8_t* dst, std::size_t bytes, AlphaOf alpha_of) {
     for (std::size_t i = 0; i + 4 <= bytes; i += 4) {
         const unsigned a = alpha_of(in[i + 3]);
         if (a == 0) {
-            // Crosshair windows are mostly transparent: a plain store is the fast path.
             std::memset(dst + i, 0, 4);
             continue;
         }
@@ -76,18 +76,57 @@ void premultiply(const std::uint8_t* in, std::uint8_t* dst, std::size_t bytes, A
     }
 }
 
+// Two opaque RGBA pixels to BGRA: at alpha 255 premultiplying changes nothing.
+std::uint64_t swap_red_blue(std::uint64_t pixels) {
+    return (pixels & 0xFF00FF00FF00FF00ull) | ((pixels >> 16) & 0x000000FF000000FFull) |
+           ((pixels & 0x000000FF000000FFull) << 16);
+}
+
+template <class AlphaOf>
+void premultiply(const std::uint8_t* in, std::uint8_t* dst, std::size_t bytes, AlphaOf alpha_of) {
+    // Crosshair windows are mostly transparent, and their drawn pixels mostly
+    // opaque: four pixels of alpha 0, or of alpha 255 at full opacity, are
+    // found with two loads and written with two stores. Alpha 0 stays 0 at any opacity.
+    constexpr std::uint64_t kAlphaBytes = 0xFF000000FF000000ull;
+    const bool opaque_kept = alpha_of(255) == 255;
+    std::size_t i = 0;
+    for (; i + 16 <= bytes; i += 16) {
+        std::uint64_t first, second;
+        std::memcpy(&first, in + i, 8);
+        std::memcpy(&second, in + i + 8, 8);
+        if (((first | second) & kAlphaBytes) == 0) {
+            std::memset(dst + i, 0, 16);
+            continue;
+        }
+        if (opaque_kept && (first & second & kAlphaBytes) == kAlphaBytes) {
+            first = swap_red_blue(first);
+            second = swap_red_blue(second);
+            std::memcpy(dst + i, &first, 8);
+            std::memcpy(dst + i + 8, &second, 8);
+            continue;
+        }
+        premultiply_pixels(in + i, dst + i, 16, alpha_of);
+    }
+    premultiply_pixels(in + i, dst + i, bytes - i, alpha_of);
+}
+
 }  // namespace
 
-void to_premultiplied_bgra_into(std::span<const std::uint8_t> rgba, double opacity, std::vector<std::uint8_t>& out) {
-    out.resize(rgba.size());
+void to_premultiplied_bgra_into(std::span<const std::uint8_t> rgba, double opacity, std::span<std::uint8_t> out) {
+    const std::size_t bytes = std::min(rgba.size(), out.size());
     if (opacity == 1.0) {
         // The overlay's every frame: no table lookup.
-        premultiply(rgba.data(), out.data(), rgba.size(), [](unsigned a) { return a; });
+        premultiply(rgba.data(), out.data(), bytes, [](unsigned a) { return a; });
         return;
     }
     std::array<std::uint8_t, 256> new_alpha;
     for (unsigned a = 0; a < 256; ++a) new_alpha[a] = round_to<std::uint8_t>(a * opacity);
-    premultiply(rgba.data(), out.data(), rgba.size(), [&](unsigned a) { return unsigned{new_alpha[a]}; });
+    premultiply(rgba.data(), out.data(), bytes, [&](unsigned a) { return unsigned{new_alpha[a]}; });
+}
+
+void to_premultiplied_bgra_into(std::span<const std::uint8_t> rgba, double opacity, std::vector<std::uint8_t>& out) {
+    out.resize(rgba.size());
+    to_premultiplied_bgra_into(rgba, opacity, std::span<std::uint8_t>(out));
 }
 
 std::vector<std::uint8_t> to_premultiplied_bgra(std::span<const std::uint8_t> rgba, double opacity) {

@@ -21,5 +21,8 @@ std::vector<std::uint8_t> to_premultiplied_bgra(std::span<const std::uint8_t> rg
 // frame keeps one buffer: a fresh multi-megabyte buffer per frame costs far
 // more in page faults than the conversion itself.
 void to_premultiplied_bgra_into(std::span<const std::uint8_t> rgba, double opacity, std::vector<std::uint8_t>& out);
+// The same bytes straight into memory someone else owns (a window's pixels);
+// `out` holds as many bytes as `rgba`.
+void to_premultiplied_bgra_into(std::span<const std::uint8_t> rgba, double opacity, std::span<std::uint8_t> out);
 
 }  // namespace pexlor::core

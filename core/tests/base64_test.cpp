@@ -27,6 +27,14 @@ TEST(Base64, EncodesBothAlphabets) {
         {"\xFB\xEF\xBE\xFF\xFF\xFF\xFB\xEF", "++++////++8=", "----____--8"},
         {"\xFF\xFF\xFF\xFF", "/////w==", "_____w"},
         {"\xFB\xEF\xBE", "++++", "----"},
+        // Long enough for the encoder's twelve-byte steps and their tail.
+        {"The quick brown fox jumps over the lazy dog",
+         "VGhlIHF1aWNrIGJyb3duIGZveCBqdW1wcyBvdmVyIHRoZSBsYXp5IGRvZw==",
+         "VGhlIHF1aWNrIGJyb3duIGZveCBqdW1wcyBvdmVyIHRoZSBsYXp5IGRvZw"},
+        {"\xFB\xEF\xBE\xFF\xFF\xFF\xFB\xEF\xBE\xFF\xFF\xFF\xFB\xEF\xBE\xFF", "++++////++++////++++/w==", "----____----____----_w"},
+        // Zero runs, and one non-zero byte just past a run of twelve.
+        {std::string_view("\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0", 16), "AAAAAAAAAAAAAAAAAAAAAA==", "AAAAAAAAAAAAAAAAAAAAAA"},
+        {std::string_view("\0\0\0\0\0\0\0\0\0\0\0\0\1\0\0\0", 16), "AAAAAAAAAAAAAAAAAQAAAA==", "AAAAAAAAAAAAAAAAAQAAAA"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(base64_encode(bytes(c.raw)), c.standard);

@@ -49,8 +49,22 @@ TEST(ToPremultipliedBgra, RoundedAlphaAndIntegerPremultiplication) {
         {{10, 20, 30, 200}, nan, {0, 0, 0, 0}},
         {{1, 2, 3, 4, 200, 100, 50, 255}, 1, {0, 0, 0, 4, 50, 100, 200, 255}},
         {{}, 1, {}},
+        // Four pixels at a time: transparent ones keep no colour, one opaque pixel among them, a tail pixel.
+        {{9, 9, 9, 0, 9, 9, 9, 0, 255, 0, 0, 255, 9, 9, 9, 0, 1, 2, 3, 0}, 1,
+         {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 255, 255, 0, 0, 0, 0, 0, 0, 0, 0}},
+        {{9, 9, 9, 200, 9, 9, 9, 200, 9, 9, 9, 200, 9, 9, 9, 200}, 0.001, std::vector<std::uint8_t>(16, 0)},
+        // Four opaque pixels: only red and blue trade places, unless the opacity lowers alpha.
+        {{1, 2, 3, 255, 4, 5, 6, 255, 7, 8, 9, 255, 250, 251, 252, 255}, 1,
+         {3, 2, 1, 255, 6, 5, 4, 255, 9, 8, 7, 255, 252, 251, 250, 255}},
+        {{0, 0, 200, 255, 0, 0, 200, 255, 0, 0, 200, 255, 0, 0, 200, 255}, 0.5,
+         {100, 0, 0, 128, 100, 0, 0, 128, 100, 0, 0, 128, 100, 0, 0, 128}},
     };
-    for (const auto& c : cases) EXPECT_EQ(to_premultiplied_bgra(c.rgba, c.opacity), c.bgra) << c.opacity;
+    for (const auto& c : cases) {
+        EXPECT_EQ(to_premultiplied_bgra(c.rgba, c.opacity), c.bgra) << c.opacity;
+        std::vector<std::uint8_t> into(c.rgba.size(), 0xAB);  // memory owned elsewhere, not cleared first
+        to_premultiplied_bgra_into(c.rgba, c.opacity, std::span<std::uint8_t>(into));
+        EXPECT_EQ(into, c.bgra) << c.opacity;
+    }
 }
 
 TEST(ToPremultipliedBgra, EveryColourByteAndAlpha) {

@@ -1,11 +1,11 @@
 // One crosshair drawing pass: composition plus the conversion for the window.
 #include <benchmark/benchmark.h>
 
-#include "core/raster/color.hpp"
 #include "core/raster/raster.hpp"
 #include "core/raster/shapes.hpp"
 #include "naive_dilation.hpp"
 #include "overlay/engine/crosshair_composition.hpp"
+#include "overlay/engine/window_pixels.hpp"
 
 namespace pexlor::overlay {
 namespace {
@@ -27,18 +27,23 @@ void compose_and_convert(benchmark::State& state, std::uint32_t size, double sca
     look.thickness = thickness;
     const RingSettings ring;
     std::size_t bytes = 0;
-    std::vector<std::uint8_t> bgra;  // kept across passes, as the renderer keeps it
-    for (auto _ : state) {
-        auto composed = compose_crosshair({frames, 0, look, ring, {2560, 1440}});
-        const auto& picture = std::get<CrosshairPicture>(composed);
+    // As the renderer runs: the picture's buffer handed back each pass, the
+    // window's pixel memory (here a kept buffer) written in place.
+    std::vector<std::uint8_t> storage, window_memory;
+    const auto pass = [&] {
+        auto composed = compose_crosshair({frames, 0, look, ring, {2560, 1440}}, std::move(storage));
+        auto& picture = std::get<CrosshairPicture>(composed);
         bytes = picture.rgba.size();
-        if (!convert) {
-            benchmark::DoNotOptimize(picture.rgba.data());
-            continue;
+        if (convert) {
+            window_memory.resize(bytes);
+            write_premultiplied(picture, window_memory);
+            benchmark::DoNotOptimize(window_memory.data());
         }
-        core::to_premultiplied_bgra_into(picture.rgba, 1.0, bgra);
-        benchmark::DoNotOptimize(bgra.data());
-    }
+        benchmark::DoNotOptimize(picture.rgba.data());
+        storage = std::move(picture.rgba);
+    };
+    pass();  // the steady state: buffers already touched, as from the second pass on
+    for (auto _ : state) pass();
     state.counters["window_px"] = static_cast<double>(bytes / 4);
 }
 
@@ -47,23 +52,28 @@ void BM_Crosshair64Scale100Thickness4(benchmark::State& state) { compose_and_con
 void BM_Crosshair512Scale400Thickness4(benchmark::State& state) { compose_and_convert(state, 512, 4.0, 4.0); }
 void BM_Compose512Scale400Thickness4(benchmark::State& state) { compose_and_convert(state, 512, 4.0, 4.0, false); }
 
-void dilation(benchmark::State& state, bool plain) {
-    const auto frames = cross(512);
+// range(0): the picture's side; range(1): the thickness.
+void BM_Dilation(benchmark::State& state) {
+    const auto size = static_cast<std::uint32_t>(state.range(0));
+    const auto frames = cross(size);
     const auto& pixels = frames.frames.front().pixels;
-    for (auto _ : state) {
-        auto out = plain ? naive_dilate(pixels, 512, 512, 4) : dilate(pixels, 512, 512, 4);
-        benchmark::DoNotOptimize(out.data());
-    }
+    for (auto _ : state) benchmark::DoNotOptimize(dilate(pixels, size, size, static_cast<std::uint32_t>(state.range(1))).data());
 }
-void BM_Dilation512Thickness4(benchmark::State& state) { dilation(state, false); }
-void BM_Dilation512Thickness4Plain(benchmark::State& state) { dilation(state, true); }
+// The plain search, as the rule reads: the yardstick at a small radius.
+void BM_DilationPlain(benchmark::State& state) {
+    const auto size = static_cast<std::uint32_t>(state.range(0));
+    const auto frames = cross(size);
+    const auto& pixels = frames.frames.front().pixels;
+    for (auto _ : state) benchmark::DoNotOptimize(naive_dilate(pixels, size, size, state.range(1)).data());
+}
 
 BENCHMARK(BM_Crosshair64Scale100)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Crosshair64Scale100Thickness4)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Crosshair512Scale400Thickness4)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Compose512Scale400Thickness4)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Dilation512Thickness4)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Dilation512Thickness4Plain)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Dilation)->ArgNames({"side", "thickness"})->Unit(benchmark::kMillisecond)
+    ->Args({512, 4})->Args({128, 64})->Args({128, 65})->Args({512, 65})->Args({512, 1000});
+BENCHMARK(BM_DilationPlain)->ArgNames({"side", "thickness"})->Unit(benchmark::kMillisecond)->Args({512, 4});
 
 }  // namespace
 }  // namespace pexlor::overlay

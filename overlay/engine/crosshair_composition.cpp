@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 #include "core/common/numeric.hpp"
@@ -20,64 +21,30 @@ constexpr double kU32Max = 4294967295.0;
 std::uint64_t round_u32(double value) { return round_to<std::uint32_t>(value); }
 std::uint64_t ceil_u32(double value) { return saturate_cast<std::uint32_t>(std::ceil(std::clamp(value, 0.0, kU32Max))); }
 
-std::uint8_t alpha_at(const std::vector<std::uint8_t>& rgba, std::uint64_t width, std::uint64_t x, std::uint64_t y) {
-    const std::uint64_t offset = (y * width + x) * 4 + 3;
-    return offset < rgba.size() ? rgba[offset] : 0;
+// Canvas index -> the window indices it is written to.
+template <typename Visit>
+void for_targets(std::int64_t index, const AxisPlacement& placement, Visit&& visit) {
+    if (!placement.doubled || index < placement.middle) {
+        visit(index);
+    } else if (index == placement.middle) {
+        visit(index);
+        visit(index + 1);
+    } else {
+        visit(index + 1);
+    }
 }
 
-// Opaque-pixel counts of every rectangle from (0, 0): answers "any opaque pixel in this box" at once.
-class OpaqueCounts {
-public:
-    OpaqueCounts(const std::vector<std::uint8_t>& rgba, std::uint32_t width, std::uint32_t height)
-        : stride_(std::uint64_t{width} + 1), sums_((std::uint64_t{width} + 1) * (std::uint64_t{height} + 1), 0) {
-        for (std::uint64_t y = 0; y < height; ++y) {
-            std::uint32_t row = 0;
-            for (std::uint64_t x = 0; x < width; ++x) {
-                row += rgba[(y * width + x) * 4 + 3] != 0 ? 1 : 0;
-                sums_[(y + 1) * stride_ + x + 1] = sums_[y * stride_ + x + 1] + row;
-            }
-        }
-    }
-    // Inclusive box, already inside the picture.
-    bool any(std::uint64_t x0, std::uint64_t y0, std::uint64_t x1, std::uint64_t y1) const {
-        const std::uint64_t total = sums_[(y1 + 1) * stride_ + x1 + 1] + sums_[y0 * stride_ + x0] -
-                                    sums_[y0 * stride_ + x1 + 1] - sums_[(y1 + 1) * stride_ + x0];
-        return total != 0;
-    }
-
-private:
-    std::uint64_t stride_;
-    std::vector<std::uint32_t> sums_;
-};
-
-struct Offset {
-    std::int32_t dx;
-    std::int32_t dy;
-    std::int64_t distance2;
-};
-
-// The disc in the order the plain search would settle on: nearest first, and
-// among equals the first met scanning dy then dx upwards.
-std::vector<Offset> disc_offsets(std::int32_t t) {
-    std::vector<Offset> offsets;
-    const std::int64_t t2 = std::int64_t{t} * t;
-    for (std::int32_t dy = -t; dy <= t; ++dy)
-        for (std::int32_t dx = -t; dx <= t; ++dx) {
-            const std::int64_t d2 = std::int64_t{dx} * dx + std::int64_t{dy} * dy;
-            if (d2 <= t2) offsets.push_back({dx, dy, d2});
-        }
-    std::stable_sort(offsets.begin(), offsets.end(),
-                     [](const Offset& a, const Offset& b) { return a.distance2 < b.distance2; });
-    return offsets;
+// The source pixel a canvas pixel shows, as a double (it may lie outside).
+double source_index(std::uint64_t canvas, std::uint64_t size, double scale, double anchor) {
+    return std::floor(((static_cast<double>(canvas) + 0.5) - static_cast<double>(size) * 0.5) / scale + anchor);
 }
 
-// Above this radius the sorted disc would cost more memory than it saves.
-constexpr std::uint32_t kSortedDiscLimit = 64;
+// Kept while at most twice what is needed, or a few MiB more.
+constexpr std::size_t kKeptSlack = 4u << 20;
 
-void copy_pixel(std::vector<std::uint8_t>& to, std::uint64_t to_index, const std::vector<std::uint8_t>& from,
-                std::uint64_t from_index) {
-    std::copy_n(from.begin() + static_cast<std::ptrdiff_t>(from_index * 4), 4,
-                to.begin() + static_cast<std::ptrdiff_t>(to_index * 4));
+void reuse_for(std::vector<std::uint8_t>& buffer, std::size_t need) {
+    if (buffer.capacity() > need * 2 && buffer.capacity() - need > kKeptSlack) std::vector<std::uint8_t>().swap(buffer);
+    buffer.resize(need);
 }
 
 }  // namespace
@@ -123,7 +90,7 @@ Anchor find_anchor(const RgbaFrame& frame0, std::uint32_t width, std::uint32_t h
     const std::int64_t cx = round_to<std::int64_t>((static_cast<double>(width) - 1.0) * 0.5);
     const std::int64_t cy = round_to<std::int64_t>((static_cast<double>(height) - 1.0) * 0.5);
     const auto alpha = [&](std::int64_t x, std::int64_t y) {
-        return alpha_at(px, width, static_cast<std::uint64_t>(x), static_cast<std::uint64_t>(y));
+        return alpha_at(px.data(), px.size(), width, static_cast<std::uint64_t>(x), static_cast<std::uint64_t>(y));
     };
     Anchor anchor{static_cast<double>(cx) + 0.5, static_cast<double>(cy) + 0.5};
     if (alpha(cx, cy) == 0) {
@@ -147,58 +114,6 @@ Anchor find_anchor(const RgbaFrame& frame0, std::uint32_t width, std::uint32_t h
         anchor.y = *y;
     return anchor;
 }
-
-std::vector<std::uint8_t> dilate(const std::vector<std::uint8_t>& rgba, std::uint32_t width, std::uint32_t height,
-                                 std::uint32_t t) {
-    std::vector<std::uint8_t> out(rgba.size(), 0);
-    if (width == 0 || height == 0) return out;
-    // Every pixel of the picture lies within its diagonal, so a larger radius finds nothing more.
-    const double diagonal = std::hypot(static_cast<double>(width - 1), static_cast<double>(height - 1));
-    const auto radius = static_cast<std::int32_t>(std::min<double>(t, std::ceil(diagonal)));
-    const OpaqueCounts counts(rgba, width, height);
-    const std::int64_t w = width, h = height;
-    const std::vector<Offset> offsets =
-        static_cast<std::uint32_t>(radius) <= kSortedDiscLimit ? disc_offsets(radius) : std::vector<Offset>{};
-    const std::int64_t r2 = std::int64_t{radius} * radius;
-    for (std::int64_t y = 0; y < h; ++y) {
-        for (std::int64_t x = 0; x < w; ++x) {
-            const std::uint64_t index = static_cast<std::uint64_t>(y * w + x);
-            if (rgba[index * 4 + 3] != 0) {
-                copy_pixel(out, index, rgba, index);
-                continue;
-            }
-            const std::int64_t x0 = std::max<std::int64_t>(0, x - radius), x1 = std::min(w - 1, x + radius);
-            const std::int64_t y0 = std::max<std::int64_t>(0, y - radius), y1 = std::min(h - 1, y + radius);
-            if (!counts.any(x0, y0, x1, y1)) continue;
-            if (!offsets.empty()) {
-                for (const Offset& o : offsets) {
-                    const std::int64_t sx = x + o.dx, sy = y + o.dy;
-                    if (sx < 0 || sy < 0 || sx >= w || sy >= h) continue;
-                    const std::uint64_t from = static_cast<std::uint64_t>(sy * w + sx);
-                    if (rgba[from * 4 + 3] != 0) {
-                        copy_pixel(out, index, rgba, from);
-                        break;
-                    }
-                }
-                continue;
-            }
-            std::int64_t best = -1;
-            std::int64_t best_d2 = std::numeric_limits<std::int64_t>::max();
-            for (std::int64_t sy = y0; sy <= y1; ++sy)
-                for (std::int64_t sx = x0; sx <= x1; ++sx) {
-                    const std::int64_t d2 = (sx - x) * (sx - x) + (sy - y) * (sy - y);
-                    if (d2 > r2 || d2 >= best_d2) continue;
-                    if (rgba[static_cast<std::uint64_t>(sy * w + sx) * 4 + 3] == 0) continue;
-                    best = sy * w + sx;
-                    best_d2 = d2;
-                }
-            if (best >= 0) copy_pixel(out, index, rgba, static_cast<std::uint64_t>(best));
-        }
-    }
-    return out;
-}
-
-namespace {
 
 void apply_colour_mask(std::vector<std::uint8_t>& rgba, RgbaColor mask) {
     for (std::size_t i = 0; i + 3 < rgba.size(); i += 4) {
@@ -248,19 +163,15 @@ std::vector<std::uint8_t> add_outline(const std::vector<std::uint8_t>& rgba, std
     return out;
 }
 
-struct Box {
-    std::uint64_t min_x, min_y, max_x, max_y;  // max exclusive
-};
-
-std::optional<Box> opaque_box(const CrosshairFrames& frames) {
-    std::optional<Box> box;
+std::optional<PixelBox> opaque_box(const CrosshairFrames& frames) {
+    std::optional<PixelBox> box;
     const std::uint64_t w = frames.width, h = frames.height;
     for (const auto& frame : frames.frames) {
         const std::uint64_t pixels = std::min<std::uint64_t>(w * h, frame.pixels.size() / 4);
         for (std::uint64_t i = 0; i < pixels; ++i) {
             if (frame.pixels[i * 4 + 3] == 0) continue;
             const std::uint64_t x = i % w, y = i / w;
-            if (!box) box = Box{x, y, x + 1, y + 1};
+            if (!box) box = PixelBox{x, y, x + 1, y + 1};
             box->min_x = std::min(box->min_x, x);
             box->min_y = std::min(box->min_y, y);
             box->max_x = std::max(box->max_x, x + 1);
@@ -270,29 +181,149 @@ std::optional<Box> opaque_box(const CrosshairFrames& frames) {
     return box;
 }
 
-std::uint64_t axis_pad(double anchor, double box_min, double box_max, double s, std::uint64_t scaled) {
+AxisPlacement place_axis(double anchor, std::uint64_t box_min, std::uint64_t box_max, double s, std::uint64_t size) {
+    const std::uint64_t scaled = std::max<std::uint64_t>(1, round_u32(s * static_cast<double>(size)));
     const double half = static_cast<double>(scaled) * 0.5 - 0.5;
-    const double before = std::ceil(std::max(0.0, (anchor - box_min) * s - half));
-    const double after = std::ceil(std::max(0.0, (box_max - anchor) * s - half));
-    return round_u32(std::max(before, after));
+    const double before = std::ceil(std::max(0.0, (anchor - static_cast<double>(box_min)) * s - half));
+    const double after = std::ceil(std::max(0.0, (static_cast<double>(box_max) - anchor) * s - half));
+    const std::uint64_t pad = round_u32(std::max(before, after));
+    return snap_axis(anchor, s, scaled + 2 * pad);
 }
 
-// Canvas index -> the window indices it is written to.
-template <typename Visit>
-void for_targets(std::int64_t index, const AxisPlacement& placement, Visit&& visit) {
-    if (!placement.doubled || index < placement.middle) {
-        visit(index);
-    } else if (index == placement.middle) {
-        visit(index);
-        visit(index + 1);
-    } else {
-        visit(index + 1);
+WindowLayout lay_out_window(const AxisPlacement& px, const AxisPlacement& py, const RingSettings& ring,
+                            const CrosshairAppearance& look, ScreenSize screen) {
+    const std::uint64_t room = ring.enabled ? ceil_u32(2.0 * std::max(1.0, ring.maxRadius + ring.thickness)) + 8 : 8;
+    const std::uint64_t cx = px.size + (px.doubled ? 1 : 0);
+    const std::uint64_t cy = py.size + (py.doubled ? 1 : 0);
+    WindowLayout layout;
+    layout.width = std::max<std::uint64_t>(std::max(cx + 8, room), 1);
+    layout.height = std::max<std::uint64_t>(std::max(cy + 8, room), 1);
+    layout.canvas_x = round_to<std::int32_t>(static_cast<double>(layout.width) * 0.5 - static_cast<double>(cx) * 0.5);
+    layout.canvas_y = round_to<std::int32_t>(static_cast<double>(layout.height) * 0.5 - static_cast<double>(cy) * 0.5);
+    layout.anchor_x = px.anchor + layout.canvas_x;
+    layout.anchor_y = py.anchor + layout.canvas_y;
+    layout.x = round_to<std::int32_t>(screen.width * 0.5 + look.offsetX - layout.anchor_x);
+    layout.y = round_to<std::int32_t>(screen.height * 0.5 + look.offsetY - layout.anchor_y);
+    return layout;
+}
+
+void resample(const WorkingPicture& work, const AxisPlacement& px, const AxisPlacement& py, const WindowLayout& layout,
+              double s, double opacity, CrosshairPicture& window) {
+    const std::uint64_t ww = window.width, wh = window.height;
+    const std::int64_t ox = layout.canvas_x, oy = layout.canvas_y;
+    // Each canvas column's source column and window columns are worked out
+    // once, as runs of window columns that show the same source column.
+    struct Span {
+        std::uint64_t source, first, count;
+    };
+    std::vector<Span> spans;
+    for (std::uint64_t c = 0; c < px.size; ++c) {
+        const double sx = source_index(c, px.size, s, work.anchor.x);
+        if (!(sx >= 0.0 && sx < static_cast<double>(work.width))) continue;
+        const auto source = static_cast<std::uint64_t>(sx);
+        for_targets(static_cast<std::int64_t>(c), px, [&](std::int64_t col) {
+            const std::int64_t x = col + ox;
+            if (x < 0 || x >= static_cast<std::int64_t>(ww)) return;
+            const auto at = static_cast<std::uint64_t>(x);
+            if (!spans.empty() && spans.back().source == source && spans.back().first + spans.back().count == at)
+                ++spans.back().count;
+            else
+                spans.push_back({source, at, 1});
+        });
     }
+    // Which source row every window row shows, -1 for none.
+    std::vector<std::int64_t> row_source(wh, -1);
+    for (std::uint64_t r = 0; r < py.size; ++r) {
+        const double sy = source_index(r, py.size, s, work.anchor.y);
+        if (!(sy >= 0.0 && sy < static_cast<double>(work.height))) continue;
+        for_targets(static_cast<std::int64_t>(r), py, [&](std::int64_t row) {
+            const std::int64_t y = row + oy;
+            if (y >= 0 && y < static_cast<std::int64_t>(wh)) row_source[static_cast<std::uint64_t>(y)] = static_cast<std::int64_t>(sy);
+        });
+    }
+    std::uint8_t alpha_of[256];
+    for (int a = 0; a < 256; ++a) alpha_of[a] = static_cast<std::uint8_t>(std::clamp(round_to<std::int32_t>(a * opacity), 0, 255));
+
+    // Window rows that show the same source row are the same bytes: each is built once and copied.
+    const std::size_t row_bytes = ww * 4;
+    std::vector<std::uint8_t> built(row_bytes);
+    std::int64_t built_source = -1;
+    std::uint64_t built_min = ww, built_max = 0;  // written columns of the built row, max exclusive
+    PixelBox extent{ww, wh, 0, 0};
+    window.row_repeats.assign(wh, 0);
+    constexpr std::int64_t kEmptyRow = -1;
+    std::int64_t above = -2;  // what the row above shows: kEmptyRow or its source row
+    for (std::uint64_t y = 0; y < wh; ++y) {
+        std::uint8_t* out = &window.rgba[y * row_bytes];
+        const std::int64_t source_row = row_source[y];
+        if (source_row >= 0 && source_row != built_source) {
+            built_source = source_row;
+            if (built_min < built_max) std::memset(&built[built_min * 4], 0, (built_max - built_min) * 4);
+            built_min = ww;
+            built_max = 0;
+            const std::uint8_t* line = &work.rgba[static_cast<std::uint64_t>(source_row) * work.width * 4];
+            for (const Span& span : spans) {
+                const std::uint8_t* src = line + span.source * 4;
+                if (src[3] == 0) continue;
+                const std::uint8_t a = alpha_of[src[3]];
+                if (a == 0) continue;
+                const std::uint8_t pixel[4] = {src[0], src[1], src[2], a};
+                for (std::uint64_t x = span.first; x < span.first + span.count; ++x) std::memcpy(&built[x * 4], pixel, 4);
+                built_min = std::min(built_min, span.first);
+                built_max = std::max(built_max, span.first + span.count);
+            }
+        }
+        const std::int64_t shows = source_row < 0 || built_min >= built_max ? kEmptyRow : source_row;
+        window.row_repeats[y] = shows == above ? 1 : 0;
+        above = shows;
+        if (shows == kEmptyRow) {
+            std::memset(out, 0, row_bytes);
+            continue;
+        }
+        std::memset(out, 0, built_min * 4);
+        std::memcpy(out + built_min * 4, &built[built_min * 4], (built_max - built_min) * 4);
+        std::memset(out + built_max * 4, 0, (ww - built_max) * 4);
+        extent = {std::min(extent.min_x, built_min), std::min(extent.min_y, y), std::max(extent.max_x, built_max),
+                  y + 1};
+    }
+    window.extent = extent.empty() ? PixelBox{} : extent;
 }
 
-}  // namespace
+void cut_gap(CrosshairPicture& window, double gap, double s) {
+    const std::uint32_t g = round_to<std::uint32_t>(gap);
+    if (g == 0) return;
+    const std::int64_t ww = window.width, wh = window.height;
+    const std::int64_t gs = std::max<std::int64_t>(1, round_to<std::int32_t>(s * g));
+    const std::int64_t half = (gs + (gs & 1)) / 2;
+    const std::int64_t gx = round_to<std::int64_t>(window.anchor_x);
+    const std::int64_t gy = round_to<std::int64_t>(window.anchor_y);
+    const std::int64_t col0 = std::clamp<std::int64_t>(gx - half, 0, ww), col1 = std::clamp<std::int64_t>(gx + half, 0, ww);
+    if (col0 >= col1) return;
+    const std::int64_t row0 = std::max<std::int64_t>(0, gy - half), row1 = std::min(wh, gy + half);
+    for (std::int64_t row = row0; row < row1; ++row)
+        std::memset(&window.rgba[static_cast<std::uint64_t>(row * ww + col0) * 4], 0,
+                    static_cast<std::uint64_t>(col1 - col0) * 4);
+    // The rows in and just below the gap no longer repeat their neighbours.
+    for (std::int64_t row = row0; row <= row1 && row < wh; ++row) window.row_repeats[static_cast<std::uint64_t>(row)] = 0;
+}
 
-CrosshairComposition compose_crosshair(const CrosshairInputs& in) {
+void widen_extent(CrosshairPicture& picture, std::int64_t min_x, std::int64_t min_y, std::int64_t max_x,
+                  std::int64_t max_y) {
+    const auto clip = [](std::int64_t v, std::uint32_t size) {
+        return static_cast<std::uint64_t>(std::clamp<std::int64_t>(v, 0, size));
+    };
+    const PixelBox added{clip(min_x, picture.width), clip(min_y, picture.height), clip(max_x, picture.width),
+                         clip(max_y, picture.height)};
+    if (added.empty()) return;
+    for (std::uint64_t row = added.min_y; row <= added.max_y && row < picture.row_repeats.size(); ++row)
+        picture.row_repeats[row] = 0;
+    PixelBox& e = picture.extent;
+    e = e.empty() ? added
+                  : PixelBox{std::min(e.min_x, added.min_x), std::min(e.min_y, added.min_y),
+                             std::max(e.max_x, added.max_x), std::max(e.max_y, added.max_y)};
+}
+
+CrosshairComposition compose_crosshair(const CrosshairInputs& in, std::vector<std::uint8_t> storage) {
     const auto& frames = in.frames;
     const auto& look = in.appearance;
     if (!look.visible || frames.frames.empty() || frames.width == 0 || frames.height == 0) return CrosshairHidden{};
@@ -300,134 +331,70 @@ CrosshairComposition compose_crosshair(const CrosshairInputs& in) {
     const std::uint64_t source_w = frames.width, source_h = frames.height;
     if (!picture_size_allowed(source_w + 2, source_h + 2)) return CrosshairTooLarge{source_w, source_h};
 
+    // 1. The anchor, from frame 0 for every frame.
     Anchor anchor = find_anchor(frames.frames.front(), frames.width, frames.height);
     const RgbaFrame& current =
         in.frame_index < frames.frames.size() ? frames.frames[in.frame_index] : frames.frames.front();
 
-    // Working picture: the frame, cut or padded with transparency to width * height.
-    std::vector<std::uint8_t> work(source_w * source_h * 4, 0);
-    std::copy_n(current.pixels.begin(), std::min(work.size(), current.pixels.size()), work.begin());
-
-    const std::uint32_t t = round_to<std::uint32_t>(look.thickness);
-    if (t != 0) work = dilate(work, frames.width, frames.height, t);
-    if (look.colorMask) apply_colour_mask(work, *look.colorMask);
+    // The working picture: the frame itself while no step changes it, else
+    // a copy cut or padded with transparency to width * height.
+    const std::vector<std::uint8_t>* work = &current.pixels;
+    std::vector<std::uint8_t> owned;
+    if (current.pixels.size() != source_w * source_h * 4) {
+        owned.assign(source_w * source_h * 4, 0);
+        std::copy_n(current.pixels.begin(), std::min(owned.size(), current.pixels.size()), owned.begin());
+        work = &owned;
+    }
+    // 2. Thickness.
+    if (const std::uint32_t t = round_to<std::uint32_t>(look.thickness); t != 0) {
+        owned = dilate(*work, frames.width, frames.height, t);
+        work = &owned;
+    }
+    // 3. Colour mask.
+    if (look.colorMask) {
+        if (work != &owned) owned = *work;
+        apply_colour_mask(owned, *look.colorMask);
+        work = &owned;
+    }
+    // 4. Outline.
     std::uint64_t W = source_w, H = source_h;
     if (outlined) {
-        work = add_outline(work, frames.width, frames.height, *look.outlineColor);
+        owned = add_outline(*work, frames.width, frames.height, *look.outlineColor);
+        work = &owned;
         W += 2;
         H += 2;
         anchor.x += 1.0;
         anchor.y += 1.0;
     }
 
-    Box box{0, 0, W, H};
+    // 5. Extent of all frames.
+    PixelBox box{0, 0, W, H};
     if (auto found = opaque_box(frames)) {
         box = *found;
-        if (outlined) {
-            box.min_x += 1;
-            box.min_y += 1;
-            box.max_x += 1;
-            box.max_y += 1;
-        }
+        if (outlined) box = {box.min_x + 1, box.min_y + 1, box.max_x + 1, box.max_y + 1};
     }
 
+    // 6. Placement.
     const double s = std::fmax(look.scale, 0.0001);
-    const std::uint64_t sw = std::max<std::uint64_t>(1, round_u32(s * static_cast<double>(W)));
-    const std::uint64_t sh = std::max<std::uint64_t>(1, round_u32(s * static_cast<double>(H)));
-    const std::uint64_t pad_x = axis_pad(anchor.x, static_cast<double>(box.min_x), static_cast<double>(box.max_x), s, sw);
-    const std::uint64_t pad_y = axis_pad(anchor.y, static_cast<double>(box.min_y), static_cast<double>(box.max_y), s, sh);
-    const AxisPlacement px = snap_axis(anchor.x, s, sw + 2 * pad_x);
-    const AxisPlacement py = snap_axis(anchor.y, s, sh + 2 * pad_y);
+    const AxisPlacement px = place_axis(anchor.x, box.min_x, box.max_x, s, W);
+    const AxisPlacement py = place_axis(anchor.y, box.min_y, box.max_y, s, H);
 
-    const std::uint64_t room = in.ring.enabled ? ceil_u32(2.0 * std::max(1.0, in.ring.maxRadius + in.ring.thickness)) + 8 : 8;
-    const std::uint64_t cx = px.size + (px.doubled ? 1 : 0);
-    const std::uint64_t cy = py.size + (py.doubled ? 1 : 0);
-    const std::uint64_t ww = std::max<std::uint64_t>(std::max(cx + 8, room), 1);
-    const std::uint64_t wh = std::max<std::uint64_t>(std::max(cy + 8, room), 1);
-    if (!picture_size_allowed(ww, wh)) return CrosshairTooLarge{ww, wh};
-
-    const auto ox = round_to<std::int32_t>(static_cast<double>(ww) * 0.5 - static_cast<double>(cx) * 0.5);
-    const auto oy = round_to<std::int32_t>(static_cast<double>(wh) * 0.5 - static_cast<double>(cy) * 0.5);
+    // 7. Window size and position.
+    const WindowLayout layout = lay_out_window(px, py, in.ring, look, in.screen);
+    if (!picture_size_allowed(layout.width, layout.height)) return CrosshairTooLarge{layout.width, layout.height};
     CrosshairPicture picture;
-    picture.width = static_cast<std::uint32_t>(ww);
-    picture.height = static_cast<std::uint32_t>(wh);
-    picture.anchor_x = px.anchor + ox;
-    picture.anchor_y = py.anchor + oy;
-    picture.x = round_to<std::int32_t>(in.screen.width * 0.5 + look.offsetX - picture.anchor_x);
-    picture.y = round_to<std::int32_t>(in.screen.height * 0.5 + look.offsetY - picture.anchor_y);
-    picture.rgba.assign(ww * wh * 4, 0);
+    picture.width = static_cast<std::uint32_t>(layout.width);
+    picture.height = static_cast<std::uint32_t>(layout.height);
+    picture.anchor_x = layout.anchor_x;
+    picture.anchor_y = layout.anchor_y;
+    picture.x = layout.x;
+    picture.y = layout.y;
+    picture.rgba = std::move(storage);
+    reuse_for(picture.rgba, layout.width * layout.height * 4);
 
-    // Resampling. Each canvas column's source column and window columns are
-    // worked out once; canvas rows that read the same source row give the same
-    // window row, so a row is built once and copied.
-    const auto source_index = [s](std::uint64_t canvas, std::uint64_t size, double anchor0) {
-        return std::floor(((static_cast<double>(canvas) + 0.5) - static_cast<double>(size) * 0.5) / s + anchor0);
-    };
-    struct Column {
-        std::uint64_t source;
-        std::int64_t first, second;  // window columns, -1 when none
-    };
-    std::vector<Column> columns;
-    columns.reserve(px.size);
-    for (std::uint64_t c = 0; c < px.size; ++c) {
-        const double sx = source_index(c, px.size, anchor.x);
-        if (!(sx >= 0.0 && sx < static_cast<double>(W))) continue;
-        Column column{static_cast<std::uint64_t>(sx), -1, -1};
-        for_targets(static_cast<std::int64_t>(c), px, [&](std::int64_t col) {
-            const std::int64_t x = col + ox;
-            if (x < 0 || x >= static_cast<std::int64_t>(ww)) return;
-            (column.first < 0 ? column.first : column.second) = x;
-        });
-        if (column.first >= 0) columns.push_back(column);
-    }
-    std::uint8_t alpha_of[256];
-    for (int a = 0; a < 256; ++a)
-        alpha_of[a] = static_cast<std::uint8_t>(std::clamp(round_to<std::int32_t>(a * look.opacity), 0, 255));
-    std::vector<std::uint8_t> row_pixels(ww * 4);
-    std::optional<std::uint64_t> built_row;
-    bool row_empty = true;
-    for (std::uint64_t r = 0; r < py.size; ++r) {
-        const double sy = source_index(r, py.size, anchor.y);
-        if (!(sy >= 0.0 && sy < static_cast<double>(H))) continue;
-        const auto source_row = static_cast<std::uint64_t>(sy);
-        if (built_row != source_row) {
-            built_row = source_row;
-            row_empty = true;
-            std::fill(row_pixels.begin(), row_pixels.end(), 0);
-            const std::uint8_t* line = &work[source_row * W * 4];
-            for (const Column& column : columns) {
-                const std::uint8_t* src = line + column.source * 4;
-                if (src[3] == 0) continue;
-                const std::uint8_t a = alpha_of[src[3]];
-                if (a == 0) continue;
-                row_empty = false;
-                const std::uint8_t pixel[4] = {src[0], src[1], src[2], a};
-                std::copy_n(pixel, 4, &row_pixels[static_cast<std::uint64_t>(column.first) * 4]);
-                if (column.second >= 0) std::copy_n(pixel, 4, &row_pixels[static_cast<std::uint64_t>(column.second) * 4]);
-            }
-        }
-        if (row_empty) continue;
-        for_targets(static_cast<std::int64_t>(r), py, [&](std::int64_t row) {
-            const std::int64_t y = row + oy;
-            if (y < 0 || y >= static_cast<std::int64_t>(wh)) return;
-            std::copy(row_pixels.begin(), row_pixels.end(), picture.rgba.begin() + static_cast<std::ptrdiff_t>(static_cast<std::uint64_t>(y) * ww * 4));
-        });
-    }
-
-    const std::uint32_t g = round_to<std::uint32_t>(look.gap);
-    if (g != 0) {
-        const std::int64_t gs = std::max<std::int64_t>(1, round_to<std::int32_t>(s * g));
-        const std::int64_t half = (gs + (gs & 1)) / 2;
-        const std::int64_t gx = round_to<std::int64_t>(picture.anchor_x);
-        const std::int64_t gy = round_to<std::int64_t>(picture.anchor_y);
-        const std::int64_t row0 = std::max<std::int64_t>(0, gy - half);
-        const std::int64_t row1 = std::min<std::int64_t>(static_cast<std::int64_t>(wh), gy + half);
-        const std::int64_t col0 = std::max<std::int64_t>(0, gx - half);
-        const std::int64_t col1 = std::min<std::int64_t>(static_cast<std::int64_t>(ww), gx + half);
-        for (std::int64_t row = row0; row < row1; ++row)
-            for (std::int64_t col = col0; col < col1; ++col)
-                std::fill_n(&picture.rgba[(static_cast<std::uint64_t>(row) * ww + static_cast<std::uint64_t>(col)) * 4], 4, 0);
-    }
+    // 8. Resampling, 9. gap.
+    resample({*work, W, H, anchor}, px, py, layout, s, look.opacity, picture);
+    cut_gap(picture, look.gap, s);
     return picture;
 }
 

@@ -9,6 +9,7 @@
 #include <variant>
 #include <vector>
 
+#include "overlay/engine/dilation.hpp"
 #include "overlay/engine/overlay_payloads.hpp"
 
 namespace pexlor::overlay {
@@ -30,6 +31,14 @@ struct ScreenSize {
     std::int32_t height = 0;
 };
 
+// A box of pixels, max exclusive.
+struct PixelBox {
+    std::uint64_t min_x = 0, min_y = 0, max_x = 0, max_y = 0;
+
+    bool empty() const { return min_x >= max_x || min_y >= max_y; }
+    friend bool operator==(const PixelBox&, const PixelBox&) = default;
+};
+
 // Straight-alpha RGBA window picture, anchor in window coordinates and the
 // window's screen position.
 struct CrosshairPicture {
@@ -40,7 +49,18 @@ struct CrosshairPicture {
     std::int32_t y = 0;
     double anchor_x = 0.0;
     double anchor_y = 0.0;
+    // Every pixel outside it is transparent zero, so presenting converts only
+    // this box. Whatever draws into the picture later widens it.
+    PixelBox extent;
+    // Per row, 1 when its bytes are those of the row above (a scaled picture
+    // repeats its rows), so presenting converts it once. Drawing clears it.
+    std::vector<std::uint8_t> row_repeats;
 };
+
+// Widens the extent by a box in window coordinates, clipped to the picture,
+// and marks its rows as no longer repeating the row above.
+void widen_extent(CrosshairPicture& picture, std::int64_t min_x, std::int64_t min_y, std::int64_t max_x,
+                  std::int64_t max_y);
 
 // The largest picture a window is given: a side of 16384 px, 64 Mpx in all.
 inline constexpr std::uint64_t kMaxPictureSide = 16384;
@@ -63,18 +83,52 @@ struct CrosshairInputs {
 };
 
 // Everything up to and including the gap; the ring and the conversion for
-// the window follow in the renderer.
-CrosshairComposition compose_crosshair(const CrosshairInputs& inputs);
+// the window follow in the renderer. `storage` is a previous picture's
+// buffer to draw into: a caller drawing every pass hands it back, so a
+// multi-megabyte picture costs no fresh pages each time. One far larger than
+// this picture needs is let go.
+CrosshairComposition compose_crosshair(const CrosshairInputs& inputs, std::vector<std::uint8_t> storage = {});
 
-// The steps, exposed for their own tests and the benchmark.
+// The steps, in order, exposed for their own tests and the benchmark.
+
+// 1. The visual centre of frame 0 in source pixel edges.
 struct Anchor {
     double x = 0.0;
     double y = 0.0;
 };
 Anchor find_anchor(const RgbaFrame& frame0, std::uint32_t width, std::uint32_t height);
-// A new picture in which every transparent pixel takes the nearest opaque
-// pixel within distance t (first found in row-then-column order on a tie).
-std::vector<std::uint8_t> dilate(const std::vector<std::uint8_t>& rgba, std::uint32_t width, std::uint32_t height,
-                                 std::uint32_t t);
+// 2. Thickness: dilate (dilation.hpp).
+// 3. Every pixel with alpha keeps it and takes the mask's colour.
+void apply_colour_mask(std::vector<std::uint8_t>& rgba, RgbaColor mask);
+// 4. The picture one pixel larger on every side, over an outline of its 3 x 3 coverage.
+std::vector<std::uint8_t> add_outline(const std::vector<std::uint8_t>& rgba, std::uint32_t width,
+                                      std::uint32_t height, RgbaColor outline);
+// 5. The box of every opaque pixel of every frame as received; none when all are transparent.
+std::optional<PixelBox> opaque_box(const CrosshairFrames& frames);
+// 6. One axis's canvas: the scaled size, padded so that the box fits on both
+//    sides of the anchor, then snapped.
+AxisPlacement place_axis(double anchor, std::uint64_t box_min, std::uint64_t box_max, double scale,
+                         std::uint64_t size);
+// 7. The window's size, the canvas's offset in it, the anchor and the screen position.
+struct WindowLayout {
+    std::uint64_t width = 0, height = 0;
+    std::int32_t canvas_x = 0, canvas_y = 0;
+    double anchor_x = 0.0, anchor_y = 0.0;
+    std::int32_t x = 0, y = 0;
+};
+WindowLayout lay_out_window(const AxisPlacement& x, const AxisPlacement& y, const RingSettings& ring,
+                            const CrosshairAppearance& look, ScreenSize screen);
+// 8. Nearest-neighbour resampling of the working picture (W x H, anchor in
+//    it) into the window picture (sized by the layout), whose every byte is
+//    written: the buffer may hold an earlier picture. Sets the extent.
+struct WorkingPicture {
+    const std::vector<std::uint8_t>& rgba;
+    std::uint64_t width = 0, height = 0;
+    Anchor anchor;
+};
+void resample(const WorkingPicture& work, const AxisPlacement& x, const AxisPlacement& y, const WindowLayout& layout,
+              double scale, double opacity, CrosshairPicture& window);
+// 9. Clears the square of the gap around the anchor.
+void cut_gap(CrosshairPicture& window, double gap, double scale);
 
 }  // namespace pexlor::overlay

@@ -6,17 +6,14 @@ std::optional<double> scan_opaque_extent(const std::uint8_t* pixels, std::size_t
                                          std::uint32_t height, std::uint32_t line, std::uint32_t start,
                                          bool along_column) {
     const std::uint64_t limit = along_column ? height : width;
-    auto alpha_at = [&](std::uint64_t index) -> std::uint8_t {
-        const std::uint64_t x = along_column ? line : index;
-        const std::uint64_t y = along_column ? index : line;
-        const std::uint64_t offset = (y * width + x) * 4 + 3;
-        return offset < length ? pixels[offset] : 0;
+    auto alpha = [&](std::uint64_t index) {
+        return along_column ? alpha_at(pixels, length, width, line, index) : alpha_at(pixels, length, width, index, line);
     };
-    if (start >= limit || alpha_at(start) == 0) return std::nullopt;
+    if (start >= limit || alpha(start) == 0) return std::nullopt;
     std::uint64_t lo = start;
-    while (lo > 0 && alpha_at(lo - 1) != 0) --lo;
+    while (lo > 0 && alpha(lo - 1) != 0) --lo;
     std::uint64_t hi = start;
-    while (hi < limit && alpha_at(hi) != 0) ++hi;
+    while (hi < limit && alpha(hi) != 0) ++hi;
     return (static_cast<double>(lo) + static_cast<double>(hi)) * 0.5;
 }
 

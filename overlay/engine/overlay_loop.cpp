@@ -112,6 +112,9 @@ bool OverlayLoop::run_pass() {
     // 5. Messages.
     const PumpedMessages messages = platform_.pump_messages();
     if (messages.quit) return false;
+    // A game switching the display mode moves the screen centre: redraw there
+    // rather than wait for the next command.
+    if (messages.display_changed) state_.layers_dirty = true;
     // 6. Commands.
     drain_commands();
     // 7. Hotkeys, after the commands: a SetBinds of this pass decides what a bind id means.

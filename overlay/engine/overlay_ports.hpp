@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -25,6 +26,16 @@ public:
     // Errors are the system error text ("UpdateLayeredWindow: ... (0x...)").
     virtual std::expected<void, std::string> present(std::int32_t x, std::int32_t y, std::uint32_t width,
                                                      std::uint32_t height, std::span<const std::uint8_t> bgra) = 0;
+    // The same, with `draw` writing the pixels straight into the window's own
+    // memory: every one of its width * height * 4 bytes, whatever they held.
+    // A backend without such memory gets them from a buffer.
+    using DrawPixels = std::function<void(std::span<std::uint8_t> bgra)>;
+    virtual std::expected<void, std::string> present_drawn(std::int32_t x, std::int32_t y, std::uint32_t width,
+                                                           std::uint32_t height, const DrawPixels& draw) {
+        std::vector<std::uint8_t> bgra(std::size_t{width} * height * 4);
+        draw(bgra);
+        return present(x, y, width, height, bgra);
+    }
     // Hides the window when it is shown.
     virtual void hide() = 0;
     virtual WindowHandle handle() const = 0;
@@ -36,6 +47,7 @@ enum class OverlayWindowKind { crosshair, alert, audio, status };
 struct PumpedMessages {
     std::vector<std::int32_t> hotkeys;  // WM_HOTKEY ids, in order
     bool quit = false;                  // WM_QUIT seen: the loop ends at once
+    bool display_changed = false;       // WM_DISPLAYCHANGE: the screen's size may differ
 };
 
 class HotkeyService;

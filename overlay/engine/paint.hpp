@@ -16,6 +16,14 @@ void paint_capsule(core::Raster& picture, double x0, double y0, double x1, doubl
 void fill_rounded_rect(core::Raster& picture, double x, double y, double w, double h, double radius,
                        core::RgbaColor colour);
 
+// The alpha of pixel (x, y) of `length` bytes of RGBA rows `width` wide; 0
+// past the end (a frame shorter than its size counts as transparent there).
+inline std::uint8_t alpha_at(const std::uint8_t* pixels, std::size_t length, std::uint64_t width, std::uint64_t x,
+                             std::uint64_t y) {
+    const std::uint64_t offset = (y * width + x) * 4 + 3;
+    return offset < length ? pixels[offset] : 0;
+}
+
 // The centre, in pixel-edge coordinates, of the run of opaque pixels through
 // the start pixel along a row (along_column false) or a column; none when the
 // start pixel is transparent. The caller guarantees the start lies inside and

@@ -1,9 +1,14 @@
 #include "overlay/engine/render_layers.hpp"
 
+#include <cmath>
+
+#include "core/common/numeric.hpp"
+
 #include "core/raster/color.hpp"
 #include "overlay/engine/crosshair_composition.hpp"
 #include "overlay/engine/lens_drawing.hpp"
 #include "overlay/engine/ring_drawing.hpp"
+#include "overlay/engine/window_pixels.hpp"
 #include "overlay/log/logging.hpp"
 
 namespace pexlor::overlay {
@@ -31,9 +36,9 @@ void LayerRenderer::render_lens(LayeredWindowPort& window, const OverlayState& s
     }
     warned_lens_too_large_ = false;
     auto& lens = std::get<LensDrawing>(drawn);
-    core::to_premultiplied_bgra_into(lens.picture.pixels, 1.0, bgra_);
+    core::to_premultiplied_bgra_into(lens.picture.pixels, 1.0, lens_bgra_);
     // A failed presentation of the lens is not worth a message.
-    (void)window.present(lens.x, lens.y, lens.picture.width, lens.picture.height, bgra_);
+    (void)window.present(lens.x, lens.y, lens.picture.width, lens.picture.height, lens_bgra_);
 }
 
 void LayerRenderer::render_crosshair(LayeredWindowPort& window, const OverlayState& state, ScreenSize screen) {
@@ -41,8 +46,8 @@ void LayerRenderer::render_crosshair(LayeredWindowPort& window, const OverlaySta
         render_lens(window, state, screen);  // the lens takes this window; no crosshair
         return;
     }
-    auto composition =
-        compose_crosshair({state.frames, state.frame_index, state.appearance, state.ring, screen});
+    auto composition = compose_crosshair({state.frames, state.frame_index, state.appearance, state.ring, screen},
+                                         std::move(picture_storage_));
     if (std::holds_alternative<CrosshairHidden>(composition)) {
         window.hide();
         return;
@@ -61,9 +66,17 @@ void LayerRenderer::render_crosshair(LayeredWindowPort& window, const OverlaySta
     core::Raster canvas{std::move(picture.rgba), picture.width, picture.height};
     draw_dynamic_ring(canvas, picture.anchor_x, picture.anchor_y, state.ring, state.ring_radius);
     picture.rgba = std::move(canvas.pixels);
-    core::to_premultiplied_bgra_into(picture.rgba, 1.0, bgra_);
-    if (auto presented = window.present(picture.x, picture.y, picture.width, picture.height, bgra_); !presented)
-        pexlor::log::logger("pexlor_overlay")->warn("overlay present failed: {}", presented.error());
+    if (state.ring.enabled) {
+        const double reach = ring_reach(state.ring, state.ring_radius);
+        widen_extent(picture, core::saturate_cast<std::int64_t>(std::floor(picture.anchor_x - reach)),
+                     core::saturate_cast<std::int64_t>(std::floor(picture.anchor_y - reach)),
+                     core::saturate_cast<std::int64_t>(std::ceil(picture.anchor_x + reach)) + 1,
+                     core::saturate_cast<std::int64_t>(std::ceil(picture.anchor_y + reach)) + 1);
+    }
+    const auto presented = window.present_drawn(picture.x, picture.y, picture.width, picture.height,
+                                                [&](std::span<std::uint8_t> bgra) { write_premultiplied(picture, bgra); });
+    if (!presented) pexlor::log::logger("pexlor_overlay")->warn("overlay present failed: {}", presented.error());
+    picture_storage_ = std::move(picture.rgba);
 }
 
 }  // namespace pexlor::overlay

@@ -10,6 +10,10 @@ namespace pexlor::overlay {
 // colour's own alpha is ignored.
 core::RgbaColor ring_colour(const RingSettings& ring);
 
+// How far from the anchor any pixel of the ring can lie, for every shape
+// and thickness: the box the window picture's extent must take in.
+double ring_reach(const RingSettings& ring, double radius);
+
 // Nothing unless the ring is enabled and the radius is above 0.
 void draw_dynamic_ring(core::Raster& picture, double anchor_x, double anchor_y, const RingSettings& ring,
                        double radius);

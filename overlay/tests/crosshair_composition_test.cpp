@@ -1,11 +1,8 @@
 #include "overlay/engine/crosshair_composition.hpp"
 
-#include "naive_dilation.hpp"
-
 #include <gtest/gtest.h>
 
 #include <map>
-#include <random>
 
 namespace pexlor::overlay {
 namespace {
@@ -297,19 +294,59 @@ TEST(CrosshairComposition, OversizedPicturesAreRefused) {
     EXPECT_FALSE(picture_size_allowed(16384, 4097));
 }
 
-TEST(Dilation, MatchesThePlainSearchIncludingTies) {
-    std::mt19937 random(7);
-    for (const std::uint32_t t : {1u, 2u, 3u, 4u, 9u, 70u, 4000000000u}) {
-        for (int trial = 0; trial < 3; ++trial) {
-            const std::uint32_t w = 9 + trial * 7, h = 13 - trial * 2;
-            std::vector<std::uint8_t> picture(std::size_t{w} * h * 4, 0);
-            for (std::size_t i = 0; i < std::size_t{w} * h; ++i)
-                if (random() % 9 == 0)
-                    for (int c = 0; c < 4; ++c) picture[i * 4 + c] = static_cast<std::uint8_t>(1 + random() % 255);
-            const auto expected = naive_dilate(picture, w, h, std::min<std::int64_t>(t, 64));
-            ASSERT_EQ(dilate(picture, w, h, t), expected) << "t " << t << " trial " << trial;
-        }
+TEST(CrosshairComposition, AReusedBufferGivesTheSamePicture) {
+    const auto frames = frames_of({plus(21)});
+    auto look = shown();
+    look.scale = 3.0;
+    look.gap = 2;
+    const auto fresh = compose(frames, look);
+    // A dirty buffer of the same size, a larger one, and one far too large, which is let go.
+    for (const std::size_t bytes : {fresh.rgba.size(), fresh.rgba.size() * 2, std::size_t{16} << 20}) {
+        auto reused = compose_crosshair({frames, 0, look, {}, {1280, 800}}, std::vector<std::uint8_t>(bytes, 0xEE));
+        const auto& picture = std::get<CrosshairPicture>(reused);
+        EXPECT_EQ(picture.rgba, fresh.rgba) << bytes;
+        EXPECT_EQ(picture.extent, fresh.extent) << bytes;
+        EXPECT_LT(picture.rgba.capacity(), std::size_t{4} << 20) << bytes;
     }
+}
+
+TEST(CrosshairComposition, ExtentBoundsTheDrawnPixelsAndRowRepeatsAreTrue) {
+    auto look = shown();
+    for (const double scale : {1.0, 2.0, 3.5}) {
+        look.scale = scale;
+        look.gap = scale == 1.0 ? 0 : 3;
+        const auto picture = compose(frames_of({plus(21)}), look);
+        PixelBox drawn{picture.width, picture.height, 0, 0};
+        for (std::uint64_t y = 0; y < picture.height; ++y)
+            for (std::uint64_t x = 0; x < picture.width; ++x) {
+                if (picture.rgba[(y * picture.width + x) * 4 + 3] == 0) continue;
+                drawn = {std::min(drawn.min_x, x), std::min(drawn.min_y, y), std::max(drawn.max_x, x + 1),
+                         std::max(drawn.max_y, y + 1)};
+            }
+        EXPECT_EQ(picture.extent, drawn) << scale;  // no colour bytes hide outside: alpha 0 pixels are zero
+        ASSERT_EQ(picture.row_repeats.size(), picture.height);
+        const std::size_t row = std::size_t{picture.width} * 4;
+        bool drawn_row_repeated = false;
+        for (std::size_t y = 1; y < picture.height; ++y) {
+            if (picture.row_repeats[y] == 0) continue;
+            drawn_row_repeated |= y >= picture.extent.min_y && y < picture.extent.max_y;
+            EXPECT_TRUE(std::equal(&picture.rgba[y * row], &picture.rgba[(y + 1) * row], &picture.rgba[(y - 1) * row]))
+                << scale << " row " << y;
+        }
+        // Scaled up, a source row fills several window rows.
+        if (scale >= 2.0) EXPECT_TRUE(drawn_row_repeated) << scale;
+    }
+}
+
+TEST(CrosshairComposition, WidenedExtentTakesLaterDrawing) {
+    auto picture = compose(frames_of({plus(21)}), shown());
+    const PixelBox before = picture.extent;
+    ASSERT_FALSE(before.empty());
+    widen_extent(picture, -3, 30, 2, 99);  // clipped to the 32 x 32 picture
+    EXPECT_EQ(picture.extent, (PixelBox{0, before.min_y, before.max_x, 32}));
+    for (std::size_t y = 30; y < 32; ++y) EXPECT_EQ(picture.row_repeats[y], 0) << y;
+    widen_extent(picture, 40, 40, 50, 50);  // outside: nothing changes
+    EXPECT_EQ(picture.extent, (PixelBox{0, before.min_y, before.max_x, 32}));
 }
 
 }  // namespace

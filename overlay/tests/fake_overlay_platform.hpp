@@ -111,7 +111,7 @@ public:
         scripted.pop_front();
         return next;
     }
-    ScreenSize screen_size() override { return {1280, 800}; }
+    ScreenSize screen_size() override { return screen; }
     std::chrono::steady_clock::time_point now() override { return clock; }
     HotkeyService* hotkeys() override { return &hotkey_service; }
     RingKeyWatch* key_watch() override { return &watch; }
@@ -119,6 +119,7 @@ public:
     Journal journal;
     std::map<std::string, FakeWindow*> windows;
     std::string failing_window;
+    ScreenSize screen{1280, 800};
     std::vector<std::optional<std::chrono::milliseconds>> waits;
     std::deque<PumpedMessages> scripted;
     std::chrono::steady_clock::time_point clock{std::chrono::seconds(1000)};

@@ -102,6 +102,23 @@ TEST_F(OverlayLoopTest, StaticCrosshairIsPresentedOnce) {
     EXPECT_EQ(count_calls("wait infinite"), 20u);
 }
 
+TEST_F(OverlayLoopTest, DisplayModeChangeRecentresTheCrosshair) {
+    show_still_crosshair();
+    loop->drain_initial_commands();
+    loop->run_pass();
+    auto& presents = platform.windows["crosshair"]->presents;
+    ASSERT_EQ(presents.size(), 1u);
+    platform.screen = {1920, 1080};  // a game went fullscreen at another resolution
+    platform.scripted.push_back({{}, false, true});
+    loop->run_pass();  // the change is seen after this pass's wait
+    loop->run_pass();
+    ASSERT_EQ(presents.size(), 2u);
+    EXPECT_EQ(presents[1].x - presents[0].x, (1920 - 1280) / 2);
+    EXPECT_EQ(presents[1].y - presents[0].y, (1080 - 800) / 2);
+    loop->run_pass();
+    EXPECT_EQ(presents.size(), 2u) << "once, not on every pass";
+}
+
 TEST_F(OverlayLoopTest, OversizedCrosshairIsHiddenNotDrawn) {
     show_still_crosshair();
     loop->drain_initial_commands();

@@ -94,6 +94,26 @@ TEST(DynamicRing, ShapesColoursAndWhatDrawsNothing) {
 }
 
 // Blends over what the crosshair drew; it does not replace it.
+TEST(DynamicRing, StaysWithinItsReach) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    for (std::uint8_t shape = 0; shape < 3; ++shape)
+        for (const double thickness : {0.0, 0.5, 3.0, 40.0, -5.0, nan})
+            for (const double radius : {0.5, 7.3, 30.0}) {
+                auto picture = core::create_raster(160, 160);
+                const RingSettings r = ring(shape, thickness, 1.0);
+                const double ax = 80.5, ay = 79.25;
+                draw_dynamic_ring(*picture, ax, ay, r, radius);
+                const Box box = drawn_box(*picture);
+                if (box == Box{}) continue;
+                const double reach = ring_reach(r, radius);
+                const std::string what = std::to_string(shape) + " t " + std::to_string(thickness) + " r " + std::to_string(radius);
+                EXPECT_GE(box.left, std::floor(ax - reach)) << what;
+                EXPECT_GE(box.top, std::floor(ay - reach)) << what;
+                EXPECT_LE(box.right, std::ceil(ax + reach)) << what;
+                EXPECT_LE(box.bottom, std::ceil(ay + reach)) << what;
+            }
+}
+
 TEST(DynamicRing, BlendsOverThePicture) {
     auto picture = core::create_raster(41, 41);
     ASSERT_TRUE(picture);

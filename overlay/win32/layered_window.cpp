@@ -1,6 +1,7 @@
 #include "overlay/win32/layered_window.hpp"
 
 #include <cstring>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -9,6 +10,7 @@
 namespace pexlor::overlay::win32 {
 
 namespace {
+thread_local bool display_changed = false;
 constexpr DWORD kOverlayExStyle = WS_EX_NOACTIVATE | WS_EX_LAYERED | WS_EX_TOOLWINDOW | WS_EX_TRANSPARENT | WS_EX_TOPMOST;
 static_assert(kOverlayExStyle == 0x080800A8);
 }  // namespace
@@ -56,15 +58,22 @@ void LayeredWindow::hide() {
 
 std::expected<void, std::string> LayeredWindow::present(std::int32_t x, std::int32_t y, std::uint32_t width,
                                                         std::uint32_t height, std::span<const std::uint8_t> bgra) {
+    const std::uint64_t expected_bytes = std::uint64_t{width} * height * 4;
+    if (width != 0 && height != 0 && bgra.size() != expected_bytes)
+        return std::unexpected(
+            fmt::format("present: the picture holds {} bytes, expected {}", bgra.size(), expected_bytes));
+    return present_drawn(x, y, width, height,
+                         [&](std::span<std::uint8_t> pixels) { std::memcpy(pixels.data(), bgra.data(), pixels.size()); });
+}
+
+std::expected<void, std::string> LayeredWindow::present_drawn(std::int32_t x, std::int32_t y, std::uint32_t width,
+                                                             std::uint32_t height, const DrawPixels& draw) {
     if (width == 0 || height == 0) {
         hide();
         return {};
     }
-    const std::uint64_t expected_bytes = std::uint64_t{width} * height * 4;
-    if (bgra.size() != expected_bytes)
-        return std::unexpected(
-            fmt::format("present: the picture holds {} bytes, expected {}", bgra.size(), expected_bytes));
-    if (expected_bytes > 0x7FFFFFFFu) return std::unexpected(fmt::format("present: {}x{} px is too large", width, height));
+    const std::uint64_t bytes = std::uint64_t{width} * height * 4;
+    if (bytes > 0x7FFFFFFFu) return std::unexpected(fmt::format("present: {}x{} px is too large", width, height));
 
     if (bitmap_ == nullptr || width_ != width || height_ != height) {
         release_bitmap();
@@ -75,7 +84,7 @@ std::expected<void, std::string> LayeredWindow::present(std::int32_t x, std::int
         info.bmiHeader.biPlanes = 1;
         info.bmiHeader.biBitCount = 32;
         info.bmiHeader.biCompression = BI_RGB;
-        info.bmiHeader.biSizeImage = static_cast<DWORD>(expected_bytes);
+        info.bmiHeader.biSizeImage = static_cast<DWORD>(bytes);
         void* bits = nullptr;
         HBITMAP bitmap = CreateDIBSection(memory_dc_, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
         if (bitmap == nullptr || bits == nullptr) {
@@ -90,7 +99,9 @@ std::expected<void, std::string> LayeredWindow::present(std::int32_t x, std::int
         width_ = width;
         height_ = height;
     }
-    std::memcpy(bits_, bgra.data(), bgra.size());
+    // GDI may still be reading the section from the last update.
+    GdiFlush();
+    draw(std::span(static_cast<std::uint8_t*>(bits_), static_cast<std::size_t>(bytes)));
 
     if (!SetWindowPos(window_, HWND_TOPMOST, x, y, static_cast<int>(width), static_cast<int>(height), SWP_NOACTIVATE))
         return std::unexpected(last_system_error("SetWindowPos"));
@@ -106,11 +117,16 @@ std::expected<void, std::string> LayeredWindow::present(std::int32_t x, std::int
     return {};
 }
 
+bool take_display_change() { return std::exchange(display_changed, false); }
+
 LRESULT CALLBACK overlay_wnd_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
     switch (message) {
         case WM_DESTROY:
             PostQuitMessage(0);
             return 0;
+        case WM_DISPLAYCHANGE:
+            display_changed = true;
+            break;
         case WM_QUERYENDSESSION:
         case WM_ENDSESSION:
             // The system pointer is put back here once pointer replacement exists; the session end is never refused.

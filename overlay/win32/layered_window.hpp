@@ -21,6 +21,9 @@ public:
 
     std::expected<void, std::string> present(std::int32_t x, std::int32_t y, std::uint32_t width,
                                              std::uint32_t height, std::span<const std::uint8_t> bgra) override;
+    // Draws straight into the DIB section: no copy of the picture in between.
+    std::expected<void, std::string> present_drawn(std::int32_t x, std::int32_t y, std::uint32_t width,
+                                                   std::uint32_t height, const DrawPixels& draw) override;
     void hide() override;
     WindowHandle handle() const override { return reinterpret_cast<WindowHandle>(window_); }
 
@@ -42,5 +45,9 @@ private:
 };
 
 LRESULT CALLBACK overlay_wnd_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+
+// Whether one of this thread's windows got WM_DISPLAYCHANGE since the last call.
+// The message is sent, so it reaches the window procedure, never the message queue.
+bool take_display_change();
 
 }  // namespace pexlor::overlay::win32

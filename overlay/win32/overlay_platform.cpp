@@ -12,6 +12,13 @@ namespace pexlor::overlay {
 
 namespace {
 
+// QS_ALLINPUT as it was before Windows 8 (0x4FF): keys, mouse, posted, sent,
+// paint, timer and hot-key messages. The header's newer value adds the touch
+// and pointer bits, input this thread never handles.
+constexpr DWORD kWakeMask = QS_KEY | QS_MOUSEMOVE | QS_MOUSEBUTTON | QS_POSTMESSAGE | QS_TIMER | QS_PAINT |
+                            QS_SENDMESSAGE | QS_HOTKEY | QS_RAWINPUT;
+static_assert(kWakeMask == 0x4FF);
+
 class Win32OverlayPlatform final : public OverlayPlatform {
 public:
     void set_dpi_awareness() override {
@@ -34,7 +41,7 @@ public:
 
     void wait_for_messages(std::optional<std::chrono::milliseconds> timeout) override {
         const DWORD milliseconds = timeout ? static_cast<DWORD>(timeout->count()) : INFINITE;
-        MsgWaitForMultipleObjectsEx(0, nullptr, milliseconds, QS_ALLINPUT, 0);
+        MsgWaitForMultipleObjectsEx(0, nullptr, milliseconds, kWakeMask, 0);
     }
 
     PumpedMessages pump_messages() override {
@@ -52,6 +59,7 @@ public:
             TranslateMessage(&message);
             DispatchMessageW(&message);
         }
+        result.display_changed = win32::take_display_change();
         return result;
     }
 

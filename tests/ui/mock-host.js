@@ -12,6 +12,7 @@
 //   emit(event, payload)        call the listeners of an event; gives how many ran
 //   state                       the snapshot that state_get answers
 //   listenerCount(event)
+//   commands                    the command table: name -> [[key, kind], ...]
 function installMockHost(config) {
   'use strict';
 
@@ -97,6 +98,7 @@ function installMockHost(config) {
   const copy = (v) => (v === undefined ? null : JSON.parse(JSON.stringify(v)));
 
   const mock = {
+    commands: COMMANDS,
     state: copy(config && config.state) || {},
     calls: [],
     answers: new Map(),

@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <span>
+#include <vector>
+
 namespace pexlor::overlay::win32 {
 namespace {
 
@@ -55,6 +59,32 @@ TEST(LayeredWindow, RefusesPixelsOfTheWrongLength) {
     ASSERT_FALSE(result);
     EXPECT_EQ(result.error(), "present: the picture holds 47 bytes, expected 48");
     EXPECT_FALSE(IsWindowVisible(hwnd_of(**window)));
+}
+
+TEST(LayeredWindow, DrawsStraightIntoItsBitmap) {
+    auto window = LayeredWindow::create(L"PexlorAlertWindow");
+    ASSERT_TRUE(window) << window.error();
+    std::vector<std::uint8_t*> memory;
+    const auto draw = [&](std::span<std::uint8_t> bgra) {
+        EXPECT_EQ(bgra.size(), 4u * 3 * 4);
+        std::fill(bgra.begin(), bgra.end(), std::uint8_t{0x40});
+        memory.push_back(bgra.data());
+    };
+    ASSERT_TRUE((*window)->present_drawn(10, 10, 4, 3, draw));
+    ASSERT_TRUE((*window)->present_drawn(12, 10, 4, 3, draw));
+    ASSERT_EQ(memory.size(), 2u);
+    EXPECT_EQ(memory[0], memory[1]) << "the same size draws into the same bitmap";
+    EXPECT_TRUE(IsWindowVisible(hwnd_of(**window)));
+}
+
+TEST(LayeredWindow, ReportsADisplayModeChangeOnce) {
+    auto window = LayeredWindow::create(L"PexlorOverlayWindow");
+    ASSERT_TRUE(window) << window.error();
+    take_display_change();
+    EXPECT_FALSE(take_display_change());
+    SendMessageW(hwnd_of(**window), WM_DISPLAYCHANGE, 32, MAKELPARAM(1920, 1080));
+    EXPECT_TRUE(take_display_change());
+    EXPECT_FALSE(take_display_change());
 }
 
 }  // namespace

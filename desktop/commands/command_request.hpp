@@ -1,0 +1,56 @@
+#pragma once
+// One request of the page as the host hands it to the dispatcher.
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+
+#include <nlohmann/json.hpp>
+
+namespace pexlor::desktop {
+
+class Shell;
+class AppHandle;
+class ShellServices;
+
+struct CommandAnswer {
+    bool rejected = false;
+    nlohmann::json value;
+};
+
+// Answers a request exactly once: the first resolve or reject is delivered,
+// any later one is dropped, so a handler cannot answer twice by mistake.
+class Responder {
+public:
+    using Deliver = std::function<void(CommandAnswer)>;
+
+    explicit Responder(Deliver deliver) : deliver_(std::move(deliver)) {}
+
+    void resolve(nlohmann::json value) { answer({false, std::move(value)}); }
+    void reject(nlohmann::json value) { answer({true, std::move(value)}); }
+    bool answered() const { return answered_; }
+
+private:
+    void answer(CommandAnswer answer) {
+        if (answered_) return;
+        answered_ = true;
+        if (deliver_) deliver_(std::move(answer));
+    }
+
+    Deliver deliver_;
+    bool answered_ = false;
+};
+
+struct CommandRequest {
+    std::string name;
+    // The JSON arguments as parsed from the page: integers and floats stay apart.
+    nlohmann::json arguments;
+    Responder responder;
+    std::shared_ptr<AppHandle> app;
+    // The registered shared state; null when none is.
+    std::shared_ptr<Shell> shell;
+    // What later services offer the commands; null serves every call with nothing.
+    std::shared_ptr<ShellServices> services;
+};
+
+}  // namespace pexlor::desktop

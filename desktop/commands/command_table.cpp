@@ -1,0 +1,103 @@
+#include "desktop/commands/command_table.hpp"
+
+#include <array>
+#include <vector>
+
+#include "desktop/commands/state_commands.hpp"
+
+namespace pexlor::desktop {
+
+namespace {
+
+using Kind = ArgumentKind;
+
+constexpr CommandArgument kPartial[] = {{"partial", Kind::any}};
+constexpr CommandArgument kVisible[] = {{"visible", Kind::boolean}};
+constexpr CommandArgument kId[] = {{"id", Kind::text}};
+constexpr CommandArgument kProfile[] = {{"profile", Kind::record}};
+constexpr CommandArgument kCode[] = {{"code", Kind::text}};
+constexpr CommandArgument kPreset[] = {{"preset", Kind::text}};
+constexpr CommandArgument kBind[] = {{"bind", Kind::record}};
+constexpr CommandArgument kEnabled[] = {{"enabled", Kind::boolean}};
+constexpr CommandArgument kActive[] = {{"active", Kind::boolean}};
+constexpr CommandArgument kCustomCurve[] = {{"preamp", Kind::integer}, {"gains", Kind::integer_list}};
+constexpr CommandArgument kCustomProfile[] = {
+    {"name", Kind::text}, {"preamp", Kind::integer}, {"gains", Kind::integer_list}};
+constexpr CommandArgument kName[] = {{"name", Kind::text}};
+constexpr CommandArgument kEffect[] = {
+    {"effect", Kind::text}, {"enabled", Kind::boolean}, {"value", Kind::optional_integer}};
+
+constexpr std::span<const CommandArgument> kNone;
+
+const CommandSpec kCommands[] = {
+    {"state_get", kNone, true, handle_state_get},
+    {"settings_update", kPartial, true, handle_settings_update},
+    {"overlay_set_visible", kVisible, true, handle_overlay_set_visible},
+    {"overlay_toggle", kNone, true, handle_overlay_toggle},
+    {"magnifier_list_sources", kNone, true, handle_magnifier_list_sources},
+    {"help_open_guide", kNone, false},
+    {"help_open_discord", kNone, false},
+    {"update_check", kNone, false},
+    {"update_download_and_install", kNone, false},
+    {"profile_save", kProfile},
+    {"profile_delete", kId},
+    {"profile_set_active", kId},
+    {"profile_add_image", kNone},
+    {"profile_add_file", kNone},
+    {"profile_export", kId},
+    {"profile_import", kNone},
+    {"profile_export_code", kId},
+    {"profile_import_code", kCode},
+    {"cursor_presets", kNone},
+    {"cursor_preset_to_profile", kPreset},
+    {"cursor_import_image", kNone},
+    {"cursor_metrics", kNone},
+    {"cursor_restore", kNone},
+    {"bind_save", kBind},
+    {"bind_delete", kId},
+    {"bind_add_image", kNone},
+    {"bind_add_sound", kNone},
+    {"bind_trigger", kId},
+    {"bind_preview", kId},
+    {"audio_status", kNone},
+    {"audio_refresh_status", kNone},
+    {"audio_set_overlay", kEnabled},
+    {"audio_set_view_active", kActive},
+    {"audio_latest_frame", kNone},
+    {"audio_update", kPartial},
+    {"audio_list_devices", kNone},
+    {"audio_set_enabled", kEnabled},
+    {"audio_apply_profile", kId},
+    {"audio_apply_custom", kCustomCurve},
+    {"audio_save_custom_profile", kCustomProfile},
+    {"audio_delete_custom_profile", kName},
+    {"audio_set_effect", kEffect},
+    {"audio_disable_and_restore", kNone},
+    {"audio_open_config_folder", kNone},
+    {"audio_open_configurator", kNone},
+};
+
+constexpr std::size_t kLongestName = 27;
+
+// The commands of each name length, so a lookup compares only names that can match.
+using LengthBuckets = std::array<std::vector<const CommandSpec*>, kLongestName + 1>;
+
+LengthBuckets make_buckets() {
+    LengthBuckets buckets;
+    for (const auto& command : kCommands) buckets[command.name.size()].push_back(&command);
+    return buckets;
+}
+
+}  // namespace
+
+std::span<const CommandSpec> command_table() { return kCommands; }
+
+const CommandSpec* find_command(std::string_view name) {
+    static const LengthBuckets buckets = make_buckets();
+    if (name.size() >= buckets.size()) return nullptr;
+    for (const CommandSpec* command : buckets[name.size()])
+        if (command->name == name) return command;
+    return nullptr;
+}
+
+}  // namespace pexlor::desktop

@@ -1,0 +1,138 @@
+#include "desktop/commands/state_commands.hpp"
+
+#include <algorithm>
+#include <array>
+#include <utility>
+
+#include "core/store/settings_value.hpp"
+#include "desktop/commands/dispatcher.hpp"
+#include "desktop/shell/persistence.hpp"
+#include "desktop/shell/publication.hpp"
+#include "desktop/shell/shell_payloads.hpp"
+#include "desktop/shell/shell_services.hpp"
+#include "desktop/shell/switches.hpp"
+#include "overlay/log/logging.hpp"
+
+namespace pexlor::desktop {
+
+namespace {
+
+constexpr std::array<std::string_view, 28> kLiveSettingsKeys = {
+    "scale", "offsetX", "offsetY", "opacity", "colorMask", "outline", "outlineColor", "thickness", "gap",
+    "magnifierZoom", "magnifierSize", "magnifierPosX", "magnifierPosY",
+    "dynamicBaseRadius", "dynamicMaxRadius", "dynamicExpandSpeed", "dynamicRecoverSpeed", "dynamicOpacity",
+    "dynamicThickness", "dynamicColor", "dynamicShape",
+    "bindPosX", "bindPosY", "bindTextSize", "bindImageScale", "bindDurationMs", "bindFadeMs", "bindVolume",
+};
+
+nlohmann::json stored_settings_value(Shell& shell) {
+    auto store = shell.store.lock();
+    return core::settings_to_json_value(store->data.settings);
+}
+
+// `audio` belongs to the audio commands; `status` and `cursor` objects merge
+// one level deep; anything else replaces (or adds) its key.
+void merge_partial(nlohmann::json& settings, const nlohmann::json& partial) {
+    for (const auto& [key, value] : partial.items()) {
+        if (key == "audio") continue;
+        if ((key == "status" || key == "cursor") && value.is_object() && settings[key].is_object()) {
+            for (const auto& [inner, inner_value] : value.items()) settings[key][inner] = inner_value;
+            continue;
+        }
+        settings[key] = value;
+    }
+}
+
+bool all_live_keys(const nlohmann::json& partial) {
+    if (partial.empty()) return false;
+    for (const auto& [key, value] : partial.items())
+        if (!is_live_settings_key(key)) return false;
+    return true;
+}
+
+}  // namespace
+
+bool is_live_settings_key(std::string_view key) {
+    return std::find(kLiveSettingsKeys.begin(), kLiveSettingsKeys.end(), key) != kLiveSettingsKeys.end();
+}
+
+void handle_state_get(CommandCall& call) { call.resolve(state_snapshot(call.shell())); }
+
+void handle_settings_update(CommandCall& call) {
+    Shell& shell = call.shell();
+    const auto& partial = call.argument<nlohmann::json>(0);
+    if (!partial.is_object()) {
+        call.resolve(stored_settings_value(shell));
+        return;
+    }
+    const bool fast_path = all_live_keys(partial);
+    const bool has_cursor = partial.contains("cursor");
+
+    bool autostart_changed = false;
+    bool source_named = false;
+    bool launch_on_startup = false;
+    {
+        auto store = shell.store.lock();
+        auto merged = core::settings_to_json_value(store->data.settings);
+        merge_partial(merged, partial);
+        auto read = core::deserialize_settings(merged);
+        if (read) {
+            read->status = core::normalize_status_settings(std::move(read->status));
+            read->cursor = core::normalize_cursor_settings(std::move(read->cursor));
+            autostart_changed = read->launchOnStartup != store->data.settings.launchOnStartup;
+            launch_on_startup = read->launchOnStartup;
+            source_named = partial.contains("magnifierSourceName") || partial.contains("magnifierSourceId");
+            store->data.settings = std::move(*read);
+        }
+    }
+
+    auto& services = call.services();
+    if (autostart_changed) {
+        if (auto written = services.set_autostart(launch_on_startup); !written)
+            log::logger("pexlor_desktop::shell")->warn("{}", written.error());
+    }
+    if (source_named) services.resolve_magnifier_source(shell);
+    schedule_save(shell);
+    shell.overlay.send(overlay::command::SetAppearance{appearance_payload(shell)});
+    shell.overlay.send(overlay::command::SetRing{ring_payload(shell)});
+    push_bind_layout(shell);
+    services.push_magnifier(shell);
+    push_tray_state(shell);
+    if (has_cursor) services.apply_cursor(shell, false);
+    if (!fast_path) shell.overlay.send(overlay::command::SetHotkeys{hotkeys_payload(shell)});
+    notify_state_changed(shell);
+
+    call.resolve(stored_settings_value(shell));
+}
+
+void handle_overlay_set_visible(CommandCall& call) {
+    Shell& shell = call.shell();
+    set_overlay_visible(shell, call.argument<bool>(0));
+    notify_state_changed(shell);
+    bool visible = false;
+    {
+        auto store = shell.store.lock();
+        visible = store->data.settings.overlayVisible;
+    }
+    call.resolve(visible);
+}
+
+void handle_overlay_toggle(CommandCall& call) {
+    Shell& shell = call.shell();
+    const bool visible = toggle_overlay(shell);
+    notify_state_changed(shell);
+    call.resolve(visible);
+}
+
+void handle_magnifier_list_sources(CommandCall& call) {
+    auto& services = call.services();
+    const auto windows = services.list_capture_sources();
+    // A chosen window that was closed and opened again is found anew.
+    services.resolve_magnifier_source(call.shell());
+    auto entries = nlohmann::json::array();
+    for (const auto& window : windows)
+        entries.push_back({{"id", window.title}, {"kind", "window"}, {"name", window.title}});
+    call.resolve(std::move(entries));
+}
+
+}  // namespace pexlor::desktop

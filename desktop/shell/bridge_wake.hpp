@@ -1,0 +1,39 @@
+#pragma once
+// The bridge thread's wake channel and the wait that starts each pass.
+#include <chrono>
+#include <memory>
+
+#include "desktop/shell/shell_ports.hpp"
+#include "overlay/common/channel.hpp"
+#include "overlay/engine/overlay_messages.hpp"
+
+namespace pexlor::desktop {
+
+struct Wake {};
+using WakeSender = overlay::Sender<Wake>;
+using WakeReceiver = overlay::Receiver<Wake>;
+
+inline constexpr std::chrono::milliseconds kBridgeWaitLimit{300};
+
+// One wake value; a closed channel is ignored. Never blocks.
+void notify_bridge(const WakeSender& sender);
+// The `OverlayNotify` the overlay engine and the tray share: `notify_bridge` on `sender`.
+overlay::OverlayNotify bridge_notify_callback(WakeSender sender);
+
+// How a pass waits on the channel, on the same clock as the Shell's deadlines.
+class WakeWaiter {
+public:
+    virtual ~WakeWaiter() = default;
+    // Returns once a value is queued or `deadline` is reached. It may take
+    // values off; the caller drains the rest anyway.
+    virtual void wait_for_wake(WakeReceiver& wake, Instant deadline) = 0;
+};
+
+// On steady_clock. Once every sender has gone it sleeps until the deadline,
+// so passes keep their pace instead of running back to back.
+std::shared_ptr<WakeWaiter> steady_wake_waiter();
+
+// Step one of a pass: waits until 300 ms from now at most, then takes every queued value.
+void wait_and_drain(WakeReceiver& wake, MonotonicClock& clock, WakeWaiter& waiter);
+
+}  // namespace pexlor::desktop

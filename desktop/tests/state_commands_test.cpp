@@ -1,0 +1,222 @@
+#include "desktop/commands/state_commands.hpp"
+
+#include <gtest/gtest.h>
+
+#include "core/store/settings_value.hpp"
+#include "desktop/shell/persistence.hpp"
+#include "desktop/tests/support/command_driver.hpp"
+
+namespace pexlor::desktop {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::invoke;
+using testing::ShellFixture;
+using Names = std::vector<std::string>;
+
+// Runs the bridge's save step as its pass would, `after` past now.
+void pass_bridge_clock(ShellFixture& f, std::chrono::milliseconds after) {
+    f.clock->time += after;
+    persist_if_due(*f.shell, f.clock->now());
+}
+
+bool contains(const Names& names, std::string_view name) {
+    return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+TEST(SettingsUpdate, LiveKeysTakeTheFastPathAndTheFileFollowsTheDebounce) {
+    ShellFixture f;
+    const auto outcome = invoke(f, "settings_update", R"({"partial": {"thickness": 3}})");
+    ASSERT_TRUE(outcome.resolved());
+    EXPECT_EQ(outcome.answer->value["thickness"], 3.0);
+    EXPECT_DOUBLE_EQ(f.settings().thickness, 3.0);
+
+    // SetStatus is the publication's re-push of the status panel.
+    EXPECT_EQ(f.sent(), (Names{"SetAppearance", "SetRing", "SetBindLayout", "SetStatus"}));
+    EXPECT_EQ(f.services->calls, Names{"push_magnifier"});
+    EXPECT_EQ(f.tray->checks.size(), 1u);
+    EXPECT_EQ(f.app->event_names(), Names{"state:changed"});
+    EXPECT_EQ(f.app->last("state:changed").payload["settings"]["thickness"], 3.0);
+
+    EXPECT_TRUE(f.shell->save_pending.load());
+    pass_bridge_clock(f, 399ms);
+    EXPECT_FALSE(f.store_written());
+    pass_bridge_clock(f, 1ms);
+    ASSERT_TRUE(f.store_written());
+    EXPECT_EQ(f.store_file()["settings"]["thickness"], 3.0);
+}
+
+TEST(SettingsUpdate, AnyOtherKeyReSendsTheHotkeys) {
+    for (const char* partial : {R"({"hotkeyToggle": "Alt+Q"})", R"({"dynamicEnabled": true})",
+                                R"({"thickness": 2, "theme": "light"})", R"({})"}) {
+        ShellFixture f;
+        const auto outcome = invoke(f, "settings_update", std::string(R"({"partial": )") + partial + "}");
+        ASSERT_TRUE(outcome.resolved()) << partial;
+        EXPECT_EQ(f.sent(), (Names{"SetAppearance", "SetRing", "SetBindLayout", "SetHotkeys", "SetStatus"}))
+            << partial;
+        EXPECT_EQ(f.app->count("state:changed"), 1u) << partial;
+        EXPECT_TRUE(f.shell->save_pending.load()) << partial;
+    }
+}
+
+TEST(SettingsUpdate, APartialThatIsNoObjectAnswersTheStoredSettingsAndDoesNothing) {
+    for (const char* partial : {"null", "5", "[]", R"("thickness")", "true"}) {
+        ShellFixture f;
+        const auto outcome = invoke(f, "settings_update", std::string(R"({"partial": )") + partial + "}");
+        ASSERT_TRUE(outcome.resolved()) << partial;
+        EXPECT_EQ(outcome.answer->value, core::settings_to_json_value(core::default_settings())) << partial;
+        EXPECT_TRUE(f.sent().empty()) << partial;
+        EXPECT_TRUE(f.app->emitted.empty()) << partial;
+        EXPECT_TRUE(f.services->calls.empty()) << partial;
+        EXPECT_FALSE(f.shell->save_pending.load()) << partial;
+    }
+}
+
+TEST(SettingsUpdate, AMergeThatDoesNotReadStoresNothingButStillPushesAndPublishes) {
+    for (const char* partial : {R"({"thickness": "3"})", R"({"status": null})", R"({"cursor": 5})",
+                                R"({"status": {"textSize": "big"}})", R"({"scale": 2, "outline": 1})"}) {
+        ShellFixture f;
+        const auto outcome = invoke(f, "settings_update", std::string(R"({"partial": )") + partial + "}");
+        ASSERT_TRUE(outcome.resolved()) << partial;
+        EXPECT_EQ(f.settings(), core::default_settings()) << partial;
+        EXPECT_EQ(outcome.answer->value, core::settings_to_json_value(core::default_settings())) << partial;
+        EXPECT_TRUE(contains(f.sent(), "SetAppearance")) << partial;
+        EXPECT_EQ(f.app->count("state:changed"), 1u) << partial;
+    }
+}
+
+TEST(SettingsUpdate, SectionsMergeOneLevelDeepAndAreNormalised) {
+    core::StoreData data;
+    data.settings.status.showFps = true;
+    ShellFixture f(std::move(data));
+    const auto outcome = invoke(f, "settings_update", R"({"partial": {"status": {"textSize": 99}}})");
+    ASSERT_TRUE(outcome.resolved());
+    const auto stored = f.settings();
+    EXPECT_EQ(stored.status.textSize, 24u);
+    EXPECT_TRUE(stored.status.showFps) << "the other keys of the section are kept";
+    EXPECT_EQ(outcome.answer->value["status"]["textSize"], 24);
+    EXPECT_EQ(outcome.answer->value["status"]["showFps"], true);
+}
+
+TEST(SettingsUpdate, TheAudioSectionIsLeftToTheAudioCommands) {
+    ShellFixture f;
+    invoke(f, "settings_update", R"({"partial": {"audio": {"enabled": true}, "gap": 4}})");
+    EXPECT_FALSE(f.settings().audio.enabled);
+    EXPECT_DOUBLE_EQ(f.settings().gap, 4.0);
+}
+
+TEST(SettingsUpdate, AnUndefinedKeyIsKeptInTheAnswerTheSnapshotAndTheFile) {
+    ShellFixture f;
+    const auto outcome = invoke(f, "settings_update", R"({"partial": {"note": {"a": [1, 2.5]}}})");
+    ASSERT_TRUE(outcome.resolved());
+    const auto note = nlohmann::json::parse(R"({"a": [1, 2.5]})");
+    EXPECT_EQ(outcome.answer->value["note"], note);
+    EXPECT_EQ(f.app->last("state:changed").payload["settings"]["note"], note);
+    pass_bridge_clock(f, 400ms);
+    ASSERT_TRUE(f.store_written());
+    EXPECT_EQ(f.store_file()["settings"]["note"], note);
+}
+
+TEST(SettingsUpdate, StartWithWindowsIsWrittenOnlyWhenItChangesAndBeforeTheSave) {
+    {
+        core::StoreData data;
+        data.settings.launchOnStartup = true;
+        ShellFixture f(std::move(data));
+        invoke(f, "settings_update", R"({"partial": {"launchOnStartup": true}})");
+        EXPECT_FALSE(contains(f.services->calls, "set_autostart(true)"));
+    }
+    {
+        ShellFixture f;
+        struct Watch final : ShellServices {
+            Shell* shell = nullptr;
+            std::optional<bool> pending_at_call;
+            std::expected<void, std::string> set_autostart(bool) override {
+                pending_at_call = shell->save_pending.load();
+                return std::unexpected(std::string("could not write the Run entry: 5"));
+            }
+        };
+        auto watch = std::make_shared<Watch>();
+        watch->shell = f.shell.get();
+        CommandRequest request{"settings_update", nlohmann::json::parse(R"({"partial": {"launchOnStartup": true}})"),
+                               Responder(nullptr), f.app, f.shell, watch};
+        ASSERT_TRUE(invoke_dispatcher(request));
+        EXPECT_EQ(watch->pending_at_call, false);
+        // A failed write is only logged; the setting keeps the value asked for.
+        EXPECT_TRUE(f.settings().launchOnStartup);
+        EXPECT_TRUE(f.shell->save_pending.load());
+    }
+}
+
+TEST(SettingsUpdate, MagnifierSourceAndCursorKeysRunTheirServices) {
+    struct Case {
+        const char* partial;
+        Names calls;
+    };
+    const Case cases[] = {
+        {R"({"magnifierSourceId": "auto:focused"})", {"resolve_magnifier_source", "push_magnifier"}},
+        {R"({"magnifierSourceName": "Game"})", {"resolve_magnifier_source", "push_magnifier"}},
+        {R"({"cursor": {"enabled": true}})", {"push_magnifier", "apply_cursor"}},
+        // Applied even when the merge did not read, as the pointer may need putting back.
+        {R"({"cursor": null})", {"push_magnifier", "apply_cursor"}},
+        {R"({"magnifierSourceId": 5})", {"push_magnifier"}},
+    };
+    for (const auto& c : cases) {
+        ShellFixture f;
+        invoke(f, "settings_update", std::string(R"({"partial": )") + c.partial + "}");
+        EXPECT_EQ(f.services->calls, c.calls) << c.partial;
+    }
+}
+
+TEST(SettingsUpdate, TheAnswerShowsAPointerThatFailedToApply) {
+    ShellFixture f;
+    f.services->cursor_fails = true;
+    const auto outcome = invoke(f, "settings_update", R"({"partial": {"cursor": {"enabled": true}}})");
+    ASSERT_TRUE(outcome.resolved());
+    EXPECT_EQ(outcome.answer->value["cursor"]["enabled"], false);
+}
+
+TEST(OverlayCommands, ToggleAndSetVisibleWriteAtOnceAndPublish) {
+    ShellFixture f;
+    auto outcome = invoke(f, "overlay_toggle");
+    EXPECT_EQ(outcome.answer->value, true);
+    ASSERT_TRUE(f.store_written());
+    EXPECT_EQ(f.store_file()["settings"]["overlayVisible"], true);
+    EXPECT_EQ(f.app->count("state:changed"), 1u);
+
+    outcome = invoke(f, "overlay_toggle");
+    EXPECT_EQ(outcome.answer->value, false);
+    EXPECT_EQ(f.store_file()["settings"]["overlayVisible"], false);
+    EXPECT_EQ(f.app->count("state:changed"), 2u);
+
+    outcome = invoke(f, "overlay_set_visible", R"({"visible": true})");
+    EXPECT_EQ(outcome.answer->value, true);
+    EXPECT_EQ(f.store_file()["settings"]["overlayVisible"], true);
+    EXPECT_EQ(f.app->count("state:changed"), 3u);
+    EXPECT_FALSE(f.tray->checks.empty());
+    EXPECT_TRUE(f.tray->checks.back().crosshair);
+}
+
+TEST(StateGet, AnswersTheSnapshotAndChangesNothing) {
+    ShellFixture f;
+    const auto outcome = invoke(f, "state_get");
+    ASSERT_TRUE(outcome.resolved());
+    EXPECT_EQ(outcome.answer->value["settings"], core::settings_to_json_value(core::default_settings()));
+    EXPECT_TRUE(outcome.answer->value.contains("statusMetrics"));
+    EXPECT_TRUE(f.sent().empty());
+    EXPECT_TRUE(f.app->emitted.empty());
+}
+
+TEST(MagnifierSources, OneEntryPerWindowAfterTheSourceIsResolvedAgain) {
+    ShellFixture f;
+    EXPECT_EQ(invoke(f, "magnifier_list_sources").answer->value, nlohmann::json::array());
+    f.services->windows = {{"Game", 11}, {"notes", 12}};
+    f.services->calls.clear();
+    const auto outcome = invoke(f, "magnifier_list_sources");
+    EXPECT_EQ(outcome.answer->value, nlohmann::json::parse(R"([{"id": "Game", "kind": "window", "name": "Game"},
+                                                               {"id": "notes", "kind": "window", "name": "notes"}])"));
+    EXPECT_EQ(f.services->calls, (Names{"list_capture_sources", "resolve_magnifier_source"}));
+    EXPECT_TRUE(f.sent().empty()) << "the refreshed target goes with the next magnifier push";
+}
+
+}  // namespace
+}  // namespace pexlor::desktop

@@ -1,0 +1,57 @@
+#include "overlay/engine/window_pixels.hpp"
+
+#include <gtest/gtest.h>
+
+#include "core/raster/color.hpp"
+
+namespace pexlor::overlay {
+namespace {
+
+CrosshairFrames cross_frames() {
+    CrosshairFrames frames{{{std::vector<std::uint8_t>(9 * 9 * 4, 0), 0}}, 9, 9};
+    auto& px = frames.frames[0].pixels;
+    for (std::size_t i = 0; i < 9; ++i) {
+        for (const std::size_t at : {(4 * 9 + i) * 4, (i * 9 + 4) * 4}) {
+            px[at] = static_cast<std::uint8_t>(30 * i);
+            px[at + 1] = 200;
+            px[at + 2] = 7;
+            px[at + 3] = static_cast<std::uint8_t>(i % 2 == 0 ? 255 : 128);
+        }
+    }
+    return frames;
+}
+
+// The plain conversion of the whole picture is what the window must get.
+TEST(WindowPixels, ConvertingTheExtentGivesTheWholePictureConverted) {
+    const auto frames = cross_frames();
+    CrosshairAppearance look;
+    look.visible = true;
+    RingSettings ring;
+    ring.enabled = true;  // a window larger than the canvas: empty rows and margins
+    ring.maxRadius = 20;
+    for (const double scale : {1.0, 2.5, 4.0}) {
+        look.scale = scale;
+        auto composed = compose_crosshair({frames, 0, look, ring, {800, 600}});
+        auto& picture = std::get<CrosshairPicture>(composed);
+        // Something drawn later outside the crosshair, as the ring will be.
+        picture.rgba[(1 * picture.width + 2) * 4 + 3] = 255;
+        picture.rgba[(1 * picture.width + 2) * 4] = 99;
+        widen_extent(picture, 2, 1, 3, 2);
+        std::vector<std::uint8_t> window_memory(picture.rgba.size(), 0xAB);  // whatever the memory held
+        write_premultiplied(picture, window_memory);
+        EXPECT_EQ(window_memory, core::to_premultiplied_bgra(picture.rgba, 1.0)) << scale;
+    }
+}
+
+TEST(WindowPixels, AnEmptyExtentClearsTheWindow) {
+    CrosshairPicture picture;
+    picture.width = 3;
+    picture.height = 2;
+    picture.rgba.assign(24, 0);
+    std::vector<std::uint8_t> window_memory(24, 0xAB);
+    write_premultiplied(picture, window_memory);
+    EXPECT_EQ(window_memory, std::vector<std::uint8_t>(24, 0));
+}
+
+}  // namespace
+}  // namespace pexlor::overlay

@@ -1,0 +1,101 @@
+// A slider drag: settings_update with one live key, through the dispatcher,
+// including the publication of state:changed it ends with. Side by side: the
+// 24 built-ins alone, and the same library with a 200-frame 256x256 profile.
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <filesystem>
+#include <random>
+
+#include "core/common/base64.hpp"
+#include "core/store/builtin_library.hpp"
+#include "desktop/commands/dispatcher.hpp"
+#include "desktop/shell/publication.hpp"
+#include "desktop/shell/shell.hpp"
+#include "overlay/log/logging.hpp"
+
+namespace pexlor {
+namespace {
+
+// Counts what reaches the settings window without keeping it.
+struct CountingApp final : desktop::AppHandle {
+    void emit(std::string_view, const nlohmann::json& payload) override { bytes += payload.dump().size(); }
+    void emit_text(std::string_view, std::string json_text) override { bytes += json_text.size(); }
+    void request_exit(int) override {}
+    void spawn_task(std::function<void()>) override {}
+    void open_settings_window() override {}
+    std::size_t bytes = 0;
+};
+
+core::Profile animated_profile(std::uint32_t side, std::size_t frames) {
+    std::mt19937 random(7);
+    std::vector<std::uint8_t> pixels(std::size_t{side} * side * 4);
+    core::Profile profile;
+    profile.id = "big";
+    profile.name = "Big";
+    profile.width = side;
+    profile.height = side;
+    core::Animation animation;
+    for (std::size_t i = 0; i < frames; ++i) {
+        for (auto& byte : pixels) byte = static_cast<std::uint8_t>(random());
+        animation.frames.push_back({core::base64_encode(pixels), 40});
+    }
+    profile.pixels = animation.frames.front().pixels;
+    profile.animation = std::move(animation);
+    return profile;
+}
+
+// `publish_only`: the publication alone, to tell its share of a request.
+void run(benchmark::State& state, bool large_library, bool publish_only) {
+    log::init_logging(log::parse_log_filter("off"), log::ColorStyle::never);
+    core::StoreData data;
+    if (!core::ensure_default_profiles(data)) {
+        state.SkipWithError("the built-ins did not build");
+        return;
+    }
+    if (large_library) data.profiles.push_back(animated_profile(256, 200));
+    const auto folder = std::filesystem::temp_directory_path() / "pexlor-command-bench";
+    // The overlay's end is dropped: sends cost their building, not a growing queue.
+    auto [commands, events] = overlay::make_channel<overlay::OverlayCommand>();
+    auto [event_sender, event_receiver] = overlay::make_channel<overlay::OverlayEvent>();
+    { auto dropped = std::move(events); }
+    auto shell = std::make_shared<desktop::Shell>(desktop::ShellParts{
+        overlay::OverlayHandle(std::move(commands), std::move(event_receiver), std::nullopt, 0, nullptr), nullptr,
+        core::Store{(folder / "pexlor-store.json").string(), std::move(data), std::nullopt}, desktop::ApoStatus{}});
+    auto app = std::make_shared<CountingApp>();
+    shell->app.set(app);
+    desktop::notify_state_changed(*shell);  // the first publication encodes every profile
+    app->bytes = 0;
+
+    int step = 0;
+    const auto slider_request = [&] {
+        desktop::CommandRequest request{"settings_update",
+                                        {{"partial", {{"thickness", static_cast<double>(step++ % 8)}}}},
+                                        desktop::Responder([](desktop::CommandAnswer answer) {
+                                            benchmark::DoNotOptimize(answer);
+                                        }),
+                                        app, shell, nullptr};
+        benchmark::DoNotOptimize(desktop::invoke_dispatcher(request));
+    };
+    for (auto _ : state) {
+        if (publish_only)
+            desktop::notify_state_changed(*shell);
+        else
+            slider_request();
+    }
+    state.counters["published_bytes"] =
+        benchmark::Counter(static_cast<double>(app->bytes) / static_cast<double>(state.iterations()));
+    std::error_code ignored;
+    std::filesystem::remove_all(folder, ignored);
+}
+
+void slider_drag(benchmark::State& state, bool large_library) { run(state, large_library, false); }
+void publication(benchmark::State& state, bool large_library) { run(state, large_library, true); }
+
+BENCHMARK_CAPTURE(slider_drag, builtins_24, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(slider_drag, builtins_24_plus_200x256x256, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(publication, builtins_24, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(publication, builtins_24_plus_200x256x256, true)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+}  // namespace pexlor

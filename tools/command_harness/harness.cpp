@@ -1,0 +1,234 @@
+#include "tools/command_harness/harness.hpp"
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "core/json/reader.hpp"
+#include "core/store/builtin_library.hpp"
+#include "core/store/data_paths.hpp"
+#include "core/store/store_file.hpp"
+#include "desktop/commands/dispatcher.hpp"
+#include "desktop/commands/rejections.hpp"
+#include "desktop/shell/bridge.hpp"
+#include "desktop/shell/message_names.hpp"
+#include "desktop/shell/publication.hpp"
+#include "desktop/shell/shell_payloads.hpp"
+#include "overlay/log/logging.hpp"
+
+namespace pexlor::tools {
+
+namespace {
+
+using desktop::AppHandle;
+using desktop::TrayAction;
+
+// One line per thing that happens, whichever thread it happens on.
+class Output {
+public:
+    explicit Output(std::ostream& stream) : stream_(stream) {}
+
+    void line(const nlohmann::json& value) {
+        std::lock_guard lock(mutex_);
+        if (closed_) return;
+        stream_ << value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n' << std::flush;
+    }
+    // What the program does after its exit (the overlay's Quit) is not part of the run.
+    void close() {
+        std::lock_guard lock(mutex_);
+        closed_ = true;
+    }
+
+private:
+    std::mutex mutex_;
+    std::ostream& stream_;
+    bool closed_ = false;
+};
+
+class HarnessApp final : public AppHandle {
+public:
+    explicit HarnessApp(Output& output) : output_(output) {}
+
+    void emit(std::string_view event, const nlohmann::json& payload) override {
+        output_.line({{"event", event}, {"payload", payload}});
+    }
+    void emit_text(std::string_view event, std::string json_text) override {
+        auto payload = core::json::parse_value(json_text);
+        emit(event, payload ? *payload : nlohmann::json(json_text));
+    }
+    void request_exit(int code) override {
+        output_.line({{"exit", code}});
+        std::lock_guard lock(mutex_);
+        exit_code_ = code;
+        exited_.notify_all();
+    }
+    void spawn_task(std::function<void()> task) override { std::thread(std::move(task)).detach(); }
+    void open_settings_window() override {}
+
+    int wait_for_exit() {
+        std::unique_lock lock(mutex_);
+        exited_.wait(lock, [&] { return exit_code_.has_value(); });
+        return *exit_code_;
+    }
+
+private:
+    Output& output_;
+    std::mutex mutex_;
+    std::condition_variable exited_;
+    std::optional<int> exit_code_;
+};
+
+class HarnessTray final : public desktop::TrayPort {
+public:
+    explicit HarnessTray(Output& output) : output_(output) {}
+
+    void set_checks(desktop::TrayChecks checks) override {
+        output_.line({{"tray", {checks.crosshair, checks.magnifier, checks.audioRadar}}});
+    }
+    std::optional<TrayAction> try_action() override {
+        std::lock_guard lock(mutex_);
+        if (actions_.empty()) return std::nullopt;
+        const auto action = actions_.front();
+        actions_.pop_front();
+        return action;
+    }
+    void queue(TrayAction action) {
+        std::lock_guard lock(mutex_);
+        actions_.push_back(action);
+    }
+
+private:
+    Output& output_;
+    std::mutex mutex_;
+    std::deque<TrayAction> actions_;
+};
+
+// The overlay handle wakes its thread after every send through a plain
+// function; here the wake prints what was sent.
+struct OverlayWatch {
+    Output* output = nullptr;
+    overlay::Receiver<overlay::OverlayCommand> commands;
+    std::mutex mutex;
+};
+OverlayWatch* g_overlay_watch = nullptr;
+
+void print_sent_commands(std::uint32_t) {
+    std::lock_guard lock(g_overlay_watch->mutex);
+    while (auto command = g_overlay_watch->commands.try_recv())
+        g_overlay_watch->output->line({{"overlay", desktop::overlay_command_name(*command)}});
+}
+
+// As start-up does: load, migrate, save; a problem is logged and the run goes on.
+core::Store open_store() {
+    auto load = core::load_store(core::store_file_path());
+    auto log = log::logger("pexlor_desktop");
+    if (auto warning = core::store_load_warning(load)) log->warn("{}", *warning);
+    if (auto migrated = core::ensure_default_profiles(load.store.data); !migrated)
+        log->error("{}", migrated.error());
+    if (auto saved = core::save_store(load.store); !saved) log->warn("could not save the store: {}", saved.error());
+    return std::move(load.store);
+}
+
+std::optional<overlay::OverlayEvent> event_from(const nlohmann::json& line) {
+    auto event = desktop::overlay_event_named(line["overlayEvent"].get<std::string>());
+    if (!event) return std::nullopt;
+    if (auto* bind = std::get_if<overlay::event::BindTriggered>(&*event))
+        if (line.contains("id") && line["id"].is_string()) bind->id = line["id"].get<std::string>();
+    if (auto* notice = std::get_if<overlay::event::Notice>(&*event))
+        if (line.contains("text") && line["text"].is_string()) notice->text = line["text"].get<std::string>();
+    return event;
+}
+
+}  // namespace
+
+nlohmann::json command_table_json() {
+    auto table = nlohmann::json::object();
+    for (const auto& command : desktop::command_table()) {
+        auto arguments = nlohmann::json::array();
+        for (const auto& argument : command.arguments)
+            arguments.push_back({argument.key, desktop::argument_kind_name(argument.kind)});
+        table[std::string(command.name)] = std::move(arguments);
+    }
+    return table;
+}
+
+int run_command_harness(std::istream& input, std::ostream& stream) {
+    Output output(stream);
+    auto app = std::make_shared<HarnessApp>(output);
+    auto tray = std::make_shared<HarnessTray>(output);
+    auto services = std::make_shared<desktop::ShellServices>();
+
+    auto [command_sender, command_receiver] = overlay::make_channel<overlay::OverlayCommand>();
+    auto [event_sender, event_receiver] = overlay::make_channel<overlay::OverlayEvent>();
+    OverlayWatch watch{&output, std::move(command_receiver), {}};
+    g_overlay_watch = &watch;
+    auto [wake_sender, wake_receiver] = overlay::make_channel<desktop::Wake>();
+
+    auto shell = std::make_shared<desktop::Shell>(desktop::ShellParts{
+        // A thread id of its own so the handle calls the wake after each send.
+        overlay::OverlayHandle(std::move(command_sender), std::move(event_receiver), std::nullopt, 1,
+                               print_sent_commands),
+        tray, open_store(), desktop::ApoStatus{}});
+    desktop::record_switch_baseline(*shell);
+    desktop::resync_overlay(*shell);
+    shell->app.set(app);
+
+    desktop::BridgeContext context{app, std::move(wake_receiver),
+                                   shell->clock->now() + desktop::kUpdateCheckInterval, shell, services,
+                                   desktop::steady_wake_waiter()};
+    std::thread bridge(desktop::bridge_thread_main, std::move(context));
+
+    std::string text;
+    while (std::getline(input, text)) {
+        if (text.find_first_not_of(" \t\r") == std::string::npos) continue;
+        auto parsed = core::json::parse_value(text);
+        if (!parsed || !parsed->is_object()) {
+            output.line({{"rejected", parsed ? std::string("a line must be a JSON object") : parsed.error()}});
+            continue;
+        }
+        const auto& line = *parsed;
+        if (line.contains("command") && line["command"].is_string()) {
+            desktop::CommandRequest request{line["command"].get<std::string>(),
+                                            line.contains("args") ? line["args"] : nlohmann::json::object(),
+                                            desktop::Responder([&](desktop::CommandAnswer answer) {
+                                                output.line({{answer.rejected ? "rejected" : "answer",
+                                                              std::move(answer.value)}});
+                                            }),
+                                            app, shell, services};
+            if (!desktop::invoke_dispatcher(request))
+                request.responder.reject(desktop::command_not_found_error(request.name));
+        } else if (line.contains("overlayEvent") && line["overlayEvent"].is_string()) {
+            auto event = event_from(line);
+            if (!event) {
+                output.line({{"rejected", "unknown overlay event " + line["overlayEvent"].get<std::string>()}});
+                continue;
+            }
+            event_sender.send(std::move(*event));
+            desktop::notify_bridge(wake_sender);
+        } else if (line.contains("trayAction") && line["trayAction"].is_string()) {
+            auto action = desktop::tray_action_named(line["trayAction"].get<std::string>());
+            if (!action) {
+                output.line({{"rejected", "unknown tray action " + line["trayAction"].get<std::string>()}});
+                continue;
+            }
+            tray->queue(*action);
+            desktop::notify_bridge(wake_sender);
+        } else {
+            output.line({{"rejected", "a line needs \"command\", \"overlayEvent\" or \"trayAction\" as text"}});
+        }
+    }
+
+    tray->queue(TrayAction::Quit);
+    desktop::notify_bridge(wake_sender);
+    const int code = app->wait_for_exit();
+    bridge.join();
+    output.close();
+    shell.reset();
+    g_overlay_watch = nullptr;
+    return code;
+}
+
+}  // namespace pexlor::tools
