@@ -28,6 +28,7 @@ target_link_libraries(pexlor-headers-spdlog INTERFACE pexlor::fmt)
 
 find_package(Threads REQUIRED)
 include(${CMAKE_CURRENT_LIST_DIR}/image_libraries.cmake)
+include(${CMAKE_CURRENT_LIST_DIR}/desktop_libraries.cmake)
 
 if(PEXLOR_BUILD_TESTS)
   if(CMAKE_CROSSCOMPILING)

@@ -3,4 +3,6 @@
 
 #include "desktop/app/run.hpp"
 
-int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) { return pexlor::desktop::run_program(); }
+// Ended here, not by returning: the detached threads (bridge, sounds) must not
+// meet the static destructors that a return would run.
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) { ExitProcess(static_cast<UINT>(pexlor::desktop::run_program())); }

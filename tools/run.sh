@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the Windows program and starts it under Wine on the current display
 # (a private Xvfb display when there is none). Its Wine prefix, and so its
-# data folder, lives in the build tree.
+# data folder, lives in the build tree. The settings window opens in Linux
+# chromium as an app window (PEXLOR_BROWSER, unless one is set already).
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
@@ -10,6 +11,8 @@ cmake --build --preset windows --target pexlor
 export WINEPREFIX="$root/build/windows/run-prefix"
 export WINEDEBUG=-all
 export WINEDLLOVERRIDES="mscoree,mshtml="
+export PEXLOR_BROWSER="${PEXLOR_BROWSER:-$root/tools/wine/chromium-app.sh}"
+export PEXLOR_CHROMIUM_PROFILE="$root/build/windows/run-chromium-profile"
 if [ -z "${DISPLAY:-}" ]; then
   echo "run: no DISPLAY; starting Pexlor on a private Xvfb display" >&2
   exec tools/wine/with-display.sh wine build/windows/desktop/pexlor.exe

@@ -6,12 +6,18 @@ root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
 jobs=$(nproc)
 
+# CPU time of the finished children of this shell: what a stage costs on a
+# machine of any size or load, beside its wall time here.
+tick=$(getconf CLK_TCK)
+cpu_seconds() { awk -v tick="$tick" '{ printf "%d", ($16 + $17) / tick }' "/proc/$$/stat"; }
+
 stage() {
   local name=$1; shift
-  local start=$SECONDS
+  local start=$SECONDS cpu
+  cpu=$(cpu_seconds)
   echo "=== $name"
   "$@"
-  echo "=== $name: $((SECONDS - start)) s"
+  echo "=== $name: $((SECONDS - start)) s, $(($(cpu_seconds) - cpu)) CPU-s"
 }
 
 build() { cmake --preset "$1" >/dev/null && cmake --build --preset "$1" -j "$jobs" "${@:2}"; }
@@ -23,9 +29,13 @@ stage "sanitizer tests" ctest --preset linux-asan -j "$jobs"
 stage "windows build" build windows
 # The Win32 suites open windows, so Wine gets a display of its own.
 stage "windows tests under wine" tools/wine/with-display.sh ctest --preset windows -j "$jobs"
+# pexlor.exe as a whole: its settings host driven by Playwright, the overlay on the X screen.
+stage "end to end under wine" tools/wine/with-display.sh tests/e2e/run-e2e.sh build/windows
 stage "fuzz build" build fuzz --target fuzzers
 stage "fuzzing" tools/fuzz/run-fuzzers.sh build/fuzz
+# ASan cannot see uninitialised reads: the seeds and what the fuzzers found, under memcheck.
+stage "fuzz corpora under valgrind" tools/fuzz/replay-valgrind.sh build/linux build/fuzz
 if [ -f tests/ui/package.json ]; then
   stage "front-end tests" npm --prefix tests/ui test
 fi
-echo "all tests passed"
+echo "all tests passed: $SECONDS s, $(cpu_seconds) CPU-s"

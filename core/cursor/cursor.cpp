@@ -47,7 +47,7 @@ public:
     std::expected<std::span<const std::uint8_t>, std::string> resample(std::span<const std::uint8_t> frame) {
         if (large_source_) {
             triangle_source_.samples.assign(frame.begin(), frame.end());
-            auto resized = picture::resample_triangle(triangle_source_, nw_, nh_);
+            auto resized = picture::resample_triangle(triangle_source_, nw_, nh_, picture::AlphaWeighting::none);
             if (!resized) return std::unexpected(resized.error());
             triangle_result_ = std::move(*resized);
             if (triangle_result_.samples.size() != std::size_t{nw_} * nh_ * 4)

@@ -5,6 +5,7 @@
 #include <cstdlib>
 
 #include "core/common/base64.hpp"
+#include "core/fuzz/picture_fuzz_checks.hpp"
 #include "core/gif/gif_decode.hpp"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -19,6 +20,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     for (const auto& frame : animation->frames) {
         const auto bytes = base64_decode(frame.pixels);
         if (!bytes || bytes->size() != area * 4 || frame.delay == 0) std::abort();
+        fuzz::observe(*bytes);
     }
     return 0;
 }

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "core/common/white_space.hpp"
+#include "core/fuzz/picture_fuzz_checks.hpp"
 #include "core/picture/profile_frames.hpp"
 #include "core/share/crosshair_file.hpp"
 #include "core/share/share_code.hpp"
@@ -48,7 +49,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (profile.error().empty()) std::abort();
         return 0;
     }
-    if (!profile_frames(*profile)) std::abort();
+    const auto frames = profile_frames(*profile);
+    if (!frames) std::abort();
+    for (const RgbaFrame& frame : *frames) fuzz::observe(frame.pixels);
     if (trim_white_space(text).starts_with('{')) check_crosshair_file(*profile);
     else check_share_code(*profile);
     return 0;

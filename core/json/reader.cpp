@@ -412,42 +412,32 @@ Result<bool> Reader::take_null() {
     return true;
 }
 
-namespace {
-
 template <class T>
-Result<T> integer_from(const auto& number, std::string_view expected, const auto& positioned) {
-    using Kind = typename std::remove_cvref_t<decltype(number)>::Kind;
-    switch (number.kind) {
-        case Kind::unsigned_integer:
-            if (number.unsigned_value <= static_cast<std::uint64_t>(std::numeric_limits<T>::max()))
-                return static_cast<T>(number.unsigned_value);
-            return std::unexpected(positioned(invalid_value(describe_unsigned(number.unsigned_value), expected)));
-        case Kind::negative_integer:
+Result<T> Reader::read_integer(std::string_view expected) {
+    const auto start = value_start();
+    if (!start) return std::unexpected(start.error());
+    if (*start != '-' && !is_digit(*start)) return std::unexpected(invalid_type_error(expected));
+    auto number = read_number(true);
+    if (!number) return std::unexpected(number.error());
+    switch (number->kind) {
+        case Number::Kind::unsigned_integer:
+            if (number->unsigned_value <= static_cast<std::uint64_t>(std::numeric_limits<T>::max()))
+                return static_cast<T>(number->unsigned_value);
+            return std::unexpected(error_here(invalid_value(describe_unsigned(number->unsigned_value), expected)));
+        case Number::Kind::negative_integer:
             if constexpr (std::numeric_limits<T>::is_signed) {
-                if (number.signed_value >= static_cast<std::int64_t>(std::numeric_limits<T>::min()))
-                    return static_cast<T>(number.signed_value);
+                if (number->signed_value >= static_cast<std::int64_t>(std::numeric_limits<T>::min()))
+                    return static_cast<T>(number->signed_value);
             }
-            return std::unexpected(positioned(invalid_value(describe_signed(number.signed_value), expected)));
-        case Kind::floating: break;
+            return std::unexpected(error_here(invalid_value(describe_signed(number->signed_value), expected)));
+        case Number::Kind::floating: break;
     }
-    return std::unexpected(positioned(invalid_type(describe_float(number.float_value), expected)));
+    return std::unexpected(error_here(invalid_type(describe_float(number->float_value), expected)));
 }
 
-}  // namespace
-
-#define PEXLOR_READ_INTEGER(T, expected)                                                            \
-    const auto start = value_start();                                                               \
-    if (!start) return std::unexpected(start.error());                                              \
-    if (*start != '-' && !is_digit(*start)) return std::unexpected(invalid_type_error(expected));   \
-    auto number = read_number(true);                                                                    \
-    if (!number) return std::unexpected(number.error());                                            \
-    return integer_from<T>(*number, expected, [this](std::string_view m) { return error_here(m); })
-
-Result<std::uint32_t> Reader::read_u32() { PEXLOR_READ_INTEGER(std::uint32_t, expect_u32); }
-Result<std::uint64_t> Reader::read_u64() { PEXLOR_READ_INTEGER(std::uint64_t, expect_u64); }
-Result<std::int32_t> Reader::read_i32() { PEXLOR_READ_INTEGER(std::int32_t, expect_i32); }
-
-#undef PEXLOR_READ_INTEGER
+Result<std::uint32_t> Reader::read_u32() { return read_integer<std::uint32_t>(expect_u32); }
+Result<std::uint64_t> Reader::read_u64() { return read_integer<std::uint64_t>(expect_u64); }
+Result<std::int32_t> Reader::read_i32() { return read_integer<std::int32_t>(expect_i32); }
 
 Result<double> Reader::read_f64() {
     const auto start = value_start();

@@ -126,6 +126,9 @@ private:
     Result<char> value_start();
     Result<void> read_literal(std::string_view rest);
     Result<Number> read_number(bool convert);
+    // An integer literal that fits T; `expected` names T in the errors.
+    template <class T>
+    Result<T> read_integer(std::string_view expected);
     template <class Sink>
     Result<void> walk_value(Sink& sink);
     // Reads a string whose opening quote is next. The result views either

@@ -13,7 +13,16 @@ namespace {
 using picture::DecodedPicture;
 using picture::DecodeLimits;
 
-constexpr DecodeLimits kScaledLimits{UINT32_MAX, UINT32_MAX, 512ull << 20};
+// A picture scaled to fit 512 holds its decoded samples, the scaler's
+// buffers and the scaled samples at once, so all of them come out of the
+// budget, before a sample is allocated.
+std::uint64_t fitting_bytes(std::uint32_t width, std::uint32_t height, int channels) {
+    const PictureSize size = fit_within_512(width, height);
+    if (size.width == width && size.height == height) return 0;
+    return picture::resample_bytes(width, height, size.width, size.height, channels);
+}
+
+constexpr DecodeLimits kScaledLimits{UINT32_MAX, UINT32_MAX, 512ull << 20, &fitting_bytes};
 constexpr DecodeLimits kShareFrameLimits{512, 512, 64ull << 20};
 constexpr std::string_view kUnreadable = "Could not read the image.";
 

@@ -1,5 +1,8 @@
-// JPEG through TurboJPEG. Warnings (a truncated or slightly damaged stream)
-// still give a picture; only fatal errors fail.
+// JPEG through TurboJPEG. A warning (a truncated or damaged stream) stops the
+// decode and fails it with the library's text: after a warning TurboJPEG
+// reports a later fatal error as a warning too, with rows left unwritten,
+// and the rows it makes up for a cut file cost as much as real ones (a few
+// hundred bytes can claim 9000 x 9000).
 #include <turbojpeg.h>
 
 #include <climits>
@@ -58,15 +61,15 @@ std::expected<DecodedPicture, std::string> read_jpeg(std::span<const std::uint8_
     const int decoded_channels = tjPixelSize[pixel_format];
     // Output samples, plus two bytes a component for a progressive picture's coefficients.
     const unsigned working = static_cast<unsigned>(decoded_channels) + (is_progressive(bytes) ? 2u * components : 0u);
-    if (auto fits = check_limits(static_cast<unsigned>(width), static_cast<unsigned>(height), working, limits); !fits)
+    if (auto fits = check_limits(static_cast<unsigned>(width), static_cast<unsigned>(height), working, cmyk ? 3 : decoded_channels, limits); !fits)
         return std::unexpected(fits.error());
 
     DecodedPicture picture{.width = static_cast<std::uint32_t>(width), .height = static_cast<std::uint32_t>(height),
                            .channels = cmyk ? 3 : decoded_channels};
     picture.samples.resize(std::size_t{picture.width} * picture.height * static_cast<unsigned>(decoded_channels));
     // LIMITSCANS refuses progressive files with absurd scan counts (a known way to burn CPU).
-    if (tjDecompress2(handle.get(), bytes.data(), size, picture.samples.data(), width, 0, height, pixel_format, TJFLAG_LIMITSCANS) != 0 &&
-        tjGetErrorCode(handle.get()) == TJERR_FATAL)
+    if (tjDecompress2(handle.get(), bytes.data(), size, picture.samples.data(), width, 0, height, pixel_format,
+                      TJFLAG_LIMITSCANS | TJFLAG_STOPONWARNING) != 0)
         return std::unexpected(read_error(tjGetErrorStr2(handle.get())));
     if (cmyk) cmyk_to_rgb_in_place(picture.samples);
     return picture;

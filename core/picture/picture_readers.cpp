@@ -17,12 +17,19 @@ bool starts_with(std::span<const std::uint8_t> bytes, std::string_view magic, st
 std::string read_error(std::string_view detail) { return fmt::format("Could not read the image: {}", detail); }
 
 std::expected<void, std::string> check_limits(std::uint64_t width, std::uint64_t height, std::uint64_t bytes_per_pixel,
-                                              const DecodeLimits& limits) {
+                                              int channels, const DecodeLimits& limits) {
     if (width > limits.max_width || height > limits.max_height)
         return std::unexpected(read_error(
             fmt::format("{}\u00d7{} is larger than the {}\u00d7{} limit.", width, height, limits.max_width, limits.max_height)));
-    // Sides below 2^32 and at most 16 bytes a pixel: the product fits in 64 bits.
-    if (width * height * bytes_per_pixel > limits.max_alloc_bytes)
+    // Sides below 2^32: the pixel count fits in 64 bits; the rest saturates.
+    const std::uint64_t pixels = width * height;
+    std::uint64_t total = bytes_per_pixel != 0 && pixels > UINT64_MAX / bytes_per_pixel ? UINT64_MAX : pixels * bytes_per_pixel;
+    if (limits.after_decode_bytes) {
+        const std::uint64_t after =
+            limits.after_decode_bytes(static_cast<std::uint32_t>(width), static_cast<std::uint32_t>(height), channels);
+        total = after > UINT64_MAX - total ? UINT64_MAX : total + after;
+    }
+    if (total > limits.max_alloc_bytes)
         return std::unexpected(read_error(fmt::format("a {}\u00d7{} picture needs more than {} MiB to decode.", width, height,
                                                       limits.max_alloc_bytes >> 20)));
     return {};

@@ -11,8 +11,9 @@
 
 namespace pexlor::core::picture {
 
-// Leaves new elements uninitialised: the decoders overwrite every sample, and
-// zeroing a photo-sized buffer first costs as much as a fast decode.
+// Leaves new elements uninitialised: zeroing a photo-sized buffer first costs
+// as much as a fast decode. Only for decoders that either write every sample
+// or fail; a reader whose library may stop part way fills its buffer itself.
 template <class T>
 struct UninitialisedAllocator : std::allocator<T> {
     template <class U>
@@ -40,12 +41,16 @@ struct DecodeLimits {
     std::uint32_t max_width;
     std::uint32_t max_height;
     std::uint64_t max_alloc_bytes;
+    // What the step after decoding (scaling) allocates while the decoded
+    // samples are still held, so the budget covers both; none when nothing follows.
+    std::uint64_t (*after_decode_bytes)(std::uint32_t width, std::uint32_t height, int channels) = nullptr;
 };
 
-// Fails with the reader's text when width, height or the decoder's estimated
-// allocation (bytes per pixel times the pixel count) is over the limits.
+// Fails with the reader's text when width, height or the estimated
+// allocation (the decoder's bytes per pixel times the pixel count, plus what
+// follows the decode for a picture of `channels` channels) is over the limits.
 std::expected<void, std::string> check_limits(std::uint64_t width, std::uint64_t height, std::uint64_t bytes_per_pixel,
-                                              const DecodeLimits& limits);
+                                              int channels, const DecodeLimits& limits);
 
 // "Could not read the image: {detail}"
 std::string read_error(std::string_view detail);

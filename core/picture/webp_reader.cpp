@@ -33,7 +33,7 @@ std::expected<DecodedPicture, std::string> read_webp(std::span<const std::uint8_
     const int channels = config.input.has_alpha ? 4 : 3;
     // Lossless (or mixed) pictures also keep one 32-bit ARGB word a pixel while decoding.
     const unsigned working = static_cast<unsigned>(channels) + (config.input.format == 1 ? 0u : 4u);
-    if (auto fits = check_limits(width, height, working, limits); !fits) return std::unexpected(fits.error());
+    if (auto fits = check_limits(width, height, working, channels, limits); !fits) return std::unexpected(fits.error());
 
     DecodedPicture picture{.width = width, .height = height, .channels = channels};
     picture.samples.resize(std::size_t{width} * height * static_cast<unsigned>(channels));

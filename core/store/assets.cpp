@@ -14,11 +14,29 @@ std::string assets_dir(const StorePorts& ports) { return join_path(data_dir(port
 
 bool is_ascii_alnum(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
+char lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool is_device_name(std::string_view name) {
+    std::string_view stem = name.substr(0, name.find('.'));
+    while (!stem.empty() && stem.back() == ' ') stem.remove_suffix(1);
+    std::string folded;
+    for (const char c : stem) folded.push_back(lower(c));
+    for (const std::string_view device : {"con", "prn", "aux", "nul", "conin$", "conout$"})
+        if (folded == device) return true;
+    if (folded.size() < 4 || (!folded.starts_with("com") && !folded.starts_with("lpt"))) return false;
+    const std::string_view number = std::string_view(folded).substr(3);
+    // A digit, or the superscripts 1, 2 and 3 that Windows also takes.
+    return (number.size() == 1 && number[0] >= '0' && number[0] <= '9') || number == "\xc2\xb9" || number == "\xc2\xb2" ||
+           number == "\xc2\xb3";
+}
+
 }  // namespace
 
 bool is_plain_file_name(std::string_view name) {
     if (name.empty() || name == "." || name == "..") return false;
-    return name.find_first_of("\\/:") == std::string_view::npos;
+    if (name.find_first_of("\\/:") != std::string_view::npos) return false;
+    if (name.back() == '.' || name.back() == ' ') return false;
+    return !is_device_name(name);
 }
 
 std::string asset_extension(std::string_view extension) {

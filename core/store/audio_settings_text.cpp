@@ -1,5 +1,5 @@
-#include "core/store/audio_settings_text.hpp"
-
+// The `audio` section in the store text: the rows of audio_settings_codec.hpp
+// and each saved curve as name, preamp, gains and its extra.
 #include "core/store/audio_settings_codec.hpp"
 
 namespace pexlor::core {
@@ -38,11 +38,11 @@ Result<void> read_into(Reader& reader, std::vector<AudioCustomProfile>& field) {
     return {};
 }
 
-void write_into(Writer& writer, const AudioSettings& value, const AudioSettings&) {
+void write_into(Writer& writer, const AudioSettings& value) {
     write_section(writer, audio_codecs, value, default_audio_settings());
 }
 
-void write_into(Writer& writer, const std::vector<AudioCustomProfile>& value, const std::vector<AudioCustomProfile>&) {
+void write_into(Writer& writer, const std::vector<AudioCustomProfile>& value) {
     const AudioCustomProfile defaults;
     writer.begin_array();
     for (const AudioCustomProfile& profile : value) write_section(writer, custom_profile_codecs, profile, defaults);
@@ -50,15 +50,5 @@ void write_into(Writer& writer, const std::vector<AudioCustomProfile>& value, co
 }
 
 }  // namespace settings_codec
-
-json::Result<AudioSettings> read_audio_settings(json::Reader& reader) {
-    AudioSettings audio;
-    if (auto ok = settings_codec::read_into(reader, audio); !ok) return std::unexpected(std::move(ok.error()));
-    return audio;
-}
-
-void write_audio_settings(json::Writer& writer, const AudioSettings& audio) {
-    settings_codec::write_into(writer, audio, audio);
-}
 
 }  // namespace pexlor::core

@@ -20,7 +20,7 @@ Result<void> read_into(Reader& reader, std::vector<std::int32_t>& field) {
     return {};
 }
 
-void write_into(Writer& writer, const std::vector<std::int32_t>& value, const std::vector<std::int32_t>&) {
+void write_into(Writer& writer, const std::vector<std::int32_t>& value) {
     writer.begin_array();
     for (const std::int32_t element : value) writer.signed_value(element);
     writer.end_array();

@@ -1,9 +1,9 @@
 #pragma once
-// One table per settings record, row per declared key in field order, that
-// the store-text reader and writer (and the JSON-value forms) walk. A row
-// reads or writes one member of the record by its kind:
-//   bool, text, optional text, u32, i32, f64, lists of i32, saved curves,
-//   the nested sections.
+// One table per record, row per declared key in field order, that the
+// store-text reader and writer and the JSON-value forms walk. A row reads or
+// writes one member of the record by its kind:
+//   bool, text, optional text, u32, u64, i32, f64, lists of i32, saved
+//   curves, an optional animation, the nested sections.
 // The read_into / write_into / value_into / to_value overloads for a kind
 // must be declared here, before the templates that use them.
 #include <array>
@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -23,6 +24,7 @@
 #include "core/json/writer.hpp"
 #include "core/store/audio_settings.hpp"
 #include "core/store/cursor_settings.hpp"
+#include "core/store/records.hpp"
 #include "core/store/status_settings.hpp"
 
 namespace pexlor::core::settings_codec {
@@ -38,6 +40,7 @@ inline Result<void> read_into(Reader& reader, std::optional<std::string>& field)
     return json::assign(field, reader.read_optional_string());
 }
 inline Result<void> read_into(Reader& reader, std::uint32_t& field) { return json::assign(field, reader.read_u32()); }
+inline Result<void> read_into(Reader& reader, std::uint64_t& field) { return json::assign(field, reader.read_u64()); }
 inline Result<void> read_into(Reader& reader, std::int32_t& field) { return json::assign(field, reader.read_i32()); }
 inline Result<void> read_into(Reader& reader, double& field) { return json::assign(field, reader.read_f64()); }
 Result<void> read_into(Reader& reader, std::vector<std::int32_t>& field);
@@ -45,22 +48,25 @@ Result<void> read_into(Reader& reader, std::vector<AudioCustomProfile>& field);
 Result<void> read_into(Reader& reader, AudioSettings& field);
 Result<void> read_into(Reader& reader, StatusSettings& field);
 Result<void> read_into(Reader& reader, CursorSettings& field);
+Result<void> read_into(Reader& reader, std::optional<Animation>& field);
 
-// --- store text, writing (the default stands in for a non-finite float)
-inline void write_into(Writer& writer, bool value, bool) { writer.bool_value(value); }
-inline void write_into(Writer& writer, const std::string& value, const std::string&) { writer.string_value(value); }
-inline void write_into(Writer& writer, const std::optional<std::string>& value, const std::optional<std::string>&) {
+// --- store text, writing (a float field also gets its default, which stands in for a non-finite value)
+inline void write_into(Writer& writer, bool value) { writer.bool_value(value); }
+inline void write_into(Writer& writer, const std::string& value) { writer.string_value(value); }
+inline void write_into(Writer& writer, const std::optional<std::string>& value) {
     if (value) writer.string_value(*value);
     else writer.null_value();
 }
-inline void write_into(Writer& writer, std::uint32_t value, std::uint32_t) { writer.unsigned_value(value); }
-inline void write_into(Writer& writer, std::int32_t value, std::int32_t) { writer.signed_value(value); }
+inline void write_into(Writer& writer, std::uint32_t value) { writer.unsigned_value(value); }
+inline void write_into(Writer& writer, std::uint64_t value) { writer.unsigned_value(value); }
+inline void write_into(Writer& writer, std::int32_t value) { writer.signed_value(value); }
 inline void write_into(Writer& writer, double value, double fallback) { writer.float_field(value, fallback); }
-void write_into(Writer& writer, const std::vector<std::int32_t>& value, const std::vector<std::int32_t>&);
-void write_into(Writer& writer, const std::vector<AudioCustomProfile>& value, const std::vector<AudioCustomProfile>&);
-void write_into(Writer& writer, const AudioSettings& value, const AudioSettings&);
-void write_into(Writer& writer, const StatusSettings& value, const StatusSettings&);
-void write_into(Writer& writer, const CursorSettings& value, const CursorSettings&);
+void write_into(Writer& writer, const std::vector<std::int32_t>& value);
+void write_into(Writer& writer, const std::vector<AudioCustomProfile>& value);
+void write_into(Writer& writer, const AudioSettings& value);
+void write_into(Writer& writer, const StatusSettings& value);
+void write_into(Writer& writer, const CursorSettings& value);
+void write_into(Writer& writer, const std::optional<Animation>& value);
 
 // --- JSON values, reading (no positions, keys once each)
 inline Result<void> value_into(const nlohmann::json& value, bool& field) {
@@ -75,6 +81,9 @@ inline Result<void> value_into(const nlohmann::json& value, std::optional<std::s
 inline Result<void> value_into(const nlohmann::json& value, std::uint32_t& field) {
     return json::assign(field, json::u32_from_value(value));
 }
+inline Result<void> value_into(const nlohmann::json& value, std::uint64_t& field) {
+    return json::assign(field, json::u64_from_value(value));
+}
 inline Result<void> value_into(const nlohmann::json& value, std::int32_t& field) {
     return json::assign(field, json::i32_from_value(value));
 }
@@ -86,6 +95,7 @@ Result<void> value_into(const nlohmann::json& value, std::vector<AudioCustomProf
 Result<void> value_into(const nlohmann::json& value, AudioSettings& field);
 Result<void> value_into(const nlohmann::json& value, StatusSettings& field);
 Result<void> value_into(const nlohmann::json& value, CursorSettings& field);
+Result<void> value_into(const nlohmann::json& value, std::optional<Animation>& field);
 
 // --- JSON values, writing (a non-finite float becomes null)
 inline nlohmann::json to_value(bool value) { return value; }
@@ -94,6 +104,7 @@ inline nlohmann::json to_value(const std::optional<std::string>& value) {
     return value ? nlohmann::json(*value) : nlohmann::json(nullptr);
 }
 inline nlohmann::json to_value(std::uint32_t value) { return static_cast<std::uint64_t>(value); }
+inline nlohmann::json to_value(std::uint64_t value) { return value; }
 inline nlohmann::json to_value(std::int32_t value) { return static_cast<std::int64_t>(value); }
 nlohmann::json to_value(double value);
 nlohmann::json to_value(const std::vector<std::int32_t>& value);
@@ -101,6 +112,7 @@ nlohmann::json to_value(const std::vector<AudioCustomProfile>& value);
 nlohmann::json to_value(const AudioSettings& value);
 nlohmann::json to_value(const StatusSettings& value);
 nlohmann::json to_value(const CursorSettings& value);
+nlohmann::json to_value(const std::optional<Animation>& value);
 
 template <class Record>
 struct FieldCodec {
@@ -109,6 +121,10 @@ struct FieldCodec {
     void (*write)(Writer&, const Record& value, const Record& defaults);
     Result<void> (*from_value)(const nlohmann::json&, Record&);
     nlohmann::json (*make_value)(const Record&);
+    bool required = false;
+    // Set for a member that both writers leave out when it holds nothing;
+    // otherwise an empty optional is written as null.
+    bool (*present)(const Record&) = nullptr;
 };
 
 template <class>
@@ -125,19 +141,78 @@ constexpr auto field(std::string_view key) {
     return FieldCodec<Record>{
         key,
         [](Reader& reader, Record& record) { return read_into(reader, record.*Member); },
-        [](Writer& writer, const Record& record, const Record& defaults) {
-            write_into(writer, record.*Member, defaults.*Member);
+        [](Writer& writer, const Record& record, [[maybe_unused]] const Record& defaults) {
+            if constexpr (std::is_same_v<typename MemberOf<decltype(Member)>::type, double>)
+                write_into(writer, record.*Member, defaults.*Member);
+            else
+                write_into(writer, record.*Member);
         },
         [](const nlohmann::json& value, Record& record) { return value_into(value, record.*Member); },
         [](const Record& record) { return to_value(record.*Member); },
     };
 }
 
+// A key the record cannot do without.
+template <auto Member>
+constexpr auto required_field(std::string_view key) {
+    auto codec = field<Member>(key);
+    codec.required = true;
+    return codec;
+}
+
+// An optional member left out of both written forms when it holds nothing.
+template <auto Member>
+constexpr auto omitted_when_empty(std::string_view key) {
+    using Record = typename MemberOf<decltype(Member)>::record;
+    auto codec = field<Member>(key);
+    codec.present = [](const Record& record) { return (record.*Member).has_value(); };
+    return codec;
+}
+
 template <class Record, std::size_t N>
 constexpr std::array<json::FieldKey, N> keys_of(const std::array<FieldCodec<Record>, N>& codecs) {
     std::array<json::FieldKey, N> keys{};
-    for (std::size_t i = 0; i < N; ++i) keys[i] = json::FieldKey{codecs[i].key, false};
+    for (std::size_t i = 0; i < N; ++i) keys[i] = json::FieldKey{codecs[i].key, codecs[i].required};
     return keys;
+}
+
+template <class Record, std::size_t N>
+void write_members(Writer& writer, const std::array<FieldCodec<Record>, N>& codecs, const Record& record, const Record& defaults) {
+    for (const auto& codec : codecs) {
+        if (codec.present && !codec.present(record)) continue;
+        writer.key(codec.key);
+        codec.write(writer, record, defaults);
+    }
+}
+
+template <class Record, std::size_t N>
+nlohmann::json members_to_value(const std::array<FieldCodec<Record>, N>& codecs, const Record& record) {
+    nlohmann::json object = nlohmann::json::object();
+    for (const auto& codec : codecs)
+        if (!codec.present || codec.present(record)) object[std::string(codec.key)] = codec.make_value(record);
+    return object;
+}
+
+// A record without `extra` (undeclared keys are skipped), in both forms.
+template <class Record, std::size_t N>
+Result<void> read_fields(Reader& reader, const std::array<FieldCodec<Record>, N>& codecs, const json::RecordShape& shape,
+                         Record& record) {
+    return json::read_record(reader, shape, [&](std::size_t field) { return codecs[field].read(reader, record); });
+}
+
+template <class Record, std::size_t N>
+void write_fields(Writer& writer, const std::array<FieldCodec<Record>, N>& codecs, const Record& record, const Record& defaults) {
+    writer.begin_object();
+    write_members(writer, codecs, record, defaults);
+    writer.end_object();
+}
+
+template <class Record, std::size_t N>
+Result<void> fields_from_value(const nlohmann::json& value, const std::array<FieldCodec<Record>, N>& codecs,
+                               const json::RecordShape& shape, Record& record) {
+    return json::read_record_value(value, shape, [&](std::size_t field, const nlohmann::json& member) {
+        return codecs[field].from_value(member, record);
+    });
 }
 
 // Reads a section object from the store text: declared keys by their rows,
@@ -161,10 +236,7 @@ template <class Record, std::size_t N>
 void write_section(Writer& writer, const std::array<FieldCodec<Record>, N>& codecs, const Record& record,
                    const Record& defaults) {
     writer.begin_object();
-    for (const auto& codec : codecs) {
-        writer.key(codec.key);
-        codec.write(writer, record, defaults);
-    }
+    write_members(writer, codecs, record, defaults);
     for (const auto& [key, value] : record.extra) {
         writer.key(key);
         writer.json_value(value);
@@ -197,8 +269,7 @@ Result<void> section_from_value(const nlohmann::json& value, const std::array<Fi
 // A section as a JSON object value: declared keys, then `extra`.
 template <class Record, std::size_t N>
 nlohmann::json section_to_value(const std::array<FieldCodec<Record>, N>& codecs, const Record& record) {
-    nlohmann::json object = nlohmann::json::object();
-    for (const auto& codec : codecs) object[std::string(codec.key)] = codec.make_value(record);
+    nlohmann::json object = members_to_value(codecs, record);
     for (const auto& [key, value] : record.extra) object[key] = value;
     return object;
 }

@@ -83,7 +83,8 @@ FileError last_error() {
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.pop_back();
     if (text.empty()) text = "system error";
     const bool not_found = code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND;
-    return FileError{not_found, fmt::format("{} (os error {})", text, code)};
+    const bool in_use = code == ERROR_SHARING_VIOLATION || code == ERROR_LOCK_VIOLATION;
+    return FileError{not_found, fmt::format("{} (os error {})", text, code), in_use};
 }
 
 struct Handle {
@@ -102,8 +103,8 @@ struct Handle {
 std::filesystem::path native_path(std::string_view path) { return std::filesystem::path(wide(path)); }
 
 FileResult<std::string> read_file(std::string_view path) {
-    Handle file(CreateFileW(wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                            FILE_ATTRIBUTE_NORMAL, nullptr));
+    Handle file(CreateFileW(wide(path).c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.valid()) return std::unexpected(last_error());
     LARGE_INTEGER size{};
     if (!GetFileSizeEx(file.value, &size)) return std::unexpected(last_error());

@@ -14,6 +14,7 @@ namespace pexlor::core::platform {
 struct FileError {
     bool not_found = false;  // the file or a folder on its way does not exist
     std::string message;     // the system's description
+    bool in_use = false;     // another program holds it without sharing, or locked
 };
 
 template <class T>
@@ -21,6 +22,8 @@ using FileResult = std::expected<T, FileError>;
 
 std::filesystem::path native_path(std::string_view path);
 
+// Shares the file for reading, writing and deletion, so a program that holds
+// it open (a sync client, an editor) does not keep it from being read.
 FileResult<std::string> read_file(std::string_view path);
 // Writes `bytes` to a temporary sibling, flushes it to the disk and puts it
 // in place of `path` in one step; on any failure `path` is left as it was.

@@ -20,11 +20,11 @@ Result<void> read_into(Reader& reader, CursorSettings& field) {
     return {};
 }
 
-void write_into(Writer& writer, const StatusSettings& value, const StatusSettings&) {
+void write_into(Writer& writer, const StatusSettings& value) {
     write_section(writer, status_codecs, value, default_status_settings());
 }
 
-void write_into(Writer& writer, const CursorSettings& value, const CursorSettings&) {
+void write_into(Writer& writer, const CursorSettings& value) {
     write_section(writer, cursor_codecs, value, default_cursor_settings());
 }
 

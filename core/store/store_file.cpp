@@ -1,6 +1,7 @@
 #include "core/store/store_file.hpp"
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include "core/common/utf8.hpp"
 #include "core/store/data_paths.hpp"
@@ -55,6 +56,15 @@ StoreLoad load_store(const std::string& path, const StorePorts& ports) {
             return load;
         }
         load.problem = bytes.error().message;
+        // Held by another program for a while: the file is fine, so it is
+        // neither moved nor overwritten.
+        if (bytes.error().in_use) {
+            load.status = StoreLoadStatus::in_use;
+            load.store.overwrite_refused = fmt::format(
+                "the store file {} is in use by another program ({}); the defaults are used and it is not written this run", path,
+                load.problem);
+            return load;
+        }
     } else {
         std::string_view text = *bytes;
         if (text.starts_with(utf8_bom)) text.remove_prefix(utf8_bom.size());
@@ -76,20 +86,27 @@ std::optional<std::string> store_load_warning(const StoreLoad& load) {
         case StoreLoadStatus::moved_aside:
             return fmt::format("the store file {} could not be read ({}); it was moved to {} and the defaults are used",
                                load.store.path, load.problem, load.moved_to);
-        case StoreLoadStatus::left_in_place: return load.store.overwrite_refused;
+        case StoreLoadStatus::left_in_place:
+        case StoreLoadStatus::in_use: return load.store.overwrite_refused;
         default: return std::nullopt;
     }
 }
 
-std::expected<void, std::string> save_store(const Store& store) {
+std::expected<StoreSave, std::string> save_store(const Store& store) {
     if (store.overwrite_refused) return std::unexpected(*store.overwrite_refused);
     if (const std::string folder = parent_path(store.path); !folder.empty())
         if (auto made = platform::create_folders(folder); !made) return std::unexpected(made.error().message);
-    auto text = write_store_json(store.data);
+    StoreSave save;
+    auto text = write_store_json(store.data, &save.substituted_paths);
     if (!text) return std::unexpected(std::move(text.error()));
     if (auto written = platform::replace_file(store.path, *text); !written)
         return std::unexpected(written.error().message);
-    return {};
+    return save;
+}
+
+std::optional<std::string> store_save_warning(const StoreSave& save) {
+    if (save.substituted_paths.empty()) return std::nullopt;
+    return fmt::format("numbers that are not finite were saved as their defaults: {}", fmt::join(save.substituted_paths, ", "));
 }
 
 }  // namespace pexlor::core

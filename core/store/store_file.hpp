@@ -7,6 +7,7 @@
 #include <expected>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/store/store_data.hpp"
 #include "core/store/store_ports.hpp"
@@ -25,7 +26,8 @@ enum class StoreLoadStatus {
     loaded,        // the file was read
     missing,       // no file: defaults
     moved_aside,   // unusable: kept at `moved_to`, defaults
-    left_in_place  // unusable and could not be moved: defaults, not overwritten this run
+    left_in_place, // unusable and could not be moved: defaults, not overwritten this run
+    in_use         // another program holds it locked: left alone, defaults, not overwritten this run
 };
 
 // What load_store found, for the start-up code to log (core does not log).
@@ -39,12 +41,20 @@ struct StoreLoad {
 
 StoreLoad load_store(const std::string& path, const StorePorts& ports = system_store_ports());
 
-// A warning line for the moved_aside and left_in_place outcomes; none otherwise.
+// A warning line for the moved_aside, left_in_place and in_use outcomes; none otherwise.
 std::optional<std::string> store_load_warning(const StoreLoad& load);
+
+// What save_store wrote in place of what it was given, for the saver to log.
+struct StoreSave {
+    std::vector<std::string> substituted_paths;  // float fields not finite, saved as their defaults
+};
 
 // Creates the file's folder and replaces the file with the whole text.
 // Errors: the folder's or the write's system error, a text that cannot be
 // written (nothing is written), or the refusal above.
-std::expected<void, std::string> save_store(const Store& store);
+std::expected<StoreSave, std::string> save_store(const Store& store);
+
+// One warning line naming the substituted fields; none when there were none.
+std::optional<std::string> store_save_warning(const StoreSave& save);
 
 }  // namespace pexlor::core

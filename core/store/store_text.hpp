@@ -4,6 +4,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "core/json/reader.hpp"
 #include "core/json/writer.hpp"
@@ -14,8 +15,8 @@ namespace pexlor::core {
 // The pretty text. Fails only when the text would not read back: a text
 // field that is not valid UTF-8. A float field that is not finite is
 // written as its default (0.0 for binds) instead of a null that would not
-// read back.
-json::Result<std::string> write_store_json(const StoreData& data);
+// read back, and its path ("binds[2].scale") added to `substituted`.
+json::Result<std::string> write_store_json(const StoreData& data, std::vector<std::string>* substituted = nullptr);
 
 json::Result<StoreData> read_store_json(std::string_view text);
 

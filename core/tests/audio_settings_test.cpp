@@ -5,7 +5,7 @@
 
 #include "core/json/reader.hpp"
 #include "core/json/writer.hpp"
-#include "core/store/audio_settings_text.hpp"
+#include "core/store/field_codec.hpp"
 #include "core/store/audio_settings_value.hpp"
 
 namespace pexlor::core {
@@ -13,8 +13,8 @@ namespace {
 
 json::Result<AudioSettings> read_text(std::string_view text) {
     json::Reader reader(text);
-    auto audio = read_audio_settings(reader);
-    if (!audio) return audio;
+    AudioSettings audio;
+    if (auto ok = settings_codec::read_into(reader, audio); !ok) return std::unexpected(ok.error());
     if (auto end = reader.finish(); !end) return std::unexpected(end.error());
     return audio;
 }
@@ -100,7 +100,7 @@ TEST(AudioSettings, StoreTextLayoutOfCurvesAndExtras) {
     audio.customProfiles = {AudioCustomProfile{"c", 2, {-1}, {{"b", 1u}, {"a", 0.5}}}};
     audio.extra = {{"zz", "last"}, {"Aa", nullptr}};
     json::Writer writer(json::Layout::compact);
-    write_audio_settings(writer, audio);
+    settings_codec::write_into(writer, audio);
     const std::string& text = writer.text();
     EXPECT_NE(text.find(R"("customProfiles":[{"name":"c","preamp":2,"gains":[-1],"a":0.5,"b":1}],"limiterEnabled")"),
               std::string::npos)

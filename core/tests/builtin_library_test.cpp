@@ -6,8 +6,8 @@
 
 #include "core/picture/image_decode.hpp"
 #include "core/raster/raster.hpp"
-#include "core/store/builtin_library.hpp"
-#include "core/store/builtin_pictures.hpp"
+#include "core/builtin/builtin_library.hpp"
+#include "core/builtin/builtin_pictures.hpp"
 #include "store_test_support.hpp"
 
 namespace pexlor::core {

@@ -9,7 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "core/picture/image_decode.hpp"
-#include "core/store/builtin_pictures.hpp"
+#include "core/builtin/builtin_pictures.hpp"
 
 namespace pexlor::core {
 namespace {
@@ -189,8 +189,12 @@ TEST(BuiltinPictures, Arrows) {
         EXPECT_LE(static_cast<std::size_t>(count), previous) << y;
         EXPECT_TRUE(top.contains({31, y}) && top.contains({32, y})) << y;
         previous = static_cast<std::size_t>(count);
-        if (y == 6) EXPECT_EQ(count, 6);
-        if (y == 23) EXPECT_EQ(count, 2);
+        if (y == 6) {
+            EXPECT_EQ(count, 6);
+        }
+        if (y == 23) {
+            EXPECT_EQ(count, 2);
+        }
     }
     // The other three are the same arrow turned towards the centre.
     PointSet expected = top;

@@ -315,6 +315,22 @@ TEST(BuildCursorFrames, ResamplingFilters) {
             EXPECT_EQ(grey.a, 255);
         }
 
+    // Opaque red stripes on transparent black, enlarged: each channel is
+    // filtered on its own, so red fades with alpha at every soft edge (a
+    // filter weighting colour by alpha would keep red at 255 there).
+    Bytes stripes(32 * 16 * 4, 0);
+    for (std::size_t i = 0; i < 32 * 16; i += 2) stripes[i * 4] = stripes[i * 4 + 3] = 255;
+    const auto soft = build_cursor_frames(source_of(32, 16, {stripes}), options);
+    ASSERT_TRUE(soft.has_value());
+    std::size_t partial = 0;
+    for (std::size_t i = 0; i < soft->frames[0].pixels.size(); i += 4) {
+        const std::uint8_t* p = &soft->frames[0].pixels[i];
+        ASSERT_EQ(p[0], p[3]) << i / 4;
+        ASSERT_EQ(p[1], 0);
+        partial += p[3] != 0 && p[3] != 255;
+    }
+    EXPECT_GT(partial, 0u);
+
     // Nearest neighbour enlarges by repeating: 2 x 2 into 16 x 16 blocks of 8.
     const Bytes quad{255, 0, 0, 255, 0, 255, 0, 255, 0, 0, 255, 255, 9, 9, 9, 255};
     const auto enlarged = build_cursor_frames(source_of(2, 2, {quad}), options_at(16));

@@ -1,5 +1,7 @@
 #include "core/picture/image_decode.hpp"
 
+#include <array>
+#include <optional>
 #include <string>
 
 #include <gmock/gmock.h>
@@ -155,6 +157,12 @@ TEST(DecodeImage512, RefusesPicturesOverTheBudgetFromTheirHeaders) {
         {"png 20000x20000", fx::png_header_only(20000, 20000)},
         {"jpeg 60000x60000", fx::with_jpeg_size(fx::jpeg_file(8, 8, 3, fx::pattern(8, 8, 3)), 60000, 60000)},
         {"bmp 30000x30000", fx::bmp_header_only(30000, 30000)},
+        // Within the decoder's own budget, but not with the scaling after it:
+        // 54 bytes that once took seconds and most of a gigabyte to scale.
+        {"bmp 16777216x4", fx::bmp_header_only(16777216, 4)},
+        {"bmp 8192x8192", fx::bmp_header_only(8192, 8192)},
+        // So tall that the scaler's own per-axis sums would overflow.
+        {"bmp 3x2144927490", fx::bmp_header_only(3, 2144927490)},
     };
     for (const auto& c : cases) {
         const auto raster = decode_image_512(c.file);
@@ -162,6 +170,81 @@ TEST(DecodeImage512, RefusesPicturesOverTheBudgetFromTheirHeaders) {
         EXPECT_THAT(raster.error(), StartsWith("Could not read the image: ")) << c.name;
         EXPECT_THAT(raster.error(), HasSubstr("needs more than 512 MiB")) << c.name;
     }
+}
+
+TEST(DecodeImage, JpegsFailOnTheFirstWarning) {
+    const auto rgb = fx::pattern(32, 24, 3);
+    const auto progressive = fx::jpeg_file(32, 24, 3, rgb, 90, true);
+    ASSERT_TRUE(decode_image(progressive));
+    const auto baseline = fx::jpeg_file(32, 24, 3, rgb);
+    auto junk_only = baseline;
+    junk_only.insert(junk_only.end() - 2, 16, 0x12);  // before the end marker
+    struct Case { const char* name; fx::Bytes file; const char* text; };
+    const Case cases[] = {
+        // A fatal error after a warning once left every sample as the allocator found it.
+        {"warning, then a fatal error", fx::jpeg_warning_then_error(progressive), "extraneous bytes before marker 0xc4"},
+        {"junk before the end", junk_only, "extraneous bytes before marker 0xd9"},
+        {"cut", fx::Bytes(baseline.begin(), baseline.begin() + static_cast<std::ptrdiff_t>(baseline.size() * 2 / 3)),
+         "Premature end of JPEG file"},
+        // 653 bytes that once took seconds of made-up rows.
+        {"header claiming 9000x9000", fx::with_jpeg_size(fx::jpeg_file(8, 8, 3, fx::pattern(8, 8, 3)), 9000, 9000), nullptr},
+    };
+    for (const auto& c : cases) {
+        const auto raster = decode_image_512(c.file);
+        ASSERT_FALSE(raster) << c.name;
+        EXPECT_THAT(raster.error(), StartsWith("Could not read the image: ")) << c.name;
+        if (c.text) {
+            EXPECT_THAT(raster.error(), HasSubstr(c.text)) << c.name;
+            EXPECT_FALSE(decode_image(c.file)) << c.name;
+        }
+    }
+}
+
+TEST(DecodeImage, BmpIndicesPastThePaletteAreTransparentBlack) {
+    // A 2-entry palette; the last pixel of each row names entry 200.
+    const std::vector<std::array<std::uint8_t, 3>> palette{{10, 20, 30}, {200, 100, 50}};
+    const std::uint32_t w = 3, h = 2;
+    const std::vector<std::uint8_t> indices{0, 1, 200, 1, 0, 200};
+    const std::vector<std::uint8_t> expected{10, 20, 30, 255, 200, 100, 50, 255, 0, 0, 0, 0,
+                                             200, 100, 50, 255, 10, 20, 30, 255, 0, 0, 0, 0};
+    for (const auto decode : {&decode_image, &decode_image_512}) {
+        const auto raster = decode(fx::bmp_palette_file(w, h, palette, indices));
+        ASSERT_TRUE(raster) << raster.error();
+        EXPECT_EQ(raster->pixels, expected);
+    }
+    // A full palette needs no filling, and a palette that only its filler colour would match still works.
+    std::vector<std::array<std::uint8_t, 3>> full(256);
+    for (std::size_t i = 0; i < full.size(); ++i) full[i] = {static_cast<std::uint8_t>(i), 1, 2};
+    const auto raster = decode_image(fx::bmp_palette_file(w, h, full, indices));
+    ASSERT_TRUE(raster) << raster.error();
+    EXPECT_EQ(raster->pixels[8], 200);
+    EXPECT_EQ(raster->pixels[11], 255);
+    const auto offset_inside_header = [&] {
+        auto file = fx::bmp_palette_file(w, h, palette, indices);
+        file[10] = 40;  // pixel data "starting" inside the info header
+        return file;
+    }();
+    EXPECT_FALSE(decode_image(offset_inside_header));
+}
+
+TEST(DecodeImage, PngSamplesAreTheStoredValuesWhateverTheGamma) {
+    // 16-bit samples scale as they are (0x8080 is 128); gAMA changes nothing.
+    struct Case { const char* name; int depth, colour_type; std::vector<std::uint8_t> samples; std::optional<std::uint32_t> gamma;
+                  std::vector<std::uint8_t> rgba; };
+    const Case cases[] = {
+        {"16-bit grey", 16, 0, {0x80, 0x80, 0xFF, 0xFF}, std::nullopt, {128, 128, 128, 255, 255, 255, 255, 255}},
+        {"16-bit rgba", 16, 6, {0x80, 0x80, 0x00, 0x00, 0xFF, 0xFF, 0x40, 0x40, 0, 0, 0, 0, 0, 0, 0, 0}, std::nullopt,
+         {128, 0, 255, 64, 0, 0, 0, 0}},
+        {"8-bit grey, gamma 1.0", 8, 0, {128, 64}, 100000, {128, 128, 128, 255, 64, 64, 64, 255}},
+        {"8-bit rgb, gamma 1/2.2", 8, 2, {128, 10, 250, 1, 2, 3}, 45455, {128, 10, 250, 255, 1, 2, 3, 255}},
+        {"16-bit grey, gamma 1.0", 16, 0, {0x80, 0x80, 0x00, 0x00}, 100000, {128, 128, 128, 255, 0, 0, 0, 255}},
+    };
+    for (const auto& c : cases)
+        for (const auto decode : {&decode_image, &decode_image_512}) {
+            const auto raster = decode(fx::png_raw_file(2, 1, c.depth, c.colour_type, c.samples, c.gamma));
+            ASSERT_TRUE(raster) << c.name << ": " << raster.error();
+            EXPECT_EQ(raster->pixels, c.rgba) << c.name;
+        }
 }
 
 TEST(DecodeImage, UnreadableDataFailsWithTheReadersText) {
@@ -181,6 +264,10 @@ TEST(DecodeImage, UnreadableDataFailsWithTheReadersText) {
         {"jpeg cut before its frame header", cut(jpeg, 30), "Could not read the image."},
         {"webp cut", cut(webp, webp.size() / 2), nullptr},
         {"bmp cut", cut(bmp, 40), nullptr},
+        // Not read as zeros: for decode_image_512 a header alone could claim
+        // 60 million pixels, seconds of decoding and scaling.
+        {"bmp cut in its pixels", cut(bmp, bmp.size() - 1), "Could not read the image: the BMP file is shorter than its pixels."},
+        {"bmp header claiming 512x512", fx::bmp_header_only(512, 512), "Could not read the image: the BMP file is shorter than its pixels."},
     };
     for (const auto& c : cases) {
         for (const auto decode : {&decode_image, &decode_image_512}) {

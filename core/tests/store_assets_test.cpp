@@ -30,10 +30,14 @@ struct AssetsTest : ::testing::Test {
 };
 
 TEST(AssetNames, OnlyOnePlainFileNameIsAccepted) {
-    for (const char* name : {"a.png", "loyw3v28-mv6o0b5b.gif", "x", "...", ".hidden", "a b.mp3"})
+    for (const char* name : {"a.png", "loyw3v28-mv6o0b5b.gif", "x", ".hidden", "a b.mp3", "x.y", "console.png", "nul_x.png",
+                             "com10.png", "lpt.png", "comx", "connul", ".nul", "x .png"})
         EXPECT_TRUE(is_plain_file_name(name)) << name;
-    for (const char* name : {"", ".", "..", "a\\b.png", "a/b.png", "C:\\x.png", "C:x.png", "..\\..\\x", "../x",
-                             "\\x", "/x", "x\\", "stream:$DATA", "C:"})
+    for (const char* name : {"", ".", "..", "...", "a\\b.png", "a/b.png", "C:\\x.png", "C:x.png", "..\\..\\x", "../x",
+                             "\\x", "/x", "x\\", "stream:$DATA", "C:",
+                             // names Windows opens as another file or as a device
+                             "x.", "x ", "x. . ", "a.png.", "NUL", "nul", "Con", "PRN", "aux", "COM1", "com9", "LPT1", "lpt9",
+                             "nul.png", "NUL.tar.gz", "Com1.txt", "aux .txt", "CONIN$", "conout$", "COM\xc2\xb9"})
         EXPECT_FALSE(is_plain_file_name(name)) << name;
 }
 
@@ -81,7 +85,7 @@ TEST_F(AssetsTest, InvalidNamesTouchNoFile) {
     testing::write_text(outside, "keep");
     testing::write_text(join_path(assets(), "victim.txt"), "asset");
     for (const char* name : {"..\\victim.txt", "../victim.txt", "", ".", "..", "C:\\victim.txt", "a\\b.png",
-                             "a/b.png", "C:x.png"}) {
+                             "a/b.png", "C:x.png", "victim.txt.", "victim.txt ", "victim.txt. . ", "NUL", "nul.png", "COM1"}) {
         SCOPED_TRACE(name);
         auto path = asset_path(name, ports);
         ASSERT_FALSE(path);

@@ -1,4 +1,5 @@
 #include <filesystem>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -131,24 +132,48 @@ TEST_F(StoreFileTest, AStoreThatCouldNotBeMovedIsNeverOverwritten) {
 }
 
 #ifdef _WIN32
-// Another program holds the file open without sharing: it can neither be
-// read nor moved, and this run must leave it alone.
-TEST_F(StoreFileTest, ALockedStoreIsLeftInPlaceAndNotOverwritten) {
-    write_text(path, library_text);
-    const std::wstring wide_path = platform::native_path(path).wstring();
-    HANDLE lock = CreateFileW(wide_path.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
-    ASSERT_NE(lock, INVALID_HANDLE_VALUE);
-    const StoreLoad load = load_store(path, ports);
-    EXPECT_EQ(load.status, StoreLoadStatus::left_in_place);
-    EXPECT_FALSE(load.problem.empty());
-    EXPECT_FALSE(load.move_error.empty());
-    ASSERT_TRUE(load.store.overwrite_refused);
-    ASSERT_TRUE(store_load_warning(load));
-    EXPECT_FALSE(save_store(load.store));
-    CloseHandle(lock);
-    EXPECT_FALSE(save_store(load.store));  // still refused later in the run
-    EXPECT_EQ(read_text(path), library_text);
-    EXPECT_EQ(folder_names(), std::vector<std::string>{"pexlor-store.json"});
+// Another program holds the file: one that shares it (a sync client, an
+// editor) does not keep it from being read; one that shares nothing leaves
+// it unreadable for now, and this run must leave it alone. (A locked range
+// fails the same way on Windows; Wine does not enforce locks on reads.)
+TEST_F(StoreFileTest, AStoreHeldByAnotherProgram) {
+    struct Holder {
+        const char* name;
+        DWORD access, share;
+        StoreLoadStatus status;
+    };
+    constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    const Holder holders[] = {
+        {"shared for everything", GENERIC_READ | GENERIC_WRITE, kShareAll, StoreLoadStatus::loaded},
+        {"shared for reading", GENERIC_READ, FILE_SHARE_READ, StoreLoadStatus::loaded},
+        {"not shared", GENERIC_READ, 0, StoreLoadStatus::in_use},
+        {"not shared, open for writing", GENERIC_WRITE, 0, StoreLoadStatus::in_use},
+    };
+    for (const Holder& holder : holders) {
+        SCOPED_TRACE(holder.name);
+        write_text(path, library_text);
+        const std::wstring wide_path = platform::native_path(path).wstring();
+        HANDLE held = CreateFileW(wide_path.c_str(), holder.access, holder.share, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        ASSERT_NE(held, INVALID_HANDLE_VALUE);
+        const StoreLoad load = load_store(path, ports);
+        EXPECT_EQ(load.status, holder.status);
+        if (holder.status == StoreLoadStatus::loaded) {
+            EXPECT_EQ(load.store.data.profiles.size(), 1u);
+            EXPECT_FALSE(store_load_warning(load));
+        } else {
+            EXPECT_FALSE(load.problem.empty());
+            const auto warning = store_load_warning(load);
+            ASSERT_TRUE(warning);
+            EXPECT_THAT(*warning, HasSubstr("in use by another program"));
+            EXPECT_FALSE(save_store(load.store));
+        }
+        CloseHandle(held);
+        if (holder.status != StoreLoadStatus::loaded) {
+            EXPECT_FALSE(save_store(load.store));  // still refused later in the run
+        }
+        EXPECT_EQ(read_text(path), library_text);
+        EXPECT_EQ(folder_names(), std::vector<std::string>{"pexlor-store.json"});
+    }
 }
 #endif
 
@@ -199,6 +224,25 @@ TEST_F(StoreFileTest, AConversionFailureWritesNothing) {
     EXPECT_THAT(saved.error(), HasSubstr("not valid UTF-8"));
     EXPECT_EQ(read_text(path), library_text);
     EXPECT_EQ(folder_names(), std::vector<std::string>{"pexlor-store.json"});
+}
+
+TEST_F(StoreFileTest, SaveNamesTheNumbersItReplacedByTheirDefaults) {
+    Store store{path, StoreData{}, std::nullopt};
+    Bind bind = default_bind();
+    bind.id = "b";
+    store.data.binds = {bind, bind};
+    store.data.binds[1].scale = std::numeric_limits<double>::quiet_NaN();
+    store.data.binds[1].durationMs = -std::numeric_limits<double>::infinity();
+    auto clean = save_store(Store{path, StoreData{}, std::nullopt});
+    ASSERT_TRUE(clean) << clean.error();
+    EXPECT_EQ(store_save_warning(*clean), std::nullopt);
+
+    auto saved = save_store(store);
+    ASSERT_TRUE(saved) << saved.error();
+    EXPECT_EQ(saved->substituted_paths, (std::vector<std::string>{"binds[1].scale", "binds[1].durationMs"}));
+    EXPECT_EQ(store_save_warning(*saved),
+              "numbers that are not finite were saved as their defaults: binds[1].scale, binds[1].durationMs");
+    EXPECT_EQ(load_store(path, ports).store.data.binds.at(1).scale, 0.0);
 }
 
 TEST_F(StoreFileTest, SaveReplacesAnExistingStore) {

@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "core/common/base64.hpp"
-#include "core/store/builtin_library.hpp"
+#include "core/builtin/builtin_library.hpp"
 #include "desktop/shell/publication.hpp"
 #include "desktop/shell/shell_payloads.hpp"
 #include "desktop/shell/tests/shell_test_support.hpp"

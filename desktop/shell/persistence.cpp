@@ -21,6 +21,8 @@ void persist_store(Shell& shell) {
         auto saved = core::save_store(*store);
         if (saved) {
             shell.save_failure_told.store(false);
+            if (const auto warning = core::store_save_warning(*saved))
+                log::logger("pexlor_desktop::shell")->warn("{}", *warning);
         } else {
             log::logger("pexlor_desktop::shell")->warn("could not save the store: {}", saved.error());
             // Once per run of failures that a window can see: the user learns

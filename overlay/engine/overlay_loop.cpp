@@ -4,6 +4,8 @@
 
 #include "overlay/engine/apply_command.hpp"
 #include "overlay/engine/magnifier_capture.hpp"
+#include "overlay/engine/fonts.hpp"
+#include "overlay/engine/status_panel.hpp"
 #include "overlay/log/logging.hpp"
 
 namespace pexlor::overlay {
@@ -53,7 +55,11 @@ std::unique_ptr<OverlayLoop> OverlayLoop::start(OverlayPlatform& platform, Overl
 
 OverlayLoop::OverlayLoop(OverlayPlatform& platform, OverlayThreadEnds ends,
                          std::array<std::unique_ptr<LayeredWindowPort>, 4> windows)
-    : platform_(platform), ends_(std::move(ends)), windows_(std::move(windows)) {
+    : platform_(platform),
+      ends_(std::move(ends)),
+      windows_(std::move(windows)),
+      fonts_folder_(platform_.fonts_folder()),
+      renderer_([folder = fonts_folder_] { return bind_font_slot().get(folder); }) {
     state_.previous_pass = platform_.now();
 }
 
@@ -88,11 +94,13 @@ bool OverlayLoop::drain_initial_commands() {
 bool OverlayLoop::run_pass() {
     // 1. Draw.
     if (state_.layers_dirty) {
-        renderer_.render_layers({*windows_[0], *windows_[1], *windows_[2]}, state_, platform_.screen_size());
+        renderer_.render_layers({*windows_[0], *windows_[1], *windows_[2]}, state_, platform_.screen_size(),
+                                platform_.now());
         state_.layers_dirty = false;
     }
     if (state_.status_dirty) {
-        // The status panel lays itself out and presents here once it exists.
+        present_status_panel(*windows_[3], state_.status, platform_.work_area(), platform_.system_dpi(),
+                             status_font_slot().get(fonts_folder_));
         state_.status_dirty = false;
     }
     // 2. Notices.

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "overlay/common/channel.hpp"
 #include "overlay/engine/apply_command.hpp"
@@ -50,6 +51,7 @@ private:
     OverlayThreadEnds ends_;
     std::array<std::unique_ptr<LayeredWindowPort>, 4> windows_;
     OverlayState state_;
+    std::string fonts_folder_;
     LayerRenderer renderer_;
 };
 

@@ -108,6 +108,8 @@ struct OverlayBind {
     std::uint32_t height = 0;
     double scale = 1.0;
     double durationMs = 0.0;  // 0 or less: the layout's duration applies
+    std::optional<std::string> asset;  // the file name as stored
+    double volume = 0.0;               // carried for the desktop side, which plays sounds
 
     friend bool operator==(const OverlayBind&, const OverlayBind&) = default;
 };

@@ -17,6 +17,15 @@
 
 namespace pexlor::overlay {
 
+// The screen's work area (without the task bar), edges in pixels.
+struct WorkArea {
+    std::int32_t left = 0;
+    std::int32_t top = 0;
+    std::int32_t right = 0;
+    std::int32_t bottom = 0;
+    friend bool operator==(const WorkArea&, const WorkArea&) = default;
+};
+
 // One click-through, always-on-top layered window.
 class LayeredWindowPort {
 public:
@@ -67,6 +76,12 @@ public:
     // Removes every queued message: collects hotkeys, dispatches the rest.
     virtual PumpedMessages pump_messages() = 0;
     virtual ScreenSize screen_size() = 0;
+    // SPI_GETWORKAREA, else the whole screen.
+    virtual WorkArea work_area() = 0;
+    // The system DPI; below 96 counts as 96.
+    virtual std::uint32_t system_dpi() = 0;
+    // The folder the overlay's fonts come from, ending with its separator.
+    virtual std::string fonts_folder() = 0;
     virtual std::chrono::steady_clock::time_point now() = 0;
     // Services that later parts of the engine plug in; without them nothing registers.
     virtual HotkeyService* hotkeys() { return nullptr; }

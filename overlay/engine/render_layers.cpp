@@ -5,6 +5,7 @@
 #include "core/common/numeric.hpp"
 
 #include "core/raster/color.hpp"
+#include "overlay/engine/audio_radar.hpp"
 #include "overlay/engine/crosshair_composition.hpp"
 #include "overlay/engine/lens_drawing.hpp"
 #include "overlay/engine/ring_drawing.hpp"
@@ -13,10 +14,11 @@
 
 namespace pexlor::overlay {
 
-void LayerRenderer::render_layers(const LayerWindows& windows, const OverlayState& state, ScreenSize screen) {
+void LayerRenderer::render_layers(const LayerWindows& windows, const OverlayState& state, ScreenSize screen,
+                                  std::chrono::steady_clock::time_point now) {
     render_crosshair(windows.crosshair, state, screen);
-    // The audio radar and the bind pop-up draw into their windows here once they exist;
-    // until then those windows stay hidden.
+    render_audio_radar(windows.audio, state.audio, screen, audio_bgra_);
+    popup_.draw(windows.alert, state, screen, now);
 }
 
 void LayerRenderer::render_lens(LayeredWindowPort& window, const OverlayState& state, ScreenSize screen) {

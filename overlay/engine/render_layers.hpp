@@ -1,5 +1,8 @@
 #pragma once
 // The drawing pass: redraws and presents the crosshair, audio and alert windows.
+#include <chrono>
+
+#include "overlay/engine/bind_popup.hpp"
 #include "overlay/engine/overlay_ports.hpp"
 #include "overlay/engine/overlay_state.hpp"
 
@@ -13,7 +16,11 @@ struct LayerWindows {
 
 class LayerRenderer {
 public:
-    void render_layers(const LayerWindows& windows, const OverlayState& state, ScreenSize screen);
+    // `bind_font` gives the text binds' font when the first one is drawn.
+    explicit LayerRenderer(FontSource bind_font = {}) : popup_(std::move(bind_font)) {}
+    // `now` times a showing bind's fade.
+    void render_layers(const LayerWindows& windows, const OverlayState& state, ScreenSize screen,
+                       std::chrono::steady_clock::time_point now = {});
 
 private:
     void render_crosshair(LayeredWindowPort& window, const OverlayState& state, ScreenSize screen);
@@ -25,6 +32,8 @@ private:
     // a fresh multi-megabyte buffer per pass costs more in new pages than the drawing.
     std::vector<std::uint8_t> picture_storage_;
     std::vector<std::uint8_t> lens_bgra_;  // reused: see to_premultiplied_bgra_into
+    BindPopup popup_;
+    std::vector<std::uint8_t> audio_bgra_;  // reused: see to_premultiplied_bgra_into
 };
 
 }  // namespace pexlor::overlay

@@ -112,6 +112,9 @@ public:
         return next;
     }
     ScreenSize screen_size() override { return screen; }
+    WorkArea work_area() override { return area; }
+    std::uint32_t system_dpi() override { return dpi; }
+    std::string fonts_folder() override { return fonts; }
     std::chrono::steady_clock::time_point now() override { return clock; }
     HotkeyService* hotkeys() override { return &hotkey_service; }
     RingKeyWatch* key_watch() override { return &watch; }
@@ -127,6 +130,9 @@ public:
     std::function<void()> on_wait;
     FakeHotkeys hotkey_service{journal};
     FakeKeyWatch watch;
+    WorkArea area{0, 0, 1280, 760};
+    std::uint32_t dpi = 96;
+    std::string fonts;  // empty: no fonts
 };
 
 }  // namespace pexlor::overlay::testing

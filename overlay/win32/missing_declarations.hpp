@@ -13,3 +13,8 @@ using SetProcessDpiAwarenessContextFunction = BOOL(WINAPI*)(HANDLE context);
 }
 // DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2
 inline HANDLE per_monitor_aware_v2_context() { return reinterpret_cast<HANDLE>(static_cast<LONG_PTR>(-4)); }
+
+extern "C" {
+// user32, Windows 10 1607.
+using GetDpiForSystemFunction = UINT(WINAPI*)();
+}

@@ -2,6 +2,9 @@
 // the screen size, the WM_APP wake, hotkeys and the movement-key watch.
 #include <windows.h>
 
+#include <algorithm>
+
+#include "core/store/platform_files.hpp"
 #include "overlay/engine/overlay_handle.hpp"
 #include "overlay/win32/hotkey_service.hpp"
 #include "overlay/win32/layered_window.hpp"
@@ -64,6 +67,34 @@ public:
     }
 
     ScreenSize screen_size() override { return {GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)}; }
+
+    WorkArea work_area() override {
+        RECT area{};
+        if (SystemParametersInfoW(SPI_GETWORKAREA, 0, &area, 0)) return {area.left, area.top, area.right, area.bottom};
+        const auto screen = screen_size();
+        return {0, 0, screen.width, screen.height};
+    }
+
+    std::uint32_t system_dpi() override {
+        UINT dpi = 96;
+        if (auto user32 = GetModuleHandleW(L"user32.dll")) {
+            auto get_dpi = reinterpret_cast<GetDpiForSystemFunction>(
+                reinterpret_cast<void*>(GetProcAddress(user32, "GetDpiForSystem")));
+            if (get_dpi != nullptr) dpi = get_dpi();
+        }
+        return std::max<UINT>(dpi, 96);
+    }
+
+    std::string fonts_folder() override {
+        wchar_t buffer[MAX_PATH + 1];
+        const UINT length = GetWindowsDirectoryW(buffer, MAX_PATH + 1);
+        if (length == 0 || length > MAX_PATH) return {};
+        auto folder = core::platform::utf16_to_utf8(
+            std::u16string_view(reinterpret_cast<const char16_t*>(buffer), length));
+        if (!folder) return {};
+        if (folder->back() != '\\') *folder += '\\';
+        return *folder + "Fonts\\";
+    }
 
     std::chrono::steady_clock::time_point now() override { return std::chrono::steady_clock::now(); }
 

@@ -37,7 +37,7 @@ function loadState(file = DEFAULT_STATE) {
 async function startSession() {
   const [browser, server] = await Promise.all([launchBrowser(), startServer()]);
 
-  async function open(pagePath, { state = loadState(), answers = {}, viewport = { width: 1280, height: 800 } } = {}) {
+  async function open(pagePath, { state = loadState(), answers = {}, rejections = {}, viewport = { width: 1280, height: 800 } } = {}) {
     const context = await browser.newContext({ viewport });
     const problems = [];
     await context.exposeBinding('__pexlorReportViolation', (_source, text) => problems.push(`CSP violation: ${text}`));
@@ -47,7 +47,7 @@ async function startSession() {
           (e.sourceFile ? ` at ${e.sourceFile}:${e.lineNumber}` : ''));
       });
     });
-    await context.addInitScript(installMockHost, { state, answers });
+    await context.addInitScript(installMockHost, { state, answers, rejections });
     const page = await context.newPage();
     page.on('pageerror', (error) => problems.push(`page error: ${error.message}`));
     page.on('console', (message) => {

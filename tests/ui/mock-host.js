@@ -114,6 +114,7 @@ function installMockHost(config) {
     },
   };
   for (const [command, value] of Object.entries((config && config.answers) || {})) mock.answer(command, value);
+  for (const [command, error] of Object.entries((config && config.rejections) || {})) mock.reject(command, error);
 
   // What a command answers when a test has not set it: read from the snapshot.
   function defaultAnswer(command, args) {

@@ -4,7 +4,7 @@
 #include <functional>
 
 #include "core/raster/raster.hpp"
-#include "core/store/builtin_pictures.hpp"
+#include "core/builtin/builtin_pictures.hpp"
 
 namespace pexlor::tools {
 

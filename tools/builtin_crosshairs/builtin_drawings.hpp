@@ -9,7 +9,7 @@
 namespace pexlor::tools {
 
 struct BuiltinDrawing {
-    std::string_view file;  // core/store/builtin/<file>.png
+    std::string_view file;  // core/builtin/pictures/<file>.png
     core::Raster raster;    // 64 x 64
 };
 

@@ -7,8 +7,8 @@
 
 #include "core/picture/png_encode.hpp"
 #include "core/raster/raster.hpp"
-#include "core/store/builtin_library.hpp"
-#include "core/store/builtin_pictures.hpp"
+#include "core/builtin/builtin_library.hpp"
+#include "core/builtin/builtin_pictures.hpp"
 #include "tools/builtin_crosshairs/builtin_drawings.hpp"
 #include "tools/builtin_crosshairs/contact_sheet.hpp"
 

@@ -8,7 +8,7 @@
 #include <random>
 
 #include "core/common/base64.hpp"
-#include "core/store/builtin_library.hpp"
+#include "core/builtin/builtin_library.hpp"
 #include "desktop/commands/dispatcher.hpp"
 #include "desktop/shell/publication.hpp"
 #include "desktop/shell/shell.hpp"

@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "core/json/reader.hpp"
-#include "core/store/builtin_library.hpp"
+#include "core/builtin/builtin_library.hpp"
 #include "core/store/data_paths.hpp"
 #include "core/store/store_file.hpp"
 #include "desktop/commands/dispatcher.hpp"

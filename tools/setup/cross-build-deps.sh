@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # Cross-builds the compiled libraries of the Windows program as static mingw-w64
 # libraries, from the Debian source packages of the same versions as the
-# installed native -dev packages. The result is cached outside the checkout,
-# keyed on its inputs, and linked in as <repo>/.deps/mingw.
+# installed native -dev packages. Each library is cached outside the checkout
+# under a key of its own inputs (so adding or changing one rebuilds only that
+# one) and linked in as <repo>/.deps/mingw/<name>.
 set -euo pipefail
 shopt -s inherit_errexit
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 root=$(cd "$here/../.." && pwd)
 triple=x86_64-w64-mingw32
 toolchain="$here/mingw-deps-toolchain.cmake"
+. "$here/versions.sh"
 
 fail() { echo "cross-build-deps: $*" >&2; exit 1; }
 note() { echo "cross-build-deps: $*"; }
@@ -16,12 +18,16 @@ note() { echo "cross-build-deps: $*"; }
 sudo_cmd=()
 [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
 
-# source package | installed package whose version it must match | build function | what it installs
+# name | source package | installed package whose version it must match | build function | what it installs
 libraries=(
-  "libpng1.6 libpng-dev build_libpng lib/libpng16.a"
-  "libjpeg-turbo libturbojpeg0-dev build_libjpeg_turbo lib/libturbojpeg.a"
-  "libwebp libwebp-dev build_libwebp lib/libwebp.a"
-  "giflib libgif-dev build_giflib lib/libgif.a"
+  "libpng libpng1.6 libpng-dev build_libpng lib/libpng16.a"
+  "libjpeg-turbo libjpeg-turbo libturbojpeg0-dev build_libjpeg_turbo lib/libturbojpeg.a"
+  "libwebp libwebp libwebp-dev build_libwebp lib/libwebp.a"
+  "giflib giflib libgif-dev build_giflib lib/libgif.a"
+  "brotli brotli libbrotli-dev build_brotli lib/libbrotlidec.a"
+  "libsodium libsodium libsodium-dev build_libsodium lib/libsodium.a"
+  "mpg123 mpg123 libmpg123-dev build_mpg123 lib/libmpg123.a"
+  "cpp-httplib cpp-httplib libcpp-httplib-dev install_httplib include/httplib.h"
 )
 # Everything in the output that comes from the cross toolchain.
 toolchain_packages=(
@@ -32,7 +38,7 @@ toolchain_packages=(
 declare -A installed=()   # package -> "source-version version", for the packages above
 load_installed() {  # one dpkg-query: a cached run is mostly this
   local entry package status source_version version packages=("${toolchain_packages[@]}")
-  for entry in "${libraries[@]}"; do read -r _ package _ <<<"$entry"; packages+=("$package"); done
+  for entry in "${libraries[@]}"; do read -r _ _ package _ <<<"$entry"; packages+=("$package"); done
   while read -r package status source_version version; do
     if [ "$status" = ii ]; then installed[$package]="$source_version $version"; fi
   done < <(dpkg-query -W -f='${Package} ${db:Status-Abbrev} ${source:Version} ${Version}\n' "${packages[@]}" 2>/dev/null || true)
@@ -40,24 +46,31 @@ load_installed() {  # one dpkg-query: a cached run is mostly this
 installed_version() { local v=${installed[$1]:-}; echo "${v% *}"; }        # of its source package
 installed_own_version() { local v=${installed[$1]:-}; echo "${v#* }"; }   # of the binary package
 
-key_inputs() {
-  local entry source binary
-  for entry in "${libraries[@]}"; do
-    read -r source binary _ <<<"$entry"
-    [ -n "${installed[$binary]:-}" ] || fail "$binary is not installed: run tools/setup/setup.sh"
-    echo "source $source=$(installed_version "$binary")"
-  done
+toolchain_inputs=""
+load_toolchain_inputs() {
+  local binary
   for binary in "${toolchain_packages[@]}"; do
     [ -n "${installed[$binary]:-}" ] || fail "$binary is not installed: run tools/setup/setup.sh"
-    echo "toolchain $binary=$(installed_own_version "$binary")"
+    toolchain_inputs+="toolchain $binary=$(installed_own_version "$binary")"$'\n'
   done
-  echo "script $(cat "${BASH_SOURCE[0]}" "$toolchain" | sha256sum | cut -c1-64)"
+}
+
+key_inputs() {  # key_inputs ENTRY — what one library's build depends on
+  local source binary build
+  read -r _ source binary build _ <<<"$1"
+  [ -n "${installed[$binary]:-}" ] || fail "$binary is not installed: run tools/setup/setup.sh"
+  echo "source $source=$(installed_version "$binary")"
+  printf '%s' "$toolchain_inputs"
+  # Its own recipe, the helpers every recipe shares, and the toolchain file.
+  echo "recipe $({ declare -f "$build" quiet cmake_library; echo "$cflags"; cat "$toolchain"; } |
+    sha256sum | cut -c1-64)"
 }
 
 # --- build helpers ---------------------------------------------------------
 # Each build function gets the unpacked source dir; it installs into $prefix,
 # staged under $stage (DESTDIR), so paths baked into installed files are final.
 cflags="-O2 -DNDEBUG"
+jobs=${PEXLOR_SETUP_JOBS:-$(nproc)}
 
 quiet() {  # quiet LOG CMD... — run CMD with its output in LOG; show the tail on failure
   local log=$1; shift
@@ -77,7 +90,7 @@ cmake_library() {  # cmake_library NAME SRC CMAKE-ARGS...
     -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_C_FLAGS_RELEASE="$cflags" -DCMAKE_CXX_FLAGS_RELEASE="$cflags" \
     -DCMAKE_INSTALL_PREFIX="$prefix" -DBUILD_SHARED_LIBS=OFF "$@"
-  quiet "$log" cmake --build "$build" --parallel "$(nproc)"
+  quiet "$log" cmake --build "$build" --parallel "$jobs"
   DESTDIR="$stage" quiet "$log" cmake --install "$build"
 }
 
@@ -102,10 +115,44 @@ build_libwebp() {
 build_giflib() {  # only the library: its Makefile's other targets build tools and docs
   local src=$1 log="$logs/giflib.log"
   note "building giflib"
-  quiet "$log" make -C "$src" -j"$(nproc)" libgif.a \
+  quiet "$log" make -C "$src" -j"$jobs" libgif.a \
     CC="$triple-gcc-posix" AR="$triple-ar" OFLAGS="$cflags"
   install -D -m 644 "$src/libgif.a" "$stage$prefix/lib/libgif.a"
   install -D -m 644 "$src/gif_lib.h" "$stage$prefix/include/gif_lib.h"
+}
+
+build_brotli() {  # the three static archives; its install step wants the shared ones too
+  local src=$1 build="$work/build-brotli" log="$logs/brotli.log" lib
+  note "building brotli"
+  quiet "$log" cmake -S "$src" -B "$build" -G Ninja \
+    -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_C_FLAGS_RELEASE="$cflags" -DBUILD_TESTING=OFF
+  quiet "$log" cmake --build "$build" --parallel "$jobs" \
+    --target brotlicommon-static brotlidec-static brotlienc-static
+  for lib in common dec enc; do
+    install -D -m 644 "$build/libbrotli$lib-static.a" "$stage$prefix/lib/libbrotli$lib.a"
+  done
+  mkdir -p "$stage$prefix/include"
+  cp -R "$src/c/include/brotli" "$stage$prefix/include/"
+}
+
+build_libsodium() {  # the orig tarball has no configure; autotools' default -g bloats the archive
+  local src=$1 log="$logs/libsodium.log"
+  note "building libsodium"
+  (cd "$src" && quiet "$log" autoreconf -ivf)
+  (cd "$src" && quiet "$log" ./configure --host="$triple" --prefix="$prefix" \
+    --disable-shared --enable-static CC="$triple-gcc-posix" CFLAGS="-O2")
+  quiet "$log" make -C "$src" -j"$jobs"
+  quiet "$log" make -C "$src" install DESTDIR="$stage"
+}
+
+build_mpg123() {  # its CMake port: about three times faster than its autotools build
+  cmake_library mpg123 "$1/ports/cmake" -DBUILD_PROGRAMS=OFF -DBUILD_LIBOUT123=OFF
+}
+
+install_httplib() {  # Debian's -dev header holds only declarations; the source has the whole one
+  note "installing cpp-httplib"
+  install -D -m 644 "$1/httplib.h" "$stage$prefix/include/httplib.h"
 }
 
 # --- sources ---------------------------------------------------------------
@@ -113,13 +160,13 @@ codename=$(. /etc/os-release && echo "${VERSION_CODENAME:-}")
 derived_deb822=/etc/apt/sources.list.d/pexlor-deb-src.sources
 derived_classic=/etc/apt/sources.list.d/pexlor-deb-src.list
 
-sources_known() {
-  local entry source binary versions
-  for entry in "${libraries[@]}"; do
-    read -r source binary _ <<<"$entry"
-    # not `apt-cache | grep -q`: with pipefail grep's early exit fails the pipe
-    versions=$(apt-cache showsrc "$source" 2>/dev/null | sed -n 's/^Version: //p')
-    grep -qxF "$(installed_version "$binary")" <<<"$versions" || return 1
+offered_versions() { apt-cache showsrc --only-source "$1" 2>/dev/null | sed -n 's/^Version: //p'; }
+
+sources_known() {  # sources_known ENTRY... — the sources offer a version each can be built from
+  local entry source binary
+  for entry in "$@"; do
+    read -r _ source binary _ <<<"$entry"
+    [ -n "$(offered_versions "$source" | source_versions_to_try "$(installed_version "$binary")")" ] || return 1
   done
 }
 
@@ -162,10 +209,10 @@ derive_classic() {
   done
 }
 
-enable_deb_src() {
-  sources_known && return 0
+enable_deb_src() {  # enable_deb_src ENTRY... — the libraries to build
+  sources_known "$@" && return 0
   [ -n "$codename" ] || fail "cannot tell the Debian release from /etc/os-release"
-  local added=0 text
+  local added=0 text entry source binary
   text=$(derive_deb822)
   if [ -n "$text" ] && ! [ -e "$derived_deb822" ]; then
     printf '# Source packages for tools/setup/cross-build-deps.sh, derived from the deb entries.\n%s\n' "$text" |
@@ -180,24 +227,38 @@ enable_deb_src() {
   fi
   if [ "$added" -eq 1 ]; then
     note "enabled deb-src entries; updating the package lists"
-    "${sudo_cmd[@]}" apt-get update -qq || fail "apt-get update failed"
+    "${sudo_cmd[@]}" apt-get -o DPkg::Lock::Timeout=600 update -qq || fail "apt-get update failed"
   fi
-  sources_known || fail "the apt sources offer no source packages of the installed versions ($(key_inputs | grep ^source | tr '\n' ' '))"
+  sources_known "$@" && return 0
+  for entry in "$@"; do
+    read -r _ source binary _ <<<"$entry"
+    echo "cross-build-deps: no source package fits $source $(installed_version "$binary")" \
+      "(offered: $(offered_versions "$source" | tr '\n' ' '))" >&2
+  done
+  exit "$sources_behind_status"
 }
 
-source_versions() {  # source_versions SOURCE VERSION — VERSION, then older revisions of its upstream release
-  local source=$1 version=$2 upstream=${2%-*} other
-  echo "$version"
-  apt-cache showsrc "$source" 2>/dev/null | sed -n 's/^Version: //p' | sort -u | while read -r other; do
-    [ "${other%-*}" = "$upstream" ] && dpkg --compare-versions "$other" lt "$version" && echo "$other"
-  done | sort -r -V
+# Every file the .dsc lists but its upstream signature is here with its
+# checksum. The archive lacks some .asc files, and apt-get then fails the
+# whole download though all it needs has arrived.
+complete_but_signature() {  # complete_but_signature DIR DSC
+  local dir=$1 dsc=$2 sum name
+  [ -f "$dir/$dsc" ] || return 1
+  while read -r sum _ name; do
+    case $name in *.asc) continue ;; esac
+    [ -f "$dir/$name" ] && [ "$(sha256sum "$dir/$name" | cut -d' ' -f1)" = "$sum" ] || return 1
+  done < <(sed -n '/^Checksums-Sha256:/,/^[^ ]/{/^ /p}' "$dir/$dsc")
 }
 
-fetch_source() {  # fetch_source SOURCE VERSION — unpacks into $work/src-SOURCE
-  local source=$1 wanted=$2 version dir="$work/src-$1" download="$work/download-$1" log="$logs/$1-source.log"
+fetch_source() {  # fetch_source NAME SOURCE VERSION — unpacks into $work/src-NAME
+  local name=$1 source=$2 wanted=$3 version dsc dir="$work/src-$1" download="$work/download-$1"
+  local log="$logs/$1-source.log"
   mkdir -p "$download"
-  for version in $(source_versions "$source" "$wanted"); do
-    if (cd "$download" && apt-get source --download-only -qq "$source=$version" >>"$log" 2>&1); then
+  for version in $(offered_versions "$source" | source_versions_to_try "$wanted"); do
+    dsc="${source}_${version#*:}.dsc"
+    # --only-source: a binary package of the same name would pick its own source version
+    if (cd "$download" && apt-get source --only-source --download-only -qq "$source=$version" >>"$log" 2>&1) ||
+      complete_but_signature "$download" "$dsc"; then
       if [ "$version" != "$wanted" ]; then
         # A mirror may keep binaries of a security update but not its sources.
         echo "cross-build-deps: warning: $source $wanted cannot be fetched; building $version" >&2
@@ -205,50 +266,75 @@ fetch_source() {  # fetch_source SOURCE VERSION — unpacks into $work/src-SOURC
       fi
       # apt-get has checked every file against the signed index, so the .dsc's
       # own signature (whose keyring is rarely installed) adds nothing.
-      quiet "$log" dpkg-source --no-check -x "$download/${source}_${version#*:}.dsc" "$dir"
+      quiet "$log" dpkg-source --no-check -x "$download/$dsc" "$dir"
       return 0
     fi
   done
   echo "---- last lines of $log ----" >&2
   tail -n 20 "$log" >&2
-  fail "cannot fetch the source package $source $wanted"
+  echo "cross-build-deps: cannot fetch the source package $source $wanted" >&2
+  keep_work=1
+  exit "$sources_behind_status"
 }
 
 # --- main ------------------------------------------------------------------
 [ -r "$toolchain" ] || fail "missing $toolchain"
 load_installed
-inputs=$(key_inputs)
-key=$(sha256sum <<<"$inputs" | cut -c1-16)
-cache="${XDG_CACHE_HOME:-$HOME/.cache}/pexlor"
-prefix="$cache/mingw-$key"
-stamp="$prefix/.complete"
+load_toolchain_inputs
+cache="${XDG_CACHE_HOME:-$HOME/.cache}/pexlor/mingw"
+links="$root/.deps/mingw"
 
-link_prefix() {
-  mkdir -p "$root/.deps"
-  ln -sfn "$prefix" "$root/.deps/mingw"
+declare -A prefixes=()   # name -> its cache entry
+for entry in "${libraries[@]}"; do
+  read -r name _ <<<"$entry"
+  prefixes[$name]="$cache/$name-$(key_inputs "$entry" | sha256sum | cut -c1-16)"
+done
+
+link_all() {  # one folder of links, one a library; a link moves only when its key does
+  local entry name
+  [ ! -L "$links" ] || rm -f "$links"   # the single prefix of earlier versions
+  mkdir -p "$links"
+  for entry in "${libraries[@]}"; do
+    read -r name _ <<<"$entry"
+    [ "$(readlink "$links/$name" 2>/dev/null)" = "${prefixes[$name]}" ] || ln -sfn "${prefixes[$name]}" "$links/$name"
+  done
 }
 
-use_cached() {
-  [ -f "$stamp" ] || return 1
-  link_prefix
-  [ ! -s "$prefix/fallbacks.txt" ] || sed 's/^/cross-build-deps: warning: cached build used /' "$prefix/fallbacks.txt" >&2
+to_build() {  # the entries whose cache entry is missing
+  local entry name
+  for entry in "${libraries[@]}"; do
+    read -r name _ <<<"$entry"
+    [ -f "${prefixes[$name]}/.complete" ] || echo "$entry"
+  done
 }
 
-use_cached && exit 0
+warn_fallbacks() {
+  local entry name
+  for entry in "${libraries[@]}"; do
+    read -r name _ <<<"$entry"
+    [ ! -s "${prefixes[$name]}/fallbacks.txt" ] ||
+      sed 's/^/cross-build-deps: warning: cached build used /' "${prefixes[$name]}/fallbacks.txt" >&2
+  done
+}
+
+mapfile -t pending < <(to_build)
+if [ ${#pending[@]} -eq 0 ]; then
+  link_all
+  warn_fallbacks
+  exit 0
+fi
 
 mkdir -p "$cache"
 exec 9>"$cache/.lock"   # other checkouts share the cache
 flock -n 9 || { note "waiting for another build in $cache"; flock 9; }
-use_cached && exit 0
-rm -rf "$cache/.staging-$key".*   # left by an interrupted run; we hold the lock
+mapfile -t pending < <(to_build)   # what the other build left to do
+rm -rf "$cache"/.staging-*   # left by an interrupted run; we hold the lock
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/pexlor-cross-build.XXXXXX")
-stage=$(mktemp -d "$cache/.staging-$key.XXXXXX")   # same file system as $prefix: the move is atomic
 logs="$work/logs"
-fallbacks="$work/fallbacks"
 mkdir -p "$logs"
-: >"$fallbacks"
-cleanup() { rm -rf "$stage"; [ "${keep_work:-0}" -eq 1 ] || rm -rf "$work"; }
+stage=""
+cleanup() { [ -z "$stage" ] || rm -rf "$stage"; [ "${keep_work:-0}" -eq 1 ] || rm -rf "$work"; }
 trap 'keep_work=1; cleanup' ERR
 trap cleanup EXIT
 trap 'exit 130' INT TERM
@@ -256,20 +342,25 @@ trap 'exit 130' INT TERM
 # A failed step exits through `fail`: keep the work dir so its logs stay readable.
 fail() { keep_work=1; echo "cross-build-deps: $*" >&2; exit 1; }
 
-note "building the Windows libraries into $prefix"
-enable_deb_src
+[ ${#pending[@]} -eq 0 ] || enable_deb_src "${pending[@]}"
 cd "$work"   # some builds resolve relative install dirs against the working dir
-for entry in "${libraries[@]}"; do
-  read -r source binary build product <<<"$entry"
-  fetch_source "$source" "$(installed_version "$binary")"
-  "$build" "$work/src-$source"
-  [ -f "$stage$prefix/$product" ] || fail "$source built, but $product is not in the prefix (log: $logs)"
+for entry in "${pending[@]}"; do
+  read -r name source binary build product <<<"$entry"
+  prefix=${prefixes[$name]}
+  stage=$(mktemp -d "$cache/.staging-$name.XXXXXX")   # same file system as $prefix: the move is atomic
+  fallbacks="$work/fallbacks-$name"
+  : >"$fallbacks"
+  fetch_source "$name" "$source" "$(installed_version "$binary")"
+  "$build" "$work/src-$name"
+  [ -f "$stage$prefix/$product" ] || fail "$name built, but $product is not in its prefix (log: $logs)"
+  key_inputs "$entry" >"$stage$prefix/key-inputs.txt"
+  cp "$fallbacks" "$stage$prefix/fallbacks.txt"
+  touch "$stage$prefix/.complete"
+  rm -rf "$prefix"   # a leftover without its stamp (never a finished one: we checked under the lock)
+  mv -T "$stage$prefix" "$prefix"
+  rm -rf "$stage"
+  stage=""
 done
-
-printf '%s\n' "$inputs" >"$stage$prefix/key-inputs.txt"
-cp "$fallbacks" "$stage$prefix/fallbacks.txt"
-touch "$stage$prefix/.complete"
-rm -rf "$prefix"   # a leftover without its stamp (never a finished one: we checked under the lock)
-mv -T "$stage$prefix" "$prefix"
-link_prefix
+link_all
+warn_fallbacks
 note "done"

@@ -121,13 +121,60 @@ Bytes png_header_only(std::uint32_t width, std::uint32_t height) {
     return out;
 }
 
-Bytes jpeg_file(std::uint32_t width, std::uint32_t height, int channels, std::span<const std::uint8_t> samples, int quality) {
+Bytes png_raw_file(std::uint32_t width, std::uint32_t height, int bit_depth, int colour_type, std::span<const std::uint8_t> samples,
+                   std::optional<std::uint32_t> gamma) {
+    const auto chunk = [](Bytes& out, std::string_view type, const Bytes& data) {
+        put32_be(out, static_cast<std::uint32_t>(data.size()));
+        Bytes body;
+        put(body, type);
+        body.insert(body.end(), data.begin(), data.end());
+        out.insert(out.end(), body.begin(), body.end());
+        put32_be(out, crc32(body));
+    };
+    const int channels = colour_type == 0 || colour_type == 3 ? 1 : colour_type == 4 ? 2 : colour_type == 2 ? 3 : 4;
+    const std::size_t stride = (std::size_t{width} * static_cast<unsigned>(channels * bit_depth) + 7) / 8;
+    Bytes raw;  // each row behind its filter byte 0
+    for (std::uint32_t y = 0; y < height; ++y) {
+        raw.push_back(0);
+        raw.insert(raw.end(), samples.begin() + static_cast<std::ptrdiff_t>(y * stride), samples.begin() + static_cast<std::ptrdiff_t>((y + 1) * stride));
+    }
+    Bytes zlib{0x78, 0x01};
+    for (std::size_t at = 0; at == 0 || at < raw.size(); at += 65535) {
+        const std::size_t length = std::min<std::size_t>(65535, raw.size() - at);
+        zlib.push_back(at + length >= raw.size() ? 1 : 0);
+        put16(zlib, static_cast<std::uint32_t>(length));
+        put16(zlib, static_cast<std::uint32_t>(~length & 0xFFFF));
+        zlib.insert(zlib.end(), raw.begin() + static_cast<std::ptrdiff_t>(at), raw.begin() + static_cast<std::ptrdiff_t>(at + length));
+    }
+    std::uint32_t a = 1, b = 0;
+    for (const std::uint8_t byte : raw) a = (a + byte) % 65521, b = (b + a) % 65521;
+    put32_be(zlib, (b << 16) | a);
+
+    Bytes out;
+    put(out, "\x89PNG\r\n\x1a\n");
+    Bytes header;
+    put32_be(header, width);
+    put32_be(header, height);
+    header.insert(header.end(), {static_cast<std::uint8_t>(bit_depth), static_cast<std::uint8_t>(colour_type), 0, 0, 0});
+    chunk(out, "IHDR", header);
+    if (gamma) {
+        Bytes value;
+        put32_be(value, *gamma);
+        chunk(out, "gAMA", value);
+    }
+    chunk(out, "IDAT", zlib);
+    chunk(out, "IEND", {});
+    return out;
+}
+
+Bytes jpeg_file(std::uint32_t width, std::uint32_t height, int channels, std::span<const std::uint8_t> samples, int quality,
+                bool progressive) {
     tjhandle handle = tjInitCompress();
     unsigned char* jpeg = nullptr;
     unsigned long size = 0;
     const bool grey = channels == 1;
     const int result = tjCompress2(handle, samples.data(), static_cast<int>(width), 0, static_cast<int>(height), grey ? TJPF_GRAY : TJPF_RGB,
-                                   &jpeg, &size, grey ? TJSAMP_GRAY : TJSAMP_420, quality, 0);
+                                   &jpeg, &size, grey ? TJSAMP_GRAY : TJSAMP_420, quality, progressive ? TJFLAG_PROGRESSIVE : 0);
     Bytes out;
     if (result == 0) out.assign(jpeg, jpeg + size);
     tjFree(jpeg);
@@ -149,6 +196,25 @@ Bytes with_jpeg_size(Bytes jpeg, std::uint16_t width, std::uint16_t height) {
         at += 2 + ((std::size_t{jpeg[at + 2]} << 8) | jpeg[at + 3]);
     }
     throw std::runtime_error("no JPEG frame header");
+}
+
+Bytes jpeg_warning_then_error(Bytes jpeg) {
+    const auto segment_end = [&](std::size_t at) { return at + 2 + ((std::size_t{jpeg[at + 2]} << 8) | jpeg[at + 3]); };
+    // The marker after a scan's entropy data: an 0xFF not followed by 0 or a restart marker.
+    const auto after_scan = [&](std::size_t at) {
+        for (at = segment_end(at); at + 1 < jpeg.size(); ++at)
+            if (jpeg[at] == 0xFF && jpeg[at + 1] != 0 && (jpeg[at + 1] < 0xD0 || jpeg[at + 1] > 0xD7)) return at;
+        throw std::runtime_error("a scan without an end");
+    };
+    std::size_t at = 2;
+    while (jpeg[at + 1] != 0xDA) at = segment_end(at);
+    const std::size_t junk_at = after_scan(at);
+    jpeg.insert(jpeg.begin() + static_cast<std::ptrdiff_t>(junk_at), 16, 0x12);
+    at = junk_at + 16;
+    while (jpeg[at + 1] != 0xDA) at = segment_end(at);
+    const std::size_t parameters = at + 5 + 2 * std::size_t{jpeg[at + 4]};  // Ss, Se, Ah/Al
+    jpeg[parameters + 1] = jpeg[parameters] == 0 ? 1 : 0;  // a DC scan with AC coefficients, or Se before Ss
+    return jpeg;
 }
 
 Bytes webp_lossless_file(std::uint32_t width, std::uint32_t height, std::span<const std::uint8_t> rgba) {
@@ -203,6 +269,34 @@ Bytes bmp_file(std::uint32_t width, std::uint32_t height, std::span<const std::u
             out.insert(out.end(), {pixel[2], pixel[1], pixel[0]});
         }
         out.insert(out.end(), padding, 0);
+    }
+    return out;
+}
+
+Bytes bmp_palette_file(std::uint32_t width, std::uint32_t height, const std::vector<std::array<std::uint8_t, 3>>& palette,
+                       std::span<const std::uint8_t> indices) {
+    const std::uint32_t row = (width + 3) & ~3u;
+    const auto palette_bytes = static_cast<std::uint32_t>(palette.size() * 4);
+    Bytes out;
+    put(out, "BM");
+    put32(out, 54 + palette_bytes + row * height);
+    put32(out, 0);
+    put32(out, 54 + palette_bytes);
+    put32(out, 40);
+    put32(out, width);
+    put32(out, height);
+    put16(out, 1);
+    put16(out, 8);
+    put32(out, 0);
+    put32(out, row * height);
+    put32(out, 2835);
+    put32(out, 2835);
+    put32(out, static_cast<std::uint32_t>(palette.size()));
+    put32(out, 0);
+    for (const auto& colour : palette) out.insert(out.end(), {colour[2], colour[1], colour[0], 0});
+    for (std::uint32_t y = height; y-- > 0;) {
+        out.insert(out.end(), indices.begin() + static_cast<std::ptrdiff_t>(y * width), indices.begin() + static_cast<std::ptrdiff_t>((y + 1) * width));
+        out.insert(out.end(), row - width, 0);
     }
     return out;
 }

@@ -14,14 +14,26 @@ using Bytes = std::vector<std::uint8_t>;
 Bytes png_file(std::uint32_t width, std::uint32_t height, int channels, std::span<const std::uint8_t> samples);
 // A PNG signature and IHDR (8-bit RGBA) claiming the size, and nothing else.
 Bytes png_header_only(std::uint32_t width, std::uint32_t height);
+// A PNG written by hand (filter 0, stored deflate): any bit depth and colour
+// type, big-endian 16-bit samples, and a gAMA chunk (gamma x 100000) if given.
+Bytes png_raw_file(std::uint32_t width, std::uint32_t height, int bit_depth, int colour_type, std::span<const std::uint8_t> samples,
+                   std::optional<std::uint32_t> gamma = std::nullopt);
 // channels 1 or 3.
-Bytes jpeg_file(std::uint32_t width, std::uint32_t height, int channels, std::span<const std::uint8_t> samples, int quality = 95);
+Bytes jpeg_file(std::uint32_t width, std::uint32_t height, int channels, std::span<const std::uint8_t> samples, int quality = 95,
+                bool progressive = false);
+// A progressive JPEG damaged twice: junk before a marker after the first
+// scan (a warning), then a later scan's parameters made invalid (a fatal
+// error, before any row is written).
+Bytes jpeg_warning_then_error(Bytes progressive);
 // The first frame header's size rewritten, the rest of the file kept.
 Bytes with_jpeg_size(Bytes jpeg, std::uint16_t width, std::uint16_t height);
 Bytes webp_lossless_file(std::uint32_t width, std::uint32_t height, std::span<const std::uint8_t> rgba);
 // 24-bit bottom-up BMP of RGB samples; the header may claim another size.
 Bytes bmp_file(std::uint32_t width, std::uint32_t height, std::span<const std::uint8_t> rgb);
 Bytes bmp_header_only(std::int32_t width, std::int32_t height);
+// 8-bit palette BMP, bottom-up; the indices may point past the palette.
+Bytes bmp_palette_file(std::uint32_t width, std::uint32_t height, const std::vector<std::array<std::uint8_t, 3>>& palette,
+                       std::span<const std::uint8_t> indices);
 
 // Pixels in a simple gradient, the same for a given size and seed.
 std::vector<std::uint8_t> pattern(std::uint32_t width, std::uint32_t height, int channels, unsigned seed = 1);

@@ -1,6 +1,7 @@
 #include "desktop/shell/persistence.hpp"
 
 #include <filesystem>
+#include <limits>
 
 #include <gtest/gtest.h>
 
@@ -98,6 +99,18 @@ TEST(DebouncedSave, AFailedWriteIsLoggedAndNotRetried) {
     EXPECT_EQ(log.text(), "warning could not save the store: " + blocked.error() + "\n");
     EXPECT_EQ(fixture.shell->store.lock()->data.settings.gap, 7);  // the change stays in memory
     EXPECT_EQ(notices(fixture), std::vector<std::string>{"Could not save the store: " + blocked.error()});
+}
+
+TEST(DebouncedSave, NumbersSavedAsTheirDefaultsAreNamedInOneWarning) {
+    ShellFixture fixture;
+    testing::LogCapture log("pexlor_desktop::shell");
+    persist_store(*fixture.shell);
+    EXPECT_EQ(log.text(), "");
+    core::Bind bind = core::default_bind();
+    bind.scale = std::numeric_limits<double>::infinity();
+    fixture.shell->store.lock()->data.binds = {bind};
+    persist_store(*fixture.shell);
+    EXPECT_EQ(log.text(), "warning numbers that are not finite were saved as their defaults: binds[0].scale\n");
 }
 
 TEST(DebouncedSave, OneNoticePerRunOfFailures) {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "core/store/builtin_library.hpp"
+#include "core/builtin/builtin_library.hpp"
 #include "core/store/record_value.hpp"
 #include "desktop/shell/publication.hpp"
 #include "desktop/shell/tests/shell_test_support.hpp"

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/picture/image_decode.hpp"
-#include "core/store/builtin_pictures.hpp"
+#include "core/builtin/builtin_pictures.hpp"
 #include "tools/builtin_crosshairs/builtin_drawings.hpp"
 
 namespace pexlor::tools {

@@ -1,0 +1,33 @@
+# Libraries of the desktop side: pexlor::brotli (decoder), pexlor::brotli_encoder,
+# pexlor::httplib, pexlor::sodium, pexlor::mpg123. Native builds take Debian's;
+# the Windows build the static ones cross-built by tools/setup/cross-build-deps.sh.
+# PEXLOR_BROTLI_EXECUTABLE is the host's encoder, for compressing files at
+# build time in every preset (the Windows build cannot run its own tools).
+find_program(PEXLOR_BROTLI_EXECUTABLE brotli NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+
+if(NOT CMAKE_CROSSCOMPILING)
+  find_package(PkgConfig REQUIRED)
+  pkg_check_modules(BROTLIDEC REQUIRED IMPORTED_TARGET libbrotlidec)
+  pkg_check_modules(BROTLIENC REQUIRED IMPORTED_TARGET libbrotlienc)
+  # Debian's header holds declarations only; their definitions are in
+  # libcpp-httplib, built with TLS, zlib and Brotli support (its .pc says so).
+  pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
+  pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)
+  pkg_check_modules(MPG123 REQUIRED IMPORTED_TARGET libmpg123)
+  add_library(pexlor::brotli ALIAS PkgConfig::BROTLIDEC)
+  add_library(pexlor::brotli_encoder ALIAS PkgConfig::BROTLIENC)
+  add_library(pexlor::httplib ALIAS PkgConfig::HTTPLIB)
+  add_library(pexlor::sodium ALIAS PkgConfig::SODIUM)
+  add_library(pexlor::mpg123 ALIAS PkgConfig::MPG123)
+else()
+  include(${CMAKE_CURRENT_LIST_DIR}/mingw_libraries.cmake)
+  pexlor_mingw_library(pexlor::brotli brotli libbrotlidec.a libbrotlicommon.a)
+  pexlor_mingw_library(pexlor::brotli_encoder brotli libbrotlienc.a libbrotlicommon.a)
+  # The whole header from Debian's source package, without TLS: the server
+  # only ever listens on loopback.
+  pexlor_mingw_library(pexlor::httplib cpp-httplib LINK ws2_32)
+  # RtlGenRandom is in advapi32.
+  pexlor_mingw_library(pexlor::sodium libsodium libsodium.a LINK advapi32 DEFINES SODIUM_STATIC)
+  # Its Unicode file names go through shlwapi.
+  pexlor_mingw_library(pexlor::mpg123 mpg123 libmpg123.a LINK shlwapi)
+endif()

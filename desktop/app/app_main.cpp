@@ -1,0 +1,128 @@
+#include "desktop/app/app_main.hpp"
+
+#include "core/builtin/builtin_library.hpp"
+#include "core/store/data_paths.hpp"
+#include "core/store/store_file.hpp"
+#include "desktop/shell/bridge_wake.hpp"
+#include "desktop/shell/persistence.hpp"
+#include "desktop/shell/publication.hpp"
+#include "desktop/shell/shell.hpp"
+#include "desktop/shell/shell_payloads.hpp"
+#include "overlay/log/logging.hpp"
+
+namespace pexlor::desktop {
+namespace {
+
+auto startup_log() { return log::logger("pexlor_desktop"); }
+
+// A failed write at start is the first sign of a folder we cannot write: say it.
+std::optional<core::Store> load_and_migrate_store(const core::StorePorts& ports) {
+    const auto path = core::store_file_path(ports);
+    auto load = core::load_store(path, ports);
+    if (auto warning = core::store_load_warning(load)) startup_log()->warn("{}", *warning);
+    if (auto migrated = core::ensure_default_profiles(load.store.data, ports); !migrated) {
+        startup_log()->error("could not add the built-in crosshairs: {}", migrated.error());
+        return std::nullopt;
+    }
+    if (auto saved = core::save_store(load.store); !saved) {
+        log::logger("pexlor_desktop::shell")->warn("could not save the store: {}", saved.error());
+    }
+    startup_log()->info("store: {}", path);
+    return std::move(load.store);
+}
+
+// Removes an include block an earlier run left; pendingRestore follows the outcome.
+void remove_stale_audio_config(Shell& shell, StartupServices& startup) {
+    const auto removed = startup.remove_audio_config(shell);
+    bool changed = false;
+    {
+        auto store = shell.store.lock();
+        auto& pending = store->data.settings.audio.pendingRestore;
+        if (!removed) {
+            log::logger("pexlor_desktop::shell")->warn("could not remove the stale audio config: {}", removed.error());
+            changed = !pending;
+            pending = true;
+        } else {
+            changed = pending;
+            pending = false;
+        }
+    }
+    if (changed) persist_store(shell);
+}
+
+void run_shell_startup_work(Shell& shell, StartupServices& startup, ShellServices& services) {
+    services.resolve_magnifier_source(shell);
+    startup.refresh_apo_status(shell);
+    remove_stale_audio_config(shell, startup);
+    startup.refresh_apo_status(shell);
+    startup.apply_audio_config(shell);
+    record_switch_baseline(shell);
+    resync_overlay(shell);
+    startup.sync_cursor(shell);
+}
+
+}  // namespace
+
+int app_main(StartupEnvironment& environment) {
+    auto& startup = environment.startup;
+    const auto services = environment.services ? environment.services : std::make_shared<ShellServices>();
+
+    startup.set_dpi_awareness();
+
+    auto instance = startup.acquire_single_instance();
+    if (instance.kind == InstanceStatus::Kind::already_running) {
+        if (!startup.hand_off_to_running_instance()) {
+            startup_log()->warn("an instance is running but its window could not be found");
+        }
+        return 0;
+    }
+
+    startup.install_crash_hook();
+
+    if (auto restored = startup.restore_system_cursor(); !restored) {
+        startup_log()->warn("could not restore the previous cursor: {}", restored.error());
+    }
+
+    auto store = load_and_migrate_store(environment.store_ports);
+    if (!store) return kExitBuildFailed;
+    const auto settings = store->data.settings;
+
+    startup.apply_autostart(settings.launchOnStartup);
+
+    auto [wake_tx, wake_rx] = overlay::make_channel<Wake>();
+    const auto notify = bridge_notify_callback(wake_tx);
+
+    auto overlay_handle = startup.spawn_overlay(notify);
+    if (!overlay_handle) {
+        startup_log()->error("could not start the overlay engine: {}", overlay_handle.error());
+        instance.guard.reset();
+        return 0;
+    }
+
+    std::shared_ptr<TrayService> tray;
+    if (auto spawned = startup.spawn_tray(notify, {settings.overlayVisible, false, settings.audio.overlayEnabled})) {
+        tray = std::move(*spawned);
+    } else {
+        // The program then quits when its window closes; without this line nobody would know why.
+        startup_log()->error("could not start the tray: {}", spawned.error());
+    }
+
+    auto apo_status = startup.detect_apo();
+    auto shell = std::make_shared<Shell>(ShellParts{
+        .overlay = std::move(*overlay_handle),
+        .tray = tray,
+        .store = std::move(*store),
+        .apo_status = std::move(apo_status),
+    });
+
+    run_shell_startup_work(*shell, startup, *services);
+
+    return environment.run_application(AppRegistration{
+        .shell = shell,
+        .services = services,
+        .startup = &startup,
+        .setup = {.wake_rx = std::move(wake_rx), .start_minimized = settings.startMinimized, .tray = tray},
+    });
+}
+
+}  // namespace pexlor::desktop

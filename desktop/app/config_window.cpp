@@ -1,0 +1,76 @@
+#include "desktop/app/config_window.hpp"
+
+#include "desktop/shell/persistence.hpp"
+#include "desktop/shell/shell.hpp"
+#include "overlay/log/logging.hpp"
+
+namespace pexlor::desktop {
+namespace {
+
+auto window_log() { return log::logger("pexlor_desktop::window"); }
+
+bool minimize_to_tray(Shell& shell) {
+    auto store = shell.store.lock();
+    return store->data.settings.minimizeToTray;
+}
+
+void hide_audio_view(WindowContext& context) {
+    context.shell->audio_view_active.store(false);
+    context.startup.sync_audio_capture(*context.shell);
+}
+
+}  // namespace
+
+bool main_window_exists(WindowContext& context) { return context.windows.exists(kWindowLabel); }
+
+void create_config_window(WindowContext& context) {
+    if (main_window_exists(context)) {
+        context.windows.bring_forward(kWindowLabel);
+        return;
+    }
+    WindowOptions options{.label = std::string(kWindowLabel), .title = window_title(context.app_context)};
+    if (context.app_context.default_window_icon) {
+        options.icon = &*context.app_context.default_window_icon;
+    } else {
+        // Without its icon the window still opens: a missing icon must not hide the settings for good.
+        window_log()->error("the configured default window icon is missing");
+    }
+    if (auto created = context.windows.create(options); !created) {
+        window_log()->error("could not create the config window: {}", created.error());
+        return;
+    }
+    window_log()->info("config window created");
+}
+
+void release_config_window(WindowContext& context) {
+    if (context.shell) hide_audio_view(context);
+    if (!main_window_exists(context)) return;
+    context.windows.destroy(kWindowLabel);
+    window_log()->info("config window destroyed; webview released");
+}
+
+void quit_application(Shell& shell, ShellServices& services, AppHandle* app) {
+    shell.quitting.store(true);
+    services.shutdown(shell);
+    persist_store(shell);
+    if (app != nullptr) app->request_exit(0);
+}
+
+void on_main_window_event(WindowContext& context, std::string_view label, WindowEvent event) {
+    if (event != WindowEvent::close_requested || label != kWindowLabel || !context.shell) return;
+    Shell& shell = *context.shell;
+    if (shell.quitting.load()) return;
+    if (!shell.tray) {
+        // Nothing else could reach or quit a process without a tray.
+        quit_application(shell, *context.services, context.app.get());
+        return;
+    }
+    if (minimize_to_tray(shell)) {
+        persist_store(shell);
+        release_config_window(context);
+        return;
+    }
+    if (!shell.quitting.load()) hide_audio_view(context);
+}
+
+}  // namespace pexlor::desktop

@@ -1,0 +1,186 @@
+#include "desktop/app/app_main.hpp"
+
+#include <filesystem>
+#include <fstream>
+
+#include <gtest/gtest.h>
+
+#include "core/store/data_paths.hpp"
+#include "core/store/platform_files.hpp"
+#include "desktop/app/tests/app_test_support.hpp"
+#include "desktop/shell/shell.hpp"
+
+namespace pexlor::desktop {
+namespace {
+
+using namespace testing;
+using Strings = std::vector<std::string>;
+
+// A start with the store in a scratch APPDATA and the application replaced by a recorder.
+class AppMainTest : public ::testing::Test {
+protected:
+    AppMainTest() { store_ports.appdata = folder.text(); }
+
+    int start() {
+        StartupEnvironment environment{
+            .startup = startup,
+            .services = services,
+            .store_ports = ports,
+            .run_application = [this](AppRegistration given) {
+                journal->record("run application");
+                registration = std::move(given);
+                return 7;
+            },
+        };
+        return app_main(environment);
+    }
+    std::string store_path() { return core::store_file_path(ports); }
+    std::filesystem::path store_file() { return core::platform::native_path(store_path()); }
+    void write_store(const std::string& text) {
+        std::filesystem::create_directories(store_file().parent_path());
+        std::ofstream(store_file(), std::ios::binary) << text;
+    }
+    std::string read_store() { return core::testing::read_text(store_path()); }
+
+    core::testing::ScratchFolder folder;
+    core::testing::FixedPorts store_ports;
+    core::StorePorts ports = store_ports.ports();
+    std::shared_ptr<Journal> journal = std::make_shared<Journal>(overlay::Receiver<overlay::OverlayCommand>());
+    FakeStartup startup{journal};
+    std::shared_ptr<FakeServices> services = std::make_shared<FakeServices>(journal);
+    std::optional<AppRegistration> registration;
+    LogCapture log{"pexlor_desktop"};
+    LogCapture shell_log{"pexlor_desktop::shell"};
+};
+
+TEST_F(AppMainTest, StartsEverythingInItsOrder) {
+    EXPECT_EQ(start(), 7) << "the application's exit code";
+    EXPECT_EQ(calls_only(journal->take()),
+              (Strings{"dpi awareness", "single instance", "crash hook", "restore cursor", "autostart off",
+                       "spawn overlay", "spawn tray 000", "detect apo", "resolve magnifier source", "refresh apo",
+                       "remove audio config", "refresh apo", "apply audio config", "sync cursor", "run application",
+                       "instance released"}))
+        << "the instance is held until the application has ended";
+    EXPECT_NE(log.text().find("info store: " + store_path() + "\n"), std::string::npos) << log.text();
+    EXPECT_NE(read_store().find("\"defaultsVersion\": 2"), std::string::npos) << "the migrated store is written at once";
+
+    ASSERT_TRUE(registration.has_value());
+    ASSERT_TRUE(registration->shell);
+    EXPECT_NE(registration->shell->tray, nullptr);
+    EXPECT_EQ(registration->setup.tray, registration->shell->tray);
+    EXPECT_FALSE(registration->setup.start_minimized);
+    EXPECT_TRUE(registration->shell->switch_feedback.lock()->has_value()) << "the switch baseline is recorded";
+
+    // The full re-sync reached the overlay before the pointer was synced.
+    std::vector<std::string> commands;
+    while (auto command = startup.overlay_commands.try_recv()) commands.push_back(command_name(*command));
+    EXPECT_NE(std::ranges::find(commands, "SetAppearance"), commands.end());
+    EXPECT_NE(std::ranges::find(commands, "SetHotkeys"), commands.end());
+}
+
+TEST_F(AppMainTest, TheTrayStartsWithTheStoredCheckMarks) {
+    write_store(R"({"profiles": [], "binds": [], "settings": {"overlayVisible": true, "launchOnStartup": true,
+                 "startMinimized": true, "audio": {"overlayEnabled": true}}, "defaultsVersion": 2})");
+    start();
+    const auto calls = calls_only(journal->take());
+    EXPECT_NE(std::ranges::find(calls, "autostart on"), calls.end());
+    EXPECT_NE(std::ranges::find(calls, "spawn tray 101"), calls.end());
+    ASSERT_TRUE(registration.has_value());
+    EXPECT_TRUE(registration->setup.start_minimized);
+}
+
+TEST_F(AppMainTest, ASecondInstanceHandsOverAndStartsNothing) {
+    for (const bool hand_off_works : {true, false}) {
+        startup.instance = InstanceStatus::Kind::already_running;
+        startup.hand_off_works = hand_off_works;
+        EXPECT_EQ(start(), 0);
+        EXPECT_EQ(journal->take(), (Strings{"dpi awareness", "single instance", "hand off"}));
+        EXPECT_FALSE(std::filesystem::exists(store_file())) << "nothing written";
+        const bool warned = log.text().find("warning an instance is running but its window could not be found") !=
+                            std::string::npos;
+        EXPECT_EQ(warned, !hand_off_works);
+    }
+}
+
+TEST_F(AppMainTest, AnUnavailableInstanceCheckRunsOn) {
+    startup.instance = InstanceStatus::Kind::unavailable;
+    EXPECT_EQ(start(), 7);
+}
+
+TEST_F(AppMainTest, APointerThatCannotBeRestoredIsLoggedAndStartUpGoesOn) {
+    startup.cursor_restore_error = "access denied";
+    EXPECT_EQ(start(), 7);
+    EXPECT_NE(log.text().find("warning could not restore the previous cursor: access denied\n"), std::string::npos);
+}
+
+TEST_F(AppMainTest, WithoutTheOverlayEngineItEndsWithCodeZeroAndReleasesTheInstance) {
+    startup.overlay_error = "no windows";
+    EXPECT_EQ(start(), 0);
+    EXPECT_EQ(calls_only(journal->take()), (Strings{"dpi awareness", "single instance", "crash hook", "restore cursor",
+                                                    "autostart off", "spawn overlay", "instance released"}));
+    EXPECT_NE(log.text().find("error could not start the overlay engine: no windows\n"), std::string::npos);
+    EXPECT_FALSE(registration.has_value());
+}
+
+TEST_F(AppMainTest, WithoutATrayTheShellRunsWithNoneAndSaysWhy) {
+    startup.tray_error = "no shell";
+    EXPECT_EQ(start(), 7);
+    EXPECT_NE(log.text().find("error could not start the tray: no shell\n"), std::string::npos);
+    ASSERT_TRUE(registration.has_value());
+    EXPECT_EQ(registration->shell->tray, nullptr);
+    EXPECT_EQ(registration->setup.tray, nullptr);
+}
+
+TEST_F(AppMainTest, AStoreThatCannotBeWrittenAtStartIsLogged) {
+    // APPDATA names a file, so the store's folder cannot be made.
+    std::ofstream(folder.file("not-a-folder")) << "x";
+    store_ports.appdata = folder.file("not-a-folder");
+    EXPECT_EQ(start(), 7);
+    EXPECT_NE(shell_log.text().find("warning could not save the store: "), std::string::npos) << shell_log.text();
+}
+
+TEST_F(AppMainTest, ACorruptStoreIsMovedAsideAndReplacedByTheDefaults) {
+    write_store("{ not json");
+    EXPECT_EQ(start(), 7);
+    EXPECT_NE(log.text().find("warning "), std::string::npos) << "the load warning is logged: " << log.text();
+    EXPECT_NE(read_store().find("\"defaultsVersion\": 2"), std::string::npos);
+    bool kept = false;
+    for (const auto& entry : std::filesystem::directory_iterator(store_file().parent_path())) {
+        kept = kept || entry.path().filename().string().starts_with("pexlor-store.json.unreadable-");
+    }
+    EXPECT_TRUE(kept);
+}
+
+// The stale include block's removal: pendingRestore follows it, saved only when it changed.
+TEST_F(AppMainTest, PendingRestoreIsSavedOnlyWhenItChanges) {
+    const struct {
+        bool pending_before;
+        bool removal_fails;
+        bool pending_after;
+        bool saved;
+    } cases[] = {
+        {false, true, true, true},
+        {true, true, true, false},
+        {true, false, false, true},
+        {false, false, false, false},
+    };
+    for (const auto& c : cases) {
+        write_store(std::string(R"({"profiles": [], "binds": [], "settings": {"audio": {"pendingRestore": )") +
+                    (c.pending_before ? "true" : "false") + "}}, \"defaultsVersion\": 2}");
+        startup.audio_removal_error = c.removal_fails ? std::optional<std::string>("locked") : std::nullopt;
+        // The start-up write has happened by now: a file that comes back was saved by this rule.
+        LogCapture case_log{"pexlor_desktop::shell"};
+        startup.on_remove_audio_config = [this] { std::filesystem::remove(store_file()); };
+        start();
+        const auto label = ::testing::Message() << "before " << c.pending_before << ", fails " << c.removal_fails;
+        EXPECT_EQ(std::filesystem::exists(store_file()), c.saved) << label;
+        EXPECT_EQ(registration->shell->store.lock()->data.settings.audio.pendingRestore, c.pending_after) << label;
+        const bool warned = case_log.text().find("warning could not remove the stale audio config: locked") !=
+                            std::string::npos;
+        EXPECT_EQ(warned, c.removal_fails) << label;
+        registration.reset();
+    }
+}
+
+}  // namespace
+}  // namespace pexlor::desktop

@@ -1,0 +1,156 @@
+// The application shell end to end on loopback: a test thread plays the
+// browser, the real host, dispatcher and Shell answer it.
+#include "desktop/app/application.hpp"
+
+#include <filesystem>
+#include <future>
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include "core/store/platform_files.hpp"
+#include "desktop/app/tests/app_test_support.hpp"
+#include "desktop/host/tests/stream_reader.hpp"
+#include "desktop/shell/shell.hpp"
+
+#ifndef _WIN32
+#include <csignal>
+#endif
+
+namespace pexlor::desktop {
+namespace {
+
+using namespace std::chrono_literals;
+using namespace testing;
+using nlohmann::json;
+
+class BrowserPlatform final : public ApplicationPlatform {
+public:
+    std::optional<WindowIcon> load_default_window_icon() override {
+        return WindowIcon{.rgba = std::vector<std::uint8_t>(16 * 16 * 4, 0x80), .width = 16, .height = 16};
+    }
+    std::expected<void, std::string> launch_browser(const std::string& url) override {
+        launches.set_value(url);
+        return {};
+    }
+    void bring_window_forward(const std::string& title) override { (void)title; }
+    void open_external(const std::string& url) override { (void)url; }
+
+    std::promise<std::string> launches;
+};
+
+class ApplicationTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+#ifndef _WIN32
+        std::signal(SIGPIPE, SIG_IGN);
+#endif
+    }
+
+    void start(bool with_tray) {
+        fixture = std::make_unique<ShellFixture>(ShellOptions{.with_tray = with_tray});
+        startup = std::make_unique<FakeStartup>(fixture->journal);
+        auto [wake_tx, wake_rx] = overlay::make_channel<Wake>();
+        AppRegistration registration{
+            .shell = shared_shell(*fixture),
+            .services = std::make_shared<FakeServices>(fixture->journal),
+            .startup = startup.get(),
+            .setup = {.wake_rx = std::move(wake_rx),
+                      .start_minimized = false,
+                      .tray = nullptr,
+                      .spawn_bridge = [](BridgeContext) -> std::expected<void, std::string> { return {}; }},
+        };
+        exit_code = std::async(std::launch::async, [this, registration = std::move(registration)]() mutable {
+            return run_application(std::move(registration), platform);
+        });
+        auto launched = platform.launches.get_future();
+        ASSERT_EQ(launched.wait_for(10s), std::future_status::ready) << "the window was never launched";
+        launch_url = launched.get();
+    }
+
+    // What the browser does with the launch URL: follow it once and keep the cookie.
+    void open_page() {
+        const auto prefix = std::string("http://127.0.0.1:");
+        ASSERT_TRUE(launch_url.starts_with(prefix)) << launch_url;
+        const auto slash = launch_url.find('/', prefix.size());
+        port = std::stoi(launch_url.substr(prefix.size(), slash - prefix.size()));
+        httplib::Client browser("127.0.0.1", port);
+        const auto launched = browser.Get(launch_url.substr(slash));
+        ASSERT_TRUE(launched);
+        ASSERT_EQ(launched->status, 303);
+        const auto cookie = launched->get_header_value("Set-Cookie");
+        session = cookie.substr(0, cookie.find(';'));
+        stream.start("127.0.0.1", port, {{"Cookie", session}});
+        ASSERT_TRUE(stream.wait_for_text(": keep-alive"));
+    }
+
+    json invoke(const std::string& command, const json& args) {
+        httplib::Client browser("127.0.0.1", port);
+        browser.set_read_timeout(10, 0);
+        const auto answer = browser.Post("/_pexlor/invoke",
+                                         {{"Cookie", session}, {"Origin", "http://127.0.0.1:" + std::to_string(port)}},
+                                         json({{"command", command}, {"args", args}}).dump(), "application/json");
+        if (!answer) return json("transport failure: " + httplib::to_string(answer.error()));
+        if (answer->status != 200) return json("status " + std::to_string(answer->status));
+        return json::parse(answer->body);
+    }
+
+    bool store_written() const {
+        return std::filesystem::exists(core::platform::native_path(fixture->store_path));
+    }
+
+    BrowserPlatform platform;
+    std::unique_ptr<ShellFixture> fixture;
+    std::unique_ptr<FakeStartup> startup;
+    std::future<int> exit_code;
+    std::string launch_url, session;
+    int port = 0;
+    StreamReader stream;
+};
+
+TEST_F(ApplicationTest, CommandsRunAndTheirEventsReachThePage) {
+    start(true);
+    open_page();
+    const auto state = invoke("state_get", json::object());
+    ASSERT_TRUE(state.contains("resolve")) << state.dump();
+    EXPECT_TRUE(state["resolve"].contains("settings"));
+    EXPECT_EQ(state["resolve"]["settings"]["overlayVisible"], false);
+
+    const auto shown = invoke("overlay_set_visible", {{"visible", true}});
+    EXPECT_EQ(shown, json({{"resolve", true}}));
+    EXPECT_TRUE(stream.wait_for_text("event: state:changed\ndata: {"));
+    {
+        std::lock_guard lock(stream.mutex);
+        EXPECT_NE(stream.received.find("\"overlayVisible\":true"), std::string::npos);
+    }
+    EXPECT_TRUE(fixture->shell->store.lock()->data.settings.overlayVisible);
+    EXPECT_TRUE(store_written()) << "the switch is saved at once";
+
+    EXPECT_EQ(invoke("no_such_command", json::object()), json({{"reject", "command no_such_command not found"}}));
+    EXPECT_EQ(invoke("overlay_set_visible", {{"visible", "yes"}})["reject"].is_string(), true);
+
+    // With a tray the window's close leaves the program running.
+    fixture->shell->store.lock()->data.settings.minimizeToTray = false;
+    stream.stop = true;
+    ASSERT_EQ(exit_code.wait_for(4s), std::future_status::timeout) << "the exit was let through";
+    EXPECT_FALSE(fixture->shell->quitting.load());
+    fixture->shell->quitting = true;
+    fixture->shell->app.get()->get()->request_exit(0);
+    ASSERT_EQ(exit_code.wait_for(10s), std::future_status::ready);
+    EXPECT_EQ(exit_code.get(), 0);
+}
+
+TEST_F(ApplicationTest, WithoutATrayClosingThePageQuits) {
+    start(false);
+    open_page();
+    stream.stop = true;  // the user closes the window
+    ASSERT_EQ(exit_code.wait_for(15s), std::future_status::ready);
+    EXPECT_EQ(exit_code.get(), 0);
+    EXPECT_TRUE(fixture->shell->quitting.load());
+    EXPECT_TRUE(store_written());
+    const auto calls = calls_only(fixture->journal->take());
+    EXPECT_EQ(std::ranges::count(calls, "shutdown"), 2) << "the Quit path's and the Exit event's";
+}
+
+}  // namespace
+}  // namespace pexlor::desktop

@@ -1,0 +1,152 @@
+#include <windows.h>
+#include <shellapi.h>
+
+#include "core/store/data_paths.hpp"
+#include "core/store/platform_files.hpp"
+#include "desktop/app/about.hpp"
+#include "desktop/app/browser_command.hpp"
+#include "desktop/app/crash_hook.hpp"
+#include "desktop/app/program_services.hpp"
+#include "desktop/app/run.hpp"
+#include "overlay/common/system_error.hpp"
+#include "overlay/log/logging.hpp"
+
+namespace pexlor::desktop {
+namespace {
+
+std::wstring wide(std::string_view text) { return core::platform::native_path(text).wstring(); }
+
+class ProgramStartup final : public StartupServices {
+public:
+    void set_dpi_awareness() override {
+        // Looked up by name: the declaration is newer than the headers.
+        using SetContext = BOOL(WINAPI*)(HANDLE);
+        const auto user32 = GetModuleHandleW(L"user32.dll");
+        const auto set = user32 ? reinterpret_cast<SetContext>(
+                                      reinterpret_cast<void*>(GetProcAddress(user32, "SetProcessDpiAwarenessContext")))
+                                : nullptr;
+        if (set != nullptr) (void)set(reinterpret_cast<HANDLE>(static_cast<INT_PTR>(-4)));  // per monitor, v2
+    }
+    void install_crash_hook() override {
+        // The pointer service restores the cursor here once it is built.
+        pexlor::desktop::install_crash_hook([] {});
+    }
+    std::expected<overlay::OverlayHandle, std::string> spawn_overlay(overlay::OverlayNotify notify) override {
+        return overlay::spawn_overlay(std::move(notify));
+    }
+};
+
+class ProgramPlatform final : public ApplicationPlatform {
+public:
+    std::optional<WindowIcon> load_default_window_icon() override {
+        int side = GetSystemMetrics(SM_CXICON);
+        if (side < 1) side = 32;
+        const HICON icon = static_cast<HICON>(
+            LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(32512), IMAGE_ICON, side, side, LR_DEFAULTCOLOR));
+        if (icon == nullptr) return std::nullopt;
+        auto pixels = icon_pixels(icon, side);
+        DestroyIcon(icon);
+        return pixels;
+    }
+
+    std::expected<void, std::string> launch_browser(const std::string& url) override {
+        const auto arguments = browser_arguments(url, browser_profile_dir(core::data_dir()));
+        if (const auto program = environment(kBrowserVariable)) return run_program_named(*program, arguments);
+        const auto edge = ShellExecuteW(nullptr, L"open", L"msedge", wide(arguments).c_str(), nullptr, SW_SHOWNORMAL);
+        if (reinterpret_cast<INT_PTR>(edge) > 32) return {};
+        // Without Edge: the default browser, as a tab.
+        const auto fallback = ShellExecuteW(nullptr, L"open", wide(url).c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+        if (reinterpret_cast<INT_PTR>(fallback) > 32) return {};
+        return std::unexpected("could not open a browser (shell error " +
+                               std::to_string(reinterpret_cast<INT_PTR>(fallback)) + ")");
+    }
+
+    void bring_window_forward(const std::string& title) override {
+        const HWND window = FindWindowW(nullptr, wide(title).c_str());
+        if (window == nullptr) return;
+        ShowWindow(window, SW_SHOW);
+        ShowWindow(window, SW_RESTORE);
+        SetForegroundWindow(window);
+    }
+
+    void open_external(const std::string& url) override {
+        const auto result = ShellExecuteW(nullptr, L"open", wide(url).c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+        if (reinterpret_cast<INT_PTR>(result) <= 32) {
+            log::logger("pexlor_desktop::window")
+                ->warn("could not open {} (shell error {})", url, reinterpret_cast<INT_PTR>(result));
+        }
+    }
+
+private:
+    static std::optional<std::string> environment(std::string_view name) {
+        const auto key = wide(name);
+        const DWORD size = GetEnvironmentVariableW(key.c_str(), nullptr, 0);
+        if (size == 0) return std::nullopt;
+        std::wstring value(size, L'\0');
+        value.resize(GetEnvironmentVariableW(key.c_str(), value.data(), size));
+        if (value.empty()) return std::nullopt;
+        const int length = WideCharToMultiByte(CP_UTF8, 0, value.data(), static_cast<int>(value.size()), nullptr, 0,
+                                               nullptr, nullptr);
+        std::string text(static_cast<std::size_t>(length), '\0');
+        WideCharToMultiByte(CP_UTF8, 0, value.data(), static_cast<int>(value.size()), text.data(), length, nullptr,
+                            nullptr);
+        return text;
+    }
+
+    static std::expected<void, std::string> run_program_named(const std::string& program, const std::string& arguments) {
+        auto line = wide(command_line(program, arguments));
+        STARTUPINFOW startup{};
+        startup.cb = sizeof(startup);
+        PROCESS_INFORMATION process{};
+        if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
+            return std::unexpected(overlay::last_system_error("CreateProcessW " + program));
+        }
+        CloseHandle(process.hThread);
+        CloseHandle(process.hProcess);
+        return {};
+    }
+
+    static std::optional<WindowIcon> icon_pixels(HICON icon, int side) {
+        ICONINFO info{};
+        if (!GetIconInfo(icon, &info)) return std::nullopt;
+        WindowIcon result{.rgba = std::vector<std::uint8_t>(std::size_t(side) * side * 4),
+                          .width = static_cast<std::uint32_t>(side),
+                          .height = static_cast<std::uint32_t>(side)};
+        BITMAPINFO format{};
+        format.bmiHeader = {.biSize = sizeof(BITMAPINFOHEADER), .biWidth = side, .biHeight = -side, .biPlanes = 1,
+                            .biBitCount = 32, .biCompression = BI_RGB};
+        const HDC screen = GetDC(nullptr);
+        const int rows = GetDIBits(screen, info.hbmColor, 0, side, result.rgba.data(), &format, DIB_RGB_COLORS);
+        ReleaseDC(nullptr, screen);
+        DeleteObject(info.hbmColor);
+        DeleteObject(info.hbmMask);
+        if (rows != side) return std::nullopt;
+        for (std::size_t i = 0; i < result.rgba.size(); i += 4) std::swap(result.rgba[i], result.rgba[i + 2]);
+        return result;
+    }
+};
+
+}  // namespace
+
+std::unique_ptr<StartupServices> make_program_startup() { return std::make_unique<ProgramStartup>(); }
+std::unique_ptr<ApplicationPlatform> make_program_platform() { return std::make_unique<ProgramPlatform>(); }
+
+int run_program() {
+    log::init_logging_from_environment();
+    log::logger("pexlor_desktop")->info("{} {} starting", kProgramName, kProgramVersion);
+    auto startup = make_program_startup();
+    auto platform = make_program_platform();
+    StartupEnvironment environment{
+        .startup = *startup,
+        .services = std::make_shared<ProgramServices>(),
+        .store_ports = core::system_store_ports(),
+        .run_application = [&](AppRegistration registration) {
+            return run_application(std::move(registration), *platform);
+        },
+    };
+    const int code = app_main(environment);
+    spdlog::apply_all([](const std::shared_ptr<spdlog::logger>& logger) { logger->flush(); });
+    return code;
+}
+
+}  // namespace pexlor::desktop

@@ -1,0 +1,25 @@
+#pragma once
+// Server-Sent Events as the page's event channel: one frame per event, and a
+// comment every second so that a closed window is noticed by a failed write.
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+namespace pexlor::desktop {
+
+// "event: <name>\ndata: <compact JSON>\n\n". A name with a line break cannot be
+// framed and gives an empty text (nothing is sent).
+std::string event_frame(std::string_view name, const nlohmann::json& payload);
+
+// The same with the data already encoded as one line of compact JSON; a text
+// with a line break gives an empty text.
+std::string event_frame_text(std::string_view name, std::string_view json_text);
+
+// The keep-alive comment line.
+inline constexpr std::string_view kKeepAliveFrame = ": keep-alive\n\n";
+
+// The internal event that tells the page-API script to close its window.
+inline constexpr std::string_view kCloseWindowEvent = "pexlor:close-window";
+
+}  // namespace pexlor::desktop

@@ -1,0 +1,79 @@
+#pragma once
+// The settings window's server: 127.0.0.1 on an ephemeral port, the embedded
+// front end, the page API, commands as POST of JSON and events as one
+// Server-Sent Events stream per page. Only the page it launched gets in
+// (request_rules.hpp).
+#include <expected>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+#include "desktop/host/asset_table.hpp"
+#include "desktop/host/request_rules.hpp"
+
+namespace pexlor::desktop {
+
+// A command's answer: {"resolve": value} or {"reject": value}.
+struct InvokeAnswer {
+    bool resolved = true;
+    nlohmann::json value;
+};
+
+// What the host hands on. Every callback runs on one of the server's threads.
+struct HostCallbacks {
+    // Runs a command (on the main thread, waiting for it); none when the
+    // program can no longer run commands.
+    std::function<std::optional<InvokeAnswer>(std::string command, nlohmann::json args)> invoke;
+    // Opens a link of the page in the system's handler; the scheme is checked.
+    std::function<void(std::string url)> open_external;
+    // A page's event stream connected or ended.
+    std::function<void()> stream_opened;
+    std::function<void()> stream_closed;
+};
+
+struct HostConfig {
+    const AssetTable* assets = nullptr;
+    std::string page_api;      // the script; its title placeholder is filled in
+    std::string window_title;  // set as the page's document title
+    std::string favicon;       // .ico bytes; empty: 404
+    std::string token;         // the per-run secret
+};
+
+// The schemes a page may hand to the system's handler.
+bool is_external_link(std::string_view url);
+
+class LoopbackHost {
+public:
+    struct Impl;
+
+    // Binds 127.0.0.1:0 and starts serving on threads of its own.
+    static std::expected<std::unique_ptr<LoopbackHost>, std::string> start(HostConfig config, HostCallbacks callbacks);
+    ~LoopbackHost();
+    LoopbackHost(const LoopbackHost&) = delete;
+    LoopbackHost& operator=(const LoopbackHost&) = delete;
+
+    const HostAddress& address() const;
+    // Sends one event to every connected page. Thread-safe; never blocks on a page.
+    void emit(std::string_view event, const nlohmann::json& payload);
+    // The same with the payload already encoded as compact JSON.
+    void emit_text(std::string_view event, std::string_view json_text);
+    // Tells every page to close its window, then ends the streams.
+    void close_windows();
+    // How many event streams are connected now.
+    std::size_t stream_count() const;
+    // Stops serving and joins the server's threads; a second call does nothing.
+    void stop();
+
+private:
+    explicit LoopbackHost(std::unique_ptr<Impl> impl);
+    std::unique_ptr<Impl> impl_;
+};
+
+// A token of 32 random bytes from the system's generator, as 64 hex digits.
+std::expected<std::string, std::string> make_session_token();
+
+}  // namespace pexlor::desktop

@@ -1,0 +1,85 @@
+#include "desktop/host/request_rules.hpp"
+
+#include <cctype>
+#include <fmt/format.h>
+
+namespace pexlor::desktop {
+namespace {
+
+std::string_view trim(std::string_view text) {
+    while (!text.empty() && (text.front() == ' ' || text.front() == '\t')) text.remove_prefix(1);
+    while (!text.empty() && (text.back() == ' ' || text.back() == '\t')) text.remove_suffix(1);
+    return text;
+}
+
+bool same_word(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i]))) return false;
+    }
+    return true;
+}
+
+// "application/json" with any parameters ("; charset=utf-8").
+bool is_json(std::string_view content_type) {
+    return same_word(trim(content_type.substr(0, content_type.find(';'))), "application/json");
+}
+
+bool token_matches(std::optional<std::string_view> given, const HostAddress& address) {
+    return given.has_value() && !address.token.empty() && constant_time_equal(*given, address.token);
+}
+
+}  // namespace
+
+std::string HostAddress::authority() const { return fmt::format("127.0.0.1:{}", port); }
+std::string HostAddress::origin() const { return "http://" + authority(); }
+std::string HostAddress::launch_url() const {
+    return fmt::format("{}{}?token={}", origin(), kLaunchPath, token);
+}
+
+bool constant_time_equal(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    unsigned char difference = 0;
+    for (std::size_t i = 0; i < a.size(); ++i) difference |= static_cast<unsigned char>(a[i] ^ b[i]);
+    return difference == 0;
+}
+
+std::optional<std::string_view> cookie_value(std::string_view header, std::string_view name) {
+    while (!header.empty()) {
+        const auto end = header.find(';');
+        const auto pair = trim(header.substr(0, end));
+        const auto equals = pair.find('=');
+        if (equals != std::string_view::npos && trim(pair.substr(0, equals)) == name) {
+            return trim(pair.substr(equals + 1));
+        }
+        if (end == std::string_view::npos) break;
+        header.remove_prefix(end + 1);
+    }
+    return std::nullopt;
+}
+
+std::string session_cookie(const HostAddress& address) {
+    return fmt::format("{}={}; HttpOnly; SameSite=Strict; Path=/", kCookieName, address.token);
+}
+
+Verdict check_request(const RequestView& request, const HostAddress& address) {
+    const bool is_get = request.method == "GET";
+    const bool is_post = request.method == "POST";
+    if (!is_get && !is_post) return Verdict::method_not_allowed;
+    // A page elsewhere reaching us through a name that resolves to loopback.
+    if (!request.host || *request.host != address.authority()) return Verdict::forbidden;
+    // Browsers send Origin on every cross-origin request: a foreign one is never ours.
+    if (request.origin && *request.origin != address.origin()) return Verdict::forbidden;
+    if (request.path == kLaunchPath) {
+        return is_get && token_matches(request.launch_token, address) ? Verdict::launch : Verdict::forbidden;
+    }
+    const auto cookie = request.cookie ? cookie_value(*request.cookie, kCookieName) : std::nullopt;
+    if (!token_matches(cookie, address)) return Verdict::forbidden;
+    if (is_post) {
+        if (!request.origin) return Verdict::forbidden;
+        if (!request.content_type || !is_json(*request.content_type)) return Verdict::unsupported_media_type;
+    }
+    return Verdict::allowed;
+}
+
+}  // namespace pexlor::desktop

@@ -1,0 +1,1 @@
+window.Raster = { ok: true };

@@ -1,0 +1,293 @@
+#include "desktop/host/loopback_host.hpp"
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <csignal>
+#include <mutex>
+#include <thread>
+
+#include "desktop/host/event_stream.hpp"
+#include "desktop/host/tests/fixture_assets.hpp"
+#include "desktop/host/tests/stream_reader.hpp"
+
+namespace pexlor::desktop {
+namespace {
+
+using namespace std::chrono_literals;
+using nlohmann::json;
+
+// What the host handed on, for the test to look at.
+struct Recorder {
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::vector<std::pair<std::string, json>> invoked;
+    std::vector<std::string> opened_links;
+    int streams_open = 0;
+    int streams_closed = 0;
+
+    bool wait_for(auto predicate) {
+        std::unique_lock lock(mutex);
+        return changed.wait_for(lock, 10s, predicate);
+    }
+};
+
+class LoopbackHostTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+#ifndef _WIN32
+        std::signal(SIGPIPE, SIG_IGN);  // a closed page's socket must not end the test
+#endif
+        HostConfig config{.assets = &fixture::frontend_assets(),
+                          .page_api = "document.title = \"__PEXLOR_WINDOW_TITLE__\";",
+                          .window_title = "Pexlor \"v1\"",
+                          .favicon = "ICO",
+                          .token = "feedface"};
+        HostCallbacks callbacks{
+            .invoke = [this](std::string command, json args) -> std::optional<InvokeAnswer> {
+                {
+                    std::lock_guard lock(recorder.mutex);
+                    recorder.invoked.emplace_back(command, args);
+                }
+                if (command == "gone") return std::nullopt;
+                if (command == "fails") return InvokeAnswer{false, "invalid args"};
+                return InvokeAnswer{true, {{"echo", args}}};
+            },
+            .open_external = [this](std::string url) {
+                std::lock_guard lock(recorder.mutex);
+                recorder.opened_links.push_back(url);
+            },
+            .stream_opened = [this] {
+                std::lock_guard lock(recorder.mutex);
+                ++recorder.streams_open;
+                recorder.changed.notify_all();
+            },
+            .stream_closed = [this] {
+                std::lock_guard lock(recorder.mutex);
+                ++recorder.streams_closed;
+                recorder.changed.notify_all();
+            },
+        };
+        auto started = LoopbackHost::start(std::move(config), std::move(callbacks));
+        ASSERT_TRUE(started.has_value()) << started.error();
+        host = std::move(*started);
+    }
+
+    httplib::Headers page_headers() const {
+        return {{"Cookie", "pexlor=feedface"}};
+    }
+    httplib::Headers command_headers() const {
+        return {{"Cookie", "pexlor=feedface"}, {"Origin", host->address().origin()}};
+    }
+    httplib::Client client() const {
+        httplib::Client c("127.0.0.1", static_cast<int>(host->address().port));
+        c.set_read_timeout(10, 0);
+        return c;
+    }
+
+    Recorder recorder;
+    std::unique_ptr<LoopbackHost> host;
+};
+
+TEST_F(LoopbackHostTest, LaunchSetsTheCookieAndSendsThePageOn) {
+    auto c = client();
+    const auto launched = c.Get("/_pexlor/launch?token=feedface");
+    ASSERT_TRUE(launched);
+    EXPECT_EQ(launched->status, 303);
+    EXPECT_EQ(launched->get_header_value("Location"), "/index.html");
+    EXPECT_EQ(launched->get_header_value("Set-Cookie"), "pexlor=feedface; HttpOnly; SameSite=Strict; Path=/");
+
+    const auto wrong = c.Get("/_pexlor/launch?token=feedfacf");
+    ASSERT_TRUE(wrong);
+    EXPECT_EQ(wrong->status, 403);
+    EXPECT_FALSE(wrong->has_header("Set-Cookie"));
+}
+
+TEST_F(LoopbackHostTest, ServesPagesWithThePolicyAndThePageApiFirst) {
+    auto c = client();
+    const auto page = c.Get("/index.html", page_headers());
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->status, 200);
+    EXPECT_EQ(page->get_header_value("Content-Type"), "text/html");
+    EXPECT_EQ(page->get_header_value("Content-Security-Policy"),
+              content_security_policy(fixture::frontend_assets(), "/index.html"));
+    EXPECT_NE(page->body.find(R"(<HEAD data-x="1"><script src="/_pexlor/page-api.js"></script>)"), std::string::npos)
+        << page->body;
+    EXPECT_FALSE(page->has_header("Access-Control-Allow-Origin"));
+
+    const auto script = c.Get("/app.js", page_headers());
+    ASSERT_TRUE(script);
+    EXPECT_EQ(script->body, fixture::read_fixture_file("app.js"));
+    EXPECT_EQ(script->get_header_value("Content-Type"), "text/javascript");
+    EXPECT_FALSE(script->has_header("Content-Security-Policy"));
+
+    const auto api = c.Get("/_pexlor/page-api.js", page_headers());
+    ASSERT_TRUE(api);
+    EXPECT_EQ(api->body, R"(document.title = "Pexlor \"v1\"";)");
+
+    const auto icon = c.Get("/favicon.ico", page_headers());
+    ASSERT_TRUE(icon);
+    EXPECT_EQ(icon->body, "ICO");
+    EXPECT_EQ(icon->get_header_value("Content-Type"), "image/x-icon");
+}
+
+TEST_F(LoopbackHostTest, RefusesWhatIsNotItsOwnPage) {
+    auto c = client();
+    const auto port = std::to_string(host->address().port);
+    const struct {
+        const char* name;
+        httplib::Headers headers;
+        int status;
+    } cases[] = {
+        {"no cookie", {}, 403},
+        {"wrong cookie", {{"Cookie", "pexlor=feedfacf"}}, 403},
+        {"foreign Host", {{"Cookie", "pexlor=feedface"}, {"Host", "evil.example:" + port}}, 403},
+        {"localhost Host", {{"Cookie", "pexlor=feedface"}, {"Host", "localhost:" + port}}, 403},
+        {"foreign Origin", {{"Cookie", "pexlor=feedface"}, {"Origin", "http://evil.example"}}, 403},
+    };
+    for (const auto& request : cases) {
+        for (const auto* path : {"/index.html", "/_pexlor/page-api.js", "/_pexlor/events"}) {
+            const auto answer = c.Get(path, request.headers);
+            ASSERT_TRUE(answer) << request.name;
+            EXPECT_EQ(answer->status, request.status) << request.name << " " << path;
+            EXPECT_EQ(answer->body, "") << request.name << " " << path;
+        }
+    }
+    EXPECT_EQ(c.Options("/_pexlor/invoke", command_headers())->status, 405);
+    EXPECT_EQ(recorder.streams_open, 0);
+}
+
+TEST_F(LoopbackHostTest, CommandsNeedOurOriginAndJson) {
+    auto c = client();
+    const std::string body = R"({"command":"state_get","args":{}})";
+    const struct {
+        const char* name;
+        httplib::Headers headers;
+        const char* type;
+        int status;
+    } cases[] = {
+        {"no Origin", page_headers(), "application/json", 403},
+        {"foreign Origin", {{"Cookie", "pexlor=feedface"}, {"Origin", "http://evil.example"}}, "application/json", 403},
+        {"no cookie", {{"Origin", host->address().origin()}}, "application/json", 403},
+        {"form post", command_headers(), "text/plain", 415},
+        {"allowed", command_headers(), "application/json", 200},
+    };
+    for (const auto& request : cases) {
+        const auto answer = c.Post("/_pexlor/invoke", request.headers, body, request.type);
+        ASSERT_TRUE(answer) << request.name;
+        EXPECT_EQ(answer->status, request.status) << request.name;
+    }
+    std::lock_guard lock(recorder.mutex);
+    EXPECT_EQ(recorder.invoked.size(), 1u) << "only the allowed request reaches the dispatcher";
+}
+
+TEST_F(LoopbackHostTest, InvokeCarriesCommandAndArgsBothWays) {
+    auto c = client();
+    const struct {
+        const char* body;
+        int status;
+        const char* answer;
+    } cases[] = {
+        {R"({"command":"overlay_set_visible","args":{"visible":true}})", 200,
+         R"({"resolve":{"echo":{"visible":true}}})"},
+        {R"({"command":"state_get"})", 200, R"({"resolve":{"echo":{}}})"},
+        {R"({"command":"fails","args":[1]})", 200, R"({"reject":"invalid args"})"},
+        {R"({"command":"gone","args":{}})", 503, ""},
+        {R"({"args":{}})", 400, ""},
+        {R"({"command":7})", 400, ""},
+        {R"(["state_get"])", 400, ""},
+        {R"({"command":"state_get",)", 400, ""},
+
+    };
+    // Nested deeper than any command needs: refused before it reaches a handler.
+    const auto deep = R"({"command":"a","args":)" + std::string(200, '[') + std::string(200, ']') + "}";
+    EXPECT_EQ(c.Post("/_pexlor/invoke", command_headers(), deep, "application/json")->status, 400);
+    for (const auto& request : cases) {
+        const auto answer = c.Post("/_pexlor/invoke", command_headers(), request.body, "application/json");
+        ASSERT_TRUE(answer) << request.body;
+        EXPECT_EQ(answer->status, request.status) << request.body;
+        if (request.status == 200) EXPECT_EQ(answer->body, request.answer) << request.body;
+    }
+    std::lock_guard lock(recorder.mutex);
+    ASSERT_EQ(recorder.invoked.size(), 4u);
+    EXPECT_EQ(recorder.invoked[0].first, "overlay_set_visible");
+    EXPECT_EQ(recorder.invoked[0].second, json({{"visible", true}}));
+    EXPECT_EQ(recorder.invoked[1].second, json::object()) << "missing args read as an empty object";
+}
+
+TEST_F(LoopbackHostTest, OpensOnlyWebMailAndPhoneLinks) {
+    auto c = client();
+    const struct {
+        const char* url;
+        int status;
+    } cases[] = {
+        {"https://example.com/guide", 204}, {"HTTP://example.com", 204}, {"mailto:help@example.com", 204},
+        {"tel:+123", 204},                  {"file:///C:/Windows/system32/calc.exe", 400},
+        {"javascript:alert(1)", 400},       {"ms-settings:", 400},       {"https:", 400},
+        {"C:\\Windows\\notepad.exe", 400},
+    };
+    for (const auto& link : cases) {
+        const auto answer = c.Post("/_pexlor/open", command_headers(), json({{"url", link.url}}).dump(), "application/json");
+        ASSERT_TRUE(answer) << link.url;
+        EXPECT_EQ(answer->status, link.status) << link.url;
+    }
+    std::lock_guard lock(recorder.mutex);
+    EXPECT_EQ(recorder.opened_links,
+              (std::vector<std::string>{"https://example.com/guide", "HTTP://example.com", "mailto:help@example.com",
+                                        "tel:+123"}));
+}
+
+TEST_F(LoopbackHostTest, EventsReachEveryConnectedPage) {
+    testing::StreamReader first, second;
+    first.start("127.0.0.1", static_cast<int>(host->address().port), page_headers());
+    second.start("127.0.0.1", static_cast<int>(host->address().port), page_headers());
+    ASSERT_TRUE(recorder.wait_for([&] { return recorder.streams_open == 2; }));
+
+    host->emit("state:changed", {{"overlayVisible", true}});
+    host->emit("bad\nname", 1);
+    const auto frame = "event: state:changed\ndata: {\"overlayVisible\":true}\n\n";
+    EXPECT_TRUE(first.wait_for_text(frame));
+    EXPECT_TRUE(second.wait_for_text(frame));
+    // Idle streams carry a comment every second.
+    EXPECT_TRUE(first.wait_for_text(kKeepAliveFrame));
+    std::lock_guard lock(first.mutex);
+    EXPECT_EQ(first.received.find("bad"), std::string::npos);
+}
+
+TEST_F(LoopbackHostTest, AClosedPageEndsItsStream) {
+    {
+        testing::StreamReader reader;
+        reader.start("127.0.0.1", static_cast<int>(host->address().port), page_headers());
+        ASSERT_TRUE(recorder.wait_for([&] { return recorder.streams_open == 1; }));
+        EXPECT_EQ(host->stream_count(), 1u);
+        ASSERT_TRUE(reader.wait_for_text(kKeepAliveFrame));
+    }  // the reader hangs up
+    EXPECT_TRUE(recorder.wait_for([&] { return recorder.streams_closed == 1; }));
+    EXPECT_EQ(host->stream_count(), 0u);
+}
+
+TEST_F(LoopbackHostTest, CloseWindowsTellsPagesAndEndsTheirStreams) {
+    testing::StreamReader reader;
+    reader.start("127.0.0.1", static_cast<int>(host->address().port), page_headers());
+    ASSERT_TRUE(recorder.wait_for([&] { return recorder.streams_open == 1; }));
+    host->close_windows();
+    EXPECT_TRUE(reader.wait_for_text("event: pexlor:close-window\n"));
+    EXPECT_TRUE(recorder.wait_for([&] { return recorder.streams_closed == 1; }));
+    for (int i = 0; i < 500 && !reader.ended; ++i) std::this_thread::sleep_for(10ms);
+    EXPECT_TRUE(reader.ended) << "the stream ended from the host's side";
+}
+
+TEST(SessionToken, IsSixtyFourHexDigitsAndNeverRepeats) {
+    const auto first = make_session_token();
+    const auto second = make_session_token();
+    ASSERT_TRUE(first && second);
+    EXPECT_EQ(first->size(), 64u);
+    EXPECT_EQ(first->find_first_not_of("0123456789abcdef"), std::string::npos);
+    EXPECT_NE(*first, *second);
+}
+
+}  // namespace
+}  // namespace pexlor::desktop

@@ -1,0 +1,114 @@
+// pexlor: the page's only way to the native side. One member per command and
+// one per event; the host's API is read once, here, and nowhere else.
+(function (root) {
+  'use strict';
+
+  const host = root.__PEXLOR_HOST__;
+
+  function invoke(command, args) {
+    if (!host || typeof host.invoke !== 'function') {
+      return Promise.reject({ error: 'the page API is not available' });
+    }
+    return args === undefined ? host.invoke(command) : host.invoke(command, args);
+  }
+
+  function listen(event, handler) {
+    if (!host || typeof host.listen !== 'function') return Promise.resolve(() => {});
+    return host.listen(event, (e) => handler(e ? e.payload : undefined));
+  }
+
+  // Argument readers: a plain key passes the value as given; a flag is sent
+  // as a boolean; an optional one is sent as null when left out.
+  const plain = (name) => ({ name, read: (v) => v });
+  const flag = (name) => ({ name, read: (v) => Boolean(v) });
+  const optional = (name) => ({ name, read: (v) => (v === undefined ? null : v) });
+
+  // [member path, command, argument keys in parameter order]
+  const COMMANDS = [
+    ['getState', 'state_get', []],
+    ['saveProfile', 'profile_save', [plain('profile')]],
+    ['deleteProfile', 'profile_delete', [plain('id')]],
+    ['setActiveProfile', 'profile_set_active', [plain('id')]],
+    ['addImageFromDisk', 'profile_add_image', []],
+    ['addFileFromDisk', 'profile_add_file', []],
+    ['exportProfile', 'profile_export', [plain('id')]],
+    ['importProfile', 'profile_import', []],
+    ['exportProfileCode', 'profile_export_code', [plain('id')]],
+    ['importProfileCode', 'profile_import_code', [plain('code')]],
+    ['cursor.importImage', 'cursor_import_image', []],
+    ['cursor.presets', 'cursor_presets', []],
+    ['cursor.presetToProfile', 'cursor_preset_to_profile', [plain('preset')]],
+    ['cursor.metrics', 'cursor_metrics', []],
+    ['cursor.restore', 'cursor_restore', []],
+    ['saveBind', 'bind_save', [plain('bind')]],
+    ['deleteBind', 'bind_delete', [plain('id')]],
+    ['addImageBind', 'bind_add_image', []],
+    ['addSoundBind', 'bind_add_sound', []],
+    ['triggerBind', 'bind_trigger', [plain('id')]],
+    ['bindPreview', 'bind_preview', [plain('id')]],
+    ['audio.status', 'audio_status', []],
+    ['audio.refreshStatus', 'audio_refresh_status', []],
+    ['audio.update', 'audio_update', [plain('partial')]],
+    ['audio.setOverlay', 'audio_set_overlay', [flag('enabled')]],
+    ['audio.setViewActive', 'audio_set_view_active', [flag('active')]],
+    ['audio.latestFrame', 'audio_latest_frame', []],
+    ['audio.setEnabled', 'audio_set_enabled', [flag('enabled')]],
+    ['audio.applyProfile', 'audio_apply_profile', [plain('id')]],
+    ['audio.applyCustom', 'audio_apply_custom', [plain('preamp'), plain('gains')]],
+    ['audio.saveCustomProfile', 'audio_save_custom_profile', [plain('name'), plain('preamp'), plain('gains')]],
+    ['audio.deleteCustomProfile', 'audio_delete_custom_profile', [plain('name')]],
+    ['audio.setEffect', 'audio_set_effect', [plain('effect'), flag('enabled'), optional('value')]],
+    ['audio.openConfigFolder', 'audio_open_config_folder', []],
+    ['audio.openConfigurator', 'audio_open_configurator', []],
+    ['audio.disableAndRestore', 'audio_disable_and_restore', []],
+    ['audio.listDevices', 'audio_list_devices', []],
+    ['openGuide', 'help_open_guide', []],
+    ['openDiscord', 'help_open_discord', []],
+    ['updateSettings', 'settings_update', [plain('partial')]],
+    ['toggleOverlay', 'overlay_toggle', []],
+    ['setOverlayVisible', 'overlay_set_visible', [flag('visible')]],
+    ['listMagnifierSources', 'magnifier_list_sources', []],
+    ['update.check', 'update_check', []],
+    ['update.downloadAndInstall', 'update_download_and_install', []],
+  ];
+
+  // [member path, event, whether the member hands back the unsubscribe promise]
+  const EVENTS = [
+    ['audio.onFrame', 'audio:frame', true],
+    ['onStateChanged', 'state:changed', false],
+    ['onStatusMetrics', 'status:metrics', false],
+    ['onNotice', 'notice', false],
+    ['onUpdateAvailable', 'update:available', false],
+    ['onUpdateStatus', 'update:status', false],
+    ['onUpdateProgress', 'update:progress', false],
+  ];
+
+  const pexlor = {};
+
+  function place(path, member) {
+    const parts = path.split('.');
+    let target = pexlor;
+    for (const part of parts.slice(0, -1)) target = target[part] || (target[part] = {});
+    target[parts[parts.length - 1]] = member;
+  }
+
+  for (const [path, command, keys] of COMMANDS) {
+    place(path, keys.length === 0
+      ? () => invoke(command)
+      : (...values) => {
+        const args = {};
+        keys.forEach((key, i) => { args[key.name] = key.read(values[i]); });
+        return invoke(command, args);
+      });
+  }
+
+  for (const [path, event, returnsSubscription] of EVENTS) {
+    place(path, (handler) => {
+      const subscription = listen(event, handler);
+      return returnsSubscription ? subscription : undefined;
+    });
+  }
+
+  for (const group of Object.values(pexlor)) if (typeof group === 'object') Object.freeze(group);
+  root.pexlor = Object.freeze(pexlor);
+})(this);

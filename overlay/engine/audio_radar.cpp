@@ -1,0 +1,403 @@
+#include "overlay/engine/audio_radar.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <numbers>
+
+#include "core/common/numeric.hpp"
+#include "core/raster/color.hpp"
+#include "core/raster/raster.hpp"
+#include "overlay/engine/paint.hpp"
+#include "overlay/log/logging.hpp"
+
+namespace pexlor::overlay {
+
+using core::RgbaColor;
+using core::round_to;
+using core::saturate_cast;
+
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+
+RgbaColor with_alpha(RgbaColor colour, std::uint8_t alpha) {
+    return (colour & 0x00FFFFFFu) | (static_cast<RgbaColor>(alpha) << 24);
+}
+
+std::uint8_t alpha_of(double value) { return static_cast<std::uint8_t>(std::clamp(round_to<std::int32_t>(value), 0, 255)); }
+
+void blend(core::Raster& picture, std::int64_t x, std::int64_t y, RgbaColor colour, std::uint8_t alpha) {
+    if (alpha != 0)
+        core::blend_pixel(picture, static_cast<std::int32_t>(x), static_cast<std::int32_t>(y), with_alpha(colour, alpha));
+}
+
+// Blends one colour at many alphas. Most pixels a ring or bar touches are
+// still clear, and there the blend depends on the alpha alone: it is worked
+// out once per alpha by blend_pixel itself and then copied, which keeps the
+// bytes identical while skipping its divisions.
+class OneColourBlender {
+public:
+    explicit OneColourBlender(RgbaColor colour) : colour_(colour & 0x00FFFFFFu) {}
+
+    void blend(core::Raster& picture, std::int64_t x, std::int64_t y, std::uint8_t alpha) {
+        if (alpha == 0 || x < 0 || y < 0 || x >= picture.width || y >= picture.height) return;
+        std::uint8_t* p = picture.pixels.data() + (static_cast<std::size_t>(y) * picture.width + static_cast<std::size_t>(x)) * 4;
+        if (p[3] != 0) {
+            core::blend_pixel(picture, static_cast<std::int32_t>(x), static_cast<std::int32_t>(y), with_alpha(colour_, alpha));
+            return;
+        }
+        if (!known_[alpha]) {
+            core::Raster clear{std::vector<std::uint8_t>(4, 0), 1, 1};
+            core::blend_pixel(clear, 0, 0, with_alpha(colour_, alpha));
+            std::copy_n(clear.pixels.data(), 4, on_clear_[alpha].data());
+            known_[alpha] = true;
+        }
+        std::copy_n(on_clear_[alpha].data(), 4, p);
+    }
+
+private:
+    RgbaColor colour_;
+    std::array<bool, 256> known_{};
+    std::array<std::array<std::uint8_t, 4>, 256> on_clear_{};
+};
+
+// Columns of one row that can lie between two radii of (c, c): at most two
+// spans, each a pixel wider than it need be so that rounding never drops a pixel.
+struct Spans {
+    std::array<std::int64_t, 4> bounds{};
+    int count = 0;
+};
+
+Spans annulus_spans(double dy, double c, double offset, double r_in, double r_out, std::int64_t lo, std::int64_t hi) {
+    Spans spans;
+    const double outer2 = r_out * r_out - dy * dy;
+    if (outer2 < 0.0) return spans;
+    const double ho = std::sqrt(outer2);
+    const auto x0 = std::max<std::int64_t>(lo, saturate_cast<std::int64_t>(std::floor(c - offset - ho)) - 1);
+    const auto x1 = std::min<std::int64_t>(hi, saturate_cast<std::int64_t>(std::ceil(c - offset + ho)) + 1);
+    const double inner2 = r_in > 0.0 ? r_in * r_in - dy * dy : -1.0;
+    if (inner2 > 0.0) {
+        const double hole = std::sqrt(inner2);
+        const auto left_end = saturate_cast<std::int64_t>(std::ceil(c - offset - hole)) + 1;
+        const auto right_start = saturate_cast<std::int64_t>(std::floor(c - offset + hole)) - 1;
+        if (left_end < right_start) {
+            spans.bounds = {x0, std::min(left_end, x1), std::max(right_start, x0), x1};
+            spans.count = 2;
+            return spans;
+        }
+    }
+    spans.bounds = {x0, x1, 0, 0};
+    spans.count = 1;
+    return spans;
+}
+
+struct AllColumns {
+    void operator()(double, std::int64_t&, std::int64_t&) const {}
+};
+
+// Visits the pixels of the box that can lie between the radii; `clip` may
+// narrow each row's columns further (given the row's dy).
+template <class Visit, class Clip = AllColumns>
+void for_each_annulus_pixel(const core::Raster& picture, double c, double offset, double r_in, double r_out,
+                            std::int64_t x_lo, std::int64_t x_hi, std::int64_t y_lo, std::int64_t y_hi, Visit visit,
+                            Clip clip = {}) {
+    x_lo = std::max<std::int64_t>(x_lo, 0);
+    y_lo = std::max<std::int64_t>(y_lo, 0);
+    x_hi = std::min<std::int64_t>(x_hi, static_cast<std::int64_t>(picture.width) - 1);
+    y_hi = std::min<std::int64_t>(y_hi, static_cast<std::int64_t>(picture.height) - 1);
+    for (std::int64_t y = y_lo; y <= y_hi; ++y) {
+        const double dy = static_cast<double>(y) + offset - c;
+        std::int64_t row_lo = x_lo, row_hi = x_hi;
+        clip(dy, row_lo, row_hi);
+        if (row_lo > row_hi) continue;
+        const auto spans = annulus_spans(dy, c, offset, r_in, r_out, row_lo, row_hi);
+        for (int s = 0; s < spans.count; ++s)
+            for (std::int64_t x = spans.bounds[2 * s]; x <= spans.bounds[2 * s + 1]; ++x) visit(x, y, dy);
+    }
+}
+
+// The columns of one row inside a wedge narrower than a half turn: the wedge
+// is two half-planes through the centre, each a bound on dx along a row.
+struct WedgeColumns {
+    double c, offset;
+    double e1x, e1y, e2x, e2y;  // the wedge's edge directions, e1 turning towards e2
+
+    void operator()(double dy, std::int64_t& lo, std::int64_t& hi) const {
+        double dx_lo = -1e300, dx_hi = 1e300;
+        // e1 x p >= 0: e1x * dy - e1y * dx >= 0
+        bound(-e1y, e1x * dy, dx_lo, dx_hi);
+        // p x e2 >= 0: dx * e2y - dy * e2x >= 0
+        bound(e2y, -e2x * dy, dx_lo, dx_hi);
+        if (dx_lo > dx_hi) {
+            lo = hi + 1;
+            return;
+        }
+        if (dx_lo > -1e299) lo = std::max(lo, saturate_cast<std::int64_t>(std::floor(c - offset + dx_lo)) - 1);
+        if (dx_hi < 1e299) hi = std::min(hi, saturate_cast<std::int64_t>(std::ceil(c - offset + dx_hi)) + 1);
+    }
+
+    // a * dx + b >= 0, with a whole pixel of slack left to the caller
+    static void bound(double a, double b, double& dx_lo, double& dx_hi) {
+        if (std::abs(a) < 1e-12) {
+            if (b < -1e-9) dx_lo = 1e300, dx_hi = -1e300;
+            return;
+        }
+        const double edge = -b / a;
+        if (a > 0.0)
+            dx_lo = std::max(dx_lo, edge);
+        else
+            dx_hi = std::min(dx_hi, edge);
+    }
+};
+
+float channel(RgbaColor colour, int shift) { return static_cast<float>((colour >> shift) & 0xFFu); }
+
+RgbaColor colour_for(RgbaColor base, RgbaColor accent, float v) {
+    RgbaColor out = 0;
+    for (const int shift : {0, 8, 16}) {
+        const float value = std::roundf(channel(base, shift) + (channel(accent, shift) - channel(base, shift)) * v);
+        out |= static_cast<RgbaColor>(std::clamp(value, 0.0f, 255.0f)) << shift;
+    }
+    return out;
+}
+
+// A line drawn as dots: every pixel whose integer coordinates lie within
+// sqrt(radius2) of one of the points is blended, once per point.
+void dot_line(core::Raster& picture, double x0, double y0, double x1, double y1, double radius2, RgbaColor colour,
+              std::uint8_t alpha) {
+    const double n = std::ceil(std::max(std::abs(x1 - x0), std::abs(y1 - y0))) + 1.0;
+    const double radius = std::sqrt(radius2);
+    const auto steps = saturate_cast<std::int64_t>(n);
+    for (std::int64_t k = 0; k <= steps; ++k) {
+        const double t = static_cast<double>(k) / n;
+        const double px = x0 + t * (x1 - x0);
+        const double py = y0 + t * (y1 - y0);
+        for (auto y = saturate_cast<std::int64_t>(std::ceil(py - radius)); y <= saturate_cast<std::int64_t>(std::floor(py + radius)); ++y)
+            for (auto x = saturate_cast<std::int64_t>(std::ceil(px - radius)); x <= saturate_cast<std::int64_t>(std::floor(px + radius)); ++x) {
+                const double dx = static_cast<double>(x) - px, dy = static_cast<double>(y) - py;
+                if (dx * dx + dy * dy <= radius2) blend(picture, x, y, colour, alpha);
+            }
+    }
+}
+
+struct Panel {
+    double c = 0.0;
+    double R = 0.0;
+    RgbaColor base = 0;
+    RgbaColor accent = 0;
+};
+
+void draw_radar_style(core::Raster& picture, const AudioOverlay& audio, const Panel& p, const RadarPieces& pieces) {
+    for (const double r : {p.R / 3.0, 2.0 * p.R / 3.0, p.R}) pieces.soft_ring(picture, p.c, r, p.base);
+    const auto n = std::clamp<std::uint64_t>(audio.slices, 4, 24);
+    const auto half = n / 2;
+    const auto m = std::clamp<std::uint64_t>(audio.sectorBars, 2, 9);
+    const double inner = 0.3 * p.R, outer = 0.93 * p.R;
+    const double radial_step = (outer - inner) / static_cast<double>(m);
+    const double angular_step = kPi / static_cast<double>(half);
+    const double tb = std::max(1.5, radial_step * 0.6);
+    const double hb = std::max(0.5, tb / 2.0);
+    for (const bool right : {false, true}) {
+        const auto& levels = right ? audio.frame.right : audio.frame.left;
+        for (std::uint64_t i = 0; i < half; ++i) {
+            const float v = band_group_value(levels, i, half);
+            const double offset = (static_cast<double>(i) + 0.5) * angular_step;
+            const double centre = right ? -kPi / 2.0 + offset : -kPi / 2.0 - offset;
+            const RgbaColor colour = colour_for(p.base, p.accent, v);
+            const float fill = v * static_cast<float>(m);
+            for (std::uint64_t b = 0; b < m; ++b) {
+                const float f = std::clamp(fill - static_cast<float>(b), 0.0f, 1.0f);
+                const std::uint8_t alpha =
+                    f > 0.0f ? static_cast<std::uint8_t>(std::clamp(std::roundf(std::max(f, 0.35f) * 255.0f), 0.0f, 255.0f))
+                             : 28;
+                pieces.sector_bar(picture, {p.c, (static_cast<double>(b) + 0.5) * radial_step + inner, hb,
+                                            centre - 0.38 * angular_step, centre + 0.38 * angular_step, alpha, colour});
+            }
+        }
+    }
+    const RgbaColor tick = with_alpha(p.base, 128);
+    const double c = p.c;
+    paint_capsule(picture, c, c - outer, c, c - p.R, 1.0, tick);
+    paint_capsule(picture, c + outer, c, c + p.R, c, 1.0, tick);
+    paint_capsule(picture, c, c + outer, c, c + p.R, 1.0, tick);
+    paint_capsule(picture, c - outer, c, c - p.R, c, 1.0, tick);
+}
+
+void draw_bars_style(core::Raster& picture, const AudioOverlay& audio, const Panel& p) {
+    const double c = p.c;
+    dot_line(picture, c - p.R, c, c + p.R, c, 0.25, p.base, 60);
+    const double step = (p.R - 8.0) / 32.0;
+    for (std::size_t i = 0; i < 32; ++i) {
+        const double offset = (static_cast<double>(i) + 0.5) * step;
+        for (const bool right : {false, true}) {
+            const float v = band_group_value(right ? audio.frame.right : audio.frame.left, i, 32);
+            const double x = right ? c + offset : c - offset;
+            dot_line(picture, x, c, x, c - static_cast<double>(v) * p.R * 0.82, 1.5625, colour_for(p.base, p.accent, v), 255);
+        }
+    }
+}
+
+void draw_spectrum_style(core::Raster& picture, const AudioOverlay& audio, const Panel& p, const RadarPieces& pieces) {
+    for (const double r : {p.R / 3.0, 2.0 * p.R / 3.0, p.R}) pieces.hard_ring(picture, p.c, r, p.base);
+    const double ri = 0.28 * p.R;
+    for (const bool right : {false, true}) {
+        for (std::size_t i = 0; i < 12; ++i) {
+            const float v = band_group_value(right ? audio.frame.right : audio.frame.left, i, 12);
+            const double t = (static_cast<double>(i) + 0.5) / 12.0 * kPi;
+            const double angle = right ? -kPi / 2.0 + t : 3.0 * kPi / 2.0 - t;
+            const double length = static_cast<double>(v) * 0.68 * p.R + ri;
+            const double ca = std::cos(angle), sa = std::sin(angle);
+            dot_line(picture, p.c + ca * ri, p.c + sa * ri, p.c + ca * length, p.c + sa * length, 2.25,
+                     colour_for(p.base, p.accent, v), 255);
+        }
+    }
+}
+
+void draw_direction_arrow(core::Raster& picture, const AudioOverlay& audio, const Panel& p) {
+    const double dir = std::clamp(static_cast<double>(audio.frame.direction), -1.0, 1.0);
+    RgbaColor colour = with_alpha(p.base, 130);
+    if (dir < -0.15)
+        colour = 0xFF6C5CFFu;
+    else if (dir > 0.15)
+        colour = with_alpha(p.base, 255);
+    const double length = p.R * std::abs(dir) * 0.72;
+    if (length > 0.5) paint_capsule(picture, p.c, p.c, dir > 0.0 ? p.c + length : p.c - length, p.c, 3.0, colour);
+}
+
+void draw_centre_dot(core::Raster& picture, const AudioOverlay& audio, const Panel& p) {
+    if (!audio.centerDot) return;
+    for (auto y = saturate_cast<std::int64_t>(std::ceil(p.c - 3.0)); y <= saturate_cast<std::int64_t>(std::floor(p.c + 3.0)); ++y)
+        for (auto x = saturate_cast<std::int64_t>(std::ceil(p.c - 3.0)); x <= saturate_cast<std::int64_t>(std::floor(p.c + 3.0)); ++x) {
+            const double dx = static_cast<double>(x) - p.c, dy = static_cast<double>(y) - p.c;
+            if (dx * dx + dy * dy <= 9.0) core::blend_pixel(picture, static_cast<std::int32_t>(x), static_cast<std::int32_t>(y), audio.colour);
+        }
+}
+
+}  // namespace
+
+float band_group_value(std::span<const float> levels, std::size_t k, std::size_t groups) {
+    const std::size_t n = levels.size();
+    if (n == 0 || groups == 0) return 0.0f;
+    const std::size_t from = k * n / groups;
+    const std::size_t to = std::min(std::max(from + 1, (k + 1) * n / groups), n);
+    float maximum = -80.0f;
+    for (std::size_t i = from; i < to; ++i)
+        if (levels[i] > maximum) maximum = levels[i];  // NaN never compares greater
+    return std::clamp((maximum + 80.0f) / 80.0f, 0.0f, 1.0f);
+}
+
+void draw_soft_ring(core::Raster& picture, double c, double r, RgbaColor base) {
+    const auto lo = saturate_cast<std::int64_t>(std::floor(c - r - 1.5));
+    const auto hi = saturate_cast<std::int64_t>(std::ceil(c + r + 1.5));
+    OneColourBlender blender(base);
+    // Coverage is non-zero only within one pixel of the radius.
+    for_each_annulus_pixel(picture, c, 0.5, r - 2.0, r + 2.0, lo, hi, lo, hi, [&](std::int64_t x, std::int64_t y, double dy) {
+        const double dx = static_cast<double>(x) + 0.5 - c;
+        const double coverage = std::clamp(1.0 - std::abs(std::sqrt(dx * dx + dy * dy) - r), 0.0, 1.0);
+        if (coverage > 0.0) blender.blend(picture, x, y, alpha_of(coverage * 44.0));
+    });
+}
+
+void draw_hard_ring(core::Raster& picture, double c, double r, RgbaColor base) {
+    const double inner2 = std::pow(std::max(0.0, r - 0.5), 2.0);
+    const double outer2 = std::pow(r + 0.5, 2.0);
+    const std::int64_t last = static_cast<std::int64_t>(std::max(picture.width, picture.height)) - 1;
+    for_each_annulus_pixel(picture, c, 0.0, std::max(0.0, r - 0.5) - 1.0, r + 1.5, 0, last, 0, last,
+                           [&](std::int64_t x, std::int64_t y, double dy) {
+                               const double dx = static_cast<double>(x) - c;
+                               const double d2 = dx * dx + dy * dy;
+                               if (inner2 <= d2 && d2 <= outer2) blend(picture, x, y, base, 48);
+                           });
+}
+
+void draw_sector_bar(core::Raster& picture, const SectorBar& bar) {
+    const double c = bar.c;
+    const double r0 = std::max(0.0, bar.rb - bar.hb - 1.5), r1 = bar.rb + bar.hb + 1.5;
+    double min_x = c, max_x = c, min_y = c, max_y = c;
+    bool first = true;
+    for (int j = 0; j <= 8; ++j) {
+        const double angle = bar.start + (bar.end - bar.start) * (static_cast<double>(j) / 8.0);
+        for (const double r : {r0, r1}) {
+            const double x = c + r * std::cos(angle), y = c + r * std::sin(angle);
+            min_x = first ? x : std::min(min_x, x);
+            max_x = first ? x : std::max(max_x, x);
+            min_y = first ? y : std::min(min_y, y);
+            max_y = first ? y : std::max(max_y, y);
+            first = false;
+        }
+    }
+    const double mid = (bar.start + bar.end) / 2.0, half_span = (bar.end - bar.start) / 2.0;
+    const double ux = std::cos(mid), uy = std::sin(mid);
+    // Angular coverage is 0 beyond half_span + 0.5/d and 1 within half_span - 0.5/d
+    // of the middle; d is at least the bar's inner edge, so those two angles
+    // bound every pixel and only the pixels between them need atan2.
+    const double d_min = bar.rb - bar.hb - 0.5;
+    const bool bounded = d_min > 1.0;
+    const double outside_angle = half_span + (bounded ? 0.5 / d_min : 0.0) + 1e-6;
+    const double inside_angle = half_span - (bounded ? 0.5 / d_min : 0.0) - 1e-6;
+    const bool can_skip = bounded && outside_angle < kPi;
+    const bool can_fill = bounded && inside_angle > 0.0;
+    const double cos_outside = std::cos(outside_angle), cos_inside = std::cos(inside_angle);
+    const double a = static_cast<double>(bar.alpha);
+    OneColourBlender blender(bar.colour);
+    // Beyond the outside angle nothing is drawn: rows skip those columns outright.
+    const bool wedge = can_skip && outside_angle < kPi / 2.0;
+    const double a1 = mid - (wedge ? outside_angle : 0.0), a2 = mid + (wedge ? outside_angle : 0.0);
+    const auto clip = [&, edges = WedgeColumns{c, 0.5, std::cos(a1), std::sin(a1), std::cos(a2), std::sin(a2)}](
+                          double dy, std::int64_t& lo, std::int64_t& hi) {
+        if (wedge) edges(dy, lo, hi);
+    };
+    for_each_annulus_pixel(
+        picture, c, 0.5, bar.rb - bar.hb - 1.5, bar.rb + bar.hb + 1.5, saturate_cast<std::int64_t>(std::floor(min_x - 1.0)),
+        saturate_cast<std::int64_t>(std::ceil(max_x + 1.0)), saturate_cast<std::int64_t>(std::floor(min_y - 1.0)),
+        saturate_cast<std::int64_t>(std::ceil(max_y + 1.0)), [&](std::int64_t x, std::int64_t y, double dy) {
+            const double dx = static_cast<double>(x) + 0.5 - c;
+            const double d = std::sqrt(dx * dx + dy * dy);
+            const double radial = std::clamp(bar.hb + 0.5 - std::abs(d - bar.rb), 0.0, 1.0);
+            if (!(radial > 0.0)) return;
+            const double along = dx * ux + dy * uy;
+            double angular = 1.0;
+            if (can_skip && along < d * cos_outside) return;
+            if (!(can_fill && along > d * cos_inside)) {
+                double rel = std::fmod(std::atan2(dy, dx) - mid + kPi, 2.0 * kPi);
+                if (rel < 0.0) rel += 2.0 * kPi;
+                angular = std::clamp(d * (half_span - std::abs(rel - kPi)) + 0.5, 0.0, 1.0);
+            }
+            blender.blend(picture, x, y, alpha_of(radial * angular * a));
+        },
+        clip);
+}
+
+core::Raster draw_audio_picture(const AudioOverlay& audio, const RadarPieces& pieces) {
+    const double S = std::clamp(audio.size, 64.0, 1024.0);
+    const std::uint32_t W = saturate_cast<std::uint32_t>(std::ceil(S)) + 8;
+    core::Raster picture{std::vector<std::uint8_t>(std::size_t{W} * W * 4, 0), W, W};
+    const Panel panel{static_cast<double>(W) / 2.0, S / 2.0, audio.colour & 0x00FFFFFFu, audio.accentColour & 0x00FFFFFFu};
+    if (audio.style == 2)
+        draw_radar_style(picture, audio, panel, pieces);
+    else if (audio.style == 1)
+        draw_bars_style(picture, audio, panel);
+    else
+        draw_spectrum_style(picture, audio, panel, pieces);
+    draw_direction_arrow(picture, audio, panel);
+    draw_centre_dot(picture, audio, panel);
+    return picture;
+}
+
+void render_audio_radar(LayeredWindowPort& window, const AudioOverlay& audio, ScreenSize screen,
+                        std::vector<std::uint8_t>& bgra) {
+    if (!audio.visible) {
+        window.hide();
+        return;
+    }
+    const auto picture = draw_audio_picture(audio);
+    const double c = static_cast<double>(picture.width) / 2.0;
+    const auto x = round_to<std::int32_t>(static_cast<double>(screen.width) * std::clamp(audio.posX, 0.0, 1.0) - c);
+    const auto y = round_to<std::int32_t>(static_cast<double>(screen.height) * std::clamp(audio.posY, 0.0, 1.0) - c);
+    core::to_premultiplied_bgra_into(picture.pixels, std::clamp(audio.opacity, 0.0, 1.0), bgra);
+    if (auto presented = window.present(x, y, picture.width, picture.height, bgra); !presented)
+        pexlor::log::logger("pexlor_overlay")->warn("audio overlay present failed: {}", presented.error());
+}
+
+}  // namespace pexlor::overlay

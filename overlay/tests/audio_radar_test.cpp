@@ -1,0 +1,259 @@
+#include "overlay/engine/audio_radar.hpp"
+
+#include <cmath>
+#include <limits>
+#include <numbers>
+#include <random>
+
+#include <gtest/gtest.h>
+
+#include "core/raster/color.hpp"
+#include "core/raster/raster.hpp"
+#include "fake_overlay_platform.hpp"
+#include "log_capture.hpp"
+#include "naive_audio_radar.hpp"
+
+namespace pexlor::overlay {
+namespace {
+
+constexpr double kPi = std::numbers::pi;
+constexpr std::uint8_t kStyles[] = {0, 1, 2};
+
+AudioOverlay panel(std::uint8_t style, double size = 300.0) {
+    AudioOverlay audio = default_audio_overlay();
+    audio.visible = true;
+    audio.style = style;
+    audio.size = size;
+    audio.colour = 0xFFFFFFFFu;
+    audio.accentColour = 0xFF5EE5BCu;  // R 0xBC, G 0xE5, B 0x5E
+    audio.centerDot = false;
+    audio.frame.direction = 0.0f;
+    return audio;
+}
+
+std::uint32_t pixel(const core::Raster& picture, double x, double y) {
+    return core::get_pixel(picture, static_cast<std::int32_t>(std::floor(x)), static_cast<std::int32_t>(std::floor(y)));
+}
+std::uint32_t alpha(std::uint32_t word) { return word >> 24; }
+
+TEST(AudioRadar, BandGroupValues) {
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    struct Case {
+        std::vector<float> levels;
+        std::size_t k, groups;
+        float expected;
+    };
+    const Case cases[] = {
+        {{-80, -40, -80, -80}, 0, 2, 0.5f},
+        {{-80, -40, -80, -80}, 1, 2, 0.0f},
+        {{-120, nan, -60, -90}, 0, 1, 0.25f},  // below the floor and NaN do not count
+        {{nan, nan}, 0, 1, 0.0f},
+        {{12.0f, -80}, 0, 2, 1.0f},             // above 0 dB reads full
+        {{}, 3, 12, 0.0f},
+        {{-80, -20, -40}, 11, 12, 0.5f},        // fewer levels than groups: each group still reads one
+        {{-80, -20, -40}, 4, 12, 0.75f},
+    };
+    for (const auto& c : cases) EXPECT_EQ(band_group_value(c.levels, c.k, c.groups), c.expected) << c.k << "/" << c.groups;
+}
+
+TEST(AudioRadar, PanelSizeIsClampedAndPaddedInEveryStyle) {
+    const std::pair<double, std::uint32_t> sizes[] = {{40.0, 72}, {5000.0, 1032}, {100.0, 108}, {100.5, 109}};
+    for (const auto style : kStyles)
+        for (const auto& [size, side] : sizes) {
+            const auto picture = draw_audio_picture(panel(style, size));
+            EXPECT_EQ(picture.width, side) << "style " << int(style) << " size " << size;
+            EXPECT_EQ(picture.height, side);
+        }
+}
+
+TEST(AudioRadar, FastPiecesMatchThePlainReference) {
+    std::mt19937 random(7);
+    std::uniform_real_distribution<float> level(-100.0f, 5.0f);
+    struct Case {
+        double size;
+        std::uint64_t slices, bars;
+    };
+    const Case cases[] = {{64, 12, 5}, {101, 5, 1}, {257.3, 13, 9}, {1024, 24, 9}, {333, 30, 20}, {80, 4, 2}};
+    for (const auto style : kStyles)
+        for (const auto& c : cases) {
+            auto audio = panel(style, c.size);
+            audio.slices = c.slices;
+            audio.sectorBars = c.bars;
+            audio.centerDot = true;
+            audio.frame.direction = -0.4f;
+            for (auto& v : audio.frame.left) v = level(random);
+            for (auto& v : audio.frame.right) v = level(random);
+            audio.frame.right[5] = std::numeric_limits<float>::quiet_NaN();
+            EXPECT_EQ(draw_audio_picture(audio), draw_audio_picture(audio, kNaiveRadarPieces))
+                << "style " << int(style) << " size " << c.size << " slices " << c.slices << " bars " << c.bars;
+        }
+}
+
+TEST(AudioRadar, SlicesAndBarsAreClamped) {
+    struct Case {
+        std::uint64_t slices, bars, same_slices, same_bars;
+    };
+    const Case cases[] = {{5, 5, 4, 5}, {30, 5, 24, 5}, {12, 1, 12, 2}, {12, 20, 12, 9}, {0, 0, 4, 2}};
+    for (const auto& c : cases) {
+        auto a = panel(2), b = panel(2);
+        a.frame.left.assign(128, -30.0f);
+        b.frame.left = a.frame.left;
+        a.slices = c.slices, a.sectorBars = c.bars;
+        b.slices = c.same_slices, b.sectorBars = c.same_bars;
+        EXPECT_EQ(draw_audio_picture(a), draw_audio_picture(b)) << c.slices << " x " << c.bars;
+    }
+}
+
+// The centre pixel of radar bar b of left sector i (of 6 per side, 5 bars).
+std::uint32_t radar_bar_pixel(const core::Raster& picture, double R, int i, int b) {
+    const double c = picture.width / 2.0;
+    const double step = kPi / 6.0, centre = -kPi / 2.0 - (i + 0.5) * step;
+    const double rb = (b + 0.5) * ((0.93 - 0.3) * R / 5.0) + 0.3 * R;
+    return pixel(picture, c + rb * std::cos(centre), c + rb * std::sin(centre));
+}
+
+TEST(AudioRadar, RadarBarsLightWithTheLevel) {
+    struct Case {
+        float level;
+        std::uint32_t alphas[5];
+        std::uint32_t rgb;
+    };
+    const Case cases[] = {
+        {-80.0f, {28, 28, 28, 28, 28}, 0xFFFFFF},
+        {-40.0f, {255, 255, 128, 28, 28}, 0xAFF2DE},  // v 0.5: half-way to the accent
+        {6.0f, {255, 255, 255, 255, 255}, 0x5EE5BC},
+    };
+    for (const auto& c : cases) {
+        auto audio = panel(2);
+        audio.frame.left.assign(128, c.level);
+        const auto picture = draw_audio_picture(audio);
+        for (int b = 0; b < 5; ++b) {
+            const auto word = radar_bar_pixel(picture, 150.0, 2, b);
+            // what one blend of the bar's colour at its alpha leaves on a clear pixel
+            core::Raster one{std::vector<std::uint8_t>(4, 0), 1, 1};
+            core::blend_pixel(one, 0, 0, c.rgb | (c.alphas[b] << 24));
+            EXPECT_EQ(word, core::get_pixel(one, 0, 0)) << c.level << " dB bar " << b;
+        }
+    }
+}
+
+TEST(AudioRadar, SilentFramesShrinkBarsAndRays) {
+    // Bars: only the base line (within 0.5 px) and one dot per bar (1.25 px) stay.
+    auto bars = panel(1);
+    auto picture = draw_audio_picture(bars);
+    const double c = picture.width / 2.0;
+    for (std::uint32_t y = 0; y < picture.height; ++y)
+        for (std::uint32_t x = 0; x < picture.width; ++x)
+            if (std::abs(y - c) > 1.25) {
+                ASSERT_EQ(alpha(core::get_pixel(picture, x, y)), 0u) << x << "," << y;
+            }
+    EXPECT_EQ(alpha(pixel(picture, c - 0.5 * (142.0 / 32.0), c)), 255u);  // the innermost left bar's dot
+
+    bars.frame.left.assign(128, 0.0f);
+    picture = draw_audio_picture(bars);
+    EXPECT_EQ(alpha(pixel(picture, c - 0.5 * (142.0 / 32.0), c - 0.82 * 150.0 + 1.0)), 255u);  // full bar height
+    EXPECT_EQ(alpha(pixel(picture, c - 0.5 * (142.0 / 32.0), c - 0.82 * 150.0 - 2.0)), 0u);
+
+    // Spectrum: each ray is a single dot at 0.28 R; at 0 dB it reaches 0.96 R.
+    auto spectrum = panel(0);
+    picture = draw_audio_picture(spectrum);
+    const double ray = -kPi / 2.0 + (0.5 / 12.0) * kPi;  // right ray 0
+    auto at = [&](double r) { return pixel(picture, c + r * std::cos(ray), c + r * std::sin(ray)); };
+    EXPECT_EQ(alpha(at(0.28 * 150.0)), 255u);
+    EXPECT_EQ(alpha(at(0.28 * 150.0 + 6.0)), 0u);
+    spectrum.frame.right.assign(128, 0.0f);
+    picture = draw_audio_picture(spectrum);
+    EXPECT_EQ(at(0.28 * 150.0 + 40.0), 0xFF5EE5BCu);
+    EXPECT_EQ(alpha(at(0.96 * 150.0 + 4.0)), 0u);
+}
+
+TEST(AudioRadar, EmptyLevelListDrawsAsSilence) {
+    for (const auto style : kStyles) {
+        auto empty = panel(style), silent = panel(style);
+        empty.frame.left.clear();
+        empty.frame.right.assign(128, -10.0f);
+        silent.frame.right = empty.frame.right;
+        EXPECT_EQ(draw_audio_picture(empty), draw_audio_picture(silent)) << int(style);
+    }
+}
+
+TEST(AudioRadar, DirectionArrowAndCentreDot) {
+    struct Case {
+        float direction;
+        bool dot;
+        core::RgbaColor colour;
+        double probe_x;            // offset from the centre along the arrow's line
+        std::uint32_t expected;    // the probe pixel
+        double empty_x;            // an offset that stays transparent
+    };
+    const Case cases[] = {
+        {0.1f, false, 0xFFFFFFFFu, 8.0, 0x82FFFFFFu, -8.0},   // 0.072 R = 10.8 px, base at alpha 130
+        {0.0f, false, 0xFFFFFFFFu, 0.0, 0x00000000u, 2.0},    // no arrow
+        {-1.0f, false, 0xFFFFFFFFu, -30.0, 0xFF6C5CFFu, 30.0}, // fixed red, 0.72 R to the left
+        {0.5f, false, 0xFFFFFFFFu, 50.0, 0xFFFFFFFFu, -20.0},  // base at full alpha
+        {0.0f, true, 0xFF3080A0u, 0.0, 0xFF3080A0u, 4.5},      // the dot in the full colour
+        {0.0f, true, 0x003080A0u, 0.0, 0x00000000u, 4.5},      // a clear colour hides the dot
+    };
+    for (const auto& c : cases) {
+        auto audio = panel(0);
+        audio.frame.direction = c.direction;
+        audio.centerDot = c.dot;
+        audio.colour = c.colour;
+        const auto picture = draw_audio_picture(audio);
+        const double centre = picture.width / 2.0;
+        EXPECT_EQ(pixel(picture, centre + c.probe_x, centre), c.expected) << c.direction;
+        EXPECT_EQ(pixel(picture, centre + c.empty_x, centre), 0u) << c.direction;
+    }
+    // A clear colour still gives the rings its R, G, B at their own alpha.
+    auto clear = panel(0);
+    clear.colour = 0x003080A0u;
+    const auto picture = draw_audio_picture(clear);
+    EXPECT_EQ(pixel(picture, picture.width / 2.0 + 150.0, picture.width / 2.0), 0x303080A0u);
+}
+
+class FailingWindow final : public LayeredWindowPort {
+public:
+    std::expected<void, std::string> present(std::int32_t, std::int32_t, std::uint32_t, std::uint32_t,
+                                             std::span<const std::uint8_t>) override {
+        return std::unexpected("UpdateLayeredWindow: broken (0x5)");
+    }
+    void hide() override {}
+    WindowHandle handle() const override { return {}; }
+};
+
+TEST(AudioRadar, PresentsCentredOnItsPosition) {
+    testing::Journal journal;
+    testing::FakeWindow window(journal, "audio", WindowHandle{});
+    std::vector<std::uint8_t> bgra;
+    auto audio = panel(2, 100.0);
+    audio.posX = -1.0;
+    audio.posY = 0.5;
+    audio.opacity = 3.0;
+    render_audio_radar(window, audio, {1920, 1080}, bgra);
+    ASSERT_EQ(window.presents.size(), 1u);
+    const auto& shown = window.presents[0];
+    EXPECT_EQ(shown.x, -54);  // the centre on the left edge
+    EXPECT_EQ(shown.y, 540 - 54);
+    EXPECT_EQ(shown.width, 108u);
+    EXPECT_EQ(shown.bgra.size(), 108u * 108u * 4u);
+    std::vector<std::uint8_t> full;
+    core::to_premultiplied_bgra_into(draw_audio_picture(audio).pixels, 1.0, full);
+    EXPECT_EQ(shown.bgra, full);  // opacity clamped to 1
+
+    audio.visible = false;
+    render_audio_radar(window, audio, {1920, 1080}, bgra);
+    EXPECT_EQ(window.presents.size(), 1u);
+    EXPECT_FALSE(window.visible);
+    EXPECT_EQ(journal.calls.back(), "hide audio");
+}
+
+TEST(AudioRadar, FailedPresentIsLogged) {
+    testing::LogCapture log("pexlor_overlay");
+    FailingWindow window;
+    std::vector<std::uint8_t> bgra;
+    render_audio_radar(window, panel(1), {800, 600}, bgra);
+    EXPECT_EQ(log.text(), "warning audio overlay present failed: UpdateLayeredWindow: broken (0x5)\n");
+}
+
+}  // namespace
+}  // namespace pexlor::overlay

@@ -1,0 +1,233 @@
+'use strict';
+// Driven by run-e2e.sh: pexlor.exe runs under Wine and has written its launch
+// URL through PEXLOR_BROWSER; Linux chromium opens it here as the user's
+// browser would.
+const { test, before, after } = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const http = require('node:http');
+const path = require('node:path');
+const { execFileSync } = require('node:child_process');
+const { launchBrowser } = require('../ui/harness.js');
+const { contentSecurityPolicy } = require('../ui/server.js');
+
+const LAUNCH_FILE = process.env.PEXLOR_E2E_LAUNCH_FILE;
+const STORE_FILE = process.env.PEXLOR_E2E_STORE;
+
+// Polls `probe` until it gives a value, without fixed sleeps.
+async function eventually(what, probe, timeoutMs = 20000) {
+  const end = Date.now() + timeoutMs;
+  for (;;) {
+    const value = await probe();
+    if (value) return value;
+    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
+    await new Promise((resolve) => setTimeout(resolve, 100));
+  }
+}
+
+function rawRequest(origin, { method = 'GET', path: urlPath, headers = {}, body }) {
+  const url = new URL(origin);
+  return new Promise((resolve, reject) => {
+    const request = http.request({ host: url.hostname, port: url.port, method, path: urlPath, headers }, (response) => {
+      response.resume();
+      response.on('end', () => resolve(response.statusCode));
+    });
+    request.on('error', reject);
+    request.end(body);
+  });
+}
+
+// The X screen as RGB rows (import writes a binary PPM).
+function screenshot() {
+  const ppm = execFileSync('import', ['-window', 'root', '-depth', '8', 'ppm:-'], { maxBuffer: 64 << 20 });
+  const header = ppm.toString('latin1', 0, 64).match(/^P6\s+(\d+)\s+(\d+)\s+(\d+)\s/);
+  assert.equal(header[3], '255', 'eight bits a sample');
+  return { width: Number(header[1]), height: Number(header[2]), pixels: ppm.subarray(header[0].length) };
+}
+
+function centreDifference(a, b, half = 48) {
+  let changed = 0;
+  const cx = a.width >> 1;
+  const cy = a.height >> 1;
+  for (let y = cy - half; y < cy + half; y++) {
+    for (let x = cx - half; x < cx + half; x++) {
+      const i = (y * a.width + x) * 3;
+      if (a.pixels[i] !== b.pixels[i] || a.pixels[i + 1] !== b.pixels[i + 1] || a.pixels[i + 2] !== b.pixels[i + 2]) changed++;
+    }
+  }
+  return changed;
+}
+
+function storedSettings() {
+  try {
+    return JSON.parse(fs.readFileSync(STORE_FILE, 'utf8')).settings;
+  } catch {
+    return null;
+  }
+}
+
+let browser;
+let page;
+let origin;
+let cookie;
+
+before(async () => {
+  const lines = await eventually('the launch file', () => fs.existsSync(LAUNCH_FILE) && fs.readFileSync(LAUNCH_FILE, 'utf8'));
+  const app = lines.split('\n').find((line) => line.startsWith('--app='));
+  assert.ok(app, `no --app argument in:\n${lines}`);
+  assert.ok(lines.includes('--window-size=1180,780'));
+  const launchUrl = app.slice('--app='.length);
+  origin = new URL(launchUrl).origin;
+  assert.match(origin, /^http:\/\/127\.0\.0\.1:\d+$/);
+
+  browser = await launchBrowser();
+  const context = await browser.newContext();
+  const launcher = await context.newPage();
+  // Chromium fails the navigation itself when /index.html is an empty 404.
+  const response = await launcher.goto(launchUrl).catch(() => null);
+  cookie = (await context.cookies()).find((c) => c.name === 'pexlor');
+  assert.ok(cookie, 'the launch set the session cookie');
+  assert.equal(cookie.httpOnly, true);
+  assert.equal(cookie.sameSite, 'Strict');
+  if (!response || response.status() === 404) {
+    // No settings page is embedded yet: load the page API on a document of our origin.
+    await launcher.close();
+    page = await context.newPage();
+    await page.goto(`${origin}/_pexlor/page-api.js`);
+    await page.addScriptTag({ url: '/_pexlor/page-api.js' });
+  } else {
+    page = launcher;
+    assert.equal(response.status(), 200);
+    assert.equal(response.headers()['content-security-policy'], contentSecurityPolicy());
+  }
+  const problems = [];
+  page.on('pageerror', (error) => problems.push(error.message));
+  page.problems = problems;
+  await page.waitForFunction(() => typeof window.__PEXLOR_HOST__ === 'object');
+});
+
+after(async () => {
+  if (browser) await browser.close();
+});
+
+test('state_get answers the whole state', async () => {
+  const timed = () => page.evaluate(async () => {
+    const start = performance.now();
+    const answer = await window.__PEXLOR_HOST__.invoke('state_get');
+    return { answer, ms: performance.now() - start };
+  });
+  const first = await timed();
+  const second = await timed();
+  console.log(`state_get under Wine: first ${first.ms.toFixed(0)} ms, then ${second.ms.toFixed(0)} ms`);
+  const state = second.answer;
+  assert.equal(typeof state.settings, 'object');
+  assert.ok(Array.isArray(state.profiles) && state.profiles.length > 0, 'the built-in crosshairs are there');
+  assert.equal(state.settings.overlayVisible, false);
+  assert.equal(await page.title(), 'Pexlor v1.1.7');
+});
+
+// The settings page itself: the user switches the crosshair on and drags
+// the thickness up; the store keeps both and the overlay draws it thicker.
+test('the Crosshair page switches the crosshair on and draws it thicker', async (t) => {
+  const wide = 150;
+  const off = screenshot();
+  await page.waitForFunction(() => window.App && window.App.state.profiles.length > 0);
+  await page.click('.rail-button[data-view="crosshair"]');
+  await page.click('#overlay-switch-row');
+  await page.waitForSelector('#master-switch.on');
+  const thin = await eventually('the crosshair on the X screen', () => {
+    const difference = centreDifference(off, screenshot(), wide);
+    return difference > 20 && difference;
+  });
+
+  // A drag from the left end to past the right one: 0 up to 12.
+  const track = await page.$eval('#thickness', (n) => {
+    const r = n.getBoundingClientRect();
+    return { x: r.x, y: r.y + r.height / 2, width: r.width };
+  });
+  await page.mouse.move(track.x + 2, track.y);
+  await page.mouse.down();
+  for (let step = 1; step <= 12; step++) await page.mouse.move(track.x + (track.width + 20) * step / 12, track.y, { steps: 2 });
+  await page.mouse.up();
+  assert.equal(await page.$eval('#thickness-value', (n) => n.textContent), '12');
+  await eventually('the store file to hold both', () => {
+    const settings = storedSettings();
+    return settings && settings.overlayVisible === true && settings.thickness === 12;
+  });
+  const thick = await eventually('a thicker crosshair', () => {
+    const difference = centreDifference(off, screenshot(), wide);
+    return difference > thin * 1.5 && difference;
+  });
+  assert.ok(thick > thin * 1.5, `${thin} pixels at thickness 0, ${thick} at thickness 12`);
+  t.diagnostic(`changed pixels at the centre: ${thin} at thickness 0, ${thick} at thickness 12`);
+
+  // Off again, as the next test starts from a clear screen.
+  await page.click('#overlay-switch-row');
+  await page.waitForSelector('#master-switch:not(.on)');
+  await eventually('the screen clear again', () => centreDifference(off, screenshot(), wide) === 0);
+});
+
+test('showing the crosshair brings the event, the store and the screen along', async () => {
+  const before = screenshot();
+  const event = await page.evaluate(async () => {
+    const host = window.__PEXLOR_HOST__;
+    const seen = new Promise((resolve) => {
+      host.listen('state:changed', (e) => { if (e.payload.settings.overlayVisible) resolve(e); });
+    });
+    await new Promise((resolve) => setTimeout(resolve, 0));
+    const answer = await host.invoke('overlay_set_visible', { visible: true });
+    return { answer, event: await seen };
+  });
+  assert.equal(event.answer, true);
+  assert.equal(event.event.event, 'state:changed');
+  assert.equal(event.event.payload.settings.overlayVisible, true);
+
+  await eventually('the store file to say overlayVisible', () => storedSettings()?.overlayVisible === true);
+  const changed = await eventually('the crosshair on the X screen', () => {
+    const difference = centreDifference(before, screenshot());
+    return difference > 20 && difference;
+  });
+  assert.ok(changed > 20, `${changed} pixels changed at the centre`);
+});
+
+test('a wrong command is refused with its reason', async () => {
+  const refusal = await page.evaluate(() => window.__PEXLOR_HOST__.invoke('overlay_set_visible', { visible: 'yes' })
+    .then(() => 'resolved', (reason) => reason));
+  assert.match(String(refusal), /visible/);
+});
+
+test('the host refuses requests that are not its page', async () => {
+  const session = `pexlor=${cookie.value}`;
+  const port = new URL(origin).port;
+  const command = JSON.stringify({ command: 'state_get', args: {} });
+  const cases = [
+    ['no cookie', { path: '/_pexlor/page-api.js' }],
+    ['a foreign Host', { path: '/_pexlor/page-api.js', headers: { Cookie: session, Host: `localhost:${port}` } }],
+    ['a foreign Origin', {
+      method: 'POST', path: '/_pexlor/invoke', body: command,
+      headers: { Cookie: session, Origin: 'http://evil.example', 'Content-Type': 'application/json' },
+    }],
+    ['no Origin on a command', {
+      method: 'POST', path: '/_pexlor/invoke', body: command,
+      headers: { Cookie: session, 'Content-Type': 'application/json' },
+    }],
+  ];
+  for (const [name, request] of cases) assert.equal(await rawRequest(origin, request), 403, name);
+  assert.equal(await rawRequest(origin, {
+    method: 'POST', path: '/_pexlor/invoke', body: command,
+    headers: { Cookie: session, Origin: origin, 'Content-Type': 'text/plain' },
+  }), 415);
+});
+
+test('closing the page is the close request', async () => {
+  assert.deepEqual(page.problems, []);
+  await page.close();
+  // run-e2e.sh then waits for the program to exit with 0 (no tray: a close is Quit).
+  await eventually('the store to be saved on quit', () => storedSettings() !== null);
+});
+
+// The launch file names the cookie's token; nothing of it may reach the log.
+test('the session token never reaches the log', () => {
+  const log = path.join(path.dirname(LAUNCH_FILE), 'pexlor.log');
+  assert.ok(!fs.readFileSync(log, 'utf8').includes(cookie.value));
+});

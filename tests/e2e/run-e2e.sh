@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# run-e2e.sh BUILD_DIR — the Windows program end to end: pexlor.exe under Wine
+# (on the caller's display, Xvfb in the test command), its browser replaced
+# by record-launch.sh, and Playwright driving Linux chromium against its host.
+# Exits non-zero unless every check passes and the program then exits 0.
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+build=$(cd "${1:?usage: run-e2e.sh BUILD_DIR}" && pwd)
+work="$build/e2e"
+user=${USER:-$(id -un)}
+rm -rf "$work/prefix/drive_c/users/$user/AppData/Roaming/pexlor" "$work/launch.txt"
+mkdir -p "$work"
+
+export WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+"$root/tools/wine/wine-session.sh" start "$WINEPREFIX"
+trap '"$root/tools/wine/wine-session.sh" stop "$WINEPREFIX"' EXIT
+
+export PEXLOR_BROWSER="$root/tests/e2e/record-launch.sh" PEXLOR_E2E_LAUNCH_FILE="$work/launch.txt" PEXLOR_LOG=debug
+wine "$build/desktop/pexlor.exe" >"$work/pexlor.log" 2>&1 &
+pexlor=$!
+
+status=0
+PEXLOR_E2E_STORE="$WINEPREFIX/drive_c/users/$user/AppData/Roaming/pexlor/pexlor-store.json" \
+  node --test --test-reporter=spec "$root/tests/e2e/e2e.test.js" || status=$?
+
+# The test closed the page: with no tray that is Quit, so the program ends by itself.
+code=""
+for _ in $(seq 1 150); do
+  if ! kill -0 "$pexlor" 2>/dev/null; then
+    wait "$pexlor" && code=0 || code=$?
+    break
+  fi
+  sleep 0.2
+done
+if [ -z "$code" ]; then
+  echo "e2e: pexlor.exe did not exit after its window closed" >&2
+  kill "$pexlor" 2>/dev/null || true
+  status=1
+elif [ "$code" != 0 ]; then
+  echo "e2e: pexlor.exe exited with $code" >&2
+  status=1
+else
+  echo "e2e: pexlor.exe exited with 0 after its window closed"
+fi
+if [ "$status" != 0 ]; then
+  echo "--- pexlor.exe log" >&2
+  cat "$work/pexlor.log" >&2
+fi
+exit "$status"

@@ -1,0 +1,58 @@
+'use strict';
+// Steps the settings-page tests share: the page up and drawn from the
+// fixture, controls moved as a user moves them, and what reached the host.
+const { loadState } = require('./harness.js');
+
+// Resolves once the first snapshot has been drawn.
+async function appReady(page) {
+  await page.waitForFunction(() => window.App && window.App.state.settings.theme !== undefined);
+}
+
+// A snapshot: the fixture with `change` applied (settings merged).
+function snapshot(change = {}) {
+  const state = loadState();
+  const { settings, ...rest } = change;
+  return { ...state, ...rest, settings: { ...state.settings, ...(settings || {}) } };
+}
+
+// Every partial sent with settings_update, in order.
+async function sentSettings(mock) {
+  return (await mock.calls()).filter((c) => c.command === 'settings_update').map((c) => c.args.partial);
+}
+
+// Moves a range or colour input as a drag does: the value, then "input".
+function slide(page, id, value) {
+  return page.evaluate(([i, v]) => {
+    const input = document.getElementById(i);
+    input.value = String(v);
+    input.dispatchEvent(new Event('input', { bubbles: true }));
+  }, [id, value]);
+}
+
+// Moves controls in one go, within one throttle window: [id, value] steps,
+// and the number of settings_update calls sent after each step.
+function drag(page, steps) {
+  return page.evaluate((list) => list.map(([id, v]) => {
+    const input = document.getElementById(id);
+    input.value = String(v);
+    input.dispatchEvent(new Event('input', { bubbles: true }));
+    return window.__pexlorMock.calls.filter((c) => c.command === 'settings_update').length;
+  }), steps);
+}
+
+// Lets the 50 ms throttle's trailing run happen.
+function afterThrottle(page) {
+  return page.waitForTimeout(120);
+}
+
+// A square profile of `side` pixels with one opaque middle pixel.
+function dotProfile(page, id, side, extra = {}) {
+  return page.evaluate(([i, s, e]) => {
+    const r = Raster.createRaster(s, s);
+    const m = Math.round((s - 1) / 2);
+    Raster.setPixel(r, m, m, 255, 255, 255, 255);
+    return { id: i, name: i, width: s, height: s, pixels: Raster.rasterToBase64(r), animation: null, ...e };
+  }, [id, side, extra]);
+}
+
+module.exports = { appReady, snapshot, sentSettings, slide, drag, afterThrottle, dotProfile };

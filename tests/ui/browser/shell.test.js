@@ -1,0 +1,324 @@
+'use strict';
+// The settings page's frame against the mock host: start-up, the rail and
+// pages, snapshots, toasts and notices, the update banner, dialogs and the
+// hotkey recorder.
+const { test, before, after } = require('node:test');
+const assert = require('node:assert/strict');
+const { startSession } = require('../harness.js');
+const { appReady, snapshot } = require('../app-page.js');
+
+let session;
+before(async () => { session = await startSession(); });
+after(async () => { await session.stop(); });
+
+const text = (page, selector) => page.$eval(selector, (n) => n.textContent);
+
+test('start-up loads the state, and the rail switches between the ten pages', async () => {
+  await session.withPage('/index.html', async ({ page, mock }) => {
+    await appReady(page);
+    const calls = await mock.calls();
+    assert.deepEqual(calls[0], { command: 'state_get', args: {} });
+    assert.equal(await page.evaluate(() => document.characterSet), 'UTF-8');
+
+    const rail = await page.$$eval('.rail-button', (list) => list.map((b) => [
+      b.dataset.view || b.dataset.action, b.title, b.querySelector('.rail-label').textContent]));
+    assert.deepEqual(rail, [
+      ['home', 'Home', 'Home'], ['crosshair', 'Crosshair', 'Crosshair'], ['magnifier', 'Magnifier', 'Magnifier'],
+      ['draw', 'Draw', 'Draw'], ['cursor', 'Cursor', 'Cursor'], ['library', 'Library', 'Library'],
+      ['binds', 'Binds', 'Binds'], ['audio', 'Radar', 'Radar'], ['status', 'Status', 'Status'],
+      ['settings', 'Settings', 'Settings'], ['discord', 'Join the Discord', 'Discord'],
+      ['help', 'Open the online guide', 'Help'],
+    ]);
+
+    const pages = await page.$$eval('ui-page', (list) => list.map((p) => [
+      p.id, p.getAttribute('aria-label'), p.querySelector(':scope > .page-body').classList.contains('wide'),
+      (p.querySelector('.inspector h2') || { textContent: null }).textContent]));
+    assert.deepEqual(pages, [
+      ['view-home', 'Home', true, null],
+      ['view-crosshair', 'Crosshair', false, 'Crosshair'],
+      ['view-magnifier', 'Magnifier', false, 'Magnifier'],
+      ['view-draw', 'Draw', true, null],
+      ['view-cursor', 'Cursor', false, 'Cursor'],
+      ['view-library', 'Library', true, null],
+      ['view-binds', 'Binds', false, 'Binds'],
+      ['view-audio', 'Radar', false, 'Radar'],
+      ['view-status', 'Status', false, 'Status overlay'],
+      ['view-settings', 'Settings', true, null],
+    ]);
+
+    const active = () => page.evaluate(() => [
+      Array.from(document.querySelectorAll('.rail-button.active'), (b) => b.dataset.view),
+      Array.from(document.querySelectorAll('ui-page.active'), (p) => p.id),
+      Array.from(document.querySelectorAll('ui-page'), (p) => getComputedStyle(p).display !== 'none')
+        .filter(Boolean).length,
+    ]);
+    assert.deepEqual(await active(), [['home'], ['view-home'], 1]);
+    await page.click('.rail-button[data-view="crosshair"]');
+    assert.deepEqual(await active(), [['crosshair'], ['view-crosshair'], 1]);
+    await page.click('.rail-button[data-view="audio"]');
+    assert.deepEqual(await active(), [['audio'], ['view-audio'], 1]);
+    assert.ok(await page.$('#view-audio > .page-below'), 'the Radar page has its section below the body');
+  });
+});
+
+test('the page hooks run when they exist, and one that throws stops no other', async () => {
+  const s = await session.open('/index.html');
+  try {
+    await appReady(s.page);
+    await s.page.evaluate(() => {
+      window.seen = [];
+      window.Library = { refresh() { throw new Error('library broke'); } };
+      window.Home = { render() { window.seen.push('home'); } };
+      window.Cursor = { onViewChanged(view) { window.seen.push(`cursor:${view}`); } };
+      window.Audio = Object.assign(window.Audio, { setActive(on) { window.seen.push(`audio:${on}`); } });
+    });
+    await s.mock.emit('state:changed', snapshot({ settings: { overlayVisible: false } }));
+    await s.page.click('.rail-button[data-view="audio"]');
+    await s.page.click('.rail-button[data-view="home"]');
+    assert.deepEqual(await s.page.evaluate(() => window.seen),
+      ['home', 'cursor:audio', 'audio:true', 'cursor:home', 'home', 'audio:false']);
+    assert.equal(await s.page.$eval('#master-switch', (n) => n.classList.contains('on')), false,
+      'the steps before the broken one drew');
+    await s.page.evaluate(() => new Promise((r) => setTimeout(r, 0)));
+    assert.deepEqual(s.problems, ['page error: library broke'], 'the failure is reported, once');
+  } finally {
+    await s.close();
+  }
+});
+
+test('snapshots replace the page state by its rules', async () => {
+  await session.withPage('/index.html', async ({ page, mock }) => {
+    await appReady(page);
+    const state = () => page.evaluate(() => JSON.parse(JSON.stringify(App.state)));
+    const base = snapshot();
+
+    await mock.emit('state:changed', { ...base, binds: undefined, audio: null, settings: { ...base.settings, audio: { mode: 'a' } },
+      magnifierActive: 'yes', cursorError: '', audioStatus: null, statusMetrics: null });
+    let got = await state();
+    assert.deepEqual(got.binds, []);
+    assert.deepEqual(got.audio, { mode: 'a' }, 'no audio: the settings section');
+    assert.equal(got.magnifierActive, false, 'only true is true');
+    assert.equal(got.cursorError, null);
+    assert.deepEqual(got.audioStatus, { running: false, apo: null });
+    assert.deepEqual(got.statusMetrics, { fps: null, network: null });
+
+    await mock.emit('state:changed', { ...base, audio: null, magnifierActive: true, cursorError: 'Pointer failed.' });
+    got = await state();
+    assert.deepEqual(got.audio, { mode: 'a' }, 'neither: the audio held before');
+    assert.equal(got.magnifierActive, true);
+    assert.equal(got.cursorError, 'Pointer failed.');
+    assert.equal(got.binds.length, 1);
+
+    await mock.emit('status:metrics', { fps: { value: 144 }, network: null });
+    assert.deepEqual((await state()).statusMetrics, { fps: { value: 144 }, network: null });
+    await mock.emit('status:metrics', null);
+    assert.deepEqual((await state()).statusMetrics, { fps: null, network: null });
+
+    assert.equal(await page.evaluate(() => App.activeProfile.id), 'p-cross');
+    await mock.emit('state:changed', { ...base, activeProfileId: 'missing' });
+    assert.equal(await page.evaluate(() => App.activeProfile.id), 'p-cross', 'an unknown id falls back to the first');
+    await mock.emit('state:changed', { ...base, profiles: [] });
+    assert.equal(await page.evaluate(() => App.activeProfile), null);
+
+    await mock.emit('state:changed', snapshot({ settings: { theme: 'light' } }));
+    assert.equal(await page.evaluate(() => document.documentElement.dataset.theme), 'light');
+    await mock.emit('state:changed', snapshot({ settings: { theme: 'sepia' } }));
+    assert.equal(await page.evaluate(() => document.documentElement.dataset.theme), 'dark');
+  });
+});
+
+test('a rejected first state leaves the empty state drawn', async () => {
+  await session.withPage('/index.html', { rejections: { state_get: 'the shell is not registered' } }, async ({ page, mock }) => {
+    await page.waitForFunction(() => window.__pexlorMock.calls.length > 0);
+    await page.evaluate(() => new Promise((r) => setTimeout(r, 20)));
+    assert.deepEqual(await page.evaluate(() => [App.state.profiles, App.state.settings, App.activeProfile]), [[], {}, null]);
+    assert.equal(await text(page, '#crosshair-hotkey'), 'Not set');
+    assert.equal(await page.$eval('#crosshair-canvas', (c) => getComputedStyle(c).width), '0px', 'no crosshair in the preview');
+    assert.deepEqual((await mock.calls()).map((c) => c.command), ['state_get']);
+  });
+});
+
+test('notices and toasts show outside text as text', async () => {
+  await session.withPage('/index.html', async ({ page, mock }) => {
+    await appReady(page);
+    const markup = '<img src=x onerror="window.injected=1"><b>Overlay</b> failed';
+    await mock.emit('notice', { message: markup });
+    const toast = () => page.$eval('.toast', (n) => ({
+      text: n.textContent, elements: n.children.length, error: n.classList.contains('error'), shown: n.classList.contains('show') }));
+    assert.deepEqual(await toast(), { text: markup, elements: 0, error: true, shown: true });
+    assert.equal(await page.evaluate(() => window.injected), undefined);
+
+    await page.evaluate(() => App.toast('Saved', false));
+    assert.deepEqual(await toast(), { text: 'Saved', elements: 0, error: false, shown: true });
+    assert.equal(await page.$$eval('.toast', (l) => l.length), 1, 'one toast element, reused');
+
+    for (const payload of [{}, { message: '' }, null]) {
+      await page.evaluate(() => { document.querySelector('.toast').textContent = 'unchanged'; });
+      await mock.emit('notice', payload);
+      assert.equal(await text(page, '.toast'), 'unchanged', JSON.stringify(payload));
+    }
+  });
+});
+
+test('a help link that fails shows its error; one that works shows nothing', async () => {
+  await session.withPage('/index.html', async ({ page, mock }) => {
+    await appReady(page);
+    await mock.reject('help_open_guide', { error: 'could not open the browser: no handler' });
+    await page.click('.rail-button[data-action="help"]');
+    await page.waitForSelector('.toast.show.error');
+    assert.equal(await text(page, '.toast'), 'could not open the browser: no handler');
+
+    await page.evaluate(() => document.querySelector('.toast').remove());
+    await page.click('.rail-button[data-action="discord"]');
+    await page.waitForTimeout(50);
+    assert.equal(await page.$('.toast'), null);
+    const commands = (await mock.calls()).map((c) => c.command);
+    assert.deepEqual(commands.filter((c) => c.startsWith('help_')), ['help_open_guide', 'help_open_discord']);
+  });
+});
+
+test('the update banner follows the update events', async () => {
+  await session.withPage('/index.html', async ({ page, mock }) => {
+    await appReady(page);
+    const banner = () => page.evaluate(() => {
+      const b = document.getElementById('update-banner');
+      const shown = (id) => !document.getElementById(id).hidden;
+      return { shown: !b.hidden, text: document.getElementById('update-text').textContent,
+        progress: shown('update-progress') ? document.getElementById('update-progress').textContent : null,
+        buttons: shown('update-actions') };
+    });
+    assert.equal((await banner()).shown, false);
+
+    await mock.emit('update:available', { version: '<i>2.0</i>', currentVersion: '1.1.7', body: '' });
+    assert.deepEqual(await banner(), { shown: true, text: 'Pexlor <i>2.0</i> is available', progress: null, buttons: true });
+    await page.waitForSelector('#update-banner.show');
+
+    await page.click('#update-now');
+    assert.deepEqual(await banner(), { shown: true, text: 'Updating to Pexlor <i>2.0</i>…', progress: 'Downloading…', buttons: false });
+    assert.ok((await mock.calls()).some((c) => c.command === 'update_download_and_install'));
+
+    await mock.emit('update:status', { status: 'downloading' });
+    await mock.emit('update:progress', { chunkLength: 300, contentLength: 1000 });
+    assert.equal((await banner()).progress, 'Downloading… 30%');
+    await mock.emit('update:progress', { chunkLength: 900, contentLength: 1000 });
+    assert.equal((await banner()).progress, 'Downloading… 100%', 'never above 100');
+    await mock.emit('update:status', { status: 'downloading' });
+    await mock.emit('update:progress', { chunkLength: 10, contentLength: null });
+    assert.equal((await banner()).progress, 'Downloading…', 'no length, no percentage');
+    await mock.emit('update:progress', { chunkLength: 10, contentLength: 1000 });
+    assert.equal((await banner()).progress, 'Downloading… 2%', 'counting starts again at each download');
+
+    await mock.emit('update:status', { status: 'downloaded' });
+    assert.deepEqual(await banner(), { shown: true, text: 'Installing update…', progress: null, buttons: false });
+
+    await mock.emit('update:status', { status: 'error', message: 'signature mismatch' });
+    assert.deepEqual(await banner(), { shown: true, text: 'Pexlor <i>2.0</i> is available', progress: null, buttons: true });
+    assert.equal(await text(page, '.toast'), 'signature mismatch');
+
+    await page.click('#update-later');
+    assert.equal((await banner()).shown, false);
+    await mock.emit('update:status', { status: 'error' });
+    assert.equal((await banner()).shown, false, 'an error with nothing announced shows only the toast');
+    assert.equal(await text(page, '.toast'), 'Update failed. Please try again.');
+
+    await mock.emit('update:available', {});
+    assert.deepEqual(await banner(), { shown: true, text: 'Update available', progress: null, buttons: true });
+    await mock.emit('update:status', { status: 'up_to_date' });
+    assert.equal((await banner()).shown, false);
+  });
+});
+
+test('prompt and confirm settle by their buttons and keys', async () => {
+  await session.withPage('/index.html', async ({ page }) => {
+    await appReady(page);
+    const cases = [
+      // dialog, action, result
+      ['prompt', async () => { await page.fill('.dialog-input', '  Sniper  '); await page.keyboard.press('Enter'); }, 'Sniper'],
+      ['prompt', () => page.keyboard.press('Escape'), null],
+      ['prompt', () => page.click('.dialog .btn.primary'), 'start'],
+      ['prompt', () => page.click('.dialog .btn.ghost'), null],
+      ['confirm', () => page.click('.dialog .btn.danger'), true],
+      ['confirm', () => page.keyboard.press('Enter'), false], // the focused "Cancel"
+      ['confirm', () => page.mouse.click(5, 5), false],
+    ];
+    for (const [kind, act, expected] of cases) {
+      await page.evaluate((k) => {
+        window.settled = undefined;
+        const p = k === 'prompt' ? App.promptText('Rename', 'start') : App.confirmText('Delete <b>it</b>?', 'Gone for good.');
+        p.then((v) => { window.settled = v; });
+      }, kind);
+      await page.waitForSelector('.dialog-overlay');
+      await act();
+      await page.waitForFunction(() => window.settled !== undefined);
+      assert.equal(await page.evaluate(() => window.settled), expected, `${kind} ${act}`);
+      assert.equal(await page.$('.dialog-overlay'), null, 'the overlay goes when the dialog settles');
+    }
+
+    await page.evaluate(() => { App.promptText('Name'); });
+    assert.equal(await page.$eval('.dialog-input', (n) => n.value), '');
+    await page.mouse.click(5, 5);
+    assert.ok(await page.$('.dialog-overlay'), 'a click outside a prompt does nothing');
+    await page.keyboard.press('Escape');
+    await page.evaluate(() => { App.confirmText('Delete <b>it</b>?', 'Gone.'); });
+    assert.equal(await page.$eval('.dialog h2', (n) => n.textContent), 'Delete <b>it</b>?');
+    assert.equal(await page.$eval('.dialog .btn.danger', (n) => n.textContent), 'Delete');
+  });
+});
+
+test('the hotkey recorder turns one key press into an accelerator', async () => {
+  await session.withPage('/index.html', async ({ page }) => {
+    await appReady(page);
+    await page.evaluate(() => {
+      for (const id of ['rec-a', 'rec-b']) {
+        const b = document.createElement('button');
+        b.id = id;
+        b.textContent = id === 'rec-a' ? 'Alt+X' : 'Ctrl+Y';
+        document.body.appendChild(b);
+      }
+      window.done = [];
+      window.addEventListener('keydown', () => window.done.push('page saw a key'));
+    });
+    const record = (id) => page.evaluate((i) => {
+      App.recordHotkey(document.getElementById(i), null, (hotkey) => window.done.push(`${i}:${hotkey}`));
+    }, id);
+    const button = (id) => page.$eval(`#${id}`, (b) => ({ text: b.textContent, recording: b.classList.contains('recording') }));
+
+    const cases = [
+      // keys pressed, what the button shows after, what was reported
+      [['Control+a'], 'Ctrl+A', ['rec-a:Ctrl+A']],
+      [['Alt+Shift+KeyC'], 'Alt+Shift+C', ['rec-a:Alt+Shift+C']],
+      [['F7'], 'F7', ['rec-a:F7']],
+      [['Shift', 'Shift+Digit1', 'Control+Escape'], 'Alt+X', []],
+      [['Comma', 'ArrowUp'], 'Up', ['rec-a:Up']],
+      [['Control+Space'], 'Ctrl+Space', ['rec-a:Ctrl+Space']],
+      [['Enter'], 'Return', ['rec-a:Return']],
+    ];
+    for (const [keys, shown, reported] of cases) {
+      await page.evaluate(() => { document.getElementById('rec-a').textContent = 'Alt+X'; window.done = []; });
+      await record('rec-a');
+      assert.deepEqual(await button('rec-a'), { text: 'Press keys…', recording: true });
+      for (const key of keys) await page.keyboard.press(key);
+      assert.deepEqual(await button('rec-a'), { text: shown, recording: false }, keys.join(' '));
+      assert.deepEqual(await page.evaluate(() => window.done), reported, 'no key reached the page');
+    }
+
+    // One recording at a time; a view switch or a lost focus ends it too.
+    await page.evaluate(() => { document.getElementById('rec-a').textContent = 'Alt+X'; window.done = []; });
+    await record('rec-a');
+    await record('rec-b');
+    assert.deepEqual(await button('rec-a'), { text: 'Alt+X', recording: false }, 'the first gives way, text restored');
+    await page.keyboard.press('KeyK');
+    assert.deepEqual(await button('rec-b'), { text: 'K', recording: false });
+    assert.deepEqual(await page.evaluate(() => window.done), ['rec-b:K']);
+
+    for (const end of [() => page.evaluate(() => App.switchView('crosshair')),
+      () => page.evaluate(() => window.dispatchEvent(new Event('blur')))]) {
+      await page.evaluate(() => { window.done = []; });
+      await record('rec-a');
+      await end();
+      assert.deepEqual(await button('rec-a'), { text: 'Alt+X', recording: false });
+      await page.keyboard.press('KeyM');
+      assert.deepEqual(await page.evaluate(() => window.done), ['page saw a key'], 'the listener is gone');
+    }
+  });
+});
