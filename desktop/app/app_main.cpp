@@ -113,6 +113,7 @@ int app_main(StartupEnvironment& environment) {
         .tray = tray,
         .store = std::move(*store),
         .apo_status = std::move(apo_status),
+        .windows = startup.window_facts(),
     });
 
     run_shell_startup_work(*shell, startup, *services);

@@ -13,6 +13,7 @@
 
 #include "desktop/audio/audio_status.hpp"
 #include "desktop/shell/shell_ports.hpp"
+#include "overlay/engine/capture_sources.hpp"
 #include "overlay/engine/overlay_handle.hpp"
 
 namespace pexlor::desktop {
@@ -63,6 +64,8 @@ public:
         return std::unexpected("the tray is not part of this build");
     }
     virtual ApoStatus detect_apo() { return {}; }
+    // The desktop's windows, for the magnifier's source; null finds none.
+    virtual std::shared_ptr<overlay::WindowFacts> window_facts() { return nullptr; }
 
     // The Shell's start-up work that belongs to later services.
     virtual void refresh_apo_status(Shell& shell) { (void)shell; }

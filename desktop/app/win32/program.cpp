@@ -10,6 +10,7 @@
 #include "desktop/app/run.hpp"
 #include "overlay/common/system_error.hpp"
 #include "overlay/log/logging.hpp"
+#include "overlay/win32/window_facts.hpp"
 
 namespace pexlor::desktop {
 namespace {
@@ -34,6 +35,11 @@ public:
     std::expected<overlay::OverlayHandle, std::string> spawn_overlay(overlay::OverlayNotify notify) override {
         return overlay::spawn_overlay(std::move(notify));
     }
+    std::shared_ptr<overlay::WindowFacts> window_facts() override { return windows_; }
+
+private:
+    // Stateless queries: the Shell and the services share one.
+    std::shared_ptr<overlay::WindowFacts> windows_ = std::make_shared<overlay::win32::Win32WindowFacts>();
 };
 
 class ProgramPlatform final : public ApplicationPlatform {
@@ -138,7 +144,7 @@ int run_program() {
     auto platform = make_program_platform();
     StartupEnvironment environment{
         .startup = *startup,
-        .services = std::make_shared<ProgramServices>(),
+        .services = std::make_shared<ProgramServices>(startup->window_facts()),
         .store_ports = core::system_store_ports(),
         .run_application = [&](AppRegistration registration) {
             return run_application(std::move(registration), *platform);
