@@ -43,7 +43,7 @@ run_input() {
     case "$verb" in
       focus) focus_window "$arg" || return 1 ;;
       key|keydown|keyup) xdotool "$verb" "$arg" || { echo "xdotool $verb $arg failed"; return 1; } ;;
-      mousemove) read -r x y <<<"$arg"; xdotool mousemove --sync "$x" "$y" || { echo "xdotool mousemove $arg failed"; return 1; } ;;
+      mousemove) read -r x y <<<"$arg"; xdotool mousemove "$x" "$y" || { echo "xdotool mousemove $arg failed"; return 1; } ;;
       *) echo "unknown input step: $line"; return 1 ;;
     esac
   done <"$1"

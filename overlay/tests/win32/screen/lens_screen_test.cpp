@@ -70,7 +70,7 @@ protected:
         settings.autoFocused = false;
         settings.size = 64;
         settings.zoom = 2;
-        settings.ringColour = {255, 200, 0, 255};
+        settings.ringColour = 0xFF00C8FF;  // opaque orange
 
         auto spawned = spawn_overlay_with(
             nullptr, [this] { return std::make_unique<ScriptedCapturePlatform>(screen_w, screen_h); },
