@@ -61,6 +61,7 @@ void apply_magnifier(OverlayState& state, MagnifierSettings settings, const Comm
     const auto previous_target = state.magnifier.target;
     const bool was_enabled = state.magnifier.enabled;
     state.magnifier = std::move(settings);
+    state.refused_focus.reset();
     auto& m = state.magnifier;
     if (!m.enabled) {
         stop_magnifier_capture(state, context);

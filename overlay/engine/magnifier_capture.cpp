@@ -51,19 +51,14 @@ std::optional<LensRegion> lens_region(const MagnifierSettings& settings, LensCen
 }
 
 void start_magnifier_capture(OverlayState& state, WindowHandle window, const CommandContext& context) {
-    if (context.window_capture == nullptr) {
-        push_alert(state.alerts, "This version of Windows does not support window capture.");
-        return;
-    }
-    if (auto ready = context.window_capture->init_graphics(); !ready) {
-        push_alert(state.alerts, ready.error());
-        return;
-    }
+    const auto refuse = [&](std::string notice) {
+        push_alert(state.alerts, std::move(notice));
+        state.refused_focus = window;
+    };
+    if (context.window_capture == nullptr) return refuse("This version of Windows does not support window capture.");
+    if (auto ready = context.window_capture->init_graphics(); !ready) return refuse(std::move(ready.error()));
     auto session = context.window_capture->capture_item_for_window(window);
-    if (!session) {
-        push_alert(state.alerts, session.error());
-        return;
-    }
+    if (!session) return refuse(std::move(session.error()));
     const bool was_running = state.capture.has_value();
     state.capture.reset();
     state.capture = MagnifierCapture{std::move(*session), {}, std::nullopt};
@@ -141,7 +136,7 @@ void magnifier_upkeep(OverlayState& state, std::optional<ScreenPoint> cursor, Sc
     const auto pick_focused = [&]() -> bool {
         if (!state.magnifier.autoFocused || facts == nullptr) return false;
         const WindowHandle focused = facts->foreground_window();
-        if (focused == 0 || !is_capture_candidate(*facts, focused)) return false;
+        if (focused == 0 || focused == state.refused_focus || !is_capture_candidate(*facts, focused)) return false;
         state.magnifier.target = focused;
         start_magnifier_capture(state, focused, context);
         return true;

@@ -56,6 +56,9 @@ struct OverlayState {
     MagnifierSettings magnifier;
     std::optional<MagnifierCapture> capture;
     std::optional<WindowHandle> captured_window;
+    // The focused window whose capture failed: not tried again every pass
+    // (one notice, not one a pass) until the focus or the settings change.
+    std::optional<WindowHandle> refused_focus;
     std::optional<LensPicture> lens;
     ScreenPoint mouse;
     std::optional<std::int64_t> previous_frame_time;

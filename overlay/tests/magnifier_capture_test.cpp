@@ -189,5 +189,31 @@ TEST_F(Magnifier, UpkeepPicksTheFocusedWindowAndNoticesAClosedOne) {
     EXPECT_EQ(state.alerts, Calls{"The capture source window closed."});
 }
 
+TEST_F(Magnifier, AFocusedWindowThatCannotBeCapturedIsNoticedOnceUntilTheFocusOrSettingsChange) {
+    capture.refused[10] = "could not start capture: DuplicateOutput: 0x80004001";
+    capture.refused[20] = "could not start capture: DuplicateOutput: 0x887A0004";
+    set(std::nullopt, true, true);
+    facts.foreground = 10;
+    for (int pass = 0; pass < 3; ++pass) upkeep();
+    EXPECT_EQ(state.alerts, Calls{"could not start capture: DuplicateOutput: 0x80004001"}) << "one notice, not one a pass";
+    facts.foreground = 20;
+    upkeep();
+    upkeep();
+    EXPECT_EQ(state.alerts.back(), "could not start capture: DuplicateOutput: 0x887A0004") << "a newly focused window";
+    EXPECT_EQ(state.alerts.size(), 2u);
+    capture.refused.erase(20);
+    set(std::nullopt, true, true);
+    upkeep();
+    EXPECT_EQ(state.captured_window, 20u) << "the settings sent again: the window is tried again";
+
+    // The Shell names the focused window itself: its failed start is not retried by the upkeep.
+    state.alerts.clear();
+    facts.foreground = 10;
+    set(10, true, true);
+    upkeep();
+    upkeep();
+    EXPECT_EQ(state.alerts, Calls{"could not start capture: DuplicateOutput: 0x80004001"});
+}
+
 }  // namespace
 }  // namespace pexlor::overlay

@@ -43,12 +43,14 @@ int main() {
     window_class.lpszClassName = L"PexlorCaptureHelper";
     if (RegisterClassW(&window_class) == 0) return 1;
     const DWORD shown = WS_OVERLAPPEDWINDOW | WS_VISIBLE;
-    if (!open(L"Pexlor capture helper", 0, shown, 200, 150)) return 1;
-    if (!open(L"Pexlor helper tool", WS_EX_TOOLWINDOW, shown, 560, 150)) return 1;
-    if (!open(L"", 0, shown, 560, 420)) return 1;
+    // The titled window last and the minimised one not activated: the
+    // titled window is the foreground window, as a game would be.
     const HWND minimised = open(L"Pexlor helper minimised", 0, WS_OVERLAPPEDWINDOW, 200, 420);
     if (!minimised) return 1;
-    ShowWindow(minimised, SW_SHOWMINIMIZED);
+    ShowWindow(minimised, SW_SHOWMINNOACTIVE);
+    if (!open(L"Pexlor helper tool", WS_EX_TOOLWINDOW, shown, 560, 150)) return 1;
+    if (!open(L"", 0, shown, 560, 420)) return 1;
+    if (!open(L"Pexlor capture helper", 0, shown, 200, 150)) return 1;
     MSG message;
     while (GetMessageW(&message, nullptr, 0, 0) > 0) {
         TranslateMessage(&message);
