@@ -259,6 +259,95 @@ test('the host refuses requests that are not its page', async () => {
   }), 415);
 });
 
+function storedLibrary() {
+  try {
+    const store = JSON.parse(fs.readFileSync(STORE_FILE, 'utf8'));
+    return { profiles: store.profiles || [], active: store.settings && store.settings.activeProfileId };
+  } catch {
+    return null;
+  }
+}
+
+test('the Library page shows the stored library in its order', async () => {
+  await page.click('.rail-button[data-view="library"]');
+  const state = await page.evaluate(() => window.__PEXLOR_HOST__.invoke('state_get'));
+  await page.waitForFunction((n) => document.querySelectorAll('#library-grid .library-card').length === n, state.profiles.length);
+  const cards = await page.$$eval('#library-grid .library-card', (n) => n.map((c) => [c.dataset.profileId,
+    c.querySelector('.card-name').textContent, c.classList.contains('active')]));
+  assert.deepEqual(cards, state.profiles.map((p) => [p.id, p.name, p.id === state.activeProfileId]));
+});
+
+// Until the library commands are served, the host refuses profile_save by name.
+async function libraryCommandsServed() {
+  const probe = await page.evaluate(() => window.__PEXLOR_HOST__.invoke('profile_save', {
+    profile: { id: ' ', name: 'probe', width: 1, height: 1, pixels: 'AAAAAA==' },
+  }).then(() => null, (reason) => String(reason)));
+  return probe === null || !/not found/.test(probe);
+}
+
+test('a drawing saved on the Draw page joins the store, active, and shows at the centre', async (t) => {
+  if (!(await libraryCommandsServed())) {
+    // The page still answers: the failing command is the save's error toast.
+    await page.click('.rail-button[data-view="library"]');
+    await page.click('#library-new');
+    await page.click('#draw-save');
+    await page.waitForFunction(() => document.querySelector('.toast.show.error')?.textContent === 'Could not save crosshair');
+    t.skip('profile_save is not served by the host yet');
+    return;
+  }
+  const before = screenshot();
+  await page.click('.rail-button[data-view="library"]');
+  await page.click('#library-new');
+  const box = await page.$eval('#draw-canvas', (c) => { const r = c.getBoundingClientRect(); return { x: r.x, y: r.y, cell: r.width / 64 }; });
+  const at = (x, y) => [box.x + (x + 0.5) * box.cell, box.y + (y + 0.5) * box.cell];
+  await page.mouse.move(...at(20, 32));
+  await page.mouse.down();
+  await page.mouse.move(...at(44, 32), { steps: 24 });
+  await page.mouse.up();
+  await page.fill('#draw-name', 'E2E stroke');
+  const drawn = await page.evaluate(() => Raster.rasterToBase64(Draw.getRaster()));
+  await page.click('#draw-save');
+  const stored = await eventually('the drawing in the store file', () => {
+    const library = storedLibrary();
+    const p = library && library.profiles.find((q) => q.name === 'E2E stroke');
+    return p && library.active === p.id && p;
+  });
+  assert.deepEqual([stored.width, stored.height, stored.pixels], [64, 64, drawn]);
+
+  await page.click('.rail-button[data-view="crosshair"]');
+  if (!(await page.$('#master-switch.on'))) await page.click('#overlay-switch-row');
+  await page.waitForSelector('#master-switch.on');
+  const changed = await eventually('the drawing at the centre of the X screen', () => {
+    const difference = centreDifference(before, screenshot());
+    return difference > 20 && difference;
+  });
+  t.diagnostic(`changed pixels at the centre: ${changed}`);
+});
+
+test('a crosshair shared from its card and pasted back is a second profile with its pixels', async (t) => {
+  if (!(await libraryCommandsServed())) {
+    t.skip('profile_export_code and profile_import_code are not served by the host yet');
+    return;
+  }
+  await page.click('.rail-button[data-view="library"]');
+  const original = storedLibrary().profiles.find((p) => p.name === 'E2E stroke');
+  const card = `.library-card[data-profile-id="${original.id}"]`;
+  await page.hover(card);
+  await page.click(`${card} [data-action="share"]`);
+  const code = await page.$eval('.share-dialog .code-field', (n) => n.value);
+  await page.click('.share-dialog .btn.primary');
+  await page.click('#library-paste');
+  await page.fill('.paste-dialog .code-field', code);
+  await page.click('.paste-dialog .btn.primary');
+  await page.waitForSelector('.paste-dialog', { state: 'detached' });
+  const copies = await eventually('the pasted copy in the store file', () => {
+    const list = storedLibrary().profiles.filter((p) => p.name === 'E2E stroke');
+    return list.length === 2 && list;
+  });
+  assert.notEqual(copies[1].id, copies[0].id);
+  assert.deepEqual([copies[1].width, copies[1].height, copies[1].pixels], [original.width, original.height, original.pixels]);
+});
+
 test('closing the page is the close request', async () => {
   assert.deepEqual(page.problems, []);
   await page.close();

@@ -10,7 +10,8 @@
 //   answer(command, valueOrFn)  the answer of a command (a function gets args and the state)
 //   reject(command, error)      make a command reject with that value
 //   emit(event, payload)        call the listeners of an event; gives how many ran
-//   state                       the snapshot that state_get answers
+//   state                       the snapshot that state_get answers; the
+//                               library commands change it and emit it
 //   listenerCount(event)
 //   commands                    the command table: name -> [[key, kind], ...]
 function installMockHost(config) {
@@ -97,6 +98,47 @@ function installMockHost(config) {
 
   const copy = (v) => (v === undefined ? null : JSON.parse(JSON.stringify(v)));
 
+  // profile_save reads its `profile` as the store reads a profile: the five
+  // required keys, whole numbers where the store keeps whole numbers, an
+  // array by position. What the native reader refuses, the mock refuses.
+  const PROFILE_KEYS = [
+    // key, required, accepts
+    ['id', true, (v) => typeof v === 'string'],
+    ['name', true, (v) => typeof v === 'string'],
+    ['width', true, (v) => Number.isInteger(v) && v >= 0 && v <= 4294967295],
+    ['height', true, (v) => Number.isInteger(v) && v >= 0 && v <= 4294967295],
+    ['pixels', true, (v) => typeof v === 'string'],
+    ['animation', false, (v) => v === null || (isRecord(v) && !Array.isArray(v))],
+    ['favorite', false, (v) => typeof v === 'boolean'],
+    ['createdAt', false, (v) => Number.isInteger(v) && v >= 0],
+    ['updatedAt', false, (v) => Number.isInteger(v) && v >= 0],
+  ];
+
+  function readProfile(value) {
+    let object = value;
+    if (Array.isArray(value)) {
+      if (value.length < 5 || value.length > PROFILE_KEYS.length) return { error: `expected 5 to 9 values, got ${value.length}` };
+      object = {};
+      value.forEach((v, i) => { object[PROFILE_KEYS[i][0]] = v; });
+    }
+    if (!isRecord(object)) return { error: 'expected a profile object' };
+    const profile = { animation: null, favorite: false, createdAt: 0, updatedAt: 0 };
+    for (const [key, required, accepts] of PROFILE_KEYS) {
+      if (!Object.prototype.hasOwnProperty.call(object, key)) {
+        if (required) return { error: `missing field \`${key}\`` };
+        continue;
+      }
+      if (!accepts(object[key])) return { error: `invalid \`${key}\`: ${JSON.stringify(object[key])}` };
+      profile[key] = object[key];
+    }
+    return { profile };
+  }
+
+  // A share code of the mock's own: the profile's fields as Base64 JSON.
+  const CODE_PREFIX = 'PEXLOR1.';
+  const toBase64 = (text) => btoa(String.fromCharCode(...new TextEncoder().encode(text)));
+  const fromBase64 = (text) => new TextDecoder().decode(Uint8Array.from(atob(text), (c) => c.charCodeAt(0)));
+
   const mock = {
     commands: COMMANDS,
     state: copy(config && config.state) || {},
@@ -116,17 +158,84 @@ function installMockHost(config) {
   for (const [command, value] of Object.entries((config && config.answers) || {})) mock.answer(command, value);
   for (const [command, error] of Object.entries((config && config.rejections) || {})) mock.reject(command, error);
 
+  function profiles() {
+    if (!Array.isArray(mock.state.profiles)) mock.state.profiles = [];
+    return mock.state.profiles;
+  }
+
+  // The library commands change the mock's state and publish it, as the
+  // native side does before it answers.
+  function changed() {
+    mock.emit('state:changed', mock.state);
+  }
+
+  function addProfile(profile) {
+    profiles().push(profile);
+    mock.state.activeProfileId = profile.id;
+    changed();
+    return profile;
+  }
+
+  let importCount = 0;
+
+  function importCode(code) {
+    const text = code.trim();
+    if (text === '') return { error: 'Paste a share code first.' };
+    if (!text.startsWith(CODE_PREFIX)) return { error: 'This is not a Pexlor share code.' };
+    let fields;
+    try {
+      fields = JSON.parse(fromBase64(text.slice(CODE_PREFIX.length)));
+    } catch {
+      return { error: 'The share code is damaged.' };
+    }
+    importCount += 1;
+    const now = Date.now();
+    return addProfile({
+      id: `imported-${importCount}`, name: fields.name, width: fields.width, height: fields.height,
+      pixels: fields.pixels, animation: null, favorite: false, createdAt: now, updatedAt: now,
+    });
+  }
+
   // What a command answers when a test has not set it: read from the snapshot.
   function defaultAnswer(command, args) {
     const state = mock.state;
     const settings = state.settings || {};
+    const find = (id) => profiles().find((p) => p && p.id === id);
     switch (command) {
+      case 'profile_save': {
+        const profile = args.profile;
+        if (profile.id.trim() === '') return null;
+        const now = Date.now();
+        const stored = { ...profile, updatedAt: now, createdAt: profile.createdAt === 0 ? now : profile.createdAt };
+        const at = profiles().findIndex((p) => p && p.id === stored.id);
+        if (at >= 0) profiles()[at] = stored; else profiles().push(stored);
+        changed();
+        return stored;
+      }
+      case 'profile_set_active':
+        if (find(args.id)) state.activeProfileId = args.id;
+        changed();
+        return true;
+      case 'profile_delete': {
+        const wasActive = state.activeProfileId === args.id;
+        state.profiles = profiles().filter((p) => !p || p.id !== args.id);
+        if (wasActive) state.activeProfileId = state.profiles.length > 0 ? state.profiles[0].id : null;
+        changed();
+        return true;
+      }
+      case 'profile_export_code': {
+        const p = find(args.id);
+        if (!p) return { error: 'Crosshair not found.' };
+        const fields = { name: p.name, width: p.width, height: p.height, pixels: p.pixels };
+        return { code: CODE_PREFIX + toBase64(JSON.stringify(fields)), name: p.name };
+      }
+      case 'profile_import_code': return importCode(args.code);
       case 'state_get': return state;
       case 'settings_update':
         return isRecord(args.partial) && !Array.isArray(args.partial) ? { ...settings, ...args.partial } : settings;
       case 'overlay_set_visible': return args.visible;
       case 'overlay_toggle': return !settings.overlayVisible;
-      case 'profile_delete': case 'profile_set_active': case 'bind_delete': return true;
+      case 'bind_delete': return true;
       case 'magnifier_list_sources': return [];
       case 'audio_status': case 'audio_refresh_status': case 'audio_set_overlay': case 'audio_set_view_active':
         return state.audioStatus || { running: false, apo: null };
@@ -150,7 +259,13 @@ function installMockHost(config) {
           reject(`command ${command} not found`);
           return;
         }
-        const error = argumentError(command, sent);
+        let error = argumentError(command, sent);
+        let read = sent;
+        if (!error && command === 'profile_save') {
+          const profile = readProfile(sent.profile);
+          if (profile.error) error = `invalid args \`profile\` for command \`profile_save\`: ${profile.error}`;
+          else read = { profile: profile.profile };
+        }
         if (error) {
           reject(error);
           return;
@@ -160,8 +275,8 @@ function installMockHost(config) {
           return;
         }
         const set = mock.answers.get(command);
-        const answer = !mock.answers.has(command) ? defaultAnswer(command, sent)
-          : typeof set === 'function' ? set(sent, mock.state) : set;
+        const answer = !mock.answers.has(command) ? defaultAnswer(command, read)
+          : typeof set === 'function' ? set(read, mock.state) : set;
         resolve(copy(answer));
       }, 0);
     });
