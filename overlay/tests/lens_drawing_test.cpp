@@ -53,7 +53,7 @@ TEST(LensGeometry, SizeFloorInsideTestAndPlacement) {
     auto fixed = lens_settings(280);
     fixed.followCursor = false;
     const auto centre = lens_centre(fixed, {5, 5}, {1920, 1080});
-    const auto& placed = drawn(draw_lens(fixed, centre, grey_window()));
+    const auto placed = drawn(draw_lens(fixed, centre, grey_window()));
     EXPECT_EQ(placed.picture.width, 288u);
     EXPECT_EQ(placed.x, 816);
     EXPECT_EQ(placed.y, 396);
