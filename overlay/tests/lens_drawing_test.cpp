@@ -77,13 +77,13 @@ TEST(LensSampling, BilinearWeightsAndChannelOrder) {
     lens.surface_width = lens.surface_height = 2;
     lens.window_width = lens.window_height = 2;
     // Pixel (12, 12) of a 24 x 24 lens samples u = 0.25, v = 0.75.
-    const auto& full = drawn(draw_lens(lens_settings(16), {-0.25, 0.25}, lens));
+    const auto full = drawn(draw_lens(lens_settings(16), {-0.25, 0.25}, lens));
     // R: top 25, bottom 160 -> 126.25; G: 77; B: top 191.25, bottom 0 -> 47.8.
     EXPECT_EQ(pixel(full.picture, 12, 12), (std::array<std::uint8_t, 4>{126, 77, 48, 255}));
 
     // A texel whose bytes are not all there reads black.
     lens.region.resize(12);
-    const auto& cut = drawn(draw_lens(lens_settings(16), {-0.25, 0.25}, lens));
+    const auto cut = drawn(draw_lens(lens_settings(16), {-0.25, 0.25}, lens));
     // With p11 black: R bottom 150 -> 118.75, G bottom 57.75 -> 62.6.
     EXPECT_EQ(pixel(cut.picture, 12, 12), (std::array<std::uint8_t, 4>{119, 63, 48, 255}));
 }
@@ -99,20 +99,20 @@ TEST(LensSampling, ScaledSurfaceAndTransparentOutsideTheRegion) {
     lens.surface_width = lens.surface_height = 15 + 5;
     lens.window_width = lens.window_height = 20.0 / 1.5;
     // Pixel 12 is 0.5 right of the centre 9.5: screen 10 -> surface 15 -> region column 1, row 1.
-    const auto& scaled = drawn(draw_lens(lens_settings(16), {9.5, 9.5}, lens));
+    const auto scaled = drawn(draw_lens(lens_settings(16), {9.5, 9.5}, lens));
     EXPECT_EQ(pixel(scaled.picture, 12, 12), (std::array<std::uint8_t, 4>{20, 0, 0, 255}));
     EXPECT_EQ(pixel(scaled.picture, 14, 12)[3], 0);  // surface 18: past the region, not black
     EXPECT_EQ(pixel(scaled.picture, 10, 12)[3], 0);  // surface 12: before it
 
     lens.region_width = 0;  // no sample can land: only a ring would show
-    const auto& empty = drawn(draw_lens(lens_settings(16), {9.5, 9.5}, lens));
+    const auto empty = drawn(draw_lens(lens_settings(16), {9.5, 9.5}, lens));
     EXPECT_EQ(empty.picture.pixels, std::vector<std::uint8_t>(24 * 24 * 4, 0));
 }
 
 TEST(LensRing, DrawnOnlyWhenAskedInItsColour) {
     auto settings = lens_settings(16, 1.0, true);
     settings.ringColour = 0xFF0000FF;  // opaque red
-    const auto& ringed = drawn(draw_lens(settings, {50, 50}, grey_window()));
+    const auto ringed = drawn(draw_lens(settings, {50, 50}, grey_window()));
     EXPECT_EQ(pixel(ringed.picture, 20, 12), (std::array<std::uint8_t, 4>{255, 0, 0, 255}));  // r + 0 at integer x 20
     EXPECT_EQ(pixel(ringed.picture, 12, 12), (std::array<std::uint8_t, 4>{90, 90, 90, 255}));
     settings.showRing = false;
@@ -120,7 +120,7 @@ TEST(LensRing, DrawnOnlyWhenAskedInItsColour) {
 
     settings.showRing = true;
     settings.square = true;
-    const auto& square = drawn(draw_lens(settings, {50, 50}, grey_window()));
+    const auto square = drawn(draw_lens(settings, {50, 50}, grey_window()));
     EXPECT_EQ(pixel(square.picture, 4, 4), (std::array<std::uint8_t, 4>{255, 0, 0, 255}));  // the square's corner
 }
 
