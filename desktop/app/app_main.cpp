@@ -114,6 +114,7 @@ int app_main(StartupEnvironment& environment) {
         .store = std::move(*store),
         .apo_status = std::move(apo_status),
         .sounds = startup.switch_sounds(),
+        .windows = startup.window_facts(),
     });
 
     run_shell_startup_work(*shell, startup, *services);

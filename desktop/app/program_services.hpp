@@ -8,6 +8,7 @@
 #include "desktop/app/program_sounds.hpp"
 #include "desktop/shell/shell_services.hpp"
 #include "desktop/update/update_runs.hpp"
+#include "overlay/engine/capture_sources.hpp"
 
 namespace pexlor::desktop {
 
@@ -17,6 +18,14 @@ std::unique_ptr<FileDialogs> make_native_file_dialogs();
 // The bridge thread's OpenSettings goes through AppHandle::open_settings_window.
 class ProgramServices final : public ShellServices {
 public:
+    // `windows` lists the capture sources; null lists none.
+    explicit ProgramServices(std::shared_ptr<overlay::WindowFacts> windows = nullptr) : windows_(std::move(windows)) {}
+
+    void set_magnifier_active(Shell& shell, bool active) override;
+    void push_magnifier(Shell& shell) override;
+    void resolve_magnifier_source(Shell& shell) override;
+    std::vector<CaptureWindow> list_capture_sources() override;
+
     // Updates, one run at a time, and the help links' opener.
     std::shared_ptr<UpdateRuns> updates;
     std::function<std::expected<void, std::string>(const std::string&)> opener;
@@ -40,6 +49,7 @@ public:
 
 private:
     std::unique_ptr<FileDialogs> dialogs_ = make_native_file_dialogs();
+    std::shared_ptr<overlay::WindowFacts> windows_;
 };
 
 // The Windows program's services and platform (win32/program.cpp). Start-up's

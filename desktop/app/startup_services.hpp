@@ -13,6 +13,7 @@
 
 #include "desktop/audio/audio_status.hpp"
 #include "desktop/shell/shell_ports.hpp"
+#include "overlay/engine/capture_sources.hpp"
 #include "overlay/engine/overlay_handle.hpp"
 
 namespace pexlor::desktop {
@@ -65,6 +66,8 @@ public:
     virtual ApoStatus detect_apo() { return {}; }
     // The switch-feedback sounds the Shell starts.
     virtual std::shared_ptr<SwitchSoundPort> switch_sounds() { return silent_switch_sounds(); }
+    // The desktop's windows, for the magnifier's source; null finds none.
+    virtual std::shared_ptr<overlay::WindowFacts> window_facts() { return nullptr; }
 
     // The Shell's start-up work that belongs to later services.
     virtual void refresh_apo_status(Shell& shell) { (void)shell; }

@@ -12,7 +12,8 @@ Shell::Shell(ShellParts parts)
       apo_status("apo status", std::move(parts.apo_status)),
       pointer(parts.pointer ? std::move(parts.pointer) : idle_pointer()),
       sounds(parts.sounds ? std::move(parts.sounds) : silent_switch_sounds()),
-      clock(parts.clock ? std::move(parts.clock) : steady_clock_port()) {}
+      clock(parts.clock ? std::move(parts.clock) : steady_clock_port()),
+      windows(std::move(parts.windows)) {}
 
 SwitchStates switch_states(const core::Settings& settings) {
     return {settings.overlayVisible, settings.audio.overlayEnabled, settings.status.enabled, settings.cursor.enabled};

@@ -28,6 +28,7 @@
 #include "desktop/shell/shell_ports.hpp"
 #include "overlay/common/named_thread.hpp"
 #include "overlay/engine/audio_frame.hpp"
+#include "overlay/engine/capture_sources.hpp"
 #include "overlay/engine/overlay_handle.hpp"
 #include "overlay/engine/overlay_payloads.hpp"
 
@@ -85,6 +86,8 @@ struct ShellParts {
     std::shared_ptr<SwitchSoundPort> sounds = silent_switch_sounds();
     std::shared_ptr<MonotonicClock> clock = steady_clock_port();
     audio::CaptureParts capture = audio::system_capture_parts();
+    // The desktop's windows, for the magnifier's source; null finds none.
+    std::shared_ptr<overlay::WindowFacts> windows;
 };
 
 // Owned through a shared pointer in the program, so the frame callback can
@@ -128,6 +131,7 @@ public:
     const std::shared_ptr<PointerPort> pointer;
     const std::shared_ptr<SwitchSoundPort> sounds;
     const std::shared_ptr<MonotonicClock> clock;
+    const std::shared_ptr<overlay::WindowFacts> windows;
 
     // Held across the whole of notify_state_changed, so two publications
     // (main and bridge thread) reach the window in the order of their snapshots.

@@ -6,6 +6,7 @@
 #include "core/raster/color.hpp"
 #include "core/store/library.hpp"
 #include "desktop/shell/binds.hpp"
+#include "desktop/shell/magnifier_activation.hpp"
 #include "overlay/log/logging.hpp"
 
 namespace pexlor::desktop {
@@ -175,7 +176,7 @@ void resync_overlay(Shell& shell) {
     shell.overlay.send(command::SetHotkeys{hotkeys_payload(shell)});
     push_binds(shell);
     push_bind_layout(shell);
-    // push_magnifier joins here, after the bind layout.
+    push_magnifier(shell);
     push_status_panel(shell);
     push_tray_state(shell);
 }

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <utility>
 
+#include "overlay/engine/capture_sources.hpp"
 #include "overlay/engine/hotkeys.hpp"
+#include "overlay/engine/magnifier_capture.hpp"
 #include "overlay/log/logging.hpp"
 
 namespace pexlor::overlay {
@@ -39,14 +41,6 @@ std::vector<std::int32_t> register_all(std::span<const std::pair<std::int32_t, s
     return register_hotkeys(*context.hotkeys, context.crosshair_window, parsed);
 }
 
-void clear_fps_figure(OverlayState& state) {
-    const bool shown = state.fps.has_value();
-    state.fps.reset();
-    state.fps_source.reset();
-    state.fps_pid = 0;
-    if (shown) state.status_dirty = state.metrics_dirty = true;
-}
-
 void apply_ring(OverlayState& state, RingSettings ring, const CommandContext& context) {
     const bool was_enabled = state.ring.enabled;
     state.ring = ring;
@@ -63,17 +57,47 @@ void apply_ring(OverlayState& state, RingSettings ring, const CommandContext& co
     }
 }
 
-void apply_magnifier(OverlayState& state, MagnifierSettings settings) {
+void apply_magnifier(OverlayState& state, MagnifierSettings settings, const CommandContext& context) {
+    const auto previous_target = state.magnifier.target;
     const bool was_enabled = state.magnifier.enabled;
     state.magnifier = std::move(settings);
-    const auto& m = state.magnifier;
-    if (m.enabled) {
-        // A present target and the focused-window case start window capture: the capture service plugs in here.
-        if (!m.target && !m.autoFocused && !was_enabled)
-            push_alert(state.alerts, "Pick a capture source to use the magnifier.");
-    } else {
+    state.refused_focus.reset();
+    auto& m = state.magnifier;
+    if (!m.enabled) {
+        stop_magnifier_capture(state, context);
         clear_fps_figure(state);
+        return;
     }
+    const auto restart_on = [&](WindowHandle window) {
+        if (state.capture && state.captured_window == window) return;
+        stop_magnifier_capture(state, context);
+        start_magnifier_capture(state, window, context);
+    };
+    if (m.target) {
+        if (context.window_facts != nullptr && is_window_alive(*context.window_facts, *m.target)) {
+            if (!state.capture || previous_target != m.target) {
+                stop_magnifier_capture(state, context);
+                start_magnifier_capture(state, *m.target, context);
+            }
+        } else if (m.autoFocused) {
+            const auto focused =
+                context.window_facts != nullptr ? foreground_capture_source(*context.window_facts) : std::nullopt;
+            if (!focused) {
+                stop_magnifier_capture(state, context);
+                push_alert(state.alerts, "Focus the window you want to magnify, then toggle the lens again.");
+            } else {
+                m.target = focused->hwnd;
+                restart_on(focused->hwnd);
+            }
+        } else {
+            stop_magnifier_capture(state, context);
+            push_alert(state.alerts, "The capture source window is gone \u2014 pick another.");
+        }
+    } else if (!m.autoFocused) {
+        if (!was_enabled) push_alert(state.alerts, "Pick a capture source to use the magnifier.");
+        stop_magnifier_capture(state, context);
+    }
+    // Absent and automatic: the loop's upkeep picks the focused window.
 }
 
 void apply_hotkeys(OverlayState& state, HotkeySet set, const CommandContext& context) {
@@ -132,7 +156,7 @@ void apply_overlay_command(OverlayState& state, OverlayCommand command, const Co
                    [&](command::SetAppearance& c) { state.appearance = std::move(c.appearance); },
                    [&](command::SetRing& c) { apply_ring(state, c.ring, context); },
                    [&](command::SetRingInput& c) { state.ring_keys_held = c.held; },
-                   [&](command::SetMagnifier& c) { apply_magnifier(state, std::move(c.settings)); },
+                   [&](command::SetMagnifier& c) { apply_magnifier(state, std::move(c.settings), context); },
                    [&](command::SetHotkeys& c) { apply_hotkeys(state, std::move(c.hotkeys), context); },
                    [&](command::SetBinds& c) { apply_binds(state, std::move(c.binds), context); },
                    [&](command::SetBindLayout& c) { state.bind_layout = c.layout; },

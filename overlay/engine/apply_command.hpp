@@ -1,6 +1,7 @@
 #pragma once
 // How each overlay command changes the overlay state. Never draws: it only
 // marks what must be drawn or reported again.
+#include <array>
 #include <chrono>
 
 #include "overlay/engine/overlay_messages.hpp"
@@ -14,6 +15,9 @@ struct CommandContext {
     HotkeyService* hotkeys = nullptr;
     RingKeyWatch* key_watch = nullptr;
     std::chrono::steady_clock::time_point now;
+    WindowFacts* window_facts = nullptr;
+    WindowCaptureService* window_capture = nullptr;
+    std::array<WindowHandle, 4> overlay_windows{};  // kept out of the capture while it runs
 };
 
 void apply_overlay_command(OverlayState& state, OverlayCommand command, const CommandContext& context);

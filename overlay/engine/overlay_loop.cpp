@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "overlay/engine/apply_command.hpp"
+#include "overlay/engine/magnifier_capture.hpp"
 #include "overlay/engine/fonts.hpp"
 #include "overlay/engine/status_panel.hpp"
 #include "overlay/log/logging.hpp"
@@ -65,7 +66,15 @@ OverlayLoop::OverlayLoop(OverlayPlatform& platform, OverlayThreadEnds ends,
 OverlayLoop::~OverlayLoop() { finish(); }
 
 CommandContext OverlayLoop::command_context() {
-    return {windows_[0]->handle(), platform_.hotkeys(), platform_.key_watch(), platform_.now()};
+    CommandContext context;
+    context.crosshair_window = windows_[0]->handle();
+    context.hotkeys = platform_.hotkeys();
+    context.key_watch = platform_.key_watch();
+    context.now = platform_.now();
+    context.window_facts = platform_.window_facts();
+    context.window_capture = platform_.window_capture();
+    for (std::size_t i = 0; i < windows_.size(); ++i) context.overlay_windows[i] = windows_[i]->handle();
+    return context;
 }
 
 void OverlayLoop::send_event(OverlayEvent event) {
@@ -171,7 +180,11 @@ void OverlayLoop::advance_time() {
         if (std::abs(state_.ring_radius - before) > 1e-6) state_.layers_dirty = true;
     }
 
-    // Magnifier upkeep (cursor, capture, read-back) runs here with the window capture service.
+    if (state_.magnifier.enabled) {
+        std::optional<ScreenPoint> cursor;
+        if (const auto position = platform_.cursor_position()) cursor = ScreenPoint{position->first, position->second};
+        magnifier_upkeep(state_, cursor, platform_.screen_size(), command_context());
+    }
 
     if (auto& showing = state_.showing_bind) {
         const OverlayBind& bind = state_.binds[showing->index];

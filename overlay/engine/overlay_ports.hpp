@@ -9,6 +9,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "overlay/engine/crosshair_composition.hpp"
@@ -60,6 +61,8 @@ struct PumpedMessages {
 
 class HotkeyService;
 class RingKeyWatch;
+class WindowFacts;
+class WindowCaptureService;
 
 class OverlayPlatform {
 public:
@@ -83,6 +86,10 @@ public:
     // Services that later parts of the engine plug in; without them nothing registers.
     virtual HotkeyService* hotkeys() { return nullptr; }
     virtual RingKeyWatch* key_watch() { return nullptr; }
+    virtual WindowFacts* window_facts() { return nullptr; }
+    virtual WindowCaptureService* window_capture() { return nullptr; }
+    // GetCursorPos; none when it fails.
+    virtual std::optional<std::pair<std::int32_t, std::int32_t>> cursor_position() { return std::nullopt; }
 };
 
 // Wakes the overlay thread out of its wait (WM_APP posted to the thread id).

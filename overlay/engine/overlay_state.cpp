@@ -16,4 +16,12 @@ std::optional<std::chrono::milliseconds> choose_wait_timeout(const OverlayState&
     return std::nullopt;
 }
 
+void clear_fps_figure(OverlayState& state) {
+    const bool shown = state.fps.has_value();
+    state.fps.reset();
+    state.fps_source.reset();
+    state.fps_pid = 0;
+    if (shown) state.status_dirty = state.metrics_dirty = true;
+}
+
 }  // namespace pexlor::overlay

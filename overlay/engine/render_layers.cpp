@@ -4,8 +4,10 @@
 
 #include "core/common/numeric.hpp"
 
+#include "core/raster/color.hpp"
 #include "overlay/engine/audio_radar.hpp"
 #include "overlay/engine/crosshair_composition.hpp"
+#include "overlay/engine/lens_drawing.hpp"
 #include "overlay/engine/ring_drawing.hpp"
 #include "overlay/engine/window_pixels.hpp"
 #include "overlay/log/logging.hpp"
@@ -19,10 +21,31 @@ void LayerRenderer::render_layers(const LayerWindows& windows, const OverlayStat
     popup_.draw(windows.alert, state, screen, now);
 }
 
+void LayerRenderer::render_lens(LayeredWindowPort& window, const OverlayState& state, ScreenSize screen) {
+    if (!state.lens) {
+        window.hide();
+        return;
+    }
+    auto drawn = draw_lens(state.magnifier, lens_centre(state.magnifier, state.mouse, screen), *state.lens);
+    if (const auto* refused = std::get_if<LensTooLarge>(&drawn)) {
+        if (!warned_lens_too_large_)
+            pexlor::log::logger("pexlor_overlay")
+                ->warn("magnifier lens of {0}x{0} px is too large to draw (max {1} px a side, {2} px in all)",
+                       refused->side, kMaxPictureSide, kMaxPicturePixels);
+        warned_lens_too_large_ = true;
+        window.hide();
+        return;
+    }
+    warned_lens_too_large_ = false;
+    auto& lens = std::get<LensDrawing>(drawn);
+    core::to_premultiplied_bgra_into(lens.picture.pixels, 1.0, lens_bgra_);
+    // A failed presentation of the lens is not worth a message.
+    (void)window.present(lens.x, lens.y, lens.picture.width, lens.picture.height, lens_bgra_);
+}
+
 void LayerRenderer::render_crosshair(LayeredWindowPort& window, const OverlayState& state, ScreenSize screen) {
     if (state.magnifier.enabled) {
-        // The magnifier lens takes this window; no crosshair is drawn.
-        window.hide();
+        render_lens(window, state, screen);  // the lens takes this window; no crosshair
         return;
     }
     auto composition = compose_crosshair({state.frames, state.frame_index, state.appearance, state.ring, screen},

@@ -1,5 +1,8 @@
 // The overlay thread's Win32 backend: windows, the message wait and pump,
-// the screen size, the WM_APP wake, hotkeys and the movement-key watch.
+// the screen size, the WM_APP wake, hotkeys, the movement-key watch, the
+// window queries, window capture and the pointer position.
+#include "overlay/win32/overlay_platform.hpp"
+
 #include <windows.h>
 
 #include <algorithm>
@@ -10,6 +13,8 @@
 #include "overlay/win32/layered_window.hpp"
 #include "overlay/win32/missing_declarations.hpp"
 #include "overlay/win32/ring_key_watch.hpp"
+#include "overlay/win32/window_capture.hpp"
+#include "overlay/win32/window_facts.hpp"
 
 namespace pexlor::overlay {
 
@@ -100,21 +105,32 @@ public:
 
     HotkeyService* hotkeys() override { return &hotkeys_; }
     RingKeyWatch* key_watch() override { return &key_watch_; }
+    WindowFacts* window_facts() override { return &window_facts_; }
+    WindowCaptureService* window_capture() override { return window_capture_.get(); }
+    std::optional<std::pair<std::int32_t, std::int32_t>> cursor_position() override {
+        POINT point{};
+        if (!GetCursorPos(&point)) return std::nullopt;
+        return std::pair{static_cast<std::int32_t>(point.x), static_cast<std::int32_t>(point.y)};
+    }
 
 private:
     win32::Win32HotkeyService hotkeys_;
     win32::RingHookWatch key_watch_;
+    win32::Win32WindowFacts window_facts_;
+    std::unique_ptr<WindowCaptureService> window_capture_ = win32::make_duplication_capture();
 };
+
+}  // namespace
+
+std::unique_ptr<OverlayPlatform> make_win32_overlay_platform() { return std::make_unique<Win32OverlayPlatform>(); }
 
 void wake_overlay_thread(std::uint32_t thread_id) {
     PostThreadMessageW(thread_id, WM_APP, 0, 0);  // a failed post is ignored
 }
 
-}  // namespace
-
 std::expected<OverlayHandle, std::string> spawn_overlay(OverlayNotify notify) {
     return spawn_overlay_with(
-        std::move(notify), [] { return std::make_unique<Win32OverlayPlatform>(); }, &wake_overlay_thread);
+        std::move(notify), [] { return make_win32_overlay_platform(); }, &wake_overlay_thread);
 }
 
 }  // namespace pexlor::overlay

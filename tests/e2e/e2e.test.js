@@ -238,6 +238,46 @@ test('the Radar page\'s size and switch reach the store', async (t) => {
   await eventually('the radar off again', () => storedSettings()?.audio?.overlayEnabled === false);
 });
 
+test('the magnifier lists another program\'s window and, switched on over it, says why it cannot capture', async () => {
+  const listed = await eventually('the helper window in the source list', async () => {
+    const sources = await page.evaluate(() => window.__PEXLOR_HOST__.invoke('magnifier_list_sources'));
+    return sources.some((s) => s.name === 'Pexlor capture helper') && sources;
+  });
+  assert.deepEqual(listed.find((s) => s.name === 'Pexlor capture helper'),
+    { id: 'Pexlor capture helper', kind: 'window', name: 'Pexlor capture helper' });
+  for (const hidden of ['Pexlor helper tool', 'Pexlor helper minimised', '']) {
+    assert.ok(!listed.some((s) => s.name === hidden), `"${hidden}" is not a source`);
+  }
+
+  await page.evaluate(() => {
+    window.notices = [];
+    return window.__PEXLOR_HOST__.listen('notice', (e) => window.notices.push(e.payload.message));
+  });
+  // The magnifier hotkey (Alt+Z) with the helper focused: automatic mode picks it.
+  const id = execFileSync('xdotool', ['search', '--onlyvisible', '--name', '^Pexlor capture helper$'], { encoding: 'utf8' })
+    .trim().split('\n')[0];
+  execFileSync('xdotool', ['windowfocus', '--sync', id]);
+  // Wine takes the X focus in its own time and drops keys until then: the
+  // key is pressed again while no notice has come.
+  for (let attempt = 0; attempt < 5; attempt += 1) {
+    execFileSync('xdotool', ['key', 'alt+z']);
+    const heard = await eventually('a notice', () => page.evaluate(() => window.notices.length > 0), 3000)
+      .catch(() => false);
+    if (heard) break;
+  }
+  // Wine reports Windows 7: no window capture, and the lens switches itself off.
+  // When Wine has not yet made the helper the foreground window the lens first
+  // says so and then picks it up itself.
+  const unsupported = 'This version of Windows does not support window capture.';
+  const notices = await eventually('the capture notice', async () => {
+    const seen = await page.evaluate(() => window.notices);
+    return seen.includes(unsupported) && seen;
+  });
+  const hint = 'Focus the window you want to magnify \u2014 the lens will pick it up.';
+  assert.ok([[unsupported], [hint, unsupported]].some((want) => JSON.stringify(want) === JSON.stringify(notices)),
+    JSON.stringify(notices));
+});
+
 test('a wrong command is refused with its reason', async () => {
   const refusal = await page.evaluate(() => window.__PEXLOR_HOST__.invoke('overlay_set_visible', { visible: 'yes' })
     .then(() => 'resolved', (reason) => reason));

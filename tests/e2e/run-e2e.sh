@@ -21,6 +21,10 @@ export PEXLOR_BROWSER="$root/tests/e2e/record-launch.sh" PEXLOR_E2E_LAUNCH_FILE=
 export PEXLOR_UPDATE_ENDPOINT='https://127.0.0.1:9/api/update/{{target}}/{{arch}}/{{current_version}}'
 wine "$build/desktop/pexlor.exe" >"$work/pexlor.log" 2>&1 &
 pexlor=$!
+# Another program's windows for the magnifier's source list and its lens.
+wine "$build/overlay/overlay_capture_helper.exe" >/dev/null 2>&1 &
+helper=$!
+trap 'kill "$helper" 2>/dev/null || true; "$root/tools/wine/wine-session.sh" stop "$WINEPREFIX"' EXIT
 
 status=0
 PEXLOR_E2E_STORE="$WINEPREFIX/drive_c/users/$user/AppData/Roaming/pexlor/pexlor-store.json" \

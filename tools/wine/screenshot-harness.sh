@@ -6,7 +6,8 @@
 #                 (`import -window root`).
 #   NAME.input    input, one step a line: "focus TITLE" gives the visible
 #                 window of that exact title X focus; "key K", "keydown K" and
-#                 "keyup K" send keys with xdotool. A failed step stops the
+#                 "keyup K" send keys with xdotool; "mousemove X Y" puts the
+#                 pointer at screen pixel (X, Y). A failed step stops the
 #                 rest and its reason goes to NAME.error before NAME.done.
 # Needs an X display with a compositing manager (with-display.sh).
 set -euo pipefail
@@ -42,6 +43,7 @@ run_input() {
     case "$verb" in
       focus) focus_window "$arg" || return 1 ;;
       key|keydown|keyup) xdotool "$verb" "$arg" || { echo "xdotool $verb $arg failed"; return 1; } ;;
+      mousemove) read -r x y <<<"$arg"; xdotool mousemove "$x" "$y" || { echo "xdotool mousemove $arg failed"; return 1; } ;;
       *) echo "unknown input step: $line"; return 1 ;;
     esac
   done <"$1"

@@ -7,8 +7,10 @@
 
 #include "core/store/data_paths.hpp"
 #include "core/store/platform_files.hpp"
+#include "desktop/app/program_services.hpp"
 #include "desktop/app/tests/app_test_support.hpp"
 #include "desktop/shell/shell.hpp"
+#include "overlay/tests/fake_window_facts.hpp"
 
 namespace pexlor::desktop {
 namespace {
@@ -180,6 +182,33 @@ TEST_F(AppMainTest, PendingRestoreIsSavedOnlyWhenItChanges) {
         EXPECT_EQ(warned, c.removal_fails) << label;
         registration.reset();
     }
+}
+
+// The program's services and the Shell see the one desktop start-up gives:
+// a named magnifier source is found at start, and the list names it.
+TEST_F(AppMainTest, TheStartUpWindowsReachTheShellAndTheMagnifierServices) {
+    auto windows = std::make_shared<overlay::testing::FakeWindowFacts>();
+    windows->add({.handle = 0x51, .title = u"Arena"});
+    startup.windows = windows;
+    write_store(R"({"profiles": [], "binds": [], "settings": {"magnifierSourceId": "Arena",
+                   "magnifierSourceName": "Arena"}, "defaultsVersion": 2})");
+    auto program_services = std::make_shared<ProgramServices>(startup.window_facts());
+    StartupEnvironment environment{
+        .startup = startup,
+        .services = program_services,
+        .store_ports = ports,
+        .run_application = [this](AppRegistration given) {
+            registration = std::move(given);
+            return 0;
+        },
+    };
+    app_main(environment);
+    ASSERT_TRUE(registration.has_value());
+    EXPECT_EQ(registration->shell->windows, windows);
+    EXPECT_EQ(*registration->shell->magnifier_target.lock(), std::optional<overlay::WindowHandle>(0x51))
+        << "resolved at start-up";
+    EXPECT_EQ(program_services->list_capture_sources(), (std::vector<CaptureWindow>{{"Arena", 0x51}}));
+    EXPECT_TRUE(ProgramServices().list_capture_sources().empty()) << "no desktop, no sources";
 }
 
 }  // namespace

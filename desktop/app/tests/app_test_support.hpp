@@ -91,6 +91,7 @@ public:
     void sync_cursor(Shell&) override { journal->record("sync cursor"); }
     void sync_audio_capture(Shell&) override { journal->record("sync audio capture"); }
     void install_frame_callback(Shell&, std::shared_ptr<AppHandle>) override { journal->record("frame callback"); }
+    std::shared_ptr<overlay::WindowFacts> window_facts() override { return windows; }
     void check_and_install_update(std::shared_ptr<AppHandle>, bool interactive) override {
         journal->record(std::string("update ") + (interactive ? "interactive" : "silent"));
     }
@@ -100,6 +101,7 @@ public:
     bool hand_off_works = true;
     std::optional<std::string> cursor_restore_error, overlay_error, tray_error, audio_removal_error;
     std::function<void()> on_remove_audio_config;
+    std::shared_ptr<overlay::WindowFacts> windows;
     overlay::Receiver<overlay::OverlayCommand> overlay_commands;
     overlay::Sender<overlay::OverlayEvent> overlay_events;
 };

@@ -17,6 +17,7 @@
 #include "overlay/autostart/autostart.hpp"
 #include "overlay/common/system_error.hpp"
 #include "overlay/log/logging.hpp"
+#include "overlay/win32/window_facts.hpp"
 
 namespace pexlor::desktop {
 namespace {
@@ -75,9 +76,12 @@ public:
         if (tray_) tray_->shutdown();
     }
 
+    std::shared_ptr<overlay::WindowFacts> window_facts() override { return windows_; }
+
 private:
     std::shared_ptr<ShellServices> services_;
     std::shared_ptr<TrayThreadService> tray_;
+    std::shared_ptr<overlay::WindowFacts> windows_ = std::make_shared<overlay::win32::Win32WindowFacts>();
 };
 
 class ProgramPlatform final : public ApplicationPlatform {
@@ -190,7 +194,8 @@ std::unique_ptr<ApplicationPlatform> make_program_platform() { return std::make_
 int run_program() {
     log::init_logging_from_environment();
     log::logger("pexlor_desktop")->info("{} {} starting", kProgramName, kProgramVersion);
-    auto services = std::make_shared<ProgramServices>();
+    // Stateless queries: start-up's copy goes to the Shell, this one to the commands.
+    auto services = std::make_shared<ProgramServices>(std::make_shared<overlay::win32::Win32WindowFacts>());
     auto startup = make_program_startup(services);
     auto platform = make_program_platform();
     auto update_exit = std::make_shared<ProgramUpdateExit>(*startup, services);

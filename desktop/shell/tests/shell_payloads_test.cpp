@@ -258,7 +258,7 @@ TEST(Resync, OrderWithAndWithoutFramesAndTray) {
         std::vector<std::string> want;
         const char* warning;
     };
-    const std::vector<std::string> rest = {"SetAppearance", "SetRing", "SetHotkeys", "SetBinds", "SetBindLayout", "SetStatus"};
+    const std::vector<std::string> rest = {"SetAppearance", "SetRing", "SetHotkeys", "SetBinds", "SetBindLayout", "SetMagnifier", "SetStatus"};
     const auto with = [](std::vector<std::string> head, const std::vector<std::string>& middle,
                          std::vector<std::string> tail) {
         head.insert(head.end(), middle.begin(), middle.end());

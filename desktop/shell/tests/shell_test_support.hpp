@@ -20,6 +20,7 @@
 #include "desktop/shell/shell.hpp"
 #include "overlay/common/channel.hpp"
 #include "overlay/log/logging.hpp"
+#include "overlay/tests/fake_window_facts.hpp"
 
 namespace pexlor::desktop::testing {
 
@@ -168,6 +169,7 @@ public:
             .sounds = sounds,
             .clock = clock,
             .capture = std::move(options.capture),
+            .windows = windows,
         });
     }
 
@@ -180,6 +182,7 @@ public:
     std::shared_ptr<FakeSounds> sounds;
     std::shared_ptr<FakePointer> pointer = std::make_shared<FakePointer>();
     std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
+    std::shared_ptr<overlay::testing::FakeWindowFacts> windows = std::make_shared<overlay::testing::FakeWindowFacts>();
     std::shared_ptr<Shell> shell;
 
 private:

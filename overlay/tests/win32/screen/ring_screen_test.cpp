@@ -14,19 +14,6 @@ namespace {
 
 using namespace screen_test;
 
-// Keeps what the renderer presents.
-class RecordingWindow final : public LayeredWindowPort {
-public:
-    std::expected<void, std::string> present(std::int32_t x, std::int32_t y, std::uint32_t width,
-                                             std::uint32_t height, std::span<const std::uint8_t> bgra) override {
-        last = {x, y, width, height, {bgra.begin(), bgra.end()}};
-        return {};
-    }
-    void hide() override { last = {}; }
-    WindowHandle handle() const override { return 0; }
-    Expected last;
-};
-
 class RingOnScreen : public ::testing::Test {
 protected:
     void SetUp() override {

@@ -52,8 +52,9 @@ public:
         return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
     }
 
-    // Runs input steps ("focus TITLE", "key K", "keydown K", "keyup K", one a
-    // line); the harness's reason when one failed or it did not answer.
+    // Runs input steps ("focus TITLE", "key K", "keydown K", "keyup K",
+    // "mousemove X Y", one a line); the harness's reason when one failed or it
+    // did not answer.
     std::optional<std::string> input(const std::string& steps) {
         const std::string base = ask("input", steps);
         if (!answered(base)) return "the harness did not answer";
@@ -102,6 +103,19 @@ inline std::array<int, 3> over_background(const Expected& e, std::size_t i) {
     }
     return rgb;
 }
+
+// Keeps what the renderer presents, to compare the screen with.
+class RecordingWindow final : public LayeredWindowPort {
+public:
+    std::expected<void, std::string> present(std::int32_t x, std::int32_t y, std::uint32_t width,
+                                             std::uint32_t height, std::span<const std::uint8_t> bgra) override {
+        last = {x, y, width, height, {bgra.begin(), bgra.end()}};
+        return {};
+    }
+    void hide() override { last = {}; }
+    WindowHandle handle() const override { return 0; }
+    Expected last;
+};
 
 struct Region {
     int x = 0, y = 0, width = 0, height = 0;

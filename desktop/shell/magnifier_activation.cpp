@@ -1,0 +1,102 @@
+#include "desktop/shell/magnifier_activation.hpp"
+
+#include "core/raster/color.hpp"
+#include "desktop/shell/publication.hpp"
+#include "desktop/shell/shell_payloads.hpp"
+#include "overlay/log/logging.hpp"
+
+namespace pexlor::desktop {
+
+namespace {
+
+bool is_automatic(std::string_view source_id) { return source_id.empty() || source_id == kAutoFocusedSource; }
+
+std::optional<overlay::WindowHandle> find_by_title(Shell& shell, std::string_view title) {
+    if (!shell.windows) return std::nullopt;
+    const auto found = overlay::find_capture_source(*shell.windows, title);
+    if (!found) return std::nullopt;
+    return found->hwnd;
+}
+
+std::optional<overlay::WindowHandle> focused_candidate(Shell& shell) {
+    if (!shell.windows) return std::nullopt;
+    const overlay::WindowHandle focused = shell.windows->foreground_window();
+    if (focused == 0 || !overlay::is_capture_candidate(*shell.windows, focused)) return std::nullopt;
+    return focused;
+}
+
+}  // namespace
+
+std::pair<std::string, std::string> magnifier_source_setting(Shell& shell) {
+    auto store = shell.store.lock();
+    const auto& settings = store->data.settings;
+    return {settings.magnifierSourceId, settings.magnifierSourceName};
+}
+
+void resolve_magnifier_source(Shell& shell) {
+    const auto [id, name] = magnifier_source_setting(shell);
+    if (is_automatic(id)) return;
+    const auto found = find_by_title(shell, name);
+    *shell.magnifier_target.lock() = found;
+}
+
+void set_magnifier_active(Shell& shell, bool on) {
+    if (on) {
+        const auto [id, name] = magnifier_source_setting(shell);
+        const bool automatic = is_automatic(id);
+        const auto candidate = automatic ? focused_candidate(shell) : find_by_title(shell, name);
+        bool settled = false;
+        {
+            auto target = shell.magnifier_target.lock();
+            if (candidate) {
+                *target = candidate;
+                settled = true;
+            } else if (*target && **target != 0 && shell.windows && shell.windows->is_window(**target)) {
+                settled = true;  // a live window stays even when its title changed
+            } else if (auto again = find_by_title(shell, name)) {
+                *target = again;
+                settled = true;
+            } else {
+                target->reset();
+            }
+        }
+        if (!settled && !automatic) {
+            log::logger("pexlor_desktop::shell")->warn("magnifier requested with no usable capture source");
+            emit_notice(shell, "The selected capture window isn't open. Pick another window in Settings.");
+            return;
+        }
+        if (!settled) emit_notice(shell, "Focus the window you want to magnify \u2014 the lens will pick it up.");
+    }
+    shell.magnifier_active.store(on);
+    push_magnifier(shell);
+    push_status_panel(shell);
+    push_tray_state(shell);
+}
+
+void push_magnifier(Shell& shell) {
+    overlay::MagnifierSettings payload;
+    bool active = false;
+    bool automatic = true;
+    {
+        auto store = shell.store.lock();
+        const auto& s = store->data.settings;
+        payload.zoom = s.magnifierZoom;
+        payload.size = s.magnifierSize;
+        payload.posX = s.magnifierPosX;
+        payload.posY = s.magnifierPosY;
+        payload.ringColour = core::parse_hex_color(s.magnifierRingColor).value_or(0xFFFFFFFFu);
+        payload.followCursor = s.magnifierFollowCursor;
+        payload.square = s.magnifierShape == "square";
+        payload.showRing = s.magnifierShowRing;
+        active = shell.magnifier_active.load();
+        auto target = shell.magnifier_target.lock();
+        automatic = is_automatic(s.magnifierSourceId);
+        payload.target = *target;
+    }
+    payload.autoFocused = automatic;
+    payload.enabled = active && (payload.target || automatic);
+    if (active && !payload.enabled) shell.magnifier_active.store(false);
+    shell.overlay.send(overlay::command::SetMagnifier{std::move(payload)});
+}
+
+}  // namespace pexlor::desktop

@@ -1,0 +1,78 @@
+#pragma once
+// A scripted window capture: each window shows a pattern; frames are queued
+// by the test and taken one per read.
+#include <deque>
+#include <map>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "overlay/engine/window_capture_ports.hpp"
+
+namespace pexlor::overlay::testing {
+
+struct FakeCaptureLog {
+    std::vector<std::string> calls;
+};
+
+// The byte the fake surface holds at (x, y) in channel k (0 B, 1 G, 2 R).
+inline std::uint8_t pattern_byte(std::uint32_t x, std::uint32_t y, int k) {
+    return static_cast<std::uint8_t>((x * 7 + y * 13 + static_cast<std::uint32_t>(k) * 50) & 0xFF);
+}
+
+class FakeCaptureSession final : public CaptureSession {
+public:
+    FakeCaptureSession(FakeCaptureLog& log, WindowHandle window, std::deque<std::optional<std::int64_t>>& frames)
+        : log_(log), window_(window), frames_(frames) {}
+    ~FakeCaptureSession() override { log_.calls.push_back(fmt::format("close {}", window_)); }
+
+    std::optional<RegionCopy> read_region(const WindowBounds&, const LensRegion& region, bool reread,
+                                          std::vector<std::uint8_t>& bytes) override {
+        std::optional<std::int64_t> time;
+        if (!frames_.empty()) {
+            time = frames_.front();
+            frames_.pop_front();
+            has_image_ = true;
+        } else if (!reread || !has_image_) {
+            return std::nullopt;
+        }
+        log_.calls.push_back(fmt::format("read {} {},{}..{},{}", window_, region.x0, region.y0, region.x1, region.y1));
+        const std::uint32_t pitch = (region.x1 - region.x0) * 4 + 8;  // padded rows, as a GPU gives
+        bytes.assign(static_cast<std::size_t>(pitch) * (region.y1 - region.y0), 0xEE);
+        for (std::uint32_t y = region.y0; y < region.y1; ++y)
+            for (std::uint32_t x = region.x0; x < region.x1; ++x)
+                for (int k = 0; k < 3; ++k)
+                    bytes[(y - region.y0) * pitch + (x - region.x0) * 4 + k] = pattern_byte(x, y, k);
+        return RegionCopy{time, pitch};
+    }
+
+private:
+    FakeCaptureLog& log_;
+    WindowHandle window_;
+    std::deque<std::optional<std::int64_t>>& frames_;
+    bool has_image_ = false;
+};
+
+class FakeWindowCapture final : public WindowCaptureService {
+public:
+    std::expected<void, std::string> init_graphics() override {
+        if (init_error) return std::unexpected(*init_error);
+        return {};
+    }
+    std::expected<std::unique_ptr<CaptureSession>, std::string> capture_item_for_window(WindowHandle window) override {
+        if (auto it = refused.find(window); it != refused.end()) return std::unexpected(it->second);
+        log.calls.push_back(fmt::format("start {}", window));
+        return std::make_unique<FakeCaptureSession>(log, window, frames);
+    }
+    void exclude_from_capture(std::span<const WindowHandle> windows, bool excluded) override {
+        log.calls.push_back(fmt::format("exclude {} {}", windows.size(), excluded));
+    }
+
+    FakeCaptureLog log;
+    std::optional<std::string> init_error;
+    std::map<WindowHandle, std::string> refused;
+    std::deque<std::optional<std::int64_t>> frames;  // the next frames' times, shared by every session
+};
+
+}  // namespace pexlor::overlay::testing
