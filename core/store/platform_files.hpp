@@ -15,6 +15,7 @@ struct FileError {
     bool not_found = false;  // the file or a folder on its way does not exist
     std::string message;     // the system's description
     bool in_use = false;     // another program holds it without sharing, or locked
+    bool at_rename = false;  // replace_file: written and flushed, but not put in place
 };
 
 template <class T>
@@ -26,7 +27,8 @@ std::filesystem::path native_path(std::string_view path);
 // it open (a sync client, an editor) does not keep it from being read.
 FileResult<std::string> read_file(std::string_view path);
 // Writes `bytes` to a temporary sibling, flushes it to the disk and puts it
-// in place of `path` in one step; on any failure `path` is left as it was.
+// in place of `path` in one step; on any failure `path` is left as it was
+// and the temporary sibling removed.
 FileResult<void> replace_file(std::string_view path, std::string_view bytes);
 // Renames `from` to `to`; fails when `to` exists.
 FileResult<void> move_file_no_replace(std::string_view from, std::string_view to);
