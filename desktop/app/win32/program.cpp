@@ -8,7 +8,9 @@
 #include "desktop/app/crash_hook.hpp"
 #include "desktop/app/program_services.hpp"
 #include "desktop/app/run.hpp"
+#include "desktop/shell/pointer_sync.hpp"
 #include "overlay/common/system_error.hpp"
+#include "overlay/cursor/system_cursor.hpp"
 #include "overlay/log/logging.hpp"
 
 namespace pexlor::desktop {
@@ -28,8 +30,14 @@ public:
         if (set != nullptr) (void)set(reinterpret_cast<HANDLE>(static_cast<INT_PTR>(-4)));  // per monitor, v2
     }
     void install_crash_hook() override {
-        // The pointer service restores the cursor here once it is built.
-        pexlor::desktop::install_crash_hook([] {});
+        pexlor::desktop::install_crash_hook([] { overlay::system_cursor_service().restore_cursor_on_panic(); });
+    }
+    std::expected<bool, std::string> restore_system_cursor() override {
+        return overlay::system_cursor_service().restore_system_cursor();
+    }
+    void sync_cursor(Shell& shell) override { desktop::sync_cursor(shell); }
+    std::shared_ptr<PointerPort> pointer_service() override {
+        return cursor_service_pointer(overlay::system_cursor_service());
     }
     std::expected<overlay::OverlayHandle, std::string> spawn_overlay(overlay::OverlayNotify notify) override {
         return overlay::spawn_overlay(std::move(notify));
