@@ -1,8 +1,8 @@
 #include "overlay/cursor/cursor_service.hpp"
 
-#include <algorithm>
-
 #include <fmt/format.h>
+
+#include <algorithm>
 
 #include "core/cursor/cursor_file.hpp"
 #include "core/store/data_paths.hpp"
@@ -42,7 +42,8 @@ std::expected<void, std::string> validate_cursor_payload(const CursorPayload& pa
         return std::unexpected(std::string("The cursor hotspot is outside the image."));
     for (std::size_t i = 0; i < payload.variants.size(); ++i) {
         const auto& variant = payload.variants[i];
-        if (variant.width == 0 || variant.height == 0 || variant.pixels.size() != rgba_size(variant.width, variant.height))
+        if (variant.width == 0 || variant.height == 0 ||
+            variant.pixels.size() != rgba_size(variant.width, variant.height))
             return std::unexpected(fmt::format("Variant {} has an invalid pixel buffer.", i + 1));
         if (variant.hotspot_x >= variant.width || variant.hotspot_y >= variant.height)
             return std::unexpected(fmt::format("Variant {} has its hotspot outside the image.", i + 1));
@@ -120,9 +121,8 @@ std::expected<void, std::string> CursorService::apply_locked(const CursorPayload
 
     if (auto put_back = restore_arrow_value(*system_, backup); !put_back) {
         undo_cursor_change(backup, path);
-        return std::unexpected(
-            fmt::format("Could not apply the cursor: {}; could not restore the previous value: {}", first,
-                        put_back.error()));
+        return std::unexpected(fmt::format("Could not apply the cursor: {}; could not restore the previous value: {}",
+                                           first, put_back.error()));
     }
     if (animated) {
         undo_cursor_change(backup, path);

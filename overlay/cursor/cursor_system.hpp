@@ -37,7 +37,8 @@ public:
     // With capacity 0: type and size only (no buffer).
     virtual ValueQuery query_value(std::u16string_view name, std::uint32_t capacity) = 0;
     // RegSetValueExW with the bytes as given.
-    virtual std::int32_t set_value(std::u16string_view name, std::uint32_t type, std::span<const std::uint8_t> data) = 0;
+    virtual std::int32_t set_value(std::u16string_view name, std::uint32_t type,
+                                   std::span<const std::uint8_t> data) = 0;
     virtual std::int32_t delete_value(std::u16string_view name) = 0;
 };
 

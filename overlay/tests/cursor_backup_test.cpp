@@ -82,7 +82,8 @@ TEST_F(CursorBackupTest, KeysInAnyOrderAndUnknownKeysRead) {
 }
 
 TEST_F(CursorBackupTest, RefusesWhatIsNotABackupAndKeepsTheFile) {
-    const std::string valid_rest = R"("valueName": "Arrow", "originalExists": true, "originalType": 1, "originalValue": "v")";
+    const std::string valid_rest =
+        R"("valueName": "Arrow", "originalExists": true, "originalType": 1, "originalValue": "v")";
     const struct {
         std::string text;
         std::string message;

@@ -4,6 +4,7 @@
 
 #include "core/store/data_paths.hpp"
 #include "core/tests/store_test_support.hpp"
+#include "overlay/common/system_error.hpp"
 #include "overlay/cursor/cursor_files.hpp"
 #include "overlay/cursor/cursor_metrics.hpp"
 #include "overlay/cursor/cursor_registry.hpp"
@@ -30,12 +31,18 @@ TEST(ReadArrowValue, ReadsTheStringTypesToTheFirstNul) {
         ArrowValue expected;
     } cases[] = {
         {"REG_SZ", string_value("C:\\Windows\\Cursors\\arrow.cur"), {"C:\\Windows\\Cursors\\arrow.cur", kRegSz}},
-        {"REG_EXPAND_SZ", string_value("%SystemRoot%\\cursors\\aero_arrow.cur", kRegExpandSz),
+        {"REG_EXPAND_SZ",
+         string_value("%SystemRoot%\\cursors\\aero_arrow.cur", kRegExpandSz),
          {"%SystemRoot%\\cursors\\aero_arrow.cur", kRegExpandSz}},
         {"empty", {kRegSz, {}}, {"", kRegSz}},
         {"embedded NUL", {kRegSz, utf16_units(std::u16string_view(u"a.cur\0more", 10))}, {"a.cur", kRegSz}},
         {"no terminator", {kRegSz, utf16_units(u"x.ani")}, {"x.ani", kRegSz}},
-        {"unpaired surrogate", {kRegSz, utf16_units(u"a\xD800" u"b")}, {"a\xEF\xBF\xBD" "b", kRegSz}},
+        {"unpaired surrogate",
+         {kRegSz, utf16_units(u"a\xD800"
+                              u"b")},
+         {"a\xEF\xBF\xBD"
+          "b",
+          kRegSz}},
         {"pair", {kRegSz, utf16_units(u"\xD83D\xDE00")}, {"\xF0\x9F\x98\x80", kRegSz}},
     };
     for (const auto& c : cases) {
@@ -54,7 +61,10 @@ TEST(ReadArrowValue, FailuresNameTheStepAndTheCode) {
         std::string message;
     } cases[] = {
         {"key", [](auto& s) { s.open_failure = 5; }, "could not open the Windows cursor registry key (5)"},
-        {"DWORD", [](auto& s) { s.values[u"Arrow"] = {kRegDword, {1, 0, 0, 0}}; },
+        {"DWORD",
+         [](auto& s) {
+             s.values[u"Arrow"] = {kRegDword, {1, 0, 0, 0}};
+         },
          "the cursor value has an unexpected registry type (4)"},
         {"read", [](auto& s) { s.read_failure = 1359; }, "could not read the cursor value (1359)"},
         {"growing", [](auto& s) { s.growing_reads = 3; },
@@ -121,7 +131,8 @@ TEST(RestoreArrowValue, PutsBackOnlyWhileArrowStillNamesTheAppliedFile) {
         {"was absent", backup.appliedPath, CursorBackup{.originalExists = false, .appliedPath = backup.appliedPath},
          std::nullopt, std::nullopt},
         {"odd type", backup.appliedPath,
-         CursorBackup{.originalExists = true, .originalType = 7, .originalValue = "o", .appliedPath = backup.appliedPath},
+         CursorBackup{
+             .originalExists = true, .originalType = 7, .originalValue = "o", .appliedPath = backup.appliedPath},
          "o", kRegExpandSz},
     };
     for (const auto& c : cases) {
@@ -146,12 +157,13 @@ TEST(RestoreArrowValue, AnotherValueNameNeverTouchesTheRegistry) {
 TEST(PointerCalls, FailuresCarryTheSystemErrorText) {
     FakeCursorSystem system;
     system.reload_failure = 1439;
-    // The native build has no message table: the HRESULT alone.
-    EXPECT_EQ(reload_cursor_scheme(system).error(), "could not reload the Windows cursor scheme: 0x8007059F");
+    EXPECT_EQ(reload_cursor_scheme(system).error(),
+              "could not reload the Windows cursor scheme: " + win32_error_text(1439));
     system.session_failure = CursorSystem::SessionCursorError{true, 2};
-    EXPECT_EQ(set_session_cursor(system, "C:\\a.cur").error(), "could not load C:\\a.cur: 0x80070002");
+    EXPECT_EQ(set_session_cursor(system, "C:\\a.cur").error(), "could not load C:\\a.cur: " + win32_error_text(2));
     system.session_failure = CursorSystem::SessionCursorError{false, 5};
-    EXPECT_EQ(set_session_cursor(system, "C:\\a.cur").error(), "could not set the session cursor: 0x80070005");
+    EXPECT_EQ(set_session_cursor(system, "C:\\a.cur").error(),
+              "could not set the session cursor: " + win32_error_text(5));
 }
 
 class ManagedFilesTest : public ::testing::Test {
@@ -190,8 +202,9 @@ TEST_F(ManagedFilesTest, OnlyActiveCursorFilesDirectlyInTheFolderAreManaged) {
 TEST_F(ManagedFilesTest, DeletingOutsideTheFolderIsRefused) {
     testing::LogCapture log("pexlor_overlay::cursor");
     delete_managed_cursor_file("C:\\Windows\\Cursors\\arrow.cur", ports);
-    EXPECT_EQ(log.text(), "warning refusing to delete a cursor file outside the managed folder: "
-                          "C:\\Windows\\Cursors\\arrow.cur\n");
+    EXPECT_EQ(log.text(),
+              "warning refusing to delete a cursor file outside the managed folder: "
+              "C:\\Windows\\Cursors\\arrow.cur\n");
 }
 
 TEST(ManagedFileName, IsTheLengthPrefixedSipHash13OfTheBytes) {

@@ -14,6 +14,7 @@
 #include "core/cursor/cursor_file.hpp"
 #include "core/store/data_paths.hpp"
 #include "core/tests/store_test_support.hpp"
+#include "overlay/common/system_error.hpp"
 #include "overlay/cursor/cursor_files.hpp"
 #include "overlay/tests/fake_cursor_system.hpp"
 #include "overlay/tests/log_capture.hpp"
@@ -31,8 +32,12 @@ std::vector<std::uint8_t> filled(std::uint32_t side, std::uint8_t shade) {
 }
 
 CursorPayload still(std::uint32_t side = 32, std::uint8_t shade = 10) {
-    return {.frames = {filled(side, shade)}, .delays = {0}, .hotspot_x = side / 2, .hotspot_y = side / 2,
-            .width = side, .height = side};
+    return {.frames = {filled(side, shade)},
+            .delays = {0},
+            .hotspot_x = side / 2,
+            .hotspot_y = side / 2,
+            .width = side,
+            .height = side};
 }
 
 CursorPayload animated() {
@@ -49,9 +54,9 @@ std::string file_name_for(const CursorPayload& payload) {
     }
     std::vector<core::RgbaFrame> frames;
     for (std::size_t i = 0; i < payload.frames.size(); ++i) frames.push_back({payload.frames[i], payload.delays[i]});
-    return managed_cursor_file_name(*core::write_animated_cursor(payload.width, payload.height, frames,
-                                                                 payload.hotspot_x, payload.hotspot_y),
-                                    "ani");
+    return managed_cursor_file_name(
+        *core::write_animated_cursor(payload.width, payload.height, frames, payload.hotspot_x, payload.hotspot_y),
+        "ani");
 }
 
 class CursorServiceTest : public ::testing::Test {
@@ -96,7 +101,8 @@ TEST_F(CursorServiceTest, AppliesThroughTheSchemeAndRestoresTheUsersPointer) {
     EXPECT_TRUE(service.custom_cursor_active());
     EXPECT_EQ(system->arrow(), path);
     EXPECT_EQ(system->arrow_type(), kRegSz) << "typed as the previous value";
-    EXPECT_EQ(backup(), (CursorBackup{CursorMode::Scheme, "Arrow", true, kRegSz, "C:\\Windows\\Cursors\\mine.cur", path}));
+    EXPECT_EQ(backup(),
+              (CursorBackup{CursorMode::Scheme, "Arrow", true, kRegSz, "C:\\Windows\\Cursors\\mine.cur", path}));
     const auto bytes = *still_cursor_file(payload);
     EXPECT_EQ(core::testing::read_text(path), std::string(bytes.begin(), bytes.end()));
     EXPECT_FALSE(exists(path + ".tmp"));
@@ -231,7 +237,9 @@ const FailingApply kFailingApplies[] = {
     {"finalize", still(), [](auto&, auto&, const std::string& path) { CursorServiceTest::make_folder(path); },
      [](const std::string& path, auto&) { return "Could not finalize " + path + ": "; }},
     {"read Arrow", still(),
-     [](auto&, FakeCursorSystem& s, auto&) { s.values[u"Arrow"] = {kRegDword, {1, 0, 0, 0}}; },
+     [](auto&, FakeCursorSystem& s, auto&) {
+         s.values[u"Arrow"] = {kRegDword, {1, 0, 0, 0}};
+     },
      [](auto&, auto&) { return std::string("the cursor value has an unexpected registry type (4)"); }, false, false,
      false},
     {"backup", still(),
@@ -239,15 +247,17 @@ const FailingApply kFailingApplies[] = {
      [](auto&, const std::string& cursors) {
          return "Could not write " + core::join_path(cursors, "active.json") + ".tmp: ";
      }},
-    {"animated reload", animated(), [](auto&, FakeCursorSystem& s, const std::string& path) {
+    {"animated reload", animated(),
+     [](auto&, FakeCursorSystem& s, const std::string& path) {
          s.on_call = [&s, path](const std::string& call) {
              if (call == "set " + path) s.reload_failure = 1439;
          };
      },
      [](auto&, auto&) {
-         return std::string(
-             "Could not apply the animated cursor: could not reload the Windows cursor scheme: 0x8007059F. Windows "
-             "may block cursor-scheme changes.");
+         return std::string("Could not apply the animated cursor: could not reload the Windows cursor scheme: " +
+                            win32_error_text(1439) +
+                            ". Windows "
+                            "may block cursor-scheme changes.");
      }},
     {"fallback state", still(),
      [](CursorServiceTest& t, FakeCursorSystem& s, const std::string& path) {
@@ -258,8 +268,10 @@ const FailingApply kFailingApplies[] = {
          };
      },
      [](auto&, const std::string& cursors) {
-         return "Could not apply the cursor: could not reload the Windows cursor scheme: 0x8007059F; could not save "
-                "the fallback state: Could not write " + core::join_path(cursors, "active.json") + ".tmp: ";
+         return "Could not apply the cursor: could not reload the Windows cursor scheme: " + win32_error_text(1439) +
+                "; could not save "
+                "the fallback state: Could not write " +
+                core::join_path(cursors, "active.json") + ".tmp: ";
      }},
     {"session", still(),
      [](auto&, FakeCursorSystem& s, auto&) {
@@ -270,7 +282,8 @@ const FailingApply kFailingApplies[] = {
      },
      [](const std::string& path, auto&) {
          return "Could not apply the cursor: could not write the cursor value (5); the static fallback also failed: "
-                "could not load " + path + ": 0x80070002";
+                "could not load " +
+                path + ": " + win32_error_text(2);
      }},
     // Arrow cannot be put back: the backup and the file are the way back, so both stay.
     {"put back", still(),
@@ -284,18 +297,18 @@ const FailingApply kFailingApplies[] = {
      },
      [](auto&, auto&) {
          return std::string(
-             "Could not apply the cursor: could not reload the Windows cursor scheme: 0x8007059F; could not restore "
+             "Could not apply the cursor: could not reload the Windows cursor scheme: " + win32_error_text(1439) +
+             "; could not restore "
              "the previous value: could not read the cursor value (1359)");
      },
      true, true},
 };
 
-INSTANTIATE_TEST_SUITE_P(EachStep, CursorApplyFailureTest, ::testing::ValuesIn(kFailingApplies),
-                         [](const auto& info) {
-                             std::string name = info.param.name;
-                             std::erase(name, ' ');
-                             return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(EachStep, CursorApplyFailureTest, ::testing::ValuesIn(kFailingApplies), [](const auto& info) {
+    std::string name = info.param.name;
+    std::erase(name, ' ');
+    return name;
+});
 
 TEST_F(CursorServiceTest, AFailedReloadFallsBackToTheSessionPointer) {
     testing::LogCapture log("pexlor_overlay::cursor");
@@ -309,7 +322,8 @@ TEST_F(CursorServiceTest, AFailedReloadFallsBackToTheSessionPointer) {
     EXPECT_EQ(backup()->mode, CursorMode::Static);
     EXPECT_EQ(system->calls.back(), "session " + path);
     EXPECT_TRUE(exists(path));
-    EXPECT_NE(log.text().find("info custom cursor applied via the session fallback: " + path + "\n"), std::string::npos);
+    EXPECT_NE(log.text().find("info custom cursor applied via the session fallback: " + path + "\n"),
+              std::string::npos);
 
     // Where reloads keep failing (Wine), the session pointer is ended with the user's own file.
     system->calls.clear();
@@ -318,7 +332,8 @@ TEST_F(CursorServiceTest, AFailedReloadFallsBackToTheSessionPointer) {
     EXPECT_FALSE(exists(backup_path()));
     EXPECT_FALSE(exists(path));
     EXPECT_FALSE(service.custom_cursor_active());
-    EXPECT_NE(log.text().find("warning could not reload the Windows cursor scheme: 0x8007059F; the custom cursor may "
+    EXPECT_NE(log.text().find("warning could not reload the Windows cursor scheme: " + win32_error_text(1439) +
+                              "; the custom cursor may "
                               "stay until the session ends\n"),
               std::string::npos);
 }
@@ -339,7 +354,8 @@ TEST_F(CursorServiceTest, AFailedRestoreKeepsTheBackupForTheNextTry) {
     const auto before = backup();
 
     system->reload_failure = 5;
-    EXPECT_EQ(service.restore_system_cursor().error(), "could not reload the Windows cursor scheme: 0x80070005");
+    EXPECT_EQ(service.restore_system_cursor().error(),
+              "could not reload the Windows cursor scheme: " + win32_error_text(5));
     EXPECT_EQ(backup(), before);
     system->reload_failure.reset();
     system->set_failure = 5;
