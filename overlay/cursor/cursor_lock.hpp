@@ -1,9 +1,13 @@
 #pragma once
-// The process-wide pointer lock. Built on one atomic flag rather than a
+// The process-wide pointer lock. Held is one atomic flag rather than a
 // mutex: the crash-time restore may run on the very thread that holds the
-// lock, and try-locking a mutex one owns is undefined.
+// lock, and try-locking a mutex one owns is undefined. Waiters sleep on a
+// condition variable (std::atomic::wait is unreliable in the Windows
+// build's runtime); the try path never touches its mutex.
 #include <atomic>
+#include <condition_variable>
 #include <exception>
+#include <mutex>
 
 namespace pexlor::overlay {
 
@@ -27,14 +31,19 @@ public:
 
     // Waits for the lock.
     [[nodiscard]] Guard acquire() {
-        while (held_.exchange(true, std::memory_order_acquire)) held_.wait(true, std::memory_order_relaxed);
+        while (held_.exchange(true, std::memory_order_acquire)) {
+            std::unique_lock sleeping(sleep_mutex_);
+            released_.wait(sleeping, [this] { return !held_.load(); });
+        }
         return Guard(*this);
     }
     // Never waits, whoever holds the lock (the calling thread included).
     bool try_acquire() { return !held_.exchange(true, std::memory_order_acquire); }
     void release() {
         held_.store(false, std::memory_order_release);
-        held_.notify_one();
+        // A waiter has either not checked yet or is asleep: no wake-up is lost.
+        { const std::lock_guard sleeping(sleep_mutex_); }
+        released_.notify_one();
     }
     bool damaged() const { return damaged_.load(); }
     bool held() const { return held_.load(); }
@@ -42,6 +51,8 @@ public:
 private:
     std::atomic<bool> held_{false};
     std::atomic<bool> damaged_{false};
+    std::mutex sleep_mutex_;
+    std::condition_variable released_;
 };
 
 }  // namespace pexlor::overlay

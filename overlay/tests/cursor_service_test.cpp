@@ -7,7 +7,7 @@
 
 #include <filesystem>
 #include <functional>
-#include <latch>
+#include <future>
 #include <stdexcept>
 #include <thread>
 
@@ -418,18 +418,29 @@ TEST_F(PanicRestoreTest, ReturnsAtOnceWhileThisThreadHoldsTheLock) {
 }
 
 TEST_F(PanicRestoreTest, ReturnsAtOnceWhileAnotherThreadHoldsTheLock) {
-    std::latch taken(1), done(1);
-    std::thread holder([&] {
+    std::promise<void> taken, done;
+    std::thread holder([&, finish = done.get_future()] {
         const auto held = service.lock().acquire();
-        taken.count_down();
-        done.wait();
+        taken.set_value();
+        finish.wait();
     });
-    taken.wait();
+    taken.get_future().wait();
     service.restore_cursor_on_panic();
     EXPECT_FALSE(restored());
-    done.count_down();
+    done.set_value();
     holder.join();
     service.restore_cursor_on_panic();
+    EXPECT_TRUE(restored());
+}
+
+TEST_F(PanicRestoreTest, ARestoreWaitsForTheHolderInsteadOfReturning) {
+    std::future<std::expected<bool, std::string>> waiting;
+    {
+        const auto held = service.lock().acquire();
+        waiting = std::async(std::launch::async, [&] { return service.restore_system_cursor(); });
+        EXPECT_EQ(waiting.wait_for(std::chrono::milliseconds(50)), std::future_status::timeout);
+    }
+    EXPECT_EQ(waiting.get(), true);
     EXPECT_TRUE(restored());
 }
 
