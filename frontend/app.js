@@ -571,6 +571,27 @@
     });
   }
 
+  // A message with one "OK" button; resolves once it is closed.
+  function alertText(title, message) {
+    return new Promise((resolve) => {
+      const { overlay, box } = dialogFrame(title);
+      const text = document.createElement('p');
+      text.className = 'dialog-message';
+      text.textContent = message === undefined || message === null ? '' : String(message);
+      const ok = dialogButton('OK', 'primary');
+      const actions = document.createElement('div');
+      actions.className = 'dialog-actions';
+      actions.append(ok);
+      box.append(text, actions);
+      ok.addEventListener('click', () => {
+        overlay.remove();
+        resolve();
+      });
+      document.body.appendChild(overlay);
+      ok.focus();
+    });
+  }
+
   // ---- hotkey recorder ----
 
   const NAMED_KEYS = {
@@ -1118,6 +1139,7 @@
     renderAll,
     promptText,
     confirmText,
+    alertText,
     toast,
     recordHotkey,
     profileToRaster,

@@ -61,18 +61,26 @@ inline std::uint8_t scaled(unsigned c, unsigned a) {
     return static_cast<std::uint8_t>((v + 1 + (v >> 8)) >> 8);
 }
 
+// Drawn shapes are runs of one colour: a pixel equal to the one before it
+// takes the result already worked out. Starts as clear in, clear out.
+struct LastPixel {
+    std::uint32_t in = 0;
+    std::uint32_t out = 0;
+};
+
 template <class AlphaOf>
-void premultiply_pixels(const std::uint8_t* in, std::uint8_t* dst, std::size_t bytes, AlphaOf alpha_of) {
+void premultiply_pixels(const std::uint8_t* in, std::uint8_t* dst, std::size_t bytes, AlphaOf alpha_of, LastPixel& last) {
     for (std::size_t i = 0; i + 4 <= bytes; i += 4) {
-        const unsigned a = alpha_of(in[i + 3]);
-        if (a == 0) {
-            std::memset(dst + i, 0, 4);
-            continue;
+        std::uint32_t pixel;
+        std::memcpy(&pixel, in + i, 4);
+        if (pixel != last.in) {
+            const unsigned a = alpha_of(in[i + 3]);
+            const std::uint8_t out[4] = {a == 0 ? std::uint8_t{0} : scaled(in[i + 2], a), a == 0 ? std::uint8_t{0} : scaled(in[i + 1], a),
+                                         a == 0 ? std::uint8_t{0} : scaled(in[i], a), static_cast<std::uint8_t>(a)};
+            last.in = pixel;
+            std::memcpy(&last.out, out, 4);
         }
-        dst[i] = scaled(in[i + 2], a);
-        dst[i + 1] = scaled(in[i + 1], a);
-        dst[i + 2] = scaled(in[i], a);
-        dst[i + 3] = static_cast<std::uint8_t>(a);
+        std::memcpy(dst + i, &last.out, 4);
     }
 }
 
@@ -89,6 +97,7 @@ void premultiply(const std::uint8_t* in, std::uint8_t* dst, std::size_t bytes, A
     // found with two loads and written with two stores. Alpha 0 stays 0 at any opacity.
     constexpr std::uint64_t kAlphaBytes = 0xFF000000FF000000ull;
     const bool opaque_kept = alpha_of(255) == 255;
+    LastPixel last;
     std::size_t i = 0;
     for (; i + 16 <= bytes; i += 16) {
         std::uint64_t first, second;
@@ -105,9 +114,9 @@ void premultiply(const std::uint8_t* in, std::uint8_t* dst, std::size_t bytes, A
             std::memcpy(dst + i + 8, &second, 8);
             continue;
         }
-        premultiply_pixels(in + i, dst + i, 16, alpha_of);
+        premultiply_pixels(in + i, dst + i, 16, alpha_of, last);
     }
-    premultiply_pixels(in + i, dst + i, bytes - i, alpha_of);
+    premultiply_pixels(in + i, dst + i, bytes - i, alpha_of, last);
 }
 
 }  // namespace

@@ -1,14 +1,38 @@
 // One analysis of a block pair, beside a plain reference that does the same
 // sums the obvious way: std::complex arithmetic, twiddles from std::polar in
-// every butterfly and the band powers recomputed per band.
+// every butterfly and the band powers recomputed per band. Then the whole
+// capture loop over a minute of audio.
 #include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <ctime>
+#include <new>
 
 #include <cmath>
 #include <complex>
 #include <numbers>
 #include <vector>
 
+#include "desktop/audio/capture_thread.hpp"
 #include "desktop/audio/spectrum_analyzer.hpp"
+#include "desktop/tests/support/scripted_loopback.hpp"
+
+namespace {
+std::atomic<long> allocations{0};
+}
+
+// Counted, so the capture loop can show that it allocates per frame, never per sample.
+void* operator new(std::size_t size) {
+    allocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
+    throw std::bad_alloc();
+}
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"  // new above is malloc
+void operator delete(void* p) noexcept { std::free(p); }
+void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#pragma GCC diagnostic pop
 
 namespace pexlor::desktop::audio {
 namespace {
@@ -72,7 +96,65 @@ void BM_SpectrumAnalysisNaive(benchmark::State& state) {
     }
 }
 
+double thread_cpu_seconds() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
+
+// 60 s of 48 kHz stereo float in 10 ms packets through the scripted source,
+// the real analyser and a counting callback, on a virtual clock.
+void BM_CaptureLoop(benchmark::State& state) {
+    using namespace std::chrono_literals;
+    constexpr std::uint32_t kPacketFrames = 480;
+    constexpr int kPackets = 6000;
+    constexpr double kAudioSeconds = kPackets * 0.01;
+    const auto packet = testing::float_packet(kPacketFrames, 2, [](std::uint32_t f, std::uint16_t c) {
+        return 0.5f * static_cast<float>(std::sin(0.0654 * f + c));
+    });
+    const auto bytes = std::make_shared<const std::vector<std::uint8_t>>(packet.bytes);
+    const testing::ScriptedAttempt attempt{
+        .waits = std::vector<testing::ScriptedWait>(
+            kPackets, testing::ScriptedWait{.takes = 10ms, .packets = {{.frames = kPacketFrames, .shared = bytes}}})};
+
+    double cpu = 0.0;
+    std::uint64_t frames = 0;
+    // Between the first and the last frame of a run: the steady state, set-up excluded.
+    long steady_allocations = 0;
+    std::uint64_t steady_frames = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto clock = std::make_shared<testing::VirtualClock>();
+        CaptureSlots slots{std::make_shared<std::atomic<bool>>(false),
+                           std::make_shared<Guarded<overlay::AudioFrame>>("audio frame"),
+                           std::make_shared<Guarded<CaptureStatus>>("capture status"),
+                           std::make_shared<Guarded<std::optional<FrameCallback>>>("frame callback")};
+        long first = 0, last = 0;
+        std::uint64_t run_frames = 0;
+        *slots.callback->lock() =
+            std::make_shared<const std::function<void(overlay::AudioFrame)>>([&](overlay::AudioFrame) {
+                last = allocations.load();
+                if (run_frames++ == 0) first = last;
+            });
+        testing::ScriptedLoopback source({attempt}, clock, slots.stop);
+        state.ResumeTiming();
+        const double cpu_before = thread_cpu_seconds();
+        audio_capture_thread(source, *clock, slots);
+        cpu += thread_cpu_seconds() - cpu_before;
+        frames += run_frames;
+        steady_allocations += last - first;
+        steady_frames += run_frames - 1;
+    }
+    const double runs = static_cast<double>(state.iterations());
+    state.counters["cpu_ms_per_audio_s"] = cpu * 1000.0 / (runs * kAudioSeconds);
+    state.counters["core_pct"] = cpu * 100.0 / (runs * kAudioSeconds);
+    state.counters["frames_per_audio_s"] = static_cast<double>(frames) / (runs * kAudioSeconds);
+    // Each frame: the analyser's two lists (the slot's copy reuses its own), plus the scripted source's queue.
+    state.counters["allocs_per_frame"] = static_cast<double>(steady_allocations) / static_cast<double>(steady_frames);
+}
+
 BENCHMARK(BM_SpectrumAnalysis)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CaptureLoop)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SpectrumAnalysisNaive)->Unit(benchmark::kMicrosecond);
 
 }  // namespace

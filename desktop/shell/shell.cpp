@@ -7,16 +7,12 @@ namespace pexlor::desktop {
 Shell::Shell(ShellParts parts)
     : overlay(std::move(parts.overlay)),
       tray(std::move(parts.tray)),
+      audio(std::move(parts.capture)),
       store("store", std::move(parts.store)),
       apo_status("apo status", std::move(parts.apo_status)),
       pointer(parts.pointer ? std::move(parts.pointer) : idle_pointer()),
       sounds(parts.sounds ? std::move(parts.sounds) : silent_switch_sounds()),
       clock(parts.clock ? std::move(parts.clock) : steady_clock_port()) {}
-
-CaptureStatus audio_engine_capture_status(AudioEngine& audio) {
-    auto status = audio.status.lock_unless_broken();
-    return status ? **status : CaptureStatus{};
-}
 
 SwitchStates switch_states(const core::Settings& settings) {
     return {settings.overlayVisible, settings.audio.overlayEnabled, settings.status.enabled, settings.cursor.enabled};

@@ -7,8 +7,9 @@
 // Lock order: publish_lock first (held across a whole publication);
 // pointer_sync_lock before the store lock; the store lock before
 // switch_feedback, magnifier_target, bind_cache and profile_texts;
-// audio_apply_lock before the store and apo_status. Any other
-// lock is taken alone. Only resync_overlay sends to the overlay while it
+// audio_apply_lock before the store and apo_status; the audio engine's worker
+// lock before its status lock. Any other lock is taken alone. Only
+// resync_overlay sends to the overlay while it
 // holds the store lock; events are emitted and sounds started with no lock
 // held but publish_lock (and pointer_sync_lock for the pointer's notices).
 #include <atomic>
@@ -21,23 +22,43 @@
 
 #include "core/store/store_file.hpp"
 #include "desktop/audio/audio_status.hpp"
+#include "desktop/audio/capture_thread.hpp"
+#include "desktop/audio/loopback_source.hpp"
 #include "desktop/shell/guarded.hpp"
 #include "desktop/shell/profile_text_cache.hpp"
 #include "desktop/shell/shell_ports.hpp"
+#include "overlay/common/named_thread.hpp"
 #include "overlay/engine/audio_frame.hpp"
 #include "overlay/engine/overlay_handle.hpp"
 #include "overlay/engine/overlay_payloads.hpp"
 
 namespace pexlor::desktop {
 
-// Receives each analysed audio frame; shared and callable from any thread.
-using FrameCallback = std::shared_ptr<const std::function<void(overlay::AudioFrame)>>;
+// One running capture thread: its stop flag, the flag its body sets on every
+// way out, and its join handle.
+struct CaptureWorker {
+    std::shared_ptr<std::atomic<bool>> stop;
+    std::shared_ptr<std::atomic<bool>> finished;
+    overlay::NamedThread thread;
+};
 
-// The Shell's audio part; the capture worker joins it with the capture engine.
+// The Shell's audio part (operations in audio_engine.hpp). The three slots
+// are shared with every capture thread it starts; destroying it stops and
+// joins the thread.
 struct AudioEngine {
-    Guarded<overlay::AudioFrame> frame{"audio frame"};
-    Guarded<CaptureStatus> status{"capture status"};
-    Guarded<std::optional<FrameCallback>> callback{"frame callback"};
+    explicit AudioEngine(audio::CaptureParts parts);
+    AudioEngine(const AudioEngine&) = delete;
+    AudioEngine& operator=(const AudioEngine&) = delete;
+    ~AudioEngine();
+
+    std::shared_ptr<Guarded<overlay::AudioFrame>> frame =
+        std::make_shared<Guarded<overlay::AudioFrame>>("audio frame");
+    std::shared_ptr<Guarded<CaptureStatus>> status = std::make_shared<Guarded<CaptureStatus>>("capture status");
+    std::shared_ptr<Guarded<std::optional<FrameCallback>>> callback =
+        std::make_shared<Guarded<std::optional<FrameCallback>>>("frame callback");
+    // Taken before the status lock, never after it.
+    Guarded<std::optional<CaptureWorker>> worker{"audio engine"};
+    const audio::CaptureParts capture;
 };
 
 // A copy of the capture status; the empty status when its lock is broken.
@@ -64,9 +85,12 @@ struct ShellParts {
     std::shared_ptr<PointerPort> pointer = idle_pointer();
     std::shared_ptr<SwitchSoundPort> sounds = silent_switch_sounds();
     std::shared_ptr<MonotonicClock> clock = steady_clock_port();
+    audio::CaptureParts capture = audio::system_capture_parts();
 };
 
-class Shell {
+// Owned through a shared pointer in the program, so the frame callback can
+// hold it weakly (weak_from_this); a Shell owned otherwise gives none.
+class Shell : public std::enable_shared_from_this<Shell> {
 public:
     explicit Shell(ShellParts parts);
     Shell(const Shell&) = delete;

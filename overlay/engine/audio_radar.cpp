@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cmath>
 #include <numbers>
 
@@ -40,23 +41,40 @@ class OneColourBlender {
 public:
     explicit OneColourBlender(RgbaColor colour) : colour_(colour & 0x00FFFFFFu) {}
 
-    void blend(core::Raster& picture, std::int64_t x, std::int64_t y, std::uint8_t alpha) {
+    [[gnu::always_inline]] void blend(core::Raster& picture, std::int64_t x, std::int64_t y, std::uint8_t alpha) {
         if (alpha == 0 || x < 0 || y < 0 || x >= picture.width || y >= picture.height) return;
         std::uint8_t* p = picture.pixels.data() + (static_cast<std::size_t>(y) * picture.width + static_cast<std::size_t>(x)) * 4;
         if (p[3] != 0) {
             core::blend_pixel(picture, static_cast<std::int32_t>(x), static_cast<std::int32_t>(y), with_alpha(colour_, alpha));
             return;
         }
+        std::copy_n(on_clear_for(alpha).data(), 4, p);
+    }
+
+    // One alpha over columns [from, to] of row y, all inside the picture.
+    void blend_run(core::Raster& picture, std::int64_t from, std::int64_t to, std::int64_t y, std::uint8_t alpha) {
+        if (alpha == 0) return;
+        std::uint8_t* p = picture.pixels.data() + (static_cast<std::size_t>(y) * picture.width + static_cast<std::size_t>(from)) * 4;
+        const auto& on_clear = on_clear_for(alpha);
+        for (std::int64_t x = from; x <= to; ++x, p += 4) {
+            if (p[3] == 0)
+                std::copy_n(on_clear.data(), 4, p);
+            else
+                core::blend_pixel(picture, static_cast<std::int32_t>(x), static_cast<std::int32_t>(y), with_alpha(colour_, alpha));
+        }
+    }
+
+private:
+    const std::array<std::uint8_t, 4>& on_clear_for(std::uint8_t alpha) {
         if (!known_[alpha]) {
             core::Raster clear{std::vector<std::uint8_t>(4, 0), 1, 1};
             core::blend_pixel(clear, 0, 0, with_alpha(colour_, alpha));
             std::copy_n(clear.pixels.data(), 4, on_clear_[alpha].data());
             known_[alpha] = true;
         }
-        std::copy_n(on_clear_[alpha].data(), 4, p);
+        return on_clear_[alpha];
     }
 
-private:
     RgbaColor colour_;
     std::array<bool, 256> known_{};
     std::array<std::array<std::uint8_t, 4>, 256> on_clear_{};
@@ -96,12 +114,12 @@ struct AllColumns {
     void operator()(double, std::int64_t&, std::int64_t&) const {}
 };
 
-// Visits the pixels of the box that can lie between the radii; `clip` may
-// narrow each row's columns further (given the row's dy).
-template <class Visit, class Clip = AllColumns>
-void for_each_annulus_pixel(const core::Raster& picture, double c, double offset, double r_in, double r_out,
-                            std::int64_t x_lo, std::int64_t x_hi, std::int64_t y_lo, std::int64_t y_hi, Visit visit,
-                            Clip clip = {}) {
+// Visits the runs of each row of the box that can lie between the radii,
+// already clipped to the picture; `clip` may narrow each row's columns
+// further (given the row's dy).
+template <class VisitRun, class Clip = AllColumns>
+void for_each_annulus_run(const core::Raster& picture, double c, double offset, double r_in, double r_out, std::int64_t x_lo,
+                          std::int64_t x_hi, std::int64_t y_lo, std::int64_t y_hi, VisitRun visit_run, Clip clip = {}) {
     x_lo = std::max<std::int64_t>(x_lo, 0);
     y_lo = std::max<std::int64_t>(y_lo, 0);
     x_hi = std::min<std::int64_t>(x_hi, static_cast<std::int64_t>(picture.width) - 1);
@@ -113,8 +131,20 @@ void for_each_annulus_pixel(const core::Raster& picture, double c, double offset
         if (row_lo > row_hi) continue;
         const auto spans = annulus_spans(dy, c, offset, r_in, r_out, row_lo, row_hi);
         for (int s = 0; s < spans.count; ++s)
-            for (std::int64_t x = spans.bounds[2 * s]; x <= spans.bounds[2 * s + 1]; ++x) visit(x, y, dy);
+            if (spans.bounds[2 * s] <= spans.bounds[2 * s + 1]) visit_run(spans.bounds[2 * s], spans.bounds[2 * s + 1], y, dy);
     }
+}
+
+template <class Visit, class Clip = AllColumns>
+void for_each_annulus_pixel(const core::Raster& picture, double c, double offset, double r_in, double r_out,
+                            std::int64_t x_lo, std::int64_t x_hi, std::int64_t y_lo, std::int64_t y_hi, Visit visit,
+                            Clip clip = {}) {
+    for_each_annulus_run(
+        picture, c, offset, r_in, r_out, x_lo, x_hi, y_lo, y_hi,
+        [&](std::int64_t from, std::int64_t to, std::int64_t y, double dy) {
+            for (std::int64_t x = from; x <= to; ++x) visit(x, y, dy);
+        },
+        clip);
 }
 
 // The columns of one row inside a wedge narrower than a half turn: the wedge
@@ -123,18 +153,35 @@ struct WedgeColumns {
     double c, offset;
     double e1x, e1y, e2x, e2y;  // the wedge's edge directions, e1 turning towards e2
 
+    // Widens by a pixel: every column that can reach into the wedge.
     void operator()(double dy, std::int64_t& lo, std::int64_t& hi) const {
         double dx_lo = -1e300, dx_hi = 1e300;
-        // e1 x p >= 0: e1x * dy - e1y * dx >= 0
-        bound(-e1y, e1x * dy, dx_lo, dx_hi);
-        // p x e2 >= 0: dx * e2y - dy * e2x >= 0
-        bound(e2y, -e2x * dy, dx_lo, dx_hi);
-        if (dx_lo > dx_hi) {
+        if (!dx_range(dy, dx_lo, dx_hi)) {
             lo = hi + 1;
             return;
         }
         if (dx_lo > -1e299) lo = std::max(lo, saturate_cast<std::int64_t>(std::floor(c - offset + dx_lo)) - 1);
         if (dx_hi < 1e299) hi = std::min(hi, saturate_cast<std::int64_t>(std::ceil(c - offset + dx_hi)) + 1);
+    }
+
+    // Only the columns whose centres lie inside; the caller narrows the
+    // wedge by a margin far above rounding error.
+    void inside(double dy, std::int64_t& lo, std::int64_t& hi) const {
+        double dx_lo = -1e300, dx_hi = 1e300;
+        if (!dx_range(dy, dx_lo, dx_hi)) {
+            lo = hi + 1;
+            return;
+        }
+        if (dx_lo > -1e299) lo = std::max(lo, saturate_cast<std::int64_t>(std::ceil(c - offset + dx_lo)));
+        if (dx_hi < 1e299) hi = std::min(hi, saturate_cast<std::int64_t>(std::floor(c - offset + dx_hi)));
+    }
+
+    bool dx_range(double dy, double& dx_lo, double& dx_hi) const {
+        // e1 x p >= 0: e1x * dy - e1y * dx >= 0
+        bound(-e1y, e1x * dy, dx_lo, dx_hi);
+        // p x e2 >= 0: dx * e2y - dy * e2x >= 0
+        bound(e2y, -e2x * dy, dx_lo, dx_hi);
+        return dx_lo <= dx_hi;
     }
 
     // a * dx + b >= 0, with a whole pixel of slack left to the caller
@@ -149,7 +196,34 @@ struct WedgeColumns {
         else
             dx_hi = std::min(dx_hi, edge);
     }
+
+    static WedgeColumns around(double c, double offset, double from, double to) {
+        return {c, offset, std::cos(from), std::sin(from), std::cos(to), std::sin(to)};
+    }
 };
+
+// The columns of one row whose centres lie between two radii. The caller
+// pulls the radii in by a margin far above rounding error, so no slack pixel
+// is needed here.
+Spans annulus_interior_spans(double dy, double c, double offset, double r_in, double r_out) {
+    Spans spans;
+    const double outer2 = r_out * r_out - dy * dy;
+    if (!(r_out > r_in) || outer2 <= 0.0) return spans;
+    const double ho = std::sqrt(outer2);
+    const auto x0 = saturate_cast<std::int64_t>(std::ceil(c - offset - ho));
+    const auto x1 = saturate_cast<std::int64_t>(std::floor(c - offset + ho));
+    const double inner2 = r_in * r_in - dy * dy;
+    if (r_in > 0.0 && inner2 > 0.0) {
+        const double hole = std::sqrt(inner2);
+        spans.bounds = {x0, saturate_cast<std::int64_t>(std::floor(c - offset - hole)),
+                        saturate_cast<std::int64_t>(std::ceil(c - offset + hole)), x1};
+        spans.count = 2;
+        return spans;
+    }
+    spans.bounds = {x0, x1, 0, 0};
+    spans.count = 1;
+    return spans;
+}
 
 float channel(RgbaColor colour, int shift) { return static_cast<float>((colour >> shift) & 0xFFu); }
 
@@ -344,27 +418,57 @@ void draw_sector_bar(core::Raster& picture, const SectorBar& bar) {
     // Beyond the outside angle nothing is drawn: rows skip those columns outright.
     const bool wedge = can_skip && outside_angle < kPi / 2.0;
     const double a1 = mid - (wedge ? outside_angle : 0.0), a2 = mid + (wedge ? outside_angle : 0.0);
-    const auto clip = [&, edges = WedgeColumns{c, 0.5, std::cos(a1), std::sin(a1), std::cos(a2), std::sin(a2)}](
-                          double dy, std::int64_t& lo, std::int64_t& hi) {
+    const auto clip = [&, edges = WedgeColumns::around(c, 0.5, a1, a2)](double dy, std::int64_t& lo, std::int64_t& hi) {
         if (wedge) edges(dy, lo, hi);
     };
-    for_each_annulus_pixel(
-        picture, c, 0.5, bar.rb - bar.hb - 1.5, bar.rb + bar.hb + 1.5, saturate_cast<std::int64_t>(std::floor(min_x - 1.0)),
+    // Pixels a margin inside both the full-coverage band and the full-coverage
+    // wedge come out at radial = angular = 1, the bar's own alpha: each row
+    // works out where they lie once, instead of a distance per pixel.
+    constexpr double kMargin = 1e-6;
+    const double full_in = bar.rb - bar.hb + 0.5 + kMargin, full_out = bar.rb + bar.hb - 0.5 - kMargin;
+    const bool has_interior = can_fill && inside_angle - kMargin > 0.0 && inside_angle < kPi / 2.0 && full_out > full_in;
+    const auto full_wedge = WedgeColumns::around(c, 0.5, mid - (inside_angle - kMargin), mid + (inside_angle - kMargin));
+    const auto exact = [&](std::int64_t x, std::int64_t y, double dy) {
+        const double dx = static_cast<double>(x) + 0.5 - c;
+        const double d = std::sqrt(dx * dx + dy * dy);
+        const double radial = std::clamp(bar.hb + 0.5 - std::abs(d - bar.rb), 0.0, 1.0);
+        if (!(radial > 0.0)) return;
+        const double along = dx * ux + dy * uy;
+        double angular = 1.0;
+        if (can_skip && along < d * cos_outside) return;
+        if (!(can_fill && along > d * cos_inside)) {
+            double rel = std::fmod(std::atan2(dy, dx) - mid + kPi, 2.0 * kPi);
+            if (rel < 0.0) rel += 2.0 * kPi;
+            angular = std::clamp(d * (half_span - std::abs(rel - kPi)) + 0.5, 0.0, 1.0);
+        }
+        blender.blend(picture, x, y, alpha_of(radial * angular * a));
+    };
+    // Radial coverage is 0 from hb + 0.5 off the middle radius on; the spans add their own slack pixel.
+    for_each_annulus_run(
+        picture, c, 0.5, bar.rb - bar.hb - 0.5 - kMargin, bar.rb + bar.hb + 0.5 + kMargin, saturate_cast<std::int64_t>(std::floor(min_x - 1.0)),
         saturate_cast<std::int64_t>(std::ceil(max_x + 1.0)), saturate_cast<std::int64_t>(std::floor(min_y - 1.0)),
-        saturate_cast<std::int64_t>(std::ceil(max_y + 1.0)), [&](std::int64_t x, std::int64_t y, double dy) {
-            const double dx = static_cast<double>(x) + 0.5 - c;
-            const double d = std::sqrt(dx * dx + dy * dy);
-            const double radial = std::clamp(bar.hb + 0.5 - std::abs(d - bar.rb), 0.0, 1.0);
-            if (!(radial > 0.0)) return;
-            const double along = dx * ux + dy * uy;
-            double angular = 1.0;
-            if (can_skip && along < d * cos_outside) return;
-            if (!(can_fill && along > d * cos_inside)) {
-                double rel = std::fmod(std::atan2(dy, dx) - mid + kPi, 2.0 * kPi);
-                if (rel < 0.0) rel += 2.0 * kPi;
-                angular = std::clamp(d * (half_span - std::abs(rel - kPi)) + 0.5, 0.0, 1.0);
+        saturate_cast<std::int64_t>(std::ceil(max_y + 1.0)),
+        [&](std::int64_t from, std::int64_t to, std::int64_t y, double dy) {
+            Spans interior;
+            if (has_interior) {
+                interior = annulus_interior_spans(dy, c, 0.5, full_in, full_out);
+                std::int64_t lo = from, hi = to;
+                full_wedge.inside(dy, lo, hi);
+                for (int s = 0; s < interior.count; ++s) {
+                    interior.bounds[2 * s] = std::max(interior.bounds[2 * s], lo);
+                    interior.bounds[2 * s + 1] = std::min(interior.bounds[2 * s + 1], hi);
+                }
             }
-            blender.blend(picture, x, y, alpha_of(radial * angular * a));
+            // Interior runs are in order and apart; the pixels around them are worked out one by one.
+            std::int64_t x = from;
+            for (int s = 0; s < interior.count; ++s) {
+                const std::int64_t run_from = std::max(interior.bounds[2 * s], x), run_to = interior.bounds[2 * s + 1];
+                if (run_from > run_to) continue;
+                for (; x < run_from; ++x) exact(x, y, dy);
+                blender.blend_run(picture, run_from, run_to, y, bar.alpha);
+                x = run_to + 1;
+            }
+            for (; x <= to; ++x) exact(x, y, dy);
         },
         clip);
 }

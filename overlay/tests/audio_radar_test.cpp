@@ -89,6 +89,34 @@ TEST(AudioRadar, FastPiecesMatchThePlainReference) {
         }
 }
 
+TEST(AudioRadar, SectorBarsMatchThePlainReferenceOverDrawnPixels) {
+    // Thin, thick, wide and off-centre bars, over a picture that already has
+    // pixels in it, so the full-coverage shortcut meets both clear and drawn pixels.
+    const double pi = std::numbers::pi;
+    struct Case {
+        const char* name;
+        SectorBar bar;
+    };
+    const Case cases[] = {
+        {"thin", {60.5, 30.0, 0.75, -pi / 2 - 0.3, -pi / 2 + 0.3, 200, 0x3366CCu}},
+        {"thick", {60.0, 35.0, 9.5, 0.1, 0.9, 255, 0x00FF00u}},
+        {"wide", {61.25, 40.0, 4.0, pi / 2 - 1.4, pi / 2 + 1.4, 128, 0xFF0000u}},
+        {"across the seam", {60.0, 25.0, 3.0, pi - 0.2, pi + 0.2, 90, 0xFFFFFFu}},
+        {"near the centre", {60.0, 2.0, 1.5, -0.5, 0.5, 255, 0x123456u}},
+        {"past the edge", {20.0, 45.0, 6.0, -0.4, 0.4, 180, 0xABCDEFu}},
+    };
+    for (const auto& c : cases) {
+        core::Raster background{std::vector<std::uint8_t>(120 * 120 * 4, 0), 120, 120};
+        for (std::int32_t y = 0; y < 120; y += 3)
+            for (std::int32_t x = 0; x < 120; ++x) core::blend_pixel(background, x, y, 0x80406080u);
+        auto fast = background, plain = background;
+        draw_sector_bar(fast, c.bar);
+        naive_sector_bar(plain, c.bar);
+        EXPECT_EQ(fast, plain) << c.name;
+        EXPECT_NE(fast, background) << c.name;
+    }
+}
+
 TEST(AudioRadar, SlicesAndBarsAreClamped) {
     struct Case {
         std::uint64_t slices, bars, same_slices, same_bars;

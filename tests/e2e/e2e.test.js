@@ -190,6 +190,54 @@ test('showing the crosshair brings the event, the store and the screen along', a
   assert.ok(changed > 20, `${changed} pixels changed at the centre`);
 });
 
+// The Radar page on the program's own state. The audio commands are not
+// served yet: the page must carry on with the status of its snapshot.
+test('the Radar page shows the program\'s audio status and Equalizer APO state', async (t) => {
+  await page.click('.rail-button[data-view="audio"]');
+  const program = await page.evaluate(() => window.__PEXLOR_HOST__.invoke('state_get').then((s) => s.audioStatus));
+  assert.equal(typeof program.running, 'boolean');
+  assert.deepEqual(await page.evaluate(() => App.state.audioStatus), program, 'the page holds the program\'s status');
+  const note = await page.$eval('#audio-note', (n) => (n.hidden ? null : n.textContent));
+  const expected = program.error ? program.error : program.running ? 'Listening for audio…' : 'Waiting for live audio capture…';
+  assert.ok(note === expected || (note === null && program.running), `note ${JSON.stringify(note)}, status ${JSON.stringify(program)}`);
+  t.diagnostic(`AudioStatus under Wine: ${JSON.stringify(program)}; note: ${JSON.stringify(note)}`);
+
+  await page.click('#audio-mode-advanced');
+  await page.waitForSelector('#view-audio.audio-advanced');
+  if (!program.apo || program.apo.installed !== true) {
+    assert.match(await page.$eval('#audio-apo-status', (n) => n.textContent), /^Install Equalizer APO, then open its Configurator/);
+    const cards = await page.$$eval('#audio-profiles [data-profile]', (list) => list.map((n) => n.disabled));
+    assert.deepEqual(cards, [true, true, true, true, true]);
+  }
+  const devices = await eventually('the device panel to leave its start text', async () => {
+    const words = await page.$eval('#audio-devices', (n) => n.textContent);
+    return words !== 'Loading playback devices…' && words;
+  });
+  t.diagnostic(`device panel: ${devices}`);
+  await page.click('#audio-mode-standard');
+});
+
+test('the Radar page\'s size and switch reach the store', async (t) => {
+  const served = await page.evaluate(() => window.__PEXLOR_HOST__.invoke('audio_update', { partial: {} })
+    .then(() => true, (reason) => !/not found/.test(String(reason))));
+  if (!served) {
+    t.skip('the program does not serve audio_update yet');
+    return;
+  }
+  await page.evaluate(() => {
+    const input = document.getElementById('audio-size');
+    input.value = '300';
+    input.dispatchEvent(new Event('input', { bubbles: true }));
+  });
+  await page.click('#audio-overlay-enabled + .slider');
+  await eventually('the store\'s audio section', () => {
+    const audio = storedSettings()?.audio;
+    return audio && audio.overlaySize === 300 && audio.overlayEnabled === true;
+  });
+  await page.click('#audio-overlay-enabled + .slider');
+  await eventually('the radar off again', () => storedSettings()?.audio?.overlayEnabled === false);
+});
+
 test('a wrong command is refused with its reason', async () => {
   const refusal = await page.evaluate(() => window.__PEXLOR_HOST__.invoke('overlay_set_visible', { visible: 'yes' })
     .then(() => 'resolved', (reason) => reason));
@@ -217,6 +265,180 @@ test('the host refuses requests that are not its page', async () => {
     method: 'POST', path: '/_pexlor/invoke', body: command,
     headers: { Cookie: session, Origin: origin, 'Content-Type': 'text/plain' },
   }), 415);
+});
+
+function storedLibrary() {
+  try {
+    const store = JSON.parse(fs.readFileSync(STORE_FILE, 'utf8'));
+    return { profiles: store.profiles || [], active: store.settings && store.settings.activeProfileId };
+  } catch {
+    return null;
+  }
+}
+
+test('the Library page shows the stored library in its order', async () => {
+  await page.click('.rail-button[data-view="library"]');
+  const state = await page.evaluate(() => window.__PEXLOR_HOST__.invoke('state_get'));
+  await page.waitForFunction((n) => document.querySelectorAll('#library-grid .library-card').length === n, state.profiles.length);
+  const cards = await page.$$eval('#library-grid .library-card', (n) => n.map((c) => [c.dataset.profileId,
+    c.querySelector('.card-name').textContent, c.classList.contains('active')]));
+  assert.deepEqual(cards, state.profiles.map((p) => [p.id, p.name, p.id === state.activeProfileId]));
+});
+
+// Until the library commands are served, the host refuses profile_save by name.
+async function libraryCommandsServed() {
+  const probe = await page.evaluate(() => window.__PEXLOR_HOST__.invoke('profile_save', {
+    profile: { id: ' ', name: 'probe', width: 1, height: 1, pixels: 'AAAAAA==' },
+  }).then(() => null, (reason) => String(reason)));
+  return probe === null || !/not found/.test(probe);
+}
+
+test('a drawing saved on the Draw page joins the store, active, and shows at the centre', async (t) => {
+  if (!(await libraryCommandsServed())) {
+    // The page still answers: the failing command is the save's error toast.
+    await page.click('.rail-button[data-view="library"]');
+    await page.click('#library-new');
+    await page.click('#draw-save');
+    await page.waitForFunction(() => document.querySelector('.toast.show.error')?.textContent === 'Could not save crosshair');
+    t.skip('profile_save is not served by the host yet');
+    return;
+  }
+  const before = screenshot();
+  await page.click('.rail-button[data-view="library"]');
+  await page.click('#library-new');
+  const box = await page.$eval('#draw-canvas', (c) => { const r = c.getBoundingClientRect(); return { x: r.x, y: r.y, cell: r.width / 64 }; });
+  const at = (x, y) => [box.x + (x + 0.5) * box.cell, box.y + (y + 0.5) * box.cell];
+  await page.mouse.move(...at(20, 32));
+  await page.mouse.down();
+  await page.mouse.move(...at(44, 32), { steps: 24 });
+  await page.mouse.up();
+  await page.fill('#draw-name', 'E2E stroke');
+  const drawn = await page.evaluate(() => Raster.rasterToBase64(Draw.getRaster()));
+  await page.click('#draw-save');
+  const stored = await eventually('the drawing in the store file', () => {
+    const library = storedLibrary();
+    const p = library && library.profiles.find((q) => q.name === 'E2E stroke');
+    return p && library.active === p.id && p;
+  });
+  assert.deepEqual([stored.width, stored.height, stored.pixels], [64, 64, drawn]);
+
+  await page.click('.rail-button[data-view="crosshair"]');
+  if (!(await page.$('#master-switch.on'))) await page.click('#overlay-switch-row');
+  await page.waitForSelector('#master-switch.on');
+  const changed = await eventually('the drawing at the centre of the X screen', () => {
+    const difference = centreDifference(before, screenshot());
+    return difference > 20 && difference;
+  });
+  t.diagnostic(`changed pixels at the centre: ${changed}`);
+});
+
+test('a crosshair shared from its card and pasted back is a second profile with its pixels', async (t) => {
+  if (!(await libraryCommandsServed())) {
+    t.skip('profile_export_code and profile_import_code are not served by the host yet');
+    return;
+  }
+  await page.click('.rail-button[data-view="library"]');
+  const original = storedLibrary().profiles.find((p) => p.name === 'E2E stroke');
+  const card = `.library-card[data-profile-id="${original.id}"]`;
+  await page.hover(card);
+  await page.click(`${card} [data-action="share"]`);
+  const code = await page.$eval('.share-dialog .code-field', (n) => n.value);
+  await page.click('.share-dialog .btn.primary');
+  await page.click('#library-paste');
+  await page.fill('.paste-dialog .code-field', code);
+  await page.click('.paste-dialog .btn.primary');
+  await page.waitForSelector('.paste-dialog', { state: 'detached' });
+  const copies = await eventually('the pasted copy in the store file', () => {
+    const list = storedLibrary().profiles.filter((p) => p.name === 'E2E stroke');
+    return list.length === 2 && list;
+  });
+  assert.notEqual(copies[1].id, copies[0].id);
+  assert.deepEqual([copies[1].width, copies[1].height, copies[1].pixels], [original.width, original.height, original.pixels]);
+});
+
+function storedStore() {
+  try {
+    return JSON.parse(fs.readFileSync(STORE_FILE, 'utf8'));
+  } catch {
+    return null;
+  }
+}
+
+// A command the host does not serve yet is refused by name.
+async function served(command, args) {
+  const reason = await page.evaluate(([c, a]) => window.__PEXLOR_HOST__.invoke(c, a).then(() => null,
+    (r) => String(r)), [command, args]);
+  return reason === null || !/not found/.test(reason);
+}
+
+test('the Cursor page shows the presets the program renders and switches the pointer preset on', async (t) => {
+  await page.click('.rail-button[data-view="cursor"]');
+  assert.deepEqual(await page.evaluate(() => [typeof window.Cursor?.refresh, typeof window.Binds?.refresh]),
+    ['function', 'function'], 'both page scripts are served');
+  if (!(await served('cursor_metrics', {}))) {
+    // The page still answers: the refused load is its toast, and the grid waits.
+    await page.waitForFunction(() => document.getElementById('cursor-presets').textContent === 'Loading presets…');
+    t.skip('the cursor commands are not served by the host yet');
+    return;
+  }
+  await page.waitForFunction(() => document.querySelectorAll('.cursor-preset').length === 4);
+  assert.deepEqual(await page.$$eval('.cursor-preset', (n) => n.map((b) => b.textContent)), ['Dot', 'Ring', 'Crosshair', 'Pointer']);
+  await page.click('.cursor-preset[data-preset="pointer"]');
+  if ((await page.$eval('#cursor-switch-row', (n) => n.getAttribute('aria-checked'))) !== 'true') await page.click('#cursor-switch-row');
+  const outcome = await eventually('the pointer in the store or its error on the page', async () => {
+    const cursor = storedSettings()?.cursor;
+    if (cursor && cursor.preset === 'pointer' && cursor.enabled === true) return { cursor };
+    const error = await page.$eval('#cursor-error', (n) => (n.hidden ? '' : n.textContent));
+    return error && { error };
+  });
+  if (outcome.cursor) {
+    assert.deepEqual([outcome.cursor.source, outcome.cursor.hotspotX, outcome.cursor.hotspotY], ['preset', 0.125, 0.0625]);
+  } else {
+    const state = await page.evaluate(() => window.__PEXLOR_HOST__.invoke('state_get'));
+    assert.equal(outcome.error, state.cursorError);
+    t.diagnostic(`the pointer was refused: ${outcome.error}`);
+  }
+});
+
+test('"Edit a copy" adds the preset to the store and opens it in the Draw page', async (t) => {
+  if (!(await served('cursor_metrics', {}))) {
+    t.skip('the cursor commands are not served by the host yet');
+    return;
+  }
+  await page.click('.rail-button[data-view="cursor"]');
+  await page.click('.cursor-preset[data-preset="pointer"]');
+  await page.click('#cursor-copy');
+  const copy = await eventually('"Cursor - Pointer" in the store file', () =>
+    (storedStore()?.profiles || []).find((p) => p.name === 'Cursor - Pointer'));
+  await page.waitForFunction(() => document.getElementById('view-draw').classList.contains('active'));
+  assert.equal(await page.$eval('#draw-name', (n) => n.value), 'Cursor - Pointer');
+  assert.equal(storedSettings().cursor.profileId, copy.id);
+});
+
+test('a text bind, its recorded hotkey and the text size reach the store file', async (t) => {
+  if (!(await served('bind_preview', { id: 'none' }))) {
+    t.skip('the bind commands are not served by the host yet');
+    return;
+  }
+  await page.click('.rail-button[data-view="binds"]');
+  await page.click('#binds-add-text');
+  await page.fill('.dialog-input', 'EZ');
+  await page.click('.dialog .btn.primary');
+  const made = await eventually('the bind in the store file', () => (storedStore()?.binds || []).find((b) => b.name === 'EZ'));
+  const card = `.bind-card[data-bind-id="${made.id}"]`;
+  await page.waitForSelector(`${card}.active`);
+  await page.click(`${card} .bind-hotkey`);
+  await page.keyboard.press('Control+b');
+  await page.evaluate(() => {
+    const input = document.getElementById('binds-text-size');
+    input.value = '40';
+    input.dispatchEvent(new Event('input', { bubbles: true }));
+  });
+  await eventually('the hotkey and the text size in the store file', () => {
+    const store = storedStore();
+    const b = store && (store.binds || []).find((x) => x.id === made.id);
+    return b && b.hotkey === 'Ctrl+B' && store.settings.bindTextSize === 40;
+  });
 });
 
 test('closing the page is the close request', async () => {

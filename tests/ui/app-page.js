@@ -55,4 +55,12 @@ function dotProfile(page, id, side, extra = {}) {
   }, [id, side, extra]);
 }
 
-module.exports = { appReady, snapshot, sentSettings, slide, drag, afterThrottle, dotProfile };
+// The toast's text and whether it is shown as an error.
+const toastText = (page) => page.$eval('.toast', (n) => [n.textContent, n.classList.contains('error')]);
+
+// The arguments of every call of one command, in order.
+async function callsOf(mock, command) {
+  return (await mock.calls()).filter((c) => c.command === command).map((c) => c.args);
+}
+
+module.exports = { appReady, snapshot, sentSettings, slide, drag, afterThrottle, dotProfile, toastText, callsOf };

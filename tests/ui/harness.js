@@ -37,7 +37,7 @@ function loadState(file = DEFAULT_STATE) {
 async function startSession() {
   const [browser, server] = await Promise.all([launchBrowser(), startServer()]);
 
-  async function open(pagePath, { state = loadState(), answers = {}, rejections = {}, viewport = { width: 1280, height: 800 } } = {}) {
+  async function open(pagePath, { state = loadState(), answers = {}, rejections = {}, viewport = { width: 1280, height: 800 }, clock = false } = {}) {
     const context = await browser.newContext({ viewport });
     const problems = [];
     await context.exposeBinding('__pexlorReportViolation', (_source, text) => problems.push(`CSP violation: ${text}`));
@@ -48,6 +48,8 @@ async function startSession() {
       });
     });
     await context.addInitScript(installMockHost, { state, answers, rejections });
+    // A fake clock runs on its own until a test pauses it.
+    if (clock) await context.clock.install();
     const page = await context.newPage();
     page.on('pageerror', (error) => problems.push(`page error: ${error.message}`));
     page.on('console', (message) => {

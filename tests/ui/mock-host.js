@@ -10,7 +10,8 @@
 //   answer(command, valueOrFn)  the answer of a command (a function gets args and the state)
 //   reject(command, error)      make a command reject with that value
 //   emit(event, payload)        call the listeners of an event; gives how many ran
-//   state                       the snapshot that state_get answers
+//   state                       the snapshot that state_get answers; the
+//                               library and bind commands change it and emit it
 //   listenerCount(event)
 //   commands                    the command table: name -> [[key, kind], ...]
 function installMockHost(config) {
@@ -97,6 +98,79 @@ function installMockHost(config) {
 
   const copy = (v) => (v === undefined ? null : JSON.parse(JSON.stringify(v)));
 
+  // profile_save reads its `profile` and bind_save its `bind` as the store
+  // reads those records: the required keys, whole numbers where the store
+  // keeps whole numbers, an array by position. What the native reader
+  // refuses, the mock refuses.
+  const text = (v) => typeof v === 'string';
+  const flag = (v) => typeof v === 'boolean';
+  const whole = (max) => (v) => Number.isInteger(v) && v >= 0 && v <= max;
+  const anyNumber = (v) => typeof v === 'number' && Number.isFinite(v);
+  const textOrNull = (v) => v === null || typeof v === 'string';
+  const RECORDS = {
+    profile: [
+      // key, required, accepts, default
+      ['id', true, text],
+      ['name', true, text],
+      ['width', true, whole(4294967295)],
+      ['height', true, whole(4294967295)],
+      ['pixels', true, text],
+      ['animation', false, (v) => v === null || (isRecord(v) && !Array.isArray(v)), null],
+      ['favorite', false, flag, false],
+      ['createdAt', false, whole(Number.MAX_SAFE_INTEGER), 0],
+      ['updatedAt', false, whole(Number.MAX_SAFE_INTEGER), 0],
+    ],
+    bind: [
+      ['id', true, text],
+      ['name', true, text],
+      ['kind', true, text],
+      ['hotkey', true, text],
+      ['favorite', false, flag, false],
+      ['createdAt', false, whole(Number.MAX_SAFE_INTEGER), 0],
+      ['updatedAt', false, whole(Number.MAX_SAFE_INTEGER), 0],
+      ['text', false, text, ''],
+      ['color', false, textOrNull, null],
+      ['textSize', false, anyNumber, 0],
+      ['asset', false, textOrNull, null],
+      ['width', false, whole(4294967295), 0],
+      ['height', false, whole(4294967295), 0],
+      ['animated', false, flag, false],
+      ['scale', false, anyNumber, 0],
+      ['volume', false, anyNumber, 0],
+      ['durationMs', false, anyNumber, 0],
+    ],
+  };
+
+  function readRecord(kind, value) {
+    const table = RECORDS[kind];
+    const required = table.filter((row) => row[1]).length;
+    let object = value;
+    if (Array.isArray(value)) {
+      if (value.length < required || value.length > table.length) {
+        return { error: `expected ${required} to ${table.length} values, got ${value.length}` };
+      }
+      object = {};
+      value.forEach((v, i) => { object[table[i][0]] = v; });
+    }
+    if (!isRecord(object)) return { error: `expected a ${kind} object` };
+    const record = {};
+    for (const [key, isRequired, accepts, fallback] of table) {
+      if (!Object.prototype.hasOwnProperty.call(object, key)) {
+        if (isRequired) return { error: `missing field \`${key}\`` };
+        record[key] = fallback;
+        continue;
+      }
+      if (!accepts(object[key])) return { error: `invalid \`${key}\`: ${JSON.stringify(object[key])}` };
+      record[key] = object[key];
+    }
+    return { record };
+  }
+
+  // A share code of the mock's own: the profile's fields as Base64 JSON.
+  const CODE_PREFIX = 'PEXLOR1.';
+  const toBase64 = (text) => btoa(String.fromCharCode(...new TextEncoder().encode(text)));
+  const fromBase64 = (text) => new TextDecoder().decode(Uint8Array.from(atob(text), (c) => c.charCodeAt(0)));
+
   const mock = {
     commands: COMMANDS,
     state: copy(config && config.state) || {},
@@ -116,17 +190,107 @@ function installMockHost(config) {
   for (const [command, value] of Object.entries((config && config.answers) || {})) mock.answer(command, value);
   for (const [command, error] of Object.entries((config && config.rejections) || {})) mock.reject(command, error);
 
+  function profiles() {
+    if (!Array.isArray(mock.state.profiles)) mock.state.profiles = [];
+    return mock.state.profiles;
+  }
+
+  // The library commands change the mock's state and publish it, as the
+  // native side does before it answers.
+  function changed() {
+    mock.emit('state:changed', mock.state);
+  }
+
+  function addProfile(profile) {
+    profiles().push(profile);
+    mock.state.activeProfileId = profile.id;
+    changed();
+    return profile;
+  }
+
+  let importCount = 0;
+
+  function importCode(code) {
+    const text = code.trim();
+    if (text === '') return { error: 'Paste a share code first.' };
+    if (!text.startsWith(CODE_PREFIX)) return { error: 'This is not a Pexlor share code.' };
+    let fields;
+    try {
+      fields = JSON.parse(fromBase64(text.slice(CODE_PREFIX.length)));
+    } catch {
+      return { error: 'The share code is damaged.' };
+    }
+    importCount += 1;
+    const now = Date.now();
+    return addProfile({
+      id: `imported-${importCount}`, name: fields.name, width: fields.width, height: fields.height,
+      pixels: fields.pixels, animation: null, favorite: false, createdAt: now, updatedAt: now,
+    });
+  }
+
+  const ONE_PIXEL = 'data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR4nGP4z8DwHwAFAAH/iZk9HQAAAABJRU5ErkJggg==';
+
   // What a command answers when a test has not set it: read from the snapshot.
   function defaultAnswer(command, args) {
     const state = mock.state;
     const settings = state.settings || {};
+    const find = (id) => profiles().find((p) => p && p.id === id);
     switch (command) {
+      case 'profile_save': {
+        const profile = args.profile;
+        if (profile.id.trim() === '') return null;
+        const now = Date.now();
+        const stored = { ...profile, updatedAt: now, createdAt: profile.createdAt === 0 ? now : profile.createdAt };
+        const at = profiles().findIndex((p) => p && p.id === stored.id);
+        if (at >= 0) profiles()[at] = stored; else profiles().push(stored);
+        changed();
+        return stored;
+      }
+      case 'profile_set_active':
+        if (find(args.id)) state.activeProfileId = args.id;
+        changed();
+        return true;
+      case 'profile_delete': {
+        const wasActive = state.activeProfileId === args.id;
+        state.profiles = profiles().filter((p) => !p || p.id !== args.id);
+        if (wasActive) state.activeProfileId = state.profiles.length > 0 ? state.profiles[0].id : null;
+        changed();
+        return true;
+      }
+      case 'profile_export_code': {
+        const p = find(args.id);
+        if (!p) return { error: 'Crosshair not found.' };
+        const fields = { name: p.name, width: p.width, height: p.height, pixels: p.pixels };
+        return { code: CODE_PREFIX + toBase64(JSON.stringify(fields)), name: p.name };
+      }
+      case 'profile_import_code': return importCode(args.code);
       case 'state_get': return state;
       case 'settings_update':
         return isRecord(args.partial) && !Array.isArray(args.partial) ? { ...settings, ...args.partial } : settings;
       case 'overlay_set_visible': return args.visible;
       case 'overlay_toggle': return !settings.overlayVisible;
-      case 'profile_delete': case 'profile_set_active': case 'bind_delete': return true;
+      // The four presets the program renders, with a one-pixel picture each.
+      case 'cursor_presets':
+        return [['dot', 'Dot', 0.5, 0.5], ['ring', 'Ring', 0.5, 0.5], ['crosshair', 'Crosshair', 0.5, 0.5],
+          ['pointer', 'Pointer', 0.125, 0.0625]].map(([id, name, x, y]) => ({
+          id, name, dataUrl: ONE_PIXEL, rawDataUrl: ONE_PIXEL, width: 96, height: 96, defaultHotspotX: x, defaultHotspotY: y,
+        }));
+      case 'cursor_metrics': return { baseSize: 32, dpi: 96, windowsSize: 32, renderSize: 32, animatedRenderSize: 32 };
+      case 'bind_save': {
+        const bind = args.bind;
+        if (bind.id.trim() === '') return null;
+        const now = Date.now();
+        const stored = { ...bind, updatedAt: now, createdAt: bind.createdAt === 0 ? now : bind.createdAt };
+        if (!Array.isArray(state.binds)) state.binds = [];
+        const at = state.binds.findIndex((b) => b && b.id === stored.id);
+        if (at >= 0) state.binds[at] = stored; else state.binds.push(stored);
+        changed();
+        return stored;
+      }
+      case 'bind_delete':
+        state.binds = (Array.isArray(state.binds) ? state.binds : []).filter((b) => !b || b.id !== args.id);
+        changed();
+        return true;
       case 'magnifier_list_sources': return [];
       case 'audio_status': case 'audio_refresh_status': case 'audio_set_overlay': case 'audio_set_view_active':
         return state.audioStatus || { running: false, apo: null };
@@ -150,7 +314,14 @@ function installMockHost(config) {
           reject(`command ${command} not found`);
           return;
         }
-        const error = argumentError(command, sent);
+        let error = argumentError(command, sent);
+        let read = sent;
+        const recordKey = { profile_save: 'profile', bind_save: 'bind' }[command];
+        if (!error && recordKey) {
+          const result = readRecord(recordKey, sent[recordKey]);
+          if (result.error) error = `invalid args \`${recordKey}\` for command \`${command}\`: ${result.error}`;
+          else read = { [recordKey]: result.record };
+        }
         if (error) {
           reject(error);
           return;
@@ -160,8 +331,8 @@ function installMockHost(config) {
           return;
         }
         const set = mock.answers.get(command);
-        const answer = !mock.answers.has(command) ? defaultAnswer(command, sent)
-          : typeof set === 'function' ? set(sent, mock.state) : set;
+        const answer = !mock.answers.has(command) ? defaultAnswer(command, read)
+          : typeof set === 'function' ? set(read, mock.state) : set;
         resolve(copy(answer));
       }, 0);
     });

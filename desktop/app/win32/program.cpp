@@ -8,6 +8,8 @@
 #include "desktop/app/crash_hook.hpp"
 #include "desktop/app/program_services.hpp"
 #include "desktop/app/run.hpp"
+#include "desktop/shell/audio_engine.hpp"
+#include "desktop/shell/audio_frame_sink.hpp"
 #include "desktop/shell/pointer_sync.hpp"
 #include "overlay/common/system_error.hpp"
 #include "overlay/cursor/system_cursor.hpp"
@@ -42,6 +44,10 @@ public:
     std::expected<overlay::OverlayHandle, std::string> spawn_overlay(overlay::OverlayNotify notify) override {
         return overlay::spawn_overlay(std::move(notify));
     }
+    void install_frame_callback(Shell& shell, std::shared_ptr<AppHandle> app) override {
+        install_audio_frame_sink(shell, std::move(app));
+    }
+    void sync_audio_capture(Shell& shell) override { pexlor::desktop::sync_audio_capture(shell); }
 };
 
 class ProgramPlatform final : public ApplicationPlatform {

@@ -56,7 +56,7 @@ TEST(Publication, SnapshotKeysInByteOrderAndTheirValues) {
     fixture.shell->magnifier_active.store(true);
     *fixture.shell->cursor_error.lock() = "The cursor has no pixels.";
     fixture.shell->status_metrics.lock()->fps = 59.9f;
-    fixture.shell->audio.status.lock()->sampleRate = 48000;
+    fixture.shell->audio.status->lock()->sampleRate = 48000;
 
     const std::string text = state_snapshot_text(*fixture.shell);
     const auto in_text_order = nlohmann::ordered_json::parse(text);
@@ -93,13 +93,13 @@ TEST(Publication, BrokenSideLocksGiveTheirDefaults) {
     fixture.shell->apo_status.lock()->installed = true;
     fixture.shell->status_metrics.lock()->fps = 60.0f;
     *fixture.shell->cursor_error.lock() = "old failure";
-    fixture.shell->audio.status.lock()->running = true;
+    fixture.shell->audio.status->lock()->running = true;
     const auto before = state_snapshot(*fixture.shell);
 
     break_lock(fixture.shell->apo_status);
     break_lock(fixture.shell->status_metrics);
     break_lock(fixture.shell->cursor_error);
-    break_lock(fixture.shell->audio.status);
+    break_lock(*fixture.shell->audio.status);
     const auto after = state_snapshot(*fixture.shell);
 
     EXPECT_EQ(before["audioStatus"]["apo"]["installed"], true);

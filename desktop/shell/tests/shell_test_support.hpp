@@ -168,6 +168,7 @@ struct ShellOptions {
     core::StoreData data;
     bool with_tray = true;
     std::string store_path;  // empty: a file in the fixture's scratch folder
+    audio::CaptureParts capture = audio::system_capture_parts();
 };
 
 // The Shell under test and its fakes. `app` is not set: tests set it when
@@ -182,7 +183,7 @@ public:
         tray = options.with_tray ? std::make_shared<FakeTray>(journal) : nullptr;
         sounds = std::make_shared<FakeSounds>(journal);
         store_path = options.store_path.empty() ? folder.file("pexlor-store.json") : options.store_path;
-        shell = std::make_unique<Shell>(ShellParts{
+        shell = std::make_shared<Shell>(ShellParts{
             .overlay = overlay::OverlayHandle(std::move(commands), std::move(events), std::nullopt, 0, nullptr),
             .tray = tray,
             .store = core::Store{store_path, std::move(options.data), std::nullopt},
@@ -190,6 +191,7 @@ public:
             .pointer = pointer,
             .sounds = sounds,
             .clock = clock,
+            .capture = std::move(options.capture),
         });
     }
 
@@ -202,7 +204,7 @@ public:
     std::shared_ptr<FakeSounds> sounds;
     std::shared_ptr<FakePointer> pointer = std::make_shared<FakePointer>();
     std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
-    std::unique_ptr<Shell> shell;
+    std::shared_ptr<Shell> shell;
 
 private:
     overlay::Sender<overlay::OverlayEvent> events_tx_;

@@ -12,7 +12,7 @@ before(async () => { session = await startSession(); });
 after(async () => { await session.stop(); });
 
 const PROFILE = { id: 'p', name: 'P', width: 1, height: 1, pixels: 'AAAAAA==' };
-const BIND = { id: 'b', name: 'B', kind: 'text' };
+const BIND = { id: 'b', name: 'B', kind: 'text', hotkey: '' };
 
 // member, arguments passed, command, arguments sent
 const COMMANDS = [

@@ -1,0 +1,493 @@
+// Library: the crosshair library as a grid of cards. It holds no data of its
+// own; every change goes out through the bridge and comes back as a state
+// snapshot, after which the grid is rebuilt. Names and messages from outside
+// only ever reach the page as text.
+(function (root) {
+  'use strict';
+
+  const $ = (id) => document.getElementById(id);
+  const THUMB_SIDE = 90;
+  const LONG_CODE = 100000;
+  const COPIED_LOOK_MS = 1200;
+
+  let favoritesOnly = false;
+
+  const isAnimated = (p) => Boolean(p && p.animation && Array.isArray(p.animation.frames) && p.animation.frames.length > 1);
+  const quoted = (name) => `"${name === undefined || name === null ? '' : String(name)}"`;
+
+  // The text a rejected call carries, or the fallback.
+  function failureText(error, fallback) {
+    if (error && typeof error === 'object' && typeof error.error === 'string' && error.error !== '') return error.error;
+    if (typeof error === 'string' && error !== '') return error;
+    return fallback;
+  }
+
+  const hasError = (answer) => Boolean(answer && typeof answer === 'object' && answer.error !== undefined && answer.error !== null);
+
+  // ---- thumbnails ----
+
+  // Drawn thumbnails by (id, updatedAt, width, height); the grid itself is
+  // rebuilt from every snapshot, only the drawing is reused.
+  let thumbnails = new Map();
+  const scratch = typeof document !== 'undefined' ? document.createElement('canvas') : null;
+
+  function thumbnailKey(p) {
+    return JSON.stringify([p.id, p.updatedAt, p.width, p.height]);
+  }
+
+  function drawThumbnail(profile) {
+    const canvas = document.createElement('canvas');
+    canvas.className = 'card-thumb-canvas';
+    const raster = root.App.profileToRaster(profile);
+    if (!raster) {
+      // Unreadable pixels: the card stays, so the profile can still be deleted.
+      canvas.width = 1;
+      canvas.height = 1;
+      canvas.classList.add('empty');
+      return canvas;
+    }
+    const scale = THUMB_SIDE / Math.max(raster.width, raster.height);
+    const tw = Math.max(1, Math.round(raster.width * scale));
+    const th = Math.max(1, Math.round(raster.height * scale));
+    canvas.width = tw;
+    canvas.height = th;
+    canvas.style.width = `${tw}px`;
+    canvas.style.height = `${th}px`;
+    scratch.width = raster.width;
+    scratch.height = raster.height;
+    const data = raster.data instanceof Uint8ClampedArray ? raster.data : new Uint8ClampedArray(raster.data);
+    scratch.getContext('2d').putImageData(new ImageData(data, raster.width, raster.height), 0, 0);
+    const ctx = canvas.getContext('2d');
+    ctx.imageSmoothingEnabled = scale < 1;
+    ctx.imageSmoothingQuality = 'high';
+    canvas.classList.toggle('crisp', scale >= 1);
+    ctx.drawImage(scratch, 0, 0, tw, th);
+    return canvas;
+  }
+
+  function thumbnailFor(profile, used) {
+    const key = thumbnailKey(profile);
+    const cached = thumbnails.get(key);
+    // One canvas sits in one card: a second card with the same key draws anew.
+    if (cached && !used.has(key)) {
+      used.set(key, cached);
+      return cached;
+    }
+    const canvas = drawThumbnail(profile);
+    if (!used.has(key)) used.set(key, canvas);
+    return canvas;
+  }
+
+  // ---- cards ----
+
+  function iconButton(className, title, text, onClick) {
+    const button = document.createElement('button');
+    button.type = 'button';
+    button.className = className;
+    button.title = title;
+    button.setAttribute('aria-label', title);
+    button.textContent = text;
+    button.addEventListener('click', (e) => {
+      e.stopPropagation();
+      onClick();
+    });
+    return button;
+  }
+
+  function card(profile, used) {
+    const state = root.App.state;
+    const node = document.createElement('div');
+    node.className = 'library-card';
+    node.dataset.profileId = String(profile.id);
+    node.tabIndex = 0;
+    node.setAttribute('role', 'button');
+    if (profile.id === state.activeProfileId) node.classList.add('active');
+
+    const animated = isAnimated(profile);
+    if (animated) {
+      const badge = document.createElement('span');
+      badge.className = 'card-badge';
+      badge.textContent = 'GIF';
+      node.appendChild(badge);
+    }
+    const star = iconButton('card-star', 'Favorite', profile.favorite === true ? '★' : '☆', () => {
+      root.pexlor.saveProfile({ ...profile, favorite: profile.favorite !== true }).catch(() => {});
+    });
+    star.classList.toggle('on', profile.favorite === true);
+
+    const thumb = document.createElement('div');
+    thumb.className = 'card-thumb';
+    thumb.appendChild(thumbnailFor(profile, used));
+
+    const name = document.createElement('div');
+    name.className = 'card-name';
+    name.textContent = profile.name === undefined || profile.name === null ? '' : String(profile.name);
+    name.title = name.textContent;
+    const size = document.createElement('div');
+    size.className = 'card-size';
+    size.textContent = `${profile.width}×${profile.height}`;
+
+    const actions = document.createElement('div');
+    actions.className = 'card-actions';
+    const share = iconButton('card-action', 'Share / Copy code', '⤴', () => shareProfile(profile));
+    share.dataset.action = 'share';
+    const edit = iconButton('card-action', 'Edit', '✎', () => editProfile(profile));
+    edit.dataset.action = 'edit';
+    if (animated) {
+      edit.disabled = true;
+      edit.title = 'Animated crosshairs cannot be edited';
+    }
+    const remove = iconButton('card-action', 'Delete', '🗑', () => deleteProfile(profile));
+    remove.dataset.action = 'delete';
+    actions.append(share, edit, remove);
+
+    node.append(star, thumb, name, size, actions);
+    const activate = () => { root.pexlor.setActiveProfile(profile.id).catch(() => {}); };
+    node.addEventListener('click', activate);
+    node.addEventListener('keydown', (e) => {
+      if (e.target !== node || (e.key !== 'Enter' && e.key !== ' ')) return;
+      e.preventDefault();
+      activate();
+    });
+    return node;
+  }
+
+  function refresh() {
+    const grid = $('library-grid');
+    if (!grid) return;
+    const profiles = Array.isArray(root.App.state.profiles) ? root.App.state.profiles : [];
+    const shown = profiles.filter((p) => p && typeof p === 'object' && (!favoritesOnly || p.favorite === true));
+    const used = new Map();
+    grid.replaceChildren(...shown.map((p) => card(p, used)));
+    thumbnails = used;
+    $('library-empty').hidden = shown.length > 0;
+  }
+
+  // ---- actions ----
+
+  function editProfile(profile) {
+    if (root.Draw && root.Draw.loadProfile(profile) !== false) root.App.switchView('draw');
+  }
+
+  function newCrosshair() {
+    root.Draw.loadRaster(root.Raster.createRaster(64, 64), '');
+    root.App.switchView('draw');
+  }
+
+  async function deleteProfile(profile) {
+    const yes = await root.App.confirmText('Delete crosshair', `Delete ${quoted(profile.name)}? This cannot be undone.`);
+    if (yes) root.pexlor.deleteProfile(profile.id).catch(() => {});
+  }
+
+  async function addFromDisk() {
+    let answer;
+    try {
+      answer = await root.pexlor.addFileFromDisk();
+    } catch (error) {
+      root.App.toast(failureText(error, 'Could not add crosshair'), true);
+      return;
+    }
+    if (hasError(answer)) messageDialog('Could not add crosshair', answer.error);
+  }
+
+  // ---- dialogs ----
+
+  let closeOpenModal = null;
+
+  // The dimming overlay with one wide box; a click beside the box or Escape closes it.
+  function modal(heading) {
+    if (closeOpenModal) closeOpenModal();
+    const overlay = document.createElement('div');
+    overlay.className = 'dialog-overlay';
+    const box = document.createElement('div');
+    box.className = 'dialog wide';
+    box.setAttribute('role', 'dialog');
+    box.setAttribute('aria-modal', 'true');
+    const title = document.createElement('h2');
+    title.textContent = heading;
+    box.appendChild(title);
+    overlay.appendChild(box);
+    const onKey = (e) => {
+      if (e.key === 'Escape') { e.preventDefault(); close(); }
+    };
+    function close() {
+      if (!overlay.isConnected) return;
+      overlay.remove();
+      document.removeEventListener('keydown', onKey, true);
+      if (closeOpenModal === close) closeOpenModal = null;
+    }
+    overlay.addEventListener('click', (e) => { if (e.target === overlay) close(); });
+    document.addEventListener('keydown', onKey, true);
+    document.body.appendChild(overlay);
+    closeOpenModal = close;
+    return { overlay, box, close };
+  }
+
+  function paragraph(text) {
+    const p = document.createElement('p');
+    p.className = 'dialog-message';
+    p.textContent = text;
+    return p;
+  }
+
+  function button(text, kind) {
+    const b = document.createElement('button');
+    b.type = 'button';
+    b.className = `btn ${kind}`;
+    b.textContent = text;
+    return b;
+  }
+
+  function actionsRow(...buttons) {
+    const row = document.createElement('div');
+    row.className = 'dialog-actions';
+    row.append(...buttons);
+    return row;
+  }
+
+  // A message with one "OK" button; it stacks above a dialog already open.
+  function messageDialog(title, message) {
+    const overlay = document.createElement('div');
+    overlay.className = 'dialog-overlay';
+    const box = document.createElement('div');
+    box.className = 'dialog';
+    box.setAttribute('role', 'alertdialog');
+    box.setAttribute('aria-modal', 'true');
+    const heading = document.createElement('h2');
+    heading.textContent = title;
+    const ok = button('OK', 'primary');
+    box.append(heading, paragraph(message === undefined || message === null ? '' : String(message)), actionsRow(ok));
+    overlay.appendChild(box);
+    ok.addEventListener('click', () => overlay.remove());
+    document.body.appendChild(overlay);
+    ok.focus();
+  }
+
+  // ---- clipboard ----
+
+  async function writeClipboard(text) {
+    const clipboard = root.navigator && root.navigator.clipboard;
+    if (clipboard && typeof clipboard.writeText === 'function') {
+      try {
+        await clipboard.writeText(text);
+        return true;
+      } catch { /* falls back below */ }
+    }
+    const focused = document.activeElement;
+    const area = document.createElement('textarea');
+    area.value = text;
+    area.readOnly = true;
+    area.setAttribute('aria-hidden', 'true');
+    area.className = 'offscreen-copy';
+    document.body.appendChild(area);
+    area.select();
+    let copied = false;
+    try {
+      copied = document.execCommand('copy') === true;
+    } catch {
+      copied = false;
+    }
+    area.remove();
+    if (focused && typeof focused.focus === 'function') focused.focus();
+    return copied;
+  }
+
+  async function readClipboard() {
+    const clipboard = root.navigator && root.navigator.clipboard;
+    if (!clipboard || typeof clipboard.readText !== 'function') return null;
+    try {
+      return await clipboard.readText();
+    } catch {
+      return null;
+    }
+  }
+
+  // ---- share ----
+
+  // (Named with a trailing underscore: `share` is the card's button.)
+  async function shareProfile(profile) {
+    let answer;
+    try {
+      answer = await root.pexlor.exportProfileCode(profile.id);
+    } catch (error) {
+      root.App.toast(failureText(error, 'Could not share crosshair'), true);
+      return;
+    }
+    if (hasError(answer)) {
+      messageDialog('Could not share', answer.error);
+      return;
+    }
+    if (!answer || typeof answer.code !== 'string') return;
+    openShareDialog(profile, answer.code);
+  }
+
+  function openShareDialog(profile, code) {
+    const { box } = modal(`Share ${quoted(profile.name)}`);
+    box.classList.add('share-dialog');
+    const row = document.createElement('div');
+    row.className = 'code-row';
+    const field = document.createElement('input');
+    field.type = 'text';
+    field.className = 'dialog-input code-field';
+    field.readOnly = true;
+    field.spellcheck = false;
+    field.value = code;
+    field.setAttribute('aria-label', 'Share code');
+    const copy = document.createElement('button');
+    copy.type = 'button';
+    copy.className = 'icon-button copy-button';
+    copy.title = 'Copy code';
+    copy.setAttribute('aria-label', 'Copy code');
+    copy.textContent = '⧉';
+    row.append(field, copy);
+
+    const hint = paragraph(`This code is large — ${quoted('Save .pexlor file…')} is easier to share.`);
+    hint.classList.add('share-hint');
+    hint.hidden = code.length <= LONG_CODE;
+
+    const saveFile = button('Save .pexlor file…', 'ghost');
+    const closeButton = button('Close', 'primary');
+    box.append(paragraph('Send this code to another Pexlor user. They can paste it into Library → Paste code…'),
+      row, hint, actionsRow(saveFile, closeButton));
+
+    let copiedTimer = null;
+    copy.addEventListener('click', async () => {
+      if (await writeClipboard(code)) {
+        root.App.toast('Share code copied');
+        copy.classList.add('copied');
+        clearTimeout(copiedTimer);
+        copiedTimer = setTimeout(() => copy.classList.remove('copied'), COPIED_LOOK_MS);
+      } else {
+        field.focus();
+        field.select();
+        root.App.toast('Press Ctrl+C to copy', true);
+      }
+    });
+    saveFile.addEventListener('click', async () => {
+      let answer;
+      try {
+        answer = await root.pexlor.exportProfile(profile.id);
+      } catch (error) {
+        root.App.toast(failureText(error, 'Could not save file'), true);
+        return;
+      }
+      if (hasError(answer)) messageDialog('Could not share', answer.error);
+    });
+    const close = closeOpenModal;
+    closeButton.addEventListener('click', () => close());
+
+    copy.focus();
+    writeClipboard(code).then((copied) => {
+      if (copied) root.App.toast('Share code copied');
+      copy.focus();
+    });
+  }
+
+  // ---- paste ----
+
+  function openPasteDialog() {
+    const { box, close } = modal('Paste crosshair code');
+    box.classList.add('paste-dialog');
+    const text = document.createElement('p');
+    text.className = 'dialog-message';
+    const code = (t) => {
+      const c = document.createElement('code');
+      c.textContent = t;
+      return c;
+    };
+    text.append('Paste a share code (starts with ', code('PEXLOR1.'), ') or the contents of a ', code('.pexlor'), ' file.');
+    const row = document.createElement('div');
+    row.className = 'code-row';
+    const field = document.createElement('input');
+    field.type = 'text';
+    field.className = 'dialog-input code-field';
+    field.placeholder = 'PEXLOR1.…';
+    field.spellcheck = false;
+    field.setAttribute('aria-label', 'Share code');
+    const paste = document.createElement('button');
+    paste.type = 'button';
+    paste.className = 'icon-button paste-button';
+    paste.title = 'Paste from clipboard';
+    paste.setAttribute('aria-label', 'Paste from clipboard');
+    paste.textContent = '⎘';
+    row.append(field, paste);
+    const cancel = button('Cancel', 'ghost');
+    const importButton = button('Import', 'primary');
+    box.append(text, row, actionsRow(cancel, importButton));
+
+    paste.addEventListener('click', async () => {
+      const clip = await readClipboard();
+      if (typeof clip === 'string' && clip.trim() !== '') {
+        field.value = clip.trim();
+        field.blur();
+        root.App.toast('Pasted from clipboard');
+      } else {
+        field.focus();
+        root.App.toast('Press Ctrl+V to paste', true);
+      }
+    });
+
+    const refuse = (message) => {
+      field.focus();
+      field.select();
+      root.App.toast(message, true);
+    };
+
+    async function importCode() {
+      if (importButton.disabled) return;
+      const value = field.value.trim();
+      if (value === '') {
+        field.focus();
+        return;
+      }
+      importButton.disabled = true;
+      importButton.textContent = 'Importing…';
+      let answer;
+      try {
+        answer = await root.pexlor.importProfileCode(value);
+      } catch (error) {
+        refuse(failureText(error, 'Could not import crosshair'));
+        return;
+      } finally {
+        importButton.disabled = false;
+        importButton.textContent = 'Import';
+      }
+      if (hasError(answer)) {
+        refuse(String(answer.error));
+        return;
+      }
+      if (answer && answer.id !== undefined && answer.id !== null) {
+        close();
+        root.App.toast(`Imported ${quoted(answer.name)}`);
+      }
+    }
+
+    importButton.addEventListener('click', importCode);
+    field.addEventListener('keydown', (e) => {
+      if (e.key === 'Enter') {
+        e.preventDefault();
+        importCode();
+      }
+    });
+    cancel.addEventListener('click', () => close());
+    field.focus();
+  }
+
+  // ---- start-up ----
+
+  function init() {
+    $('library-new').addEventListener('click', newCrosshair);
+    $('library-add').addEventListener('click', addFromDisk);
+    $('library-paste').addEventListener('click', openPasteDialog);
+    const favorites = $('library-favorites');
+    favorites.checked = false;
+    favorites.addEventListener('change', () => {
+      favoritesOnly = favorites.checked;
+      refresh();
+    });
+    refresh();
+  }
+
+  root.Library = { refresh };
+  root.App.registerInit(init);
+})(typeof globalThis !== 'undefined' ? globalThis : this);

@@ -1,0 +1,123 @@
+'use strict';
+// Driven by run-audio-e2e.sh: pexlor.exe runs under Wine with the audio radar
+// on in its store while a tone plays into the default sound output; the page
+// opened from its launch URL must receive the analysed frames.
+const { test, before, after } = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const { execFileSync } = require('node:child_process');
+const { launchBrowser } = require('../ui/harness.js');
+
+const FRAME_KEYS = ['running', 'left', 'right', 'direction', 'energy', 'leftThud', 'rightThud',
+  'leftTexture', 'rightTexture', 'leftSnap', 'rightSnap', 'seq'];
+
+async function until(what, probe, timeoutMs = 30000) {
+  const end = Date.now() + timeoutMs;
+  for (;;) {
+    const value = await probe();
+    if (value) return value;
+    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
+    await new Promise((resolve) => setTimeout(resolve, 200));
+  }
+}
+
+let browser;
+let page;
+
+before(async () => {
+  const launchFile = process.env.PEXLOR_E2E_LAUNCH_FILE;
+  const lines = await until('the launch file', () => fs.existsSync(launchFile) && fs.readFileSync(launchFile, 'utf8'));
+  const launchUrl = lines.split('\n').find((line) => line.startsWith('--app=')).slice('--app='.length);
+  browser = await launchBrowser();
+  page = await (await browser.newContext()).newPage();
+  await page.goto(launchUrl);
+  await page.waitForFunction(() => typeof window.__PEXLOR_HOST__ === 'object');
+  await page.evaluate(() => {
+    window.audioFrames = [];
+    return window.__PEXLOR_HOST__.listen('audio:frame', ({ payload }) => window.audioFrames.push(payload));
+  });
+});
+
+after(async () => {
+  if (browser) await browser.close();
+});
+
+// Whatever Wine's WASAPI answers: a running capture with frames, or a
+// failure that is shown in the status, retried quietly and never flooding the log.
+let captureStatus;
+
+test('capture starts with the program while the radar is on', async () => {
+  const state = await page.evaluate(() => window.__PEXLOR_HOST__.invoke('state_get'));
+  assert.equal(state.settings.audio.overlayEnabled, true);
+  captureStatus = await until('a capture status', async () => {
+    const { audioStatus } = await page.evaluate(() => window.__PEXLOR_HOST__.invoke('state_get'));
+    return (audioStatus.running || audioStatus.error !== null) && audioStatus;
+  });
+  console.log(`audio status under Wine: ${JSON.stringify(captureStatus)}`);
+  if (captureStatus.running) {
+    assert.equal(captureStatus.error, null);
+    assert.ok(captureStatus.sampleRate > 0 && captureStatus.channels > 0);
+  } else {
+    assert.equal(typeof captureStatus.error, 'string');
+  }
+});
+
+test('frames reach the page while capture runs, and a failure is retried quietly', async () => {
+  if (!captureStatus.running) {
+    // Three more retries: the same text, no frame, one log line.
+    await new Promise((resolve) => setTimeout(resolve, 3500));
+    const { audioStatus } = await page.evaluate(() => window.__PEXLOR_HOST__.invoke('state_get'));
+    assert.equal(audioStatus.running, false);
+    assert.equal(audioStatus.error, captureStatus.error);
+    assert.equal(await page.evaluate(() => window.audioFrames.length), 0);
+    const log = fs.readFileSync(process.env.PEXLOR_E2E_LOG, 'utf8');
+    const lines = log.split('\n').filter((line) => line.includes('audio capture stopped:'));
+    assert.equal(lines.length, 1, lines.join('\n'));
+    return;
+  }
+  const started = Date.now();
+  const count = await until('twenty frames', async () => {
+    const n = await page.evaluate(() => window.audioFrames.length);
+    return n >= 20 && n;
+  });
+  const frames = await page.evaluate(() => window.audioFrames.slice());
+  console.log(`audio:frame under Wine: ${count} frames in ${((Date.now() - started) / 1000).toFixed(1)} s`);
+  for (const frame of frames) {
+    assert.deepEqual(Object.keys(frame), FRAME_KEYS);
+    assert.equal(frame.running, true);
+    assert.equal(frame.left.length, 128);
+  }
+  // A 1 kHz tone at half scale: its band stands well above the floor on both sides.
+  const last = frames[frames.length - 1];
+  assert.ok(Math.max(...last.left) > -30, `left bands ${Math.max(...last.left)}`);
+  assert.ok(Math.max(...last.right) > -30, `right bands ${Math.max(...last.right)}`);
+});
+
+test('the radar panel is on the X screen', () => {
+  const ppm = execFileSync('import', ['-window', 'root', '-depth', '8', 'ppm:-'], { maxBuffer: 64 << 20 });
+  const header = ppm.toString('latin1', 0, 64).match(/^P6\s+(\d+)\s+(\d+)\s+(\d+)\s/);
+  const width = Number(header[1]);
+  const height = Number(header[2]);
+  const pixels = ppm.subarray(header[0].length);
+  const square = (cx, cy, visit) => {
+    for (let y = Math.max(0, cy - 100); y < Math.min(height, cy + 100); y++) {
+      for (let x = cx - 100; x < cx + 100; x++) {
+        const i = (y * width + x) * 3;
+        visit((pixels[i] << 16) | (pixels[i + 1] << 8) | pixels[i + 2]);
+      }
+    }
+  };
+  // The desktop's own colour, from a bare square lower left.
+  const counts = new Map();
+  square(150, height - 150, (rgb) => counts.set(rgb, (counts.get(rgb) || 0) + 1));
+  const desktop = [...counts.entries()].sort((a, b) => b[1] - a[1])[0][0];
+  // The radar: centred at (0.5, 0.12) of the screen, 220 px across by default.
+  let drawn = 0;
+  square(Math.round(width * 0.5), Math.round(height * 0.12), (rgb) => { if (rgb !== desktop) drawn++; });
+  console.log(`radar area: ${drawn} of 40000 pixels differ from the desktop (#${desktop.toString(16)})`);
+  assert.ok(drawn > 2000, 'the radar draws in its place');
+});
+
+test('closing the page ends the program', async () => {
+  await page.close();
+});

@@ -1,0 +1,64 @@
+#!/usr/bin/env bash
+# run-audio-e2e.sh BUILD_DIR — loopback capture end to end: pexlor.exe under
+# Wine with the audio radar switched on in its store, a private PulseAudio
+# server whose null sink plays a tone, and Playwright reading the page's
+# audio:frame events and the overlay on the X screen.
+set -euo pipefail
+root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+build=$(cd "${1:?usage: run-audio-e2e.sh BUILD_DIR}" && pwd)
+work="$build/e2e-audio"
+user=${USER:-$(id -un)}
+data="$work/prefix/drive_c/users/$user/AppData/Roaming/pexlor"
+rm -rf "$data" "$work/launch.txt" "$work/pulse"
+mkdir -p "$work" "$data" "$work/pulse/run" "$work/pulse/home"
+chmod 700 "$work/pulse/run"
+# The radar on from the start: the setup step starts capture.
+printf '%s\n' '{"profiles":[],"binds":[],"settings":{"audio":{"overlayEnabled":true}},"defaultsVersion":0}' \
+  >"$data/pexlor-store.json"
+
+pids=()
+cleanup() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  "$root/tools/wine/wine-session.sh" stop "$WINEPREFIX"
+}
+export WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+"$root/tools/wine/wine-session.sh" start "$WINEPREFIX"
+trap cleanup EXIT
+
+# A sound server of our own (its socket in the build tree), one null sink, a 1 kHz tone.
+export XDG_RUNTIME_DIR="$work/pulse/run" PULSE_SERVER="unix:$work/pulse/run/native"
+HOME="$work/pulse/home" pulseaudio -n --daemonize=no --exit-idle-time=-1 --log-target=stderr \
+  -L "module-native-protocol-unix socket=$work/pulse/run/native auth-anonymous=1" \
+  -L "module-null-sink sink_name=pexlor_null rate=48000 channels=2" >"$work/pulse.log" 2>&1 &
+pids+=($!)
+for _ in $(seq 1 50); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
+sox -n -r 48000 -c 2 -b 16 "$work/tone.wav" synth 60 sine 1000 vol 0.5
+paplay --device=pexlor_null "$work/tone.wav" &
+pids+=($!)
+
+export PEXLOR_BROWSER="$root/tests/e2e/record-launch.sh" PEXLOR_E2E_LAUNCH_FILE="$work/launch.txt" PEXLOR_LOG=debug
+wine "$build/desktop/pexlor.exe" >"$work/pexlor.log" 2>&1 &
+pexlor=$!
+
+status=0
+PEXLOR_E2E_LOG="$work/pexlor.log" node --test --test-reporter=spec "$root/tests/e2e/audio.test.js" || status=$?
+
+code=""
+for _ in $(seq 1 150); do
+  if ! kill -0 "$pexlor" 2>/dev/null; then
+    wait "$pexlor" && code=0 || code=$?
+    break
+  fi
+  sleep 0.2
+done
+if [ "$code" != 0 ]; then
+  echo "audio e2e: pexlor.exe did not exit with 0 after its window closed (${code:-still running})" >&2
+  kill "$pexlor" 2>/dev/null || true
+  status=1
+fi
+grep -i "audio" "$work/pexlor.log" | head -20 || true
+if [ "$status" != 0 ]; then
+  echo "--- pexlor.exe log" >&2
+  cat "$work/pexlor.log" >&2
+fi
+exit "$status"
