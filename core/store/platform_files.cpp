@@ -178,6 +178,7 @@ FileResult<void> replace_file_at(const std::filesystem::path& path, std::string_
     }
     if (!MoveFileExW(temporary.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         FileError error = last_error();
+        error.at_rename = true;
         DeleteFileW(temporary.c_str());
         return std::unexpected(std::move(error));
     }
@@ -304,7 +305,11 @@ FileResult<void> replace_file_at(const std::filesystem::path& path, std::string_
         file.value = -1;
         if (::close(descriptor) != 0) return fail(errno);
     }
-    if (::rename(temporary.c_str(), target.c_str()) != 0) return fail(errno);
+    if (::rename(temporary.c_str(), target.c_str()) != 0) {
+        auto failed = fail(errno);
+        failed.error().at_rename = true;
+        return failed;
+    }
     return {};
 }
 

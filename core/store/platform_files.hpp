@@ -16,6 +16,7 @@ struct FileError {
     std::string message;     // the system's description
     bool in_use = false;     // another program holds it without sharing, or locked
     bool too_large = false;  // longer than the reader's limit; nothing was read
+    bool at_rename = false;  // replace_file: written and flushed, but not put in place
 };
 
 template <class T>
@@ -30,7 +31,8 @@ FileResult<std::string> read_file(std::string_view path);
 // than `limit` bytes is refused before anything is allocated.
 FileResult<std::string> read_file_at(const std::filesystem::path& path, std::uint64_t limit);
 // Writes `bytes` to a temporary sibling, flushes it to the disk and puts it
-// in place of `path` in one step; on any failure `path` is left as it was.
+// in place of `path` in one step; on any failure `path` is left as it was
+// and the temporary sibling removed.
 FileResult<void> replace_file(std::string_view path, std::string_view bytes);
 FileResult<void> replace_file_at(const std::filesystem::path& path, std::string_view bytes);
 // Renames `from` to `to`; fails when `to` exists.

@@ -113,6 +113,7 @@ int app_main(StartupEnvironment& environment) {
         .tray = tray,
         .store = std::move(*store),
         .apo_status = std::move(apo_status),
+        .pointer = startup.pointer_service(),
         .sounds = startup.switch_sounds(),
         .windows = startup.window_facts(),
     });

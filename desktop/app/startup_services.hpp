@@ -77,6 +77,8 @@ public:
     }
     virtual void apply_audio_config(Shell& shell) { (void)shell; }
     virtual void sync_cursor(Shell& shell) { (void)shell; }
+    // The pointer service the Shell is built with.
+    virtual std::shared_ptr<PointerPort> pointer_service() { return idle_pointer(); }
     virtual void sync_audio_capture(Shell& shell) { (void)shell; }
     // Installs the FrameCallback that sends each audio frame to the page and the radar.
     virtual void install_frame_callback(Shell& shell, std::shared_ptr<AppHandle> app) { (void)shell, (void)app; }

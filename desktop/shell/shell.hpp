@@ -4,12 +4,14 @@
 // Shell through the operations declared beside it (publication.hpp,
 // persistence.hpp, shell_payloads.hpp, switches.hpp, ...).
 //
-// Lock order: publish_lock first (held across a whole publication); the store
-// lock before switch_feedback, magnifier_target, bind_cache and
-// profile_texts; audio_apply_lock before the store and apo_status; the audio
-// engine's worker lock before its status lock. Any other lock is taken alone. Only resync_overlay sends to the overlay while it
+// Lock order: publish_lock first (held across a whole publication);
+// pointer_sync_lock before the store lock; the store lock before
+// switch_feedback, magnifier_target, bind_cache and profile_texts;
+// audio_apply_lock before the store and apo_status; the audio engine's worker
+// lock before its status lock. Any other lock is taken alone. Only
+// resync_overlay sends to the overlay while it
 // holds the store lock; events are emitted and sounds started with no lock
-// held but publish_lock.
+// held but publish_lock (and pointer_sync_lock for the pointer's notices).
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -133,6 +135,9 @@ public:
     const std::shared_ptr<MonotonicClock> clock;
     const std::shared_ptr<overlay::WindowFacts> windows;
 
+    // Held around a whole pointer apply, restore or failure, before the store
+    // lock: a slower apply cannot put the pointer back after a turn-off.
+    Guarded<std::monostate> pointer_sync_lock{"pointer sync"};
     // Held across the whole of notify_state_changed, so two publications
     // (main and bridge thread) reach the window in the order of their snapshots.
     Guarded<std::monostate> publish_lock{"publish"};

@@ -3,6 +3,7 @@
 // plugs in the real services (the settings-window host, the tray, the
 // pointer, the sounds); tests plug in fakes that record calls.
 #include <chrono>
+#include <expected>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -11,6 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "overlay/cursor/cursor_service.hpp"
 #include "overlay/tray/tray_messages.hpp"
 
 namespace pexlor::desktop {
@@ -57,13 +59,21 @@ public:
     virtual std::optional<TrayAction> try_action() = 0;
 };
 
-// The system pointer service.
+// The system pointer service (overlay/cursor/cursor_service.hpp); it
+// serialises its own applies and restores.
 class PointerPort {
 public:
     virtual ~PointerPort() = default;
     // A custom pointer is in place right now.
     virtual bool custom_cursor_active() = 0;
+    virtual std::expected<void, std::string> apply_custom_cursor(const overlay::CursorPayload& payload) = 0;
+    // True when a replaced pointer was put back, false when there was none.
+    virtual std::expected<bool, std::string> restore_system_cursor() = 0;
+    virtual overlay::CursorMetrics read_cursor_metrics() = 0;
 };
+
+// The pointer port over the process's pointer service.
+std::shared_ptr<PointerPort> cursor_service_pointer(overlay::CursorService& service);
 
 enum class SwitchClip { on, off };
 

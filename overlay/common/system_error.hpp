@@ -15,6 +15,9 @@ constexpr std::uint32_t hresult_from_win32(std::uint32_t code) { return 0x800700
 // the system appends ("Access is denied.\r\n" reads "Access is denied.").
 std::string format_system_error(std::string_view step, std::string_view system_message, std::uint32_t hresult);
 
+// The same without the step: "the system's message (0x8007000E)" or "0x8007000E".
+std::string describe_system_error(std::string_view system_message, std::uint32_t hresult);
+
 // A failed thread creation: "the system's message (os error N)".
 std::string format_os_error(std::string_view system_message, int code);
 
@@ -28,5 +31,7 @@ std::uint32_t last_error_code();
 std::string system_error_text(std::string_view step, std::uint32_t hresult);
 // The same for the calling thread's last error code.
 std::string last_system_error(std::string_view step);
+// describe_system_error with the system's message for a thread error code.
+std::string win32_error_text(std::uint32_t code);
 
 }  // namespace pexlor::overlay

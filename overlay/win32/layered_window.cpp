@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "overlay/common/system_error.hpp"
+#include "overlay/cursor/system_cursor.hpp"
 
 namespace pexlor::overlay::win32 {
 
@@ -129,7 +130,8 @@ LRESULT CALLBACK overlay_wnd_proc(HWND window, UINT message, WPARAM wparam, LPAR
             break;
         case WM_QUERYENDSESSION:
         case WM_ENDSESSION:
-            // The system pointer is put back here once pointer replacement exists; the session end is never refused.
+            // The user's pointer goes back before the session ends; the end itself is never refused.
+            (void)system_cursor_service().restore_system_cursor();
             break;
         default:
             break;

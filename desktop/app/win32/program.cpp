@@ -13,9 +13,11 @@
 #include "desktop/app/system_services.hpp"
 #include "desktop/shell/audio_engine.hpp"
 #include "desktop/shell/audio_frame_sink.hpp"
+#include "desktop/shell/pointer_sync.hpp"
 #include "desktop/update/system_update_ports.hpp"
 #include "overlay/autostart/autostart.hpp"
 #include "overlay/common/system_error.hpp"
+#include "overlay/cursor/system_cursor.hpp"
 #include "overlay/log/logging.hpp"
 #include "overlay/win32/window_facts.hpp"
 
@@ -42,8 +44,14 @@ public:
         if (set != nullptr) (void)set(reinterpret_cast<HANDLE>(static_cast<INT_PTR>(-4)));  // per monitor, v2
     }
     void install_crash_hook() override {
-        // The pointer service restores the cursor here once it is built.
-        pexlor::desktop::install_crash_hook([] {});
+        pexlor::desktop::install_crash_hook([] { overlay::system_cursor_service().restore_cursor_on_panic(); });
+    }
+    std::expected<bool, std::string> restore_system_cursor() override {
+        return overlay::system_cursor_service().restore_system_cursor();
+    }
+    void sync_cursor(Shell& shell) override { desktop::sync_cursor(shell); }
+    std::shared_ptr<PointerPort> pointer_service() override {
+        return cursor_service_pointer(overlay::system_cursor_service());
     }
     std::expected<overlay::OverlayHandle, std::string> spawn_overlay(overlay::OverlayNotify notify) override {
         return overlay::spawn_overlay(std::move(notify));

@@ -2,6 +2,8 @@
 // A Shell over recording fakes: the overlay is a real handle over a channel
 // the test reads, and every port writes into one journal, so the order of
 // overlay commands, tray calls, sounds and emissions can be checked as one.
+#include <atomic>
+#include <functional>
 #include <chrono>
 #include <memory>
 #include <mutex>
@@ -128,10 +130,32 @@ private:
     std::shared_ptr<Journal> journal_;
 };
 
+// Records its applies and restores; `active` follows them unless a failure is set.
 class FakePointer final : public PointerPort {
 public:
     bool custom_cursor_active() override { return active; }
-    bool active = false;
+    std::expected<void, std::string> apply_custom_cursor(const overlay::CursorPayload& payload) override {
+        applied.push_back(payload);
+        if (on_apply) on_apply();
+        if (apply_error) return std::unexpected(*apply_error);
+        active = true;
+        return {};
+    }
+    std::expected<bool, std::string> restore_system_cursor() override {
+        ++restores;
+        if (restore_error) return std::unexpected(*restore_error);
+        const bool was = active;
+        active = false;
+        return was;
+    }
+    overlay::CursorMetrics read_cursor_metrics() override { return metrics; }
+
+    std::atomic<bool> active = false;
+    std::vector<overlay::CursorPayload> applied;
+    std::atomic<int> restores = 0;
+    std::optional<std::string> apply_error, restore_error;
+    std::function<void()> on_apply;  // runs inside the apply, before it finishes
+    overlay::CursorMetrics metrics;
 };
 
 class FakeClock final : public MonotonicClock {
