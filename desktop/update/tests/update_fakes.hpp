@@ -207,6 +207,14 @@ public:
         return tasks_.size();
     }
     // Runs the oldest waiting task; false when none waits.
+    // A task left waiting holds the handle that holds it: tests drop them at the end.
+    void drop_tasks() {
+        std::deque<std::function<void()>> dropped;
+        {
+            std::lock_guard lock(mutex_);
+            dropped.swap(tasks_);
+        }
+    }
     bool run_one_task() {
         std::function<void()> task;
         {

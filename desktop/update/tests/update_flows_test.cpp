@@ -38,6 +38,8 @@ std::string error_status(const std::string& message) {
 
 class UpdateFlows : public ::testing::Test {
 public:
+    ~UpdateFlows() override { app->drop_tasks(); }
+
     UpdateJournal journal;
     TestKey key;
     std::shared_ptr<FakeHttp> http = std::make_shared<FakeHttp>();
