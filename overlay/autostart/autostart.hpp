@@ -7,14 +7,12 @@
 #include <string>
 #include <string_view>
 
+#include "overlay/common/registry_status.hpp"
+
 namespace pexlor::overlay {
 
 inline constexpr std::u16string_view kRunKeyPath = u"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 inline constexpr std::u16string_view kRunValueName = u"Pexlor";
-
-// Windows status codes the rules look at.
-inline constexpr std::int32_t kStatusSuccess = 0;
-inline constexpr std::int32_t kStatusFileNotFound = 2;
 
 // The Run key, open; closed when it goes.
 class RunKey {

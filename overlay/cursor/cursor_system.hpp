@@ -11,11 +11,11 @@
 #include <string_view>
 #include <vector>
 
+#include "overlay/common/registry_status.hpp"
+
 namespace pexlor::overlay {
 
 // Windows' own numbers, so the messages can quote them.
-inline constexpr std::int32_t kStatusSuccess = 0;
-inline constexpr std::int32_t kStatusFileNotFound = 2;
 inline constexpr std::int32_t kStatusMoreData = 234;
 inline constexpr std::uint32_t kRegSz = 1;
 inline constexpr std::uint32_t kRegExpandSz = 2;
