@@ -41,8 +41,13 @@ TEST(PickedFileNames, RecordNamesFallBackOnlyWithoutAFileName) {
     EXPECT_EQ(record_name_for("/tmp/Thin Cross.png", "Crosshair"), "Thin Cross");
     EXPECT_EQ(record_name_for("/tmp/.png", "Crosshair"), ".png");
     EXPECT_EQ(record_name_for("/tmp/", "Crosshair"), "Crosshair");
-    // A file system name that is no UTF-8 still gives a name.
-    EXPECT_EQ(record_name_for(std::filesystem::path(std::string("/tmp/b\xFFz.png")), "Crosshair"), "b\xEF\xBF\xBDz");
+    // A file system name that is no Unicode still gives a name.
+#ifdef _WIN32
+    const std::filesystem::path odd(std::wstring(L"C:\\tmp\\b") + wchar_t(0xD800) + L"z.png");
+#else
+    const std::filesystem::path odd(std::string("/tmp/b\xFFz.png"));
+#endif
+    EXPECT_EQ(record_name_for(odd, "Crosshair"), "b\xEF\xBF\xBDz");
 }
 
 TEST(PickedFileNames, ExportNamesReplaceTheNineReservedCharactersOnly) {
