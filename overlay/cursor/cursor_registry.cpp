@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "core/common/utf16.hpp"
 #include "core/common/utf8.hpp"
 #include "overlay/common/system_error.hpp"
 #include "overlay/log/logging.hpp"
@@ -45,21 +46,7 @@ std::string utf16_value_text(std::span<const std::uint8_t> data) {
         if (unit == 0) break;
         units.push_back(unit);
     }
-    std::string out;
-    out.reserve(units.size());
-    for (std::size_t i = 0; i < units.size(); ++i) {
-        const char16_t unit = units[i];
-        if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 &&
-            units[i + 1] <= 0xDFFF) {
-            core::append_utf8(out, 0x10000 + ((char32_t(unit) - 0xD800) << 10) + (units[i + 1] - 0xDC00));
-            ++i;
-        } else if (unit >= 0xD800 && unit <= 0xDFFF) {
-            core::append_utf8(out, 0xFFFD);
-        } else {
-            core::append_utf8(out, unit);
-        }
-    }
-    return out;
+    return core::utf16_to_utf8_lossy(units);
 }
 
 std::u16string utf16_text(std::string_view text) {

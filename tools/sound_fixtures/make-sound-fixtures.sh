@@ -17,11 +17,11 @@ if [[ "${2:-}" == long ]]; then
 fi
 
 # 0.5 s of two tones in every WAV sample format.
-for spec in "u8:-e unsigned-integer -b 8" "s16:-e signed-integer -b 16" "s24:-e signed-integer -b 24" \
+for format in "u8:-e unsigned-integer -b 8" "s16:-e signed-integer -b 16" "s24:-e signed-integer -b 24" \
             "s32:-e signed-integer -b 32" "f32:-e floating-point -b 32" "f64:-e floating-point -b 64"; do
-    name=${spec%%:*}
+    name=${format%%:*}
     # shellcheck disable=SC2086
-    tone 22050 2 0.5 ${spec#*:} "wav-$name.wav"
+    tone 22050 2 0.5 ${format#*:} "wav-$name.wav"
 done
 tone 44100 1 1 -e signed-integer -b 16 mono-44100.wav
 tone 48000 2 2 -e signed-integer -b 16 stereo-48000.wav

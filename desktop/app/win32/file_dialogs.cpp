@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/common/utf16.hpp"
+#include "core/store/platform_files.hpp"
 #include "desktop/app/program_services.hpp"
 #include "desktop/app/win32/com_ptr.hpp"
 #include "overlay/log/logging.hpp"
@@ -17,13 +17,7 @@ namespace {
 
 auto dialog_log() { return log::logger("pexlor_desktop::window"); }
 
-std::wstring wide(std::string_view text) {
-    if (text.empty()) return {};
-    const int size = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring out(static_cast<std::size_t>(size), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size);
-    return out;
-}
+std::wstring wide(std::string_view text) { return core::platform::native_path(text).wstring(); }
 
 // CoInitializeEx is counted: each success is matched by one CoUninitialize.
 class Apartment {
