@@ -394,7 +394,9 @@ test('a crosshair shared from its card and pasted back is a second profile with 
   const card = `.library-card[data-profile-id="${original.id}"]`;
   await page.hover(card);
   await page.click(`${card} [data-action="share"]`);
-  const code = await page.$eval('.share-dialog .code-field', (n) => n.value);
+  // The dialog opens once the program has answered with the code.
+  const field = await page.waitForSelector('.share-dialog .code-field');
+  const code = await field.inputValue();
   await page.click('.share-dialog .btn.primary');
   await page.click('#library-paste');
   await page.fill('.paste-dialog .code-field', code);
