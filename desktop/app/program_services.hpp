@@ -6,6 +6,7 @@
 
 #include "desktop/app/application.hpp"
 #include "desktop/app/program_sounds.hpp"
+#include "desktop/shell/exit_cleanup.hpp"
 #include "desktop/shell/pointer_sync.hpp"
 #include "desktop/shell/shell_services.hpp"
 #include "desktop/update/update_runs.hpp"
@@ -44,8 +45,8 @@ public:
     FileDialogs& file_dialogs() override { return *dialogs_; }
     void apply_cursor(Shell& shell, bool force) override { desktop::apply_cursor(shell, force); }
     std::expected<bool, std::string> restore_cursor(Shell& shell) override { return desktop::restore_cursor(shell); }
-    // The pointer's step of the exit clean-up; the audio steps join it here.
-    void shutdown(Shell& shell) override { restore_cursor_on_exit(shell); }
+    void toggle_audio_overlay(Shell& shell) override { desktop::toggle_audio_overlay(shell); }
+    void shutdown(Shell& shell) override { desktop::shutdown(shell); }
     // The current user's Run value (win32/program.cpp).
     std::expected<void, std::string> set_autostart(bool enabled) override;
     void play_bind_sound(Shell& shell, const std::string& id) override {

@@ -3,6 +3,7 @@
 #include <array>
 #include <vector>
 
+#include "desktop/commands/equalizer_commands.hpp"
 #include "desktop/commands/help_update_commands.hpp"
 #include "desktop/commands/library_commands.hpp"
 #include "desktop/commands/share_commands.hpp"
@@ -68,16 +69,16 @@ const CommandSpec kCommands[] = {
     {"audio_set_view_active", kActive},
     {"audio_latest_frame", kNone},
     {"audio_update", kPartial},
-    {"audio_list_devices", kNone},
-    {"audio_set_enabled", kEnabled},
-    {"audio_apply_profile", kId},
-    {"audio_apply_custom", kCustomCurve},
-    {"audio_save_custom_profile", kCustomProfile},
-    {"audio_delete_custom_profile", kName},
-    {"audio_set_effect", kEffect},
-    {"audio_disable_and_restore", kNone},
-    {"audio_open_config_folder", kNone},
-    {"audio_open_configurator", kNone},
+    {"audio_list_devices", kNone, true, handle_audio_list_devices},
+    {"audio_set_enabled", kEnabled, true, handle_audio_set_enabled},
+    {"audio_apply_profile", kId, true, handle_audio_apply_profile},
+    {"audio_apply_custom", kCustomCurve, true, handle_audio_apply_custom},
+    {"audio_save_custom_profile", kCustomProfile, true, handle_audio_save_custom_profile},
+    {"audio_delete_custom_profile", kName, true, handle_audio_delete_custom_profile},
+    {"audio_set_effect", kEffect, true, handle_audio_set_effect},
+    {"audio_disable_and_restore", kNone, true, handle_audio_disable_and_restore},
+    {"audio_open_config_folder", kNone, true, handle_audio_open_config_folder},
+    {"audio_open_configurator", kNone, true, handle_audio_open_configurator},
 };
 
 constexpr std::size_t kLongestName = 27;

@@ -13,7 +13,8 @@ Shell::Shell(ShellParts parts)
       pointer(parts.pointer ? std::move(parts.pointer) : idle_pointer()),
       sounds(parts.sounds ? std::move(parts.sounds) : silent_switch_sounds()),
       clock(parts.clock ? std::move(parts.clock) : steady_clock_port()),
-      windows(std::move(parts.windows)) {}
+      windows(std::move(parts.windows)),
+      apo(std::move(parts.apo)) {}
 
 SwitchStates switch_states(const core::Settings& settings) {
     return {settings.overlayVisible, settings.audio.overlayEnabled, settings.status.enabled, settings.cursor.enabled};

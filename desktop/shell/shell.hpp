@@ -21,6 +21,7 @@
 #include <variant>
 
 #include "core/store/store_file.hpp"
+#include "desktop/audio/apo_ports.hpp"
 #include "desktop/audio/audio_status.hpp"
 #include "desktop/audio/capture_thread.hpp"
 #include "desktop/audio/loopback_source.hpp"
@@ -90,6 +91,8 @@ struct ShellParts {
     audio::CaptureParts capture = audio::system_capture_parts();
     // The desktop's windows, for the magnifier's source; null finds none.
     std::shared_ptr<overlay::WindowFacts> windows;
+    // Equalizer APO's registry, files and shell, and the playback endpoints.
+    audio::ApoPorts apo = audio::system_apo_ports();
 };
 
 // Owned through a shared pointer in the program, so the frame callback can
@@ -134,6 +137,7 @@ public:
     const std::shared_ptr<SwitchSoundPort> sounds;
     const std::shared_ptr<MonotonicClock> clock;
     const std::shared_ptr<overlay::WindowFacts> windows;
+    const audio::ApoPorts apo;
 
     // Held around a whole pointer apply, restore or failure, before the store
     // lock: a slower apply cannot put the pointer back after a turn-off.

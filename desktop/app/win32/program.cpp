@@ -11,6 +11,8 @@
 #include "desktop/app/update_exit.hpp"
 #include "desktop/app/run.hpp"
 #include "desktop/app/system_services.hpp"
+#include "desktop/audio/apo_detection.hpp"
+#include "desktop/shell/apo_control.hpp"
 #include "desktop/shell/audio_engine.hpp"
 #include "desktop/shell/audio_frame_sink.hpp"
 #include "desktop/shell/pointer_sync.hpp"
@@ -60,6 +62,12 @@ public:
         install_audio_frame_sink(shell, std::move(app));
     }
     void sync_audio_capture(Shell& shell) override { pexlor::desktop::sync_audio_capture(shell); }
+    ApoStatus detect_apo() override { return audio::detect_apo(audio::system_apo_ports()); }
+    void refresh_apo_status(Shell& shell) override { (void)pexlor::desktop::refresh_apo_status(shell); }
+    std::expected<void, std::string> remove_audio_config(Shell& shell) override {
+        return pexlor::desktop::remove_audio_config(shell);
+    }
+    void apply_audio_config(Shell& shell) override { pexlor::desktop::apply_audio_config(shell); }
 
     InstanceStatus acquire_single_instance() override {
         return startup_instance_status(overlay::acquire_single_instance_with(overlay::system_instance_ports()));

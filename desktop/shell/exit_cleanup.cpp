@@ -1,0 +1,29 @@
+#include "desktop/shell/exit_cleanup.hpp"
+
+#include "desktop/shell/apo_control.hpp"
+#include "desktop/shell/audio_engine.hpp"
+#include "desktop/shell/pointer_sync.hpp"
+#include "overlay/log/logging.hpp"
+
+namespace pexlor::desktop {
+
+void toggle_audio_overlay(Shell& shell) {
+    const bool enabled = shell.store.lock()->data.settings.audio.overlayEnabled;
+    set_audio_overlay(shell, !enabled);
+}
+
+void shutdown(Shell& shell) {
+    shell.audio_view_active.store(false);
+    // An overlay thread that has already ended drops the send.
+    shell.overlay.send(overlay::command::SetAudio{overlay::default_audio_overlay()});
+    audio_engine_stop(shell.audio);
+    restore_cursor_on_exit(shell);
+    if (auto removed = remove_audio_config(shell); removed) {
+        clear_pending_restore(shell);
+    } else {
+        log::logger("pexlor_desktop::shell")->warn("could not remove the audio config on exit: {}", removed.error());
+        mark_pending_restore(shell);
+    }
+}
+
+}  // namespace pexlor::desktop
