@@ -170,6 +170,7 @@ struct ShellOptions {
     bool with_tray = true;
     std::string store_path;  // empty: a file in the fixture's scratch folder
     audio::CaptureParts capture = audio::system_capture_parts();
+    audio::ApoPorts apo = audio::system_apo_ports();
 };
 
 // The Shell under test and its fakes. `app` is not set: tests set it when
@@ -194,6 +195,7 @@ public:
             .clock = clock,
             .capture = std::move(options.capture),
             .windows = windows,
+            .apo = std::move(options.apo),
         });
     }
 
