@@ -19,6 +19,7 @@
 #include "desktop/shell/message_names.hpp"
 #include "desktop/shell/shell.hpp"
 #include "desktop/shell/shell_services.hpp"
+#include "desktop/tests/support/fake_apo.hpp"
 
 namespace pexlor::desktop::testing {
 
@@ -191,6 +192,7 @@ struct ShellFixture {
             ApoStatus{},
         };
         parts.clock = clock;
+        parts.apo = apo.ports();
         shell = std::make_shared<Shell>(std::move(parts));
         if (app_set) shell->app.set(app);
     }
@@ -220,6 +222,7 @@ struct ShellFixture {
     std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
     std::shared_ptr<FakeApp> app = std::make_shared<FakeApp>();
     std::shared_ptr<RecordingServices> services = std::make_shared<RecordingServices>();
+    FakeApo apo;  // an empty registry over real files
     std::shared_ptr<Shell> shell;
 };
 
