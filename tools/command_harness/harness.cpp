@@ -16,12 +16,15 @@
 #include "desktop/app/app_config.hpp"
 #include "desktop/commands/dispatcher.hpp"
 #include "desktop/commands/rejections.hpp"
+#include "desktop/shell/apo_control.hpp"
 #include "desktop/shell/bridge.hpp"
+#include "desktop/shell/exit_cleanup.hpp"
 #include "desktop/shell/message_names.hpp"
 #include "desktop/shell/publication.hpp"
 #include "desktop/shell/shell_payloads.hpp"
 #include "desktop/update/update_runs.hpp"
 #include "overlay/log/logging.hpp"
+#include "tools/command_harness/harness_apo.hpp"
 
 namespace pexlor::tools {
 
@@ -237,6 +240,9 @@ public:
         std::lock_guard lock(mutex_);
         opener_error_ = std::move(error);
     }
+    // The program's own exit clean-up and radar switch.
+    void shutdown(desktop::Shell& shell) override { desktop::shutdown(shell); }
+    void toggle_audio_overlay(desktop::Shell& shell) override { desktop::toggle_audio_overlay(shell); }
 
     HarnessDialogs dialogs;
 
@@ -302,11 +308,14 @@ int run_command_harness(std::istream& input, std::ostream& stream) {
     g_overlay_watch = &watch;
     auto [wake_sender, wake_receiver] = overlay::make_channel<desktop::Wake>();
 
-    auto shell = std::make_shared<desktop::Shell>(desktop::ShellParts{
+    HarnessApo apo([&output](const nlohmann::json& line) { output.line(line); });
+    desktop::ShellParts parts{
         // A thread id of its own so the handle calls the wake after each send.
         overlay::OverlayHandle(std::move(command_sender), std::move(event_receiver), std::nullopt, 1,
                                print_sent_commands),
-        tray, open_store(), desktop::ApoStatus{}});
+        tray, open_store(), desktop::ApoStatus{}};
+    parts.apo = apo.ports();
+    auto shell = std::make_shared<desktop::Shell>(std::move(parts));
     desktop::record_switch_baseline(*shell);
     desktop::resync_overlay(*shell);
     shell->app.set(app);
@@ -335,6 +344,11 @@ int run_command_harness(std::istream& input, std::ostream& stream) {
                                             app, shell, services};
             if (!desktop::invoke_dispatcher(request))
                 request.responder.reject(desktop::command_not_found_error(request.name));
+        } else if (line.contains("apoInstall") && line["apoInstall"].is_string()) {
+            apo.set_install(line["apoInstall"].get<std::string>());
+            desktop::refresh_apo_status(*shell);
+        } else if (line.contains("programFiles") && line["programFiles"].is_string()) {
+            apo.set_program_files(line["programFiles"].get<std::string>());
         } else if (line.contains("openerFails")) {
             const auto& error = line["openerFails"];
             services->set_opener_error(error.is_string() ? std::optional(error.get<std::string>()) : std::nullopt);
@@ -359,7 +373,7 @@ int run_command_harness(std::istream& input, std::ostream& stream) {
                                                                      : std::nullopt);
         } else {
             output.line({{"rejected", "a line needs \"command\", \"overlayEvent\" or \"trayAction\" as text, "
-                                      "\"dialogAnswer\" or \"openerFails\""}});
+                                      "\"dialogAnswer\", \"openerFails\", \"apoInstall\" or \"programFiles\""}});
         }
     }
 
