@@ -56,9 +56,11 @@ bool lies_inside(std::string_view path, std::string_view folder) {
     return (separator == '\\' || separator == '/') && same_path(path.substr(0, folder.size()), folder);
 }
 
-// Only a program the user cannot have put there is started elevated: a
-// regular file whose real path is under a Program Files folder the system names.
-bool in_protected_folder(audio::ApoPorts& apo, const std::string& program) {
+}  // namespace
+
+// Only a program the user cannot have put there is started elevated: its
+// real path is under a Program Files folder the system names.
+bool in_protected_folder(const audio::ApoPorts& apo, const std::string& program) {
     const auto real = apo.files->final_path(program);
     if (!real) return false;
     for (const auto& folder : apo.shell->program_files_folders()) {
@@ -68,8 +70,6 @@ bool in_protected_folder(audio::ApoPorts& apo, const std::string& program) {
     }
     return false;
 }
-
-}  // namespace
 
 nlohmann::json save_custom_eq_profile(Shell& shell, const std::string& name, std::int32_t preamp,
                                       std::span<const std::int32_t> gains) {

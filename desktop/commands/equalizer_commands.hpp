@@ -8,6 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "desktop/audio/apo_ports.hpp"
+
 namespace pexlor::desktop {
 
 class CommandCall;
@@ -18,6 +20,9 @@ inline constexpr std::size_t kMaxCustomProfiles = 100;
 // The answer object of audio_save_custom_profile.
 nlohmann::json save_custom_eq_profile(Shell& shell, const std::string& name, std::int32_t preamp,
                                       std::span<const std::int32_t> gains);
+
+// The program's final path (links resolved) lies inside a Program Files folder.
+bool in_protected_folder(const audio::ApoPorts& apo, const std::string& program);
 
 void handle_audio_list_devices(CommandCall& call);
 void handle_audio_set_enabled(CommandCall& call);
