@@ -238,6 +238,46 @@ test('the Radar page\'s size and switch reach the store', async (t) => {
   await eventually('the radar off again', () => storedSettings()?.audio?.overlayEnabled === false);
 });
 
+// Equalizer APO as run-e2e.sh fakes it in the prefix: its registry key names
+// a folder with the DSP library and a config folder holding the user's config.txt.
+const APO_CONFIG = process.env.PEXLOR_E2E_APO_CONFIG;
+
+test('the equalizer reaches Equalizer APO\'s config folder and the device list answers', async (t) => {
+  const call = (command, args = {}) => page.evaluate(([c, a]) => window.__PEXLOR_HOST__.invoke(c, a), [command, args]);
+  const listed = await call('audio_list_devices');
+  assert.ok(Array.isArray(listed.devices), JSON.stringify(listed));
+  t.diagnostic(`audio_list_devices under Wine: ${JSON.stringify(listed)}`);
+  if (!APO_CONFIG) {
+    assert.deepEqual(await call('audio_set_enabled', { enabled: true }), { error: 'Equalizer APO is not installed.' });
+    return;
+  }
+  const configTxt = path.join(APO_CONFIG, 'config.txt');
+  const before = fs.readFileSync(configTxt, 'latin1');
+  assert.deepEqual(await call('audio_set_enabled', { enabled: true }), { success: true });
+  assert.deepEqual(await call('audio_apply_profile', { id: 'combat' }), { success: true });
+  assert.deepEqual(await call('audio_set_effect', { effect: 'limiter', enabled: true, value: -40 }), { success: true });
+  assert.equal(fs.readFileSync(configTxt, 'latin1'),
+    `${before}\n# >>> Pexlor Audio\nInclude: pexlor.txt\n# <<< Pexlor Audio\n`, 'the user\'s CR LF text stays, the block follows');
+  const own = fs.readFileSync(path.join(APO_CONFIG, 'pexlor.txt'), 'utf8');
+  assert.match(own, /^# Pexlor Audio - generated configuration\n# Pexlor Audio - Combat Clarity\n/);
+  assert.match(own, /\n# Threshold: -24dB \| Smooth knee prevents harsh artifacts\n/);
+  await eventually('the store\'s equalizer keys', () => {
+    const audio = storedSettings()?.audio;
+    return audio && audio.enabled === true && audio.profile === 'combat' && audio.limiterDb === -24;
+  });
+  // The page shows what the program detected.
+  await page.click('.rail-button[data-view="audio"]');
+  await page.click('#audio-mode-advanced');
+  await page.waitForFunction(() => App.state.audioStatus?.apo?.installed === true);
+  await page.waitForFunction(() => /Config writes are scoped to the Pexlor include block/.test(document.getElementById('audio-apo-status').textContent));
+  await page.click('#audio-mode-standard');
+  // Unsafe targets are not opened: the config folder is real, the configurator is outside Program Files.
+  assert.deepEqual(await call('audio_open_configurator'), {
+    error: 'The Equalizer APO Configurator in C:\\PexlorApoTest\\EqualizerAPO is not in a protected folder, so it was not started.',
+  });
+  // The block stays in force until Quit, whose clean-up run-e2e.sh checks.
+});
+
 test('the magnifier lists another program\'s window and, switched on over it, says why it cannot capture', async () => {
   const listed = await eventually('the helper window in the source list', async () => {
     const sources = await page.evaluate(() => window.__PEXLOR_HOST__.invoke('magnifier_list_sources'));

@@ -19,6 +19,16 @@ trap '"$root/tools/wine/wine-session.sh" stop "$WINEPREFIX"' EXIT
 export PEXLOR_BROWSER="$root/tests/e2e/record-launch.sh" PEXLOR_E2E_LAUNCH_FILE="$work/launch.txt" PEXLOR_LOG=debug
 # Nothing listens on port 9 here: update checks fail on loopback instead of leaving the machine.
 export PEXLOR_UPDATE_ENDPOINT='https://127.0.0.1:9/api/update/{{target}}/{{arch}}/{{current_version}}'
+# Equalizer APO faked inside the prefix (never the machine's): its key, the DSP
+# library, a configurator outside Program Files and the user's own CR LF config.txt.
+apo_folder="$WINEPREFIX/drive_c/PexlorApoTest/EqualizerAPO"
+mkdir -p "$apo_folder/config"
+printf 'dll' >"$apo_folder/EqualizerAPO64.dll"
+printf 'exe' >"$apo_folder/Configurator.exe"
+printf 'Preamp: -1 dB\r\n' >"$apo_folder/config/config.txt"
+rm -f "$apo_folder/config/pexlor.txt" "$apo_folder/config/pexlor.txt.bak"
+wine reg add 'HKLM\SOFTWARE\EqualizerAPO' /v InstallPath /t REG_SZ /d 'C:\PexlorApoTest\EqualizerAPO' /f >/dev/null 2>&1
+export PEXLOR_E2E_APO_CONFIG="$apo_folder/config"
 wine "$build/desktop/pexlor.exe" >"$work/pexlor.log" 2>&1 &
 pexlor=$!
 # Another program's windows for the magnifier's source list and its lens.
@@ -56,6 +66,17 @@ elif [ "$code" != 0 ]; then
   status=1
 else
   echo "e2e: pexlor.exe exited with 0 after Quit in its tray menu"
+fi
+# Quit's clean-up took the include block out and left the user's text as it was.
+if [ "$(od -An -c "$apo_folder/config/config.txt" | tr -s ' ')" != "$(printf 'Preamp: -1 dB\r\n\n' | od -An -c | tr -s ' ')" ]; then
+  echo "e2e: config.txt after Quit:" >&2
+  cat -A "$apo_folder/config/config.txt" >&2
+  status=1
+elif ! grep -qx 'Preamp: 0 dB' "$apo_folder/config/pexlor.txt"; then
+  echo "e2e: pexlor.txt was not disarmed on Quit" >&2
+  status=1
+else
+  echo "e2e: Quit removed the Equalizer APO include block"
 fi
 if [ "$status" != 0 ]; then
   echo "--- pexlor.exe log" >&2
