@@ -184,6 +184,7 @@ test('the cursor commands make designs, hand them to the pointer and put it back
       { pointer: 'apply', size: 128, frames: 1, hotspot: [64, 64] },
       { pointer: 'restore' },
       { pointer: 'restore' },
+      { pointer: 'restore' }, // Quit's exit clean-up
     ]);
     const dialogs = output.filter((o) => 'dialog' in o).map((o) => o.dialog.title);
     assert.deepEqual(dialogs, ['Import a cursor image', 'Import a cursor image']);
