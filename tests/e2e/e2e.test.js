@@ -522,6 +522,53 @@ test('Add / Import opens the native dialog, and cancelling it answers null', asy
   await eventually('the dialog to close', () => windowsTitled('Add or import a crosshair').length === 0);
 });
 
+// The status panel's network and frame-rate rows under Wine. The ping host
+// is loopback in the very command that turns the rows on, so nothing is ever
+// sent to the default public host. Wine's trace session opens no trace, and
+// its window capture is unsupported: the frame rate falls back, and fails,
+// without a notice and without retrying the session within 10 s.
+test('the status rows ping loopback and the frame rate falls back quietly', async (t) => {
+  const logFile = path.join(path.dirname(LAUNCH_FILE), 'pexlor.log');
+  const lines = (text) => fs.readFileSync(logFile, 'utf8').split('\n').filter((line) => line.includes(text));
+  const fallback = 'accurate FPS unavailable, using capture fallback: OpenTraceW failed';
+  const watcher = 'could not start the FPS watcher: ';
+  const before = { fallback: lines(fallback).length, watcher: lines(watcher).length };
+  // Another program's window in front: the fallback's candidate.
+  const helper = execFileSync('xdotool', ['search', '--onlyvisible', '--name', '^Pexlor capture helper$'], { encoding: 'utf8' })
+    .split('\n').filter(Boolean)[0];
+  execFileSync('timeout', ['10', 'xdotool', 'windowfocus', '--sync', helper]);
+  await page.evaluate(() => {
+    window.fpsPing = { metrics: [], notices: [] };
+    const host = window.__PEXLOR_HOST__;
+    host.listen('status:metrics', (e) => window.fpsPing.metrics.push(e.payload));
+    host.listen('state:changed', (e) => window.fpsPing.metrics.push(e.payload.statusMetrics));
+    host.listen('notice', (e) => window.fpsPing.notices.push(e.payload.message));
+  });
+  const started = Date.now();
+  const rows = { enabled: true, showFps: true, showConnection: true, showPing: true, showLoss: true };
+  await page.evaluate((status) => window.__PEXLOR_HOST__.invoke('settings_update', { partial: { status } }),
+    { ...rows, pingHost: ' 127.0.0.1 ', pingIntervalMs: 500 });
+  const metrics = await eventually('a metrics event with loopback figures', () => page.evaluate(() =>
+    window.fpsPing.metrics.find((m) => m && m.network && m.network.online && m.network.target === '127.0.0.1' &&
+      typeof m.network.pingMs === 'number' && m.network.lossPct === 0)));
+  t.diagnostic(`metrics: ${JSON.stringify(metrics)}`);
+  assert.equal(metrics.network.icmpBlocked, false);
+
+  await new Promise((resolve) => setTimeout(resolve, Math.max(0, 45000 - (Date.now() - started))));
+  const failures = lines(fallback).slice(before.fallback);
+  const times = failures.map((line) => Date.parse(line.slice(0, 24)));
+  t.diagnostic(`in 45 s: ${failures.length} "OpenTraceW failed" warnings, ${lines(watcher).length - before.watcher} watcher warnings`);
+  assert.ok(failures.length >= 1 && failures.length <= 3, failures.join('\n'));
+  for (let i = 1; i < times.length; i++) assert.ok(times[i] - times[i - 1] >= 10000, failures.join('\n'));
+  assert.equal(lines(watcher).length - before.watcher, 1, 'the failed capture is logged once');
+  assert.deepEqual(await page.evaluate(() => window.fpsPing.notices), []);
+  const last = await page.evaluate(() => window.fpsPing.metrics.filter(Boolean).at(-1));
+  assert.equal(last.fps, null, 'no capture under Wine, so no figure');
+
+  await page.evaluate((status) => window.__PEXLOR_HOST__.invoke('settings_update', { partial: { status } }),
+    Object.fromEntries(Object.keys(rows).map((key) => [key, false])));
+});
+
 test('closing the page is the close request', async () => {
   assert.deepEqual(page.problems, []);
   await page.close();
