@@ -6,6 +6,7 @@
 #include <evntcons.h>
 #include <evntrace.h>
 
+#include <bit>
 #include <cstring>
 #include <expected>
 
@@ -38,11 +39,7 @@ using StartResult = std::expected<TRACEHANDLE, std::string>;
 
 std::shared_ptr<spdlog::logger> fps_log() { return pexlor::log::logger("pexlor_overlay::fps"); }
 
-GUID to_guid(const ProviderGuid& provider) {
-    GUID guid;
-    std::memcpy(&guid, &provider, sizeof guid);
-    return guid;
-}
+GUID to_guid(const ProviderGuid& provider) { return std::bit_cast<GUID>(provider); }
 
 EVENT_TRACE_PROPERTIES* properties(std::vector<std::uint64_t>& block) {
     return reinterpret_cast<EVENT_TRACE_PROPERTIES*>(block.data());
@@ -57,9 +54,8 @@ void stop_session(const std::wstring& name) {
 
 void WINAPI on_present_event(PEVENT_RECORD record) {
     if (record == nullptr) return;
-    ProviderGuid provider;
-    std::memcpy(&provider, &record->EventHeader.ProviderId, sizeof provider);
-    count_present_event(*static_cast<PresentCounters*>(record->UserContext), provider,
+    count_present_event(*static_cast<PresentCounters*>(record->UserContext),
+                        std::bit_cast<ProviderGuid>(record->EventHeader.ProviderId),
                         record->EventHeader.EventDescriptor.Id, record->EventHeader.ProcessId);
 }
 

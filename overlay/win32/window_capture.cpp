@@ -227,12 +227,12 @@ public:
     }
     ~DuplicationFrameCounter() override {
         shared_->stop = true;
-        if (thread_.joinable()) thread_.join();  // within one acquire timeout
+        if (thread_) thread_->join();  // within one acquire timeout
     }
     std::expected<void, std::string> start() {
         auto thread = NamedThread::spawn("pexlor-fps-capture", kDefaultThreadStack, [shared = shared_] { count(*shared); });
         if (!thread) return std::unexpected("could not subscribe to FPS frames: " + thread.error());
-        thread_ = std::move(*thread);
+        thread_.emplace(std::move(*thread));
         return {};
     }
     std::uint64_t frames() const override { return shared_->frames.load(std::memory_order_relaxed); }
@@ -271,7 +271,7 @@ private:
     }
 
     std::shared_ptr<Shared> shared_;
-    NamedThread thread_;
+    std::optional<NamedThread> thread_;
 };
 
 // The output showing a window, with its adapter.

@@ -40,7 +40,9 @@ TEST(PresentTrace, PropertiesBlockHoldsTheRealTimeSessionAndItsName) {
     EXPECT_EQ(std::memcmp(bytes.data() + 120, name.c_str(), (name.size() + 1) * 2), 0);
     for (std::size_t i = 120; i < bytes.size(); ++i) checked[i] = true;
     for (std::size_t i = 0; i < 120; ++i)
-        if (!checked[i]) EXPECT_EQ(bytes[i], 0) << "byte " << i;
+        if (!checked[i]) {
+            EXPECT_EQ(bytes[i], 0) << "byte " << i;
+        }
     EXPECT_EQ(bytes[120 + name.size() * 2], 0);
     EXPECT_EQ(bytes[121 + name.size() * 2], 0);
 }
