@@ -1425,7 +1425,10 @@
     $('status-hotkey').textContent = hotkeyText(state.settings.hotkeyStatus);
     $('status-enabled').checked = s.enabled;
     for (const [id, key] of STATUS_CHECKS) $(id).checked = s[key];
-    $('status-ping-host').value = s.pingHost;
+    // A snapshot must not wipe a host being typed: its change event would
+    // then find nothing changed and send nothing.
+    const host = $('status-ping-host');
+    if (document.activeElement !== host) host.value = s.pingHost;
     $('status-ping-interval').value = String(s.pingIntervalMs);
     $('status-corner').value = s.corner;
     for (const [id, key, , , label] of STATUS_SLIDERS) {
@@ -1455,8 +1458,9 @@
     $('status-corner').addEventListener('change', (e) => sendStatus({ corner: e.target.value }));
     for (const [id, key] of STATUS_CHECKS) $(id).addEventListener('change', (e) => sendStatus({ [key]: e.target.checked }));
     $('status-ping-host').addEventListener('change', (e) => {
-      const host = e.target.value.trim();
-      sendStatus({ pingHost: host === '' ? DEFAULT_PING_HOST : host });
+      const host = e.target.value.trim() || DEFAULT_PING_HOST;
+      sendStatus({ pingHost: host });
+      e.target.value = host;
     });
     $('status-ping-interval').addEventListener('change', (e) => {
       sendStatus({ pingIntervalMs: clampNumber(e.target.value, 500, 5000, 1000) });

@@ -560,7 +560,7 @@ test('the Magnifier page lists a second program\'s window; choosing it and a zoo
   }
 });
 
-test('the Status page\'s switch, Ping row and host reach the store, and the preview shows the program\'s ping', async (t) => {
+test('the Status page\'s switch, Ping row and host 127.0.0.1 reach the store', async () => {
   await page.click('.rail-button[data-view="status"]');
   if (await page.$eval('#status-network', (n) => n.hidden)) await page.click('#status-network-toggle');
   if (!(await page.$eval('#status-enabled', (n) => n.checked))) await page.click('#status-enabled');
@@ -572,7 +572,9 @@ test('the Status page\'s switch, Ping row and host reach the store, and the prev
     return s && s.enabled === true && s.showPing === true && s.pingHost === '127.0.0.1' && s;
   });
   assert.equal(status.pingIntervalMs, 1000);
+});
 
+test('the Status preview shows a ping in ms from the program\'s own status:metrics', async (t) => {
   const ping = await eventually('a ping in the preview', async () => {
     const line = await page.$$eval('#status-mock-body .status-row', (rows) => rows.map((r) => r.textContent)
       .find((text) => text.startsWith('Ping')));
@@ -611,7 +613,7 @@ test('the Home page\'s crosshair switch turns the overlay on, in the store and a
   assert.ok(changed > 20, `${changed} pixels changed at the centre`);
 });
 
-test('the Settings page: the theme switch and recorded hotkeys reach the store', async (t) => {
+test('the Settings page: the theme switch and a recorded Ctrl+K reach the store', async () => {
   await page.click('.rail-button[data-view="settings"]');
   await page.click('#set-theme');
   assert.equal(await page.evaluate(() => document.documentElement.dataset.theme), 'light');
@@ -621,16 +623,19 @@ test('the Settings page: the theme switch and recorded hotkeys reach the store',
   await page.keyboard.press('Control+k');
   assert.equal(await page.$eval('#hotkey-toggle', (n) => n.textContent), 'Ctrl+K');
   await eventually('Ctrl+K in the store file', () => storedSettings()?.hotkeyToggle === 'Ctrl+K');
-
-  if (!(await served('audio_update', { partial: {} }))) {
-    t.skip('the program does not serve audio_update yet: the radar hotkey is not stored');
-  } else {
-    await page.click('#hotkey-audio');
-    await page.keyboard.press('Alt+r');
-    await eventually('Alt+R in the store file', () => storedSettings()?.audio?.hotkeyAudio === 'Alt+R');
-  }
   await page.click('#set-theme');
   await eventually('the dark theme back', () => storedSettings()?.theme === 'dark');
+});
+
+test('the Settings page\'s recorded radar hotkey reaches the store through audio_update', async (t) => {
+  if (!(await served('audio_update', { partial: {} }))) {
+    t.skip('the program does not serve audio_update yet');
+    return;
+  }
+  await page.click('.rail-button[data-view="settings"]');
+  await page.click('#hotkey-audio');
+  await page.keyboard.press('Alt+r');
+  await eventually('Alt+R in the store file', () => storedSettings()?.audio?.hotkeyAudio === 'Alt+R');
 });
 
 test('closing the page is the close request', async () => {

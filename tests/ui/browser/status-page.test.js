@@ -54,6 +54,21 @@ test('every change sends the whole section with its one key changed', async () =
   });
 });
 
+test('a host being typed survives a snapshot and is sent on Enter', async () => {
+  await openStatus({ state: snapshot({ settings: { status: STORED } }) }, async ({ page, mock }) => {
+    await page.click('#status-network-toggle');
+    await page.fill('#status-ping-host', '127.0.0.1');
+    await mock.emit('state:changed', snapshot({ settings: { status: { ...STORED, showLoss: true } } }));
+    assert.equal(await page.$eval('#status-ping-host', (n) => n.value), '127.0.0.1');
+    await page.press('#status-ping-host', 'Enter');
+    await page.waitForFunction(() => window.__pexlorMock.calls.some((c) => c.command === 'settings_update'));
+    assert.deepEqual(await lastStatus(mock), { ...STORED, showLoss: true, pingHost: '127.0.0.1' });
+    await page.click('#status-corner');
+    await mock.emit('state:changed', snapshot({ settings: { status: STORED } }));
+    assert.equal(await page.$eval('#status-ping-host', (n) => n.value), '9.9.9.9', 'once left, the snapshot shows');
+  });
+});
+
 test('the sliders preview while they move and send on release', async () => {
   await openStatus({ state: snapshot({ settings: { status: STORED } }) }, async ({ page, mock }) => {
     const mock$ = () => page.$eval('#status-mock', (n) => [n.style.fontSize, n.style.opacity]);
