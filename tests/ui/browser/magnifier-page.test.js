@@ -70,6 +70,19 @@ test('a refused first listing leaves Auto alone', async () => {
   });
 });
 
+test('a refused first state leaves the source list to its refresh button', async () => {
+  await session.withPage('/index.html', { rejections: { state_get: 'no' }, answers: { magnifier_list_sources: SOURCES } }, async ({ page }) => {
+    await page.waitForFunction(() => window.__pexlorMock.calls.some((c) => c.command === 'state_get'));
+    await page.waitForTimeout(50);
+    const listings = () => page.evaluate(() => window.__pexlorMock.calls.filter((c) => c.command === 'magnifier_list_sources').length);
+    assert.equal(await listings(), 0);
+    await page.click('.rail-button[data-view="magnifier"]');
+    await page.click('#magnifier-source-refresh');
+    await page.waitForFunction(() => document.querySelectorAll('#magnifier-source option').length === 3);
+    assert.equal(await listings(), 1);
+  });
+});
+
 test('labels, following, the ring and its colour', async () => {
   await openMagnifier({}, async ({ page, mock }) => {
     assert.deepEqual([await text(page, 'magnifier-zoom-value'), await text(page, 'magnifier-size-value'),

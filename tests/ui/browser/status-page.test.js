@@ -114,6 +114,19 @@ test('the network section opens from the stored choice and stores each toggle', 
     await page.click('.rail-button[data-view="status"]');
     await page.click('#status-network-toggle');
     assert.deepEqual(await open(page), ['false', true, '0']);
+
+    // Storage that cannot be reached: closed, and the toggle still works.
+    await page.click('#status-network-toggle');
+    await page.context().addInitScript(() => {
+      Object.defineProperty(window, 'localStorage', { get() { throw new DOMException('denied', 'SecurityError'); } });
+    });
+    await page.reload();
+    await appReady(page);
+    await page.click('.rail-button[data-view="status"]');
+    const shown = () => page.evaluate(() => document.getElementById('status-network').hidden);
+    assert.equal(await shown(), true);
+    await page.click('#status-network-toggle');
+    assert.equal(await shown(), false);
   });
 });
 
