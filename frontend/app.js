@@ -830,8 +830,24 @@
     canvas.style.height = `${Math.max(1, round(cssH))}px`;
   }
 
+  // One render-all composes the same crosshair for the preview and the Home
+  // tile; the last result is kept while everything it was made from is equal.
+  let lastComposed = { key: null, result: null };
+
+  function compositionKey(profile) {
+    const s = state.settings;
+    return [profile.pixels, profile.width, profile.height, Boolean(profile.animation),
+      s.thickness, s.colorMask, s.outline, s.outlineColor, s.gap];
+  }
+
   function buildCrosshairRaster(profile) {
-    return composeCrosshair(profile, state.settings);
+    if (!profile) return null;
+    const key = compositionKey(profile);
+    const last = lastComposed.key;
+    if (last && key.every((v, i) => v === last[i])) return lastComposed.result;
+    const result = composeCrosshair(profile, state.settings);
+    lastComposed = { key, result };
+    return result;
   }
 
   const PREVIEW_MAX_CSS = 800;

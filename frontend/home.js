@@ -11,7 +11,6 @@
   const RING_LIMIT = 0.86;
   const UNSIZED_BOX = 240;
   const RESIZE_DELAY_MS = 80;
-  const SHAPES = ['ring', 'cross', 'square'];
 
   const isObject = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
   const finiteOr = (v, fallback) => (typeof v === 'number' && Number.isFinite(v) ? v : fallback);
@@ -80,9 +79,8 @@
     const look = App.ringLook();
     const scale = w / raster.width;
     const size = Math.min((2 * look.radius + look.stroke) * scale, RING_LIMIT * Math.min(box.w, box.h));
-    const shape = SHAPES.includes(look.shape) ? look.shape : 'ring';
     ring.hidden = false;
-    App.styleRing(ring, { ...look, shape, size, stroke: Math.max(1, look.stroke * scale) });
+    App.styleRing(ring, { ...look, size, stroke: Math.max(1, look.stroke * scale) });
   }
 
   function renderCursor() {

@@ -102,16 +102,22 @@ async function main() {
     const homeRender = (profiles, activeProfileId, settings) => s.page.evaluate(([p, active, extra, state]) => {
       Object.assign(App.state, { profiles: p, activeProfileId: active });
       Object.assign(App.state.settings, state.settings, extra);
-      const times = [];
+      // Alternating the gap makes every render compose afresh, as after a change.
+      const fresh = [];
+      const kept = [];
       for (let i = 0; i < 11; i++) {
-        const t0 = performance.now();
+        App.state.settings.gap = i % 2;
+        let t0 = performance.now();
         Home.render();
-        times.push(performance.now() - t0);
+        fresh.push(performance.now() - t0);
+        t0 = performance.now();
+        Home.render();
+        kept.push(performance.now() - t0);
       }
-      return times;
+      return { fresh, kept };
     }, [profiles, activeProfileId, settings, base]);
     const plain = await homeRender(builtins, builtins[0].id, { thickness: 0, dynamicEnabled: true });
-    console.log(`Home.render with the ${builtins.length} built-ins: ${text(plain)} ms (best / median)`);
+    console.log(`Home.render with the ${builtins.length} built-ins: ${text(plain.fresh)} ms composing, ${text(plain.kept)} ms with the preview's composition kept (best / median)`);
     const big = await s.page.evaluate(() => {
       const r = Raster.createRaster(512, 512);
       Raster.drawShape(r, 'cross', [255, 255, 255, 255], { size: 200, thickness: 16, gap: 64 });
@@ -119,7 +125,7 @@ async function main() {
       return { id: 'big', name: 'big', width: 512, height: 512, pixels: Raster.rasterToBase64(r), animation: null };
     });
     const heavy = await homeRender([...builtins, big], 'big', { thickness: 12, dynamicEnabled: true });
-    console.log(`Home.render with a 512 × 512 active crosshair at thickness 12: ${text(heavy)} ms (best / median)`);
+    console.log(`Home.render with a 512 × 512 active crosshair at thickness 12: ${text(heavy.fresh)} ms composing, ${text(heavy.kept)} ms with the preview's composition kept (best / median)`);
     if (s.problems.length) console.log(`page problems: ${s.problems.join('; ')}`);
   } finally {
     await s.close();
