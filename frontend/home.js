@@ -131,7 +131,7 @@
     const model = App.statusModel(s, App.activeProfile);
     App.renderStatusMock({
       mock: $('home-status-mock'), head: $('home-status-head'), rule: $('home-status-rule'), body: $('home-status-body'),
-    }, s, model, true);
+    }, s, model, !s.compact);
   }
 
   // A tile that fails is reported and leaves the tiles after it drawn.

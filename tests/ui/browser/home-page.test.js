@@ -180,7 +180,8 @@ test('the magnifier, cursor and status tiles follow the state', async () => {
     assert.equal(await page.$eval('#home-magnifier-mini', (n) => n.querySelector('input')), null, 'no switch');
     assert.equal(await page.$eval('#home-status-body', (n) => n.textContent),
       'Cross  |  Appearance ON  |  Magnifier ON  |  Radar OFF  |  Cursor OFF  |  FPS   7');
-    assert.equal(await page.$eval('#home-status-mock', (n) => n.classList.contains('compact')), true);
+    assert.deepEqual(await page.evaluate(() => [document.getElementById('home-status-mock').classList.contains('compact'),
+      document.getElementById('home-status-head').hidden]), [true, true], 'one line: the name leads the line, not a head');
 
     // The cursor tile shows the Cursor page's picture, or the arrow without one.
     const cursorTile = () => page.evaluate(() => {
