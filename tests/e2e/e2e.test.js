@@ -562,13 +562,15 @@ test('the Magnifier page lists a second program\'s window; choosing it and a zoo
     assert.equal((await page.$$eval('#magnifier-source option', (l) => l.map((o) => o.textContent)))[0], 'Auto');
     t.diagnostic(`listed: ${JSON.stringify(option)}`);
     await page.selectOption('#magnifier-source', option[0]);
+    // The snapshot answering the choice would put the slider back.
+    await page.waitForFunction((id) => App.state.settings.magnifierSourceId === id, option[0]);
     await slideTo('magnifier-zoom', 3.5);
-    assert.equal(await page.$eval('#magnifier-zoom-value', (n) => n.textContent), '3.5×');
     await eventually('the source and the zoom in the store file', () => {
       const settings = storedSettings();
       return settings && settings.magnifierSourceId === option[0] && settings.magnifierSourceName === option[1]
         && settings.magnifierZoom === 3.5;
     });
+    await page.waitForFunction(() => document.getElementById('magnifier-zoom-value').textContent === '3.5×');
   } finally {
     notepad.kill();
   }
@@ -577,8 +579,12 @@ test('the Magnifier page lists a second program\'s window; choosing it and a zoo
 test('the Status page\'s switch, Ping row and host 127.0.0.1 reach the store', async () => {
   await page.click('.rail-button[data-view="status"]');
   if (await page.$eval('#status-network', (n) => n.hidden)) await page.click('#status-network-toggle');
-  if (!(await page.$eval('#status-enabled', (n) => n.checked))) await page.click('#status-enabled');
-  if (!(await page.$eval('#status-show-ping', (n) => n.checked))) await page.click('#status-show-ping');
+  // Each change sends the whole section from the page's copy: one at a time,
+  // each once stored, so no snapshot in flight takes an earlier one back.
+  for (const [id, key] of [['status-enabled', 'enabled'], ['status-show-ping', 'showPing']]) {
+    if (!(await page.$eval(`#${id}`, (n) => n.checked))) await page.click(`#${id}`);
+    await eventually(`${key} in the store file`, () => storedSettings()?.status?.[key] === true);
+  }
   await page.fill('#status-ping-host', '127.0.0.1');
   await page.press('#status-ping-host', 'Enter');
   const status = await eventually('the status section in the store file', () => {
