@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <utility>
 
+#include "core/common/white_space.hpp"
 #include "overlay/engine/capture_sources.hpp"
+#include "overlay/engine/frame_rate.hpp"
 #include "overlay/engine/hotkeys.hpp"
 #include "overlay/engine/magnifier_capture.hpp"
 #include "overlay/log/logging.hpp"
@@ -120,19 +122,42 @@ void apply_binds(OverlayState& state, std::vector<OverlayBind> binds, const Comm
     if (state.showing_bind && state.showing_bind->index >= state.binds.size()) state.showing_bind.reset();
 }
 
-void apply_status(OverlayState& state, StatusPanelSettings settings) {
+void clear_network(OverlayState& state) {
+    if (!state.status.network) return;
+    state.status.network.reset();
+    state.status_dirty = state.metrics_dirty = true;
+}
+
+// A monitor for the same trimmed host and interval keeps running.
+void follow_ping_settings(OverlayState& state, const CommandContext& context) {
+    const auto& s = state.status;
+    if (!(s.enabled && (s.showConnection || s.showPing || s.showLoss))) {
+        state.net_monitor.reset();
+        clear_network(state);
+        return;
+    }
+    std::string host(core::trim_white_space(s.pingHost));
+    const std::uint32_t interval = ping_interval_ms(s.pingIntervalMs);
+    if (state.net_monitor && state.net_monitor->host() == host && state.net_monitor->interval_ms() == interval) return;
+    state.net_monitor.reset();
+    clear_network(state);
+    auto started = context.net != nullptr ? context.net->start_monitor(std::move(host), interval)
+                                          : std::unexpected(std::string("no network service"));
+    if (!started) {
+        pexlor::log::logger("pexlor_overlay")->warn("could not start the network monitor: {}", started.error());
+        return;
+    }
+    state.net_monitor.emplace(std::move(*started));
+}
+
+void apply_status(OverlayState& state, StatusPanelSettings settings, const CommandContext& context) {
     auto network = std::move(state.status.network);
     const auto fps = state.status.fps;
     state.status = std::move(settings);
     state.status.network = std::move(network);
     state.status.fps = fps;
-    const bool monitor_wanted =
-        state.status.enabled && (state.status.showConnection || state.status.showPing || state.status.showLoss);
-    // A wanted monitor is started by the ping service, which plugs in here.
-    if (!monitor_wanted && state.status.network) {
-        state.status.network.reset();
-        state.metrics_dirty = true;
-    }
+    follow_ping_settings(state, context);
+    refresh_fps_source(state, context);
     state.status_dirty = true;
 }
 
@@ -156,12 +181,15 @@ void apply_overlay_command(OverlayState& state, OverlayCommand command, const Co
                    [&](command::SetAppearance& c) { state.appearance = std::move(c.appearance); },
                    [&](command::SetRing& c) { apply_ring(state, c.ring, context); },
                    [&](command::SetRingInput& c) { state.ring_keys_held = c.held; },
-                   [&](command::SetMagnifier& c) { apply_magnifier(state, std::move(c.settings), context); },
+                   [&](command::SetMagnifier& c) {
+                       apply_magnifier(state, std::move(c.settings), context);
+                       refresh_fps_source(state, context);
+                   },
                    [&](command::SetHotkeys& c) { apply_hotkeys(state, std::move(c.hotkeys), context); },
                    [&](command::SetBinds& c) { apply_binds(state, std::move(c.binds), context); },
                    [&](command::SetBindLayout& c) { state.bind_layout = c.layout; },
                    [&](command::SetAudio& c) { state.audio = std::move(c.audio); },
-                   [&](command::SetStatus& c) { apply_status(state, std::move(c.settings)); },
+                   [&](command::SetStatus& c) { apply_status(state, std::move(c.settings), context); },
                    [&](command::TriggerBind& c) { trigger_bind(state, c.id, context.now); },
                    [&](command::Quit&) { state.quit = true; },
                },

@@ -4,6 +4,8 @@
 #include <array>
 #include <chrono>
 
+#include "overlay/engine/frame_rate_ports.hpp"
+#include "overlay/engine/net_monitor.hpp"
 #include "overlay/engine/overlay_messages.hpp"
 #include "overlay/engine/overlay_ports.hpp"
 #include "overlay/engine/overlay_state.hpp"
@@ -18,6 +20,8 @@ struct CommandContext {
     WindowFacts* window_facts = nullptr;
     WindowCaptureService* window_capture = nullptr;
     std::array<WindowHandle, 4> overlay_windows{};  // kept out of the capture while it runs
+    PresentMonitorService* present_monitor = nullptr;
+    NetService* net = nullptr;
 };
 
 void apply_overlay_command(OverlayState& state, OverlayCommand command, const CommandContext& context);

@@ -5,6 +5,7 @@
 #include "overlay/engine/apply_command.hpp"
 #include "overlay/engine/magnifier_capture.hpp"
 #include "overlay/engine/fonts.hpp"
+#include "overlay/engine/frame_rate.hpp"
 #include "overlay/engine/status_panel.hpp"
 #include "overlay/log/logging.hpp"
 
@@ -36,6 +37,19 @@ bool step_frames(double& clock_ms, std::size_t& index, std::size_t count, DelayO
     return changed;
 }
 
+// A changed figure redraws the panel and reports the metrics.
+void copy_network_results(OverlayState& state) {
+    auto& results = *state.net_monitor->results();
+    NetworkMetrics copy;
+    {
+        std::lock_guard guard(results.lock);
+        copy = results.metrics;
+    }
+    if (state.status.network == copy) return;
+    state.status.network = std::move(copy);
+    state.status_dirty = state.metrics_dirty = true;
+}
+
 }  // namespace
 
 std::unique_ptr<OverlayLoop> OverlayLoop::start(OverlayPlatform& platform, OverlayThreadEnds ends) {
@@ -61,6 +75,7 @@ OverlayLoop::OverlayLoop(OverlayPlatform& platform, OverlayThreadEnds ends,
       fonts_folder_(platform_.fonts_folder()),
       renderer_([folder = fonts_folder_] { return bind_font_slot().get(folder); }) {
     state_.previous_pass = platform_.now();
+    state_.frame_rate.start_clocks(state_.previous_pass);
 }
 
 OverlayLoop::~OverlayLoop() { finish(); }
@@ -73,6 +88,8 @@ CommandContext OverlayLoop::command_context() {
     context.now = platform_.now();
     context.window_facts = platform_.window_facts();
     context.window_capture = platform_.window_capture();
+    context.present_monitor = platform_.present_monitor();
+    context.net = platform_.net();
     for (std::size_t i = 0; i < windows_.size(); ++i) context.overlay_windows[i] = windows_[i]->handle();
     return context;
 }
@@ -109,8 +126,9 @@ bool OverlayLoop::run_pass() {
     for (auto& text : alerts) send_event(event::Notice{std::move(text)});
     // 3. Metrics.
     if (state_.metrics_dirty) {
-        StatusMetrics metrics{state_.fps, state_.fps_source,
-                              state_.fps_pid != 0 ? std::optional<std::uint32_t>(state_.fps_pid) : std::nullopt,
+        const auto& rate = state_.frame_rate;
+        StatusMetrics metrics{state_.status.fps, rate.source,
+                              rate.pid != 0 ? std::optional<std::uint32_t>(rate.pid) : std::nullopt,
                               state_.status.network};
         state_.metrics_dirty = false;
         send_event(event::Metrics{std::move(metrics)});
@@ -205,7 +223,8 @@ void OverlayLoop::advance_time() {
         }
     }
 
-    // Frame-rate sampling and the ping monitor's results are read here with those services.
+    frame_rate_upkeep(state_, command_context());
+    if (state_.net_monitor) copy_network_results(state_);
 }
 
 void OverlayLoop::finish() {
@@ -219,6 +238,9 @@ void OverlayLoop::finish() {
     state_.bind_hotkey_ids.clear();
     if (state_.key_watch_installed && platform_.key_watch() != nullptr) platform_.key_watch()->remove();
     state_.key_watch_installed = false;
+    state_.net_monitor.reset();  // told to stop, not waited for
+    release_frame_rate_sources(state_);
+    state_.capture.reset();
     for (std::size_t i = windows_.size(); i-- > 0;) windows_[i].reset();
 }
 

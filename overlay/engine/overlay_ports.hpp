@@ -63,6 +63,8 @@ class HotkeyService;
 class RingKeyWatch;
 class WindowFacts;
 class WindowCaptureService;
+class PresentMonitorService;
+class NetService;
 
 class OverlayPlatform {
 public:
@@ -88,6 +90,8 @@ public:
     virtual RingKeyWatch* key_watch() { return nullptr; }
     virtual WindowFacts* window_facts() { return nullptr; }
     virtual WindowCaptureService* window_capture() { return nullptr; }
+    virtual PresentMonitorService* present_monitor() { return nullptr; }
+    virtual NetService* net() { return nullptr; }
     // GetCursorPos; none when it fails.
     virtual std::optional<std::pair<std::int32_t, std::int32_t>> cursor_position() { return std::nullopt; }
 };

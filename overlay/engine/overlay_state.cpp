@@ -11,16 +11,16 @@ std::optional<std::chrono::milliseconds> choose_wait_timeout(const OverlayState&
     if (state.key_watch_installed || state.magnifier.enabled || state.showing_bind || state.audio.visible ||
         crosshair_animates)
         return milliseconds(16);
-    if (state.ping_monitor_running) return milliseconds(250);
+    if (state.net_monitor) return milliseconds(250);
     if (state.status.enabled && state.status.showFps) return milliseconds(500);
     return std::nullopt;
 }
 
 void clear_fps_figure(OverlayState& state) {
-    const bool shown = state.fps.has_value();
-    state.fps.reset();
-    state.fps_source.reset();
-    state.fps_pid = 0;
+    const bool shown = state.status.fps.has_value();
+    state.status.fps.reset();
+    state.frame_rate.source.reset();
+    state.frame_rate.pid = 0;
     if (shown) state.status_dirty = state.metrics_dirty = true;
 }
 

@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "overlay/engine/frame_rate_state.hpp"
+#include "overlay/engine/net_monitor.hpp"
 #include "overlay/engine/overlay_payloads.hpp"
 #include "overlay/engine/window_capture_ports.hpp"
 
@@ -86,12 +88,10 @@ struct OverlayState {
     // crosshair look
     CrosshairAppearance appearance;
     BindLayout bind_layout;
-    // frame-rate figure
-    std::optional<float> fps;
-    std::optional<std::string> fps_source;
-    std::uint32_t fps_pid = 0;
-    // whether a ping monitor runs
-    bool ping_monitor_running = false;
+    // frame-rate sources; the shown rate is status.fps
+    FrameRateState frame_rate;
+    // ping monitor, with the host and interval it was started with
+    std::optional<NetMonitor> net_monitor;
     // animation clock
     std::chrono::steady_clock::time_point previous_pass;
     // flags

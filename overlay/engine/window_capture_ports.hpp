@@ -39,6 +39,14 @@ public:
                                                   std::vector<std::uint8_t>& bytes) = 0;
 };
 
+// Counts the frames a window presents; stops counting when destroyed.
+class FrameCountingCapture {
+public:
+    virtual ~FrameCountingCapture() = default;
+    // Frames delivered since the start; written on another thread.
+    virtual std::uint64_t frames() const = 0;
+};
+
 class WindowCaptureService {
 public:
     virtual ~WindowCaptureService() = default;
@@ -46,6 +54,10 @@ public:
     virtual std::expected<void, std::string> init_graphics() = 0;
     // The error is the notice to show.
     virtual std::expected<std::unique_ptr<CaptureSession>, std::string> capture_item_for_window(WindowHandle window) = 0;
+    // The frame-rate fallback's capture; the error is logged, never shown.
+    virtual std::expected<std::unique_ptr<FrameCountingCapture>, std::string> count_frames(WindowHandle) {
+        return std::unexpected(std::string("could not start FPS capture: not offered"));
+    }
     // Keeps the overlay's own windows out of what is captured, or lets them back in.
     virtual void exclude_from_capture(std::span<const WindowHandle> windows, bool excluded) = 0;
 };

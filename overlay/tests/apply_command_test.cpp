@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "fake_overlay_platform.hpp"
+#include "fake_present_monitor.hpp"
 
 namespace pexlor::overlay {
 namespace {
@@ -139,9 +140,15 @@ TEST_F(ApplyCommand, TriggerBindShowsTheFirstMatchUnlessSound) {
 TEST_F(ApplyCommand, StatusKeepsTheOverlaysOwnMeasurements) {
     state.status.fps = 144.0f;
     state.status.network = NetworkMetrics{true, 12.0f};
+    // Already pinging this host at this interval: the monitor and its values stay.
+    state.net_monitor.emplace(std::string(kDefaultPingHost), 1000, std::make_shared<NetMonitorState>());
+    // and measuring the frame rate: the figure stays too.
+    int monitors = 0;
+    state.frame_rate.monitor = std::make_unique<testing::FakePresentMonitor>(monitors);
     StatusPanelSettings sent;
     sent.enabled = true;
     sent.showPing = true;
+    sent.showFps = true;
     sent.textSize = 20;
     sent.fps = 1.0f;
     apply(command::SetStatus{sent});
@@ -163,12 +170,12 @@ TEST_F(ApplyCommand, MagnifierWithoutSourceAsksForOneOnlyWhenTurnedOn) {
     apply(command::SetMagnifier{on});
     apply(command::SetMagnifier{on});
     EXPECT_EQ(state.alerts, (std::vector<std::string>{"Pick a capture source to use the magnifier."}));
-    state.fps = 60.0f;
-    state.fps_source = "magnifier";
+    state.status.fps = 60.0f;
+    state.frame_rate.source = "magnifier";
     state.status_dirty = state.metrics_dirty = false;
     apply(command::SetMagnifier{MagnifierSettings{}});
-    EXPECT_FALSE(state.fps);
-    EXPECT_FALSE(state.fps_source);
+    EXPECT_FALSE(state.status.fps);
+    EXPECT_FALSE(state.frame_rate.source);
     EXPECT_TRUE(state.status_dirty && state.metrics_dirty);
 }
 
@@ -189,7 +196,7 @@ TEST(WaitTimeout, FollowsWhatAnimatesAndWhatIsMeasured) {
         {"animated but hidden", [](OverlayState& s) { s.frames.frames.resize(2); }, std::nullopt},
         {"ring on a shown crosshair", [](OverlayState& s) { s.appearance.visible = true; s.ring.enabled = true; }, milliseconds(16)},
         {"still crosshair", [](OverlayState& s) { s.appearance.visible = true; s.frames.frames.resize(1); }, std::nullopt},
-        {"ping monitor", [](OverlayState& s) { s.ping_monitor_running = true; s.status.enabled = true; s.status.showFps = true; }, milliseconds(250)},
+        {"ping monitor", [](OverlayState& s) { s.net_monitor.emplace("127.0.0.1", 1000, std::make_shared<NetMonitorState>()); s.status.enabled = true; s.status.showFps = true; }, milliseconds(250)},
         {"frame-rate row", [](OverlayState& s) { s.status.enabled = true; s.status.showFps = true; }, milliseconds(500)},
         {"frame-rate row, panel off", [](OverlayState& s) { s.status.showFps = true; }, std::nullopt},
     };

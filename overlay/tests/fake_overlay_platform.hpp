@@ -118,6 +118,10 @@ public:
     std::chrono::steady_clock::time_point now() override { return clock; }
     HotkeyService* hotkeys() override { return &hotkey_service; }
     RingKeyWatch* key_watch() override { return &watch; }
+    WindowFacts* window_facts() override { return facts; }
+    WindowCaptureService* window_capture() override { return capture; }
+    PresentMonitorService* present_monitor() override { return present; }
+    NetService* net() override { return net_service; }
 
     Journal journal;
     std::map<std::string, FakeWindow*> windows;
@@ -133,6 +137,11 @@ public:
     WorkArea area{0, 0, 1280, 760};
     std::uint32_t dpi = 96;
     std::string fonts;  // empty: no fonts
+    // Absent unless a test plugs them in.
+    WindowFacts* facts = nullptr;
+    WindowCaptureService* capture = nullptr;
+    PresentMonitorService* present = nullptr;
+    NetService* net_service = nullptr;
 };
 
 }  // namespace pexlor::overlay::testing

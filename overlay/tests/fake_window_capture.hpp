@@ -54,9 +54,23 @@ private:
     bool has_image_ = false;
 };
 
+class FakeCounting final : public FrameCountingCapture {
+public:
+    FakeCounting(FakeCaptureLog& log, WindowHandle window, const std::uint64_t& count)
+        : log_(log), window_(window), count_(count) {}
+    ~FakeCounting() override { log_.calls.push_back(fmt::format("stop counting {}", window_)); }
+    std::uint64_t frames() const override { return count_; }
+
+private:
+    FakeCaptureLog& log_;
+    WindowHandle window_;
+    const std::uint64_t& count_;
+};
+
 class FakeWindowCapture final : public WindowCaptureService {
 public:
     std::expected<void, std::string> init_graphics() override {
+        ++inits;
         if (init_error) return std::unexpected(*init_error);
         return {};
     }
@@ -64,6 +78,12 @@ public:
         if (auto it = refused.find(window); it != refused.end()) return std::unexpected(it->second);
         log.calls.push_back(fmt::format("start {}", window));
         return std::make_unique<FakeCaptureSession>(log, window, frames);
+    }
+    // The counting capture: the test raises `counted[window]` as frames arrive.
+    std::expected<std::unique_ptr<FrameCountingCapture>, std::string> count_frames(WindowHandle window) override {
+        if (count_error) return std::unexpected(*count_error);
+        log.calls.push_back(fmt::format("count {}", window));
+        return std::make_unique<FakeCounting>(log, window, counted[window]);
     }
     void exclude_from_capture(std::span<const WindowHandle> windows, bool excluded) override {
         log.calls.push_back(fmt::format("exclude {} {}", windows.size(), excluded));
@@ -73,6 +93,9 @@ public:
     std::optional<std::string> init_error;
     std::map<WindowHandle, std::string> refused;
     std::deque<std::optional<std::int64_t>> frames;  // the next frames' times, shared by every session
+    int inits = 0;
+    std::optional<std::string> count_error;
+    std::map<WindowHandle, std::uint64_t> counted;
 };
 
 }  // namespace pexlor::overlay::testing

@@ -75,13 +75,13 @@ TEST_F(Magnifier, SetMagnifierStartsOnceAndStopsWithEverythingItHeld) {
     EXPECT_TRUE(take_calls().empty());
     set(20);
     EXPECT_EQ(take_calls(), (Calls{"close 10", "exclude 4 false", "start 20", "exclude 4 true"}));
-    state.fps = 60.0f;
-    state.fps_source = "capture";
+    state.status.fps = 60.0f;
+    state.frame_rate.source = "capture";
     state.lens = LensPicture{};
     state.status_dirty = false;
     set(20, false);
     EXPECT_EQ(take_calls(), (Calls{"close 20", "exclude 4 false"}));
-    EXPECT_FALSE(state.capture || state.lens || state.captured_window || state.fps || state.fps_source);
+    EXPECT_FALSE(state.capture || state.lens || state.captured_window || state.status.fps || state.frame_rate.source);
     EXPECT_TRUE(state.status_dirty);
     EXPECT_TRUE(state.alerts.empty());
 }

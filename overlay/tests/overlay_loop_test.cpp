@@ -6,6 +6,7 @@
 #include <atomic>
 #include <thread>
 
+#include "fake_net_service.hpp"
 #include "fake_overlay_platform.hpp"
 #include "overlay/engine/overlay_handle.hpp"
 
@@ -236,6 +237,30 @@ TEST_F(OverlayLoopTest, EndUnregistersAndDestroysWindowsInReverse) {
     const std::vector<std::string> expected = {"unregister 1", "unregister 100", "destroy status",
                                                "destroy audio", "destroy alert", "destroy crosshair"};
     EXPECT_EQ(platform.journal.calls, expected);
+}
+
+TEST_F(OverlayLoopTest, PingFiguresReachTheMetricsWhenTheyChangeAndTheMonitorStopsAtTheEnd) {
+    testing::FakeNetService net;
+    platform.net_service = &net;
+    StatusPanelSettings status;
+    status.enabled = status.showPing = true;
+    status.pingHost = "127.0.0.1";
+    status.pingIntervalMs = 500;
+    commands.send(command::SetStatus{status});
+    ASSERT_TRUE(loop->drain_initial_commands());
+    ASSERT_EQ(net.started.size(), 1u);
+    const NetworkMetrics figures{true, 12.0f, 0.0f, 1.5f, "127.0.0.1", false};
+    net.started[0].results->metrics = figures;
+    ASSERT_TRUE(loop->run_pass());  // the first metrics, then the copy
+    drain_events();
+    ASSERT_TRUE(loop->run_pass());
+    ASSERT_TRUE(loop->run_pass());
+    const auto sent = drain_events();
+    ASSERT_EQ(sent.size(), 1u) << "unchanged figures report nothing";
+    EXPECT_EQ(std::get<event::Metrics>(sent[0]).metrics.network, figures);
+    EXPECT_EQ(platform.waits.back(), 250ms);
+    loop.reset();
+    EXPECT_TRUE(net.started[0].stopped());
 }
 
 TEST(OverlayLoopStart, FailedWindowDestroysTheOthersAndReportsZero) {

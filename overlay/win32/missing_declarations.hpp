@@ -18,3 +18,14 @@ extern "C" {
 // user32, Windows 10 1607.
 using GetDpiForSystemFunction = UINT(WINAPI*)();
 }
+
+// evntprov.h, Windows 8.1: the event-id filter of ENABLE_TRACE_PARAMETERS.
+#ifndef EVENT_FILTER_TYPE_EVENT_ID
+#define EVENT_FILTER_TYPE_EVENT_ID 0x80000200
+#endif
+struct EVENT_FILTER_EVENT_ID {
+    BOOLEAN FilterIn;
+    UCHAR Reserved;
+    USHORT Count;
+    USHORT Events[ANYSIZE_ARRAY];
+};

@@ -1,6 +1,7 @@
 // The overlay thread's Win32 backend: windows, the message wait and pump,
 // the screen size, the WM_APP wake, hotkeys, the movement-key watch, the
-// window queries, window capture and the pointer position.
+// window queries, window capture, the frame-rate and ping services and the
+// pointer position.
 #include "overlay/win32/overlay_platform.hpp"
 
 #include <windows.h>
@@ -12,6 +13,8 @@
 #include "overlay/win32/hotkey_service.hpp"
 #include "overlay/win32/layered_window.hpp"
 #include "overlay/win32/missing_declarations.hpp"
+#include "overlay/win32/net_service.hpp"
+#include "overlay/win32/present_monitor.hpp"
 #include "overlay/win32/ring_key_watch.hpp"
 #include "overlay/win32/window_capture.hpp"
 #include "overlay/win32/window_facts.hpp"
@@ -107,6 +110,8 @@ public:
     RingKeyWatch* key_watch() override { return &key_watch_; }
     WindowFacts* window_facts() override { return &window_facts_; }
     WindowCaptureService* window_capture() override { return window_capture_.get(); }
+    PresentMonitorService* present_monitor() override { return present_monitor_.get(); }
+    NetService* net() override { return net_.get(); }
     std::optional<std::pair<std::int32_t, std::int32_t>> cursor_position() override {
         POINT point{};
         if (!GetCursorPos(&point)) return std::nullopt;
@@ -118,6 +123,8 @@ private:
     win32::RingHookWatch key_watch_;
     win32::Win32WindowFacts window_facts_;
     std::unique_ptr<WindowCaptureService> window_capture_ = win32::make_duplication_capture();
+    std::unique_ptr<PresentMonitorService> present_monitor_ = win32::make_present_monitor_service();
+    std::unique_ptr<NetService> net_ = win32::make_net_service();
 };
 
 }  // namespace

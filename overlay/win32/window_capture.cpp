@@ -8,8 +8,10 @@
 #include <wrl/client.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
+#include "overlay/common/named_thread.hpp"
 #include "overlay/common/system_error.hpp"
 #include "overlay/engine/desktop_copy.hpp"
 #include "overlay/log/logging.hpp"
@@ -212,6 +214,66 @@ private:
     bool reopen_failed_ = false;  // one warning per run of failed reopenings
 };
 
+// Duplication has no frame-arrived callback: a thread of its own waits in
+// AcquireNextFrame, so the count is not capped at the overlay loop's rate.
+class DuplicationFrameCounter final : public FrameCountingCapture {
+public:
+    DuplicationFrameCounter(ComPtr<ID3D11Device> device, ComPtr<IDXGIOutput1> output,
+                            ComPtr<IDXGIOutputDuplication> duplication)
+        : shared_(std::make_shared<Shared>()) {
+        shared_->device = std::move(device);
+        shared_->output = std::move(output);
+        shared_->duplication = std::move(duplication);
+    }
+    ~DuplicationFrameCounter() override {
+        shared_->stop = true;
+        if (thread_) thread_->join();  // within one acquire timeout
+    }
+    std::expected<void, std::string> start() {
+        auto thread = NamedThread::spawn("pexlor-fps-capture", kDefaultThreadStack, [shared = shared_] { count(*shared); });
+        if (!thread) return std::unexpected("could not subscribe to FPS frames: " + thread.error());
+        thread_.emplace(std::move(*thread));
+        return {};
+    }
+    std::uint64_t frames() const override { return shared_->frames.load(std::memory_order_relaxed); }
+
+private:
+    struct Shared {
+        ComPtr<ID3D11Device> device;
+        ComPtr<IDXGIOutput1> output;
+        ComPtr<IDXGIOutputDuplication> duplication;
+        std::atomic<bool> stop{false};
+        std::atomic<std::uint64_t> frames{0};
+    };
+
+    static void count(Shared& shared) {
+        while (!shared.stop) {
+            if (!shared.duplication && FAILED(shared.output->DuplicateOutput(shared.device.Get(), &shared.duplication))) {
+                Sleep(250);  // the secure desktop or a mode change; try again
+                continue;
+            }
+            DXGI_OUTDUPL_FRAME_INFO info{};
+            ComPtr<IDXGIResource> resource;
+            const HRESULT result = shared.duplication->AcquireNextFrame(100, &info, &resource);
+            if (result == DXGI_ERROR_WAIT_TIMEOUT) continue;
+            if (result == DXGI_ERROR_ACCESS_LOST) {
+                shared.duplication.Reset();
+                continue;
+            }
+            if (FAILED(result)) {
+                Sleep(100);
+                continue;
+            }
+            // A time of 0: only the pointer moved.
+            if (info.LastPresentTime.QuadPart != 0) shared.frames.fetch_add(1, std::memory_order_relaxed);
+            shared.duplication->ReleaseFrame();
+        }
+    }
+
+    std::shared_ptr<Shared> shared_;
+    std::optional<NamedThread> thread_;
+};
+
 // The output showing a window, with its adapter.
 struct WindowOutput {
     ComPtr<IDXGIAdapter1> adapter;
@@ -232,16 +294,19 @@ public:
     }
 
     std::expected<std::unique_ptr<CaptureSession>, std::string> capture_item_for_window(WindowHandle window) override {
-        if (!factory_) return std::unexpected(std::string(kUnsupported));
-        auto found = output_of(reinterpret_cast<HWND>(static_cast<std::uintptr_t>(window)));
-        if (!found) return std::unexpected("could not capture that window: " + found.error());
-        auto device = device_for(found->adapter.Get());
-        if (!device) return std::unexpected(std::move(device.error()));
-        ComPtr<IDXGIOutputDuplication> duplication;
-        if (const HRESULT result = found->output->DuplicateOutput(device->Get(), &duplication); FAILED(result))
-            return std::unexpected("could not start capture: " + system_error_text("DuplicateOutput", result));
-        return std::make_unique<DuplicationSession>(std::move(*device), std::move(found->output),
-                                                    std::move(duplication), found->bounds);
+        auto made = duplicate(window, "could not start capture: ");
+        if (!made) return std::unexpected(std::move(made.error()));
+        return std::make_unique<DuplicationSession>(std::move(made->device), std::move(made->output),
+                                                    std::move(made->duplication), made->bounds);
+    }
+
+    std::expected<std::unique_ptr<FrameCountingCapture>, std::string> count_frames(WindowHandle window) override {
+        auto made = duplicate(window, "could not create the FPS capture session: ");
+        if (!made) return std::unexpected(std::move(made.error()));
+        auto counter = std::make_unique<DuplicationFrameCounter>(std::move(made->device), std::move(made->output),
+                                                                 std::move(made->duplication));
+        if (auto started = counter->start(); !started) return std::unexpected(std::move(started.error()));
+        return counter;
     }
 
     void exclude_from_capture(std::span<const WindowHandle> windows, bool excluded) override {
@@ -254,6 +319,27 @@ public:
     }
 
 private:
+    struct Duplicated {
+        ComPtr<ID3D11Device> device;
+        ComPtr<IDXGIOutput1> output;
+        ComPtr<IDXGIOutputDuplication> duplication;
+        OutputRect bounds;
+    };
+
+    // The duplication of the output that shows the window; `refused` heads
+    // DuplicateOutput's error.
+    std::expected<Duplicated, std::string> duplicate(WindowHandle window, std::string_view refused) {
+        if (!factory_) return std::unexpected(std::string(kUnsupported));
+        auto found = output_of(reinterpret_cast<HWND>(static_cast<std::uintptr_t>(window)));
+        if (!found) return std::unexpected("could not capture that window: " + found.error());
+        auto device = device_for(found->adapter.Get());
+        if (!device) return std::unexpected(std::move(device.error()));
+        ComPtr<IDXGIOutputDuplication> duplication;
+        if (const HRESULT result = found->output->DuplicateOutput(device->Get(), &duplication); FAILED(result))
+            return std::unexpected(std::string(refused) + system_error_text("DuplicateOutput", result));
+        return Duplicated{std::move(*device), std::move(found->output), std::move(duplication), found->bounds};
+    }
+
     std::expected<WindowOutput, std::string> output_of(HWND window) {
         if (!IsWindow(window)) return std::unexpected(system_error_text("IsWindow", hresult_from_win32(ERROR_INVALID_WINDOW_HANDLE)));
         const HMONITOR monitor = MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST);

@@ -11,6 +11,10 @@ work="$build/e2e"
 user=${USER:-$(id -un)}
 rm -rf "$work/prefix/drive_c/users/$user/AppData/Roaming/pexlor" "$work/launch.txt"
 mkdir -p "$work"
+# The default ping host is public: the run starts with loopback, whatever
+# order the tests turn the status panel's network rows on in.
+data="$work/prefix/drive_c/users/$user/AppData/Roaming/pexlor"
+mkdir -p "$data" && printf '{"settings": {"status": {"pingHost": "127.0.0.1"}}}' >"$data/pexlor-store.json"
 
 export WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 "$root/tools/wine/wine-session.sh" start "$WINEPREFIX"
