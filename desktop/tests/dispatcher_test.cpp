@@ -44,7 +44,7 @@ TEST(Dispatch, OnlyWholeNamesMatch) {
 
 TEST(Dispatch, NamesWithoutAHandlerYetAreNotHandled) {
     ShellFixture f;
-    const auto outcome = invoke(f, "bind_delete", R"({"id": null})");
+    const auto outcome = invoke(f, "audio_open_configurator");
     EXPECT_FALSE(outcome.handled);
     EXPECT_EQ(outcome.answers, 0);
 }
