@@ -233,6 +233,8 @@ public:
         output_.line({{"open", url}});
         return {};
     }
+    // A sound bind's playing is printed, never heard.
+    void play_bind_sound(desktop::Shell&, const std::string& id) override { output_.line({{"playBindSound", id}}); }
     void set_opener_error(std::optional<std::string> error) {
         std::lock_guard lock(mutex_);
         opener_error_ = std::move(error);
