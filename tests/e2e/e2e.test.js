@@ -495,6 +495,22 @@ test('a text bind, its recorded hotkey and the text size reach the store file', 
   });
 });
 
+// Bind and audio commands: a triggered text bind shows once at the bind
+// position (the screen's centre) and goes away after its time on screen.
+test('a triggered text bind pops up on the X screen, then clears', async () => {
+  const bind = (storedStore()?.binds || []).find((b) => b.name === 'EZ');
+  assert.ok(bind, 'the text bind of the case before');
+  const before = screenshot();
+  const answer = await page.evaluate((id) => window.__PEXLOR_HOST__.invoke('bind_trigger', { id }), bind.id);
+  assert.equal(answer, null);
+  // 500 ms on screen and a 400 ms fade by default: a screenshot every few ms catches it.
+  const changed = await eventually('the pop-up at the centre', () => centreDifference(before, screenshot(), 120) > 30, 3000);
+  assert.ok(changed);
+  await eventually('the pop-up gone again', () => centreDifference(before, screenshot(), 120) === 0, 5000);
+  const none = await page.evaluate(() => window.__PEXLOR_HOST__.invoke('bind_preview', { id: 'no such bind' }));
+  assert.equal(none, null);
+});
+
 // The native dialog is a Wine window of the program's own: found by its
 // title on the X screen, cancelled with Escape as a user would.
 function windowsTitled(title) {
