@@ -189,8 +189,11 @@ TEST(AudioUpdate, TheQuickPathSendsTheHiddenRadarWhileItIsOff) {
             if (auto* audio = std::get_if<overlay::command::SetAudio>(&*command)) sent = audio->audio;
         ASSERT_TRUE(sent) << radar_on;
         EXPECT_EQ(sent->visible, radar_on);
-        if (radar_on) EXPECT_EQ(sent->size, 321.0f);
-        else EXPECT_EQ(*sent, overlay::default_audio_overlay());
+        if (radar_on) {
+            EXPECT_EQ(sent->size, 321.0f);
+        } else {
+            EXPECT_EQ(*sent, overlay::default_audio_overlay());
+        }
     }
 }
 
@@ -229,11 +232,17 @@ TEST(AudioStatusCommands, EachAnswersTheStatusAfterItsOwnSteps) {
         EXPECT_EQ(outcome.answer->value["apo"]["installed"], refreshed) << label;
         EXPECT_EQ(s.f.services->calls, c.calls) << label;
         EXPECT_EQ(s.f.app->count("state:changed"), c.published ? 1u : 0u) << label;
-        if (c.command == "audio_set_view_active") EXPECT_EQ(s.f.shell->audio_view_active.load(), c.view_active) << label;
-        if (c.command == "audio_status") EXPECT_TRUE(s.f.sent().empty()) << label;
+        if (c.command == "audio_set_view_active") {
+            EXPECT_EQ(s.f.shell->audio_view_active.load(), c.view_active) << label;
+        }
+        if (c.command == "audio_status") {
+            EXPECT_TRUE(s.f.sent().empty()) << label;
+        }
         EXPECT_EQ(s.spawns->load(), c.capture_started ? 1 : 0) << label;
         EXPECT_EQ(s.audio().overlayEnabled, c.radar_after) << label;
-        if (c.command == "audio_set_overlay") EXPECT_EQ(s.f.store_file()["settings"]["audio"]["overlayEnabled"], c.radar_after);
+        if (c.command == "audio_set_overlay") {
+            EXPECT_EQ(s.f.store_file()["settings"]["audio"]["overlayEnabled"], c.radar_after);
+        }
     }
     for (const char* arguments : {R"({})", R"({"enabled": "true"})", R"({"enabled": null})"}) {
         AudioShell s;

@@ -110,8 +110,11 @@ TEST(BindSave, ReplacesInPlaceOrAppendsStampingTheTimes) {
         // Field for field: nothing of the replaced bind survives.
         EXPECT_FALSE(answer.contains("color")) << c.label;
         EXPECT_FALSE(answer.contains("asset")) << c.label;
-        if (c.label == "append, unknown key") EXPECT_EQ(answer["createdAt"], 7) << c.label;
-        else EXPECT_EQ(answer["createdAt"], answer["updatedAt"]) << c.label;
+        if (c.label == "append, unknown key") {
+            EXPECT_EQ(answer["createdAt"], 7) << c.label;
+        } else {
+            EXPECT_EQ(answer["createdAt"], answer["updatedAt"]) << c.label;
+        }
         if (c.label == "array") {
             EXPECT_EQ(answer["hotkey"], "Alt+E");
             EXPECT_EQ(answer["favorite"], false);
