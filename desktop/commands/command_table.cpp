@@ -5,6 +5,7 @@
 
 #include "desktop/commands/audio_commands.hpp"
 #include "desktop/commands/bind_commands.hpp"
+#include "desktop/commands/cursor_commands.hpp"
 #include "desktop/commands/help_update_commands.hpp"
 #include "desktop/commands/library_commands.hpp"
 #include "desktop/commands/share_commands.hpp"
@@ -53,11 +54,11 @@ const CommandSpec kCommands[] = {
     {"profile_import", kNone, true, handle_profile_import},
     {"profile_export_code", kId, true, handle_profile_export_code},
     {"profile_import_code", kCode, true, handle_profile_import_code},
-    {"cursor_presets", kNone},
-    {"cursor_preset_to_profile", kPreset},
-    {"cursor_import_image", kNone},
-    {"cursor_metrics", kNone},
-    {"cursor_restore", kNone},
+    {"cursor_presets", kNone, true, handle_cursor_presets},
+    {"cursor_preset_to_profile", kPreset, true, handle_cursor_preset_to_profile},
+    {"cursor_import_image", kNone, true, handle_cursor_import_image},
+    {"cursor_metrics", kNone, true, handle_cursor_metrics},
+    {"cursor_restore", kNone, true, handle_cursor_restore},
     {"bind_save", kBind, true, handle_bind_save},
     {"bind_delete", kId, true, handle_bind_delete},
     {"bind_add_image", kNone, true, handle_bind_add_image},

@@ -472,6 +472,20 @@ test('"Edit a copy" adds the preset to the store and opens it in the Draw page',
   assert.equal(storedSettings().cursor.profileId, copy.id);
 });
 
+test('the cursor import opens its native dialog, and cancelling it answers null and changes nothing', async () => {
+  const before = fs.readFileSync(STORE_FILE, 'utf8');
+  const answer = page.evaluate(() => window.__PEXLOR_HOST__.invoke('cursor_import_image', {}));
+  const [dialog] = await eventually('the "Import a cursor image" dialog', () => {
+    const found = windowsTitled('Import a cursor image');
+    return found.length > 0 && found;
+  });
+  execFileSync('timeout', ['10', 'xdotool', 'windowfocus', '--sync', dialog]);
+  execFileSync('xdotool', ['key', 'Escape']);
+  assert.equal(await answer, null);
+  assert.equal(fs.readFileSync(STORE_FILE, 'utf8'), before);
+  await eventually('the dialog to close', () => windowsTitled('Import a cursor image').length === 0);
+});
+
 test('a text bind, its recorded hotkey and the text size reach the store file', async (t) => {
   if (!(await served('bind_preview', { id: 'none' }))) {
     t.skip('the bind commands are not served by the host yet');

@@ -288,7 +288,7 @@ function installMockHost(config) {
           ['pointer', 'Pointer', 0.125, 0.0625]].map(([id, name, x, y]) => ({
           id, name, dataUrl: ONE_PIXEL, rawDataUrl: ONE_PIXEL, width: 96, height: 96, defaultHotspotX: x, defaultHotspotY: y,
         }));
-      case 'cursor_metrics': return { baseSize: 32, dpi: 96, windowsSize: 32, renderSize: 32, animatedRenderSize: 32 };
+      case 'cursor_metrics': return { baseSize: 32, dpi: 96, windowsSize: 32, renderSize: 128, animatedRenderSize: 64 };
       case 'bind_save': {
         const bind = args.bind;
         if (bind.id.trim() === '') return null;

@@ -1,5 +1,6 @@
 #include "tools/command_harness/harness.hpp"
 
+#include <atomic>
 #include <condition_variable>
 #include <deque>
 #include <filesystem>
@@ -18,6 +19,7 @@
 #include "desktop/commands/rejections.hpp"
 #include "desktop/shell/bridge.hpp"
 #include "desktop/shell/message_names.hpp"
+#include "desktop/shell/pointer_sync.hpp"
 #include "desktop/shell/publication.hpp"
 #include "desktop/shell/shell_payloads.hpp"
 #include "desktop/update/update_runs.hpp"
@@ -166,6 +168,32 @@ private:
     std::deque<std::optional<std::string>> answers_;
 };
 
+// The system pointer, printed instead of set: {"pointer": "apply", ...} with
+// the picture's size, frame count and hotspot, or {"pointer": "restore"}.
+class HarnessPointer final : public desktop::PointerPort {
+public:
+    explicit HarnessPointer(Output& output) : output_(output) {}
+
+    bool custom_cursor_active() override { return active_; }
+    std::expected<void, std::string> apply_custom_cursor(const overlay::CursorPayload& payload) override {
+        output_.line({{"pointer", "apply"},
+                      {"size", payload.width},
+                      {"frames", payload.frames.size()},
+                      {"hotspot", {payload.hotspot_x, payload.hotspot_y}}});
+        active_ = true;
+        return {};
+    }
+    std::expected<bool, std::string> restore_system_cursor() override {
+        output_.line({{"pointer", "restore"}});
+        return active_.exchange(false);
+    }
+    overlay::CursorMetrics read_cursor_metrics() override { return {}; }
+
+private:
+    Output& output_;
+    std::atomic<bool> active_ = false;
+};
+
 // The overlay handle wakes its thread after every send through a plain
 // function; here the wake prints what was sent.
 struct OverlayWatch {
@@ -232,6 +260,10 @@ public:
         if (opener_error_) return std::unexpected(*opener_error_);
         output_.line({{"open", url}});
         return {};
+    }
+    void apply_cursor(desktop::Shell& shell, bool force) override { desktop::apply_cursor(shell, force); }
+    std::expected<bool, std::string> restore_cursor(desktop::Shell& shell) override {
+        return desktop::restore_cursor(shell);
     }
     // A sound bind's playing is printed, never heard.
     void play_bind_sound(desktop::Shell&, const std::string& id) override { output_.line({{"playBindSound", id}}); }
@@ -304,11 +336,13 @@ int run_command_harness(std::istream& input, std::ostream& stream) {
     g_overlay_watch = &watch;
     auto [wake_sender, wake_receiver] = overlay::make_channel<desktop::Wake>();
 
-    auto shell = std::make_shared<desktop::Shell>(desktop::ShellParts{
+    desktop::ShellParts parts{
         // A thread id of its own so the handle calls the wake after each send.
         overlay::OverlayHandle(std::move(command_sender), std::move(event_receiver), std::nullopt, 1,
                                print_sent_commands),
-        tray, open_store(), desktop::ApoStatus{}});
+        tray, open_store(), desktop::ApoStatus{}};
+    parts.pointer = std::make_shared<HarnessPointer>(output);
+    auto shell = std::make_shared<desktop::Shell>(std::move(parts));
     desktop::record_switch_baseline(*shell);
     desktop::resync_overlay(*shell);
     shell->app.set(app);

@@ -45,7 +45,7 @@ audio::CaptureParts counted_capture(std::shared_ptr<std::atomic<int>> spawns) {
 
 struct AudioShell {
     explicit AudioShell(core::AudioSettings audio = {}, ApoStatus cached = kMissing)
-        : f(with_audio(std::move(audio)), true, true, counted_capture(spawns)) {
+        : f(with_audio(std::move(audio)), true, true, nullptr, counted_capture(spawns)) {
         *f.shell->apo_status.lock() = std::move(cached);
     }
     static core::StoreData with_audio(core::AudioSettings audio) {

@@ -17,6 +17,7 @@
 #include "core/tests/store_test_support.hpp"
 #include "desktop/shell/bridge_wake.hpp"
 #include "desktop/shell/message_names.hpp"
+#include "desktop/shell/pointer_sync.hpp"
 #include "desktop/shell/shell.hpp"
 #include "desktop/shell/shell_services.hpp"
 
@@ -149,10 +150,12 @@ struct RecordingServices final : ShellServices {
     }
     void apply_cursor(Shell& shell, bool force) override {
         calls.push_back(force ? "apply_cursor(force)" : "apply_cursor");
+        if (real_pointer) return desktop::apply_cursor(shell, force);
         if (cursor_fails) shell.store.lock()->data.settings.cursor.enabled = false;
     }
-    std::expected<bool, std::string> restore_cursor(Shell&) override {
+    std::expected<bool, std::string> restore_cursor(Shell& shell) override {
         calls.push_back("restore_cursor");
+        if (real_pointer) return desktop::restore_cursor(shell);
         if (restore_error) return std::unexpected(*restore_error);
         return true;
     }
@@ -185,12 +188,15 @@ struct RecordingServices final : ShellServices {
     std::optional<std::string> restore_error;
     std::optional<std::string> opener_error;
     bool cursor_fails = false;
+    // The pointer calls go on to the Shell's own pointer sync (and its pointer port).
+    bool real_pointer = false;
     std::vector<CaptureWindow> windows;
     ApoStatus detected;
 };
 
 struct ShellFixture {
     explicit ShellFixture(core::StoreData data = {}, bool with_tray = true, bool app_set = true,
+                          std::shared_ptr<PointerPort> pointer = nullptr,
                           std::optional<audio::CaptureParts> capture = std::nullopt) {
         auto [command_sender, command_receiver] = overlay::make_channel<overlay::OverlayCommand>();
         auto [event_sender, event_receiver] = overlay::make_channel<overlay::OverlayEvent>();
@@ -204,6 +210,7 @@ struct ShellFixture {
             ApoStatus{},
         };
         parts.clock = clock;
+        parts.pointer = std::move(pointer);
         if (capture) parts.capture = std::move(*capture);
         shell = std::make_shared<Shell>(std::move(parts));
         if (app_set) shell->app.set(app);

@@ -124,3 +124,51 @@ test('dialogs answer from the queued dialogAnswer lines and are printed', { skip
     fs.rmSync(dir, { recursive: true, force: true });
   }
 });
+
+test('the cursor commands make designs, hand them to the pointer and put it back', { skip }, () => {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'pexlor-cursor-'));
+  try {
+    // A 1 x 1 opaque white PNG.
+    const png = path.join(dir, 'cross.png');
+    fs.writeFileSync(png, Buffer.from('iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR4nGP4z8DwHwAFAAH/iZk9HQAAAABJRU5ErkJggg==', 'base64'));
+    const { status, output, store } = run([
+      { command: 'cursor_presets' },
+      { command: 'cursor_metrics' },
+      { command: 'cursor_preset_to_profile', args: { preset: 'Pointer' } },
+      { dialogAnswer: png },
+      { command: 'cursor_import_image' },
+      { command: 'cursor_import_image' },
+      { command: 'cursor_restore' },
+      { command: 'cursor_restore' },
+    ]);
+    assert.equal(status, 0);
+    const replies = answers(output).map((r) => r.answer);
+    assert.deepEqual(replies[0].map((p) => [p.id, p.width, p.defaultHotspotX, p.defaultHotspotY]),
+      [['dot', 96, 0.5, 0.5], ['ring', 96, 0.5, 0.5], ['crosshair', 96, 0.5, 0.5], ['pointer', 96, 0.125, 0.0625]]);
+    assert.ok(replies[0].every((p) => p.dataUrl.startsWith('data:image/png;base64,') && p.rawDataUrl.startsWith('data:image/png;base64,')));
+    assert.deepEqual(replies[1], { animatedRenderSize: 64, baseSize: 32, dpi: 96, renderSize: 128, windowsSize: 32 });
+    assert.equal(replies[2].name, 'Cursor - Pointer');
+    assert.equal(replies[3].name, 'cross');
+    assert.equal(replies[4], null, 'nothing queued: the dialog is cancelled');
+    assert.deepEqual(replies.slice(5), [{ restored: true }, { restored: false }]);
+
+    // Each design went to the pointer at the still size, the preset's tip as its hotspot.
+    const pointer = output.filter((o) => 'pointer' in o);
+    assert.deepEqual(pointer, [
+      { pointer: 'apply', size: 128, frames: 1, hotspot: [16, 8] },
+      { pointer: 'apply', size: 128, frames: 1, hotspot: [64, 64] },
+      { pointer: 'restore' },
+      { pointer: 'restore' },
+    ]);
+    const dialogs = output.filter((o) => 'dialog' in o).map((o) => o.dialog.title);
+    assert.deepEqual(dialogs, ['Import a cursor image', 'Import a cursor image']);
+
+    const cross = store.profiles.find((p) => p.name === 'cross');
+    assert.ok(store.profiles.some((p) => p.name === 'Cursor - Pointer'));
+    assert.notEqual(store.settings.activeProfileId, cross.id);
+    assert.deepEqual([store.settings.cursor.source, store.settings.cursor.profileId, store.settings.cursor.enabled],
+      ['profile', cross.id, false]);
+  } finally {
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+});
