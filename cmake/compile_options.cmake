@@ -21,6 +21,11 @@ if(WIN32)
   target_link_options(pexlor-options INTERFACE -static -static-libgcc -static-libstdc++)
 endif()
 
+if(PEXLOR_SHARED_LIBRARIES)
+  # Calls inside a library may still be inlined; nothing interposes our symbols.
+  target_compile_options(pexlor-options INTERFACE -fno-semantic-interposition)
+endif()
+
 set(PEXLOR_SANITIZE "" CACHE STRING "Sanitizers to build with, e.g. address,undefined")
 if(PEXLOR_BUILD_FUZZERS)
   # Coverage for libFuzzer on all of our code, not just the fuzz entry points.

@@ -320,6 +320,134 @@
     return { raster, aim };
   }
 
+  // ---- status panel model ----
+
+  // The settings model's own default; a test holds the two together.
+  const DEFAULT_PING_HOST = '1.1.1.1';
+  const STATUS_CORNERS = ['top_left', 'top_right', 'bottom_left', 'bottom_right'];
+  const PING_INTERVALS = [500, 1000, 2000, 5000];
+  const PROFILE_NAME_LIMIT = 28;
+
+  // Text that spells a number counts as one; null, booleans and objects do not.
+  function clampNumber(value, lo, hi, fallback) {
+    const n = typeof value === 'number' ? value
+      : typeof value === 'string' && value.trim() !== '' ? Number(value) : NaN;
+    if (!Number.isFinite(n)) return fallback;
+    return Math.min(hi, Math.max(lo, round(n)));
+  }
+
+  // The status section as the pages work on it: complete and valid.
+  function statusSettings(section) {
+    const s = section !== null && typeof section === 'object' && !Array.isArray(section) ? section : {};
+    const host = typeof s.pingHost === 'string' ? s.pingHost.trim() : '';
+    const interval = clampNumber(s.pingIntervalMs, 500, 5000, 1000);
+    return {
+      enabled: s.enabled === true,
+      compact: s.compact === true,
+      textSize: clampNumber(s.textSize, 10, 24, 14),
+      opacity: clampNumber(s.opacity, 20, 100, 92),
+      corner: STATUS_CORNERS.includes(s.corner) ? s.corner : 'top_right',
+      showAppearance: s.showAppearance !== false,
+      showMagnifier: s.showMagnifier !== false,
+      showRadar: s.showRadar !== false,
+      showCursor: s.showCursor !== false,
+      showProfile: s.showProfile !== false,
+      showFps: s.showFps === true,
+      showConnection: s.showConnection === true,
+      showPing: s.showPing === true,
+      showLoss: s.showLoss === true,
+      pingHost: host === '' ? DEFAULT_PING_HOST : host,
+      pingIntervalMs: PING_INTERVALS.includes(interval) ? interval : 1000,
+    };
+  }
+
+  const isFiniteNumber = (v) => typeof v === 'number' && Number.isFinite(v);
+  const objectOr = (v, fallback) => (v !== null && typeof v === 'object' && !Array.isArray(v) ? v : fallback);
+  const MISSING = { value: '—', tone: 'muted' };
+
+  function statusProfileName(status, profile) {
+    if (!status.showProfile || !profile || typeof profile.name !== 'string' || profile.name === '') return '';
+    const points = Array.from(profile.name);
+    return points.length > PROFILE_NAME_LIMIT ? points.slice(0, PROFILE_NAME_LIMIT).join('') + '...' : profile.name;
+  }
+
+  // What the panel shows, from a read status section, the active profile and
+  // the page state's switches and metrics.
+  function statusModel(status, profile, page) {
+    const p = objectOr(page, {});
+    const settings = objectOr(p.settings, {});
+    const audio = objectOr(p.audio, objectOr(settings.audio, {}));
+    const switchRows = [
+      ['Appearance', 'showAppearance', settings.overlayVisible === true],
+      ['Magnifier', 'showMagnifier', p.magnifierActive === true],
+      ['Radar', 'showRadar', audio.overlayEnabled === true],
+      ['Cursor', 'showCursor', objectOr(settings.cursor, {}).enabled === true],
+    ].filter(([, flag]) => status[flag]).map(([label, , on]) => ({ label, on }));
+
+    const metrics = objectOr(p.statusMetrics, {});
+    const network = objectOr(metrics.network, null);
+    const ping = network && network.pingMs;
+    const loss = network && network.lossPct;
+    const metricRows = [
+      ['FPS', 'showFps', () => (isFiniteNumber(metrics.fps) ? { value: String(round(metrics.fps)), tone: 'on' } : MISSING)],
+      ['Connection', 'showConnection', () => {
+        if (!network) return MISSING;
+        return network.online === true ? { value: 'Online', tone: 'on' } : { value: 'Offline', tone: 'bad' };
+      }],
+      ['Ping', 'showPing', () => (isFiniteNumber(ping)
+        ? { value: `${round(ping)} ms`, tone: ping < 60 ? 'on' : ping < 120 ? 'warn' : 'bad' } : MISSING)],
+      ['Loss', 'showLoss', () => (isFiniteNumber(loss)
+        ? { value: `${round(loss)}%`, tone: loss <= 0 ? 'on' : loss <= 3 ? 'warn' : 'bad' } : MISSING)],
+    ].filter(([, flag]) => status[flag]).map(([label, , read]) => ({ label, ...read() }));
+
+    return { profileName: statusProfileName(status, profile), switches: switchRows, metrics: metricRows };
+  }
+
+  // One-line values padded so that the figures keep their width.
+  function statusCompactValue(label, value) {
+    const text = String(value);
+    if (label === 'FPS') return text.padStart(3);
+    if (label === 'Ping') {
+      const m = /^(\d+) ms$/.exec(text);
+      return m ? `${m[1].padStart(3)} ms` : text.padStart(6);
+    }
+    if (label === 'Loss') {
+      const m = /^(\d+)%$/.exec(text);
+      return m ? `${m[1].padStart(3)}%` : text.padStart(4);
+    }
+    return text;
+  }
+
+  // ---- magnifier lens ----
+
+  // The lens box and its background on a stage that shows the scene image
+  // with a cover fit, so that the point under the lens centre stays under it.
+  function lensPlacement(o) {
+    const zoom = Math.max(1, o.zoom);
+    const side = Math.max(1, o.size);
+    const width = Math.min(side, o.stageWidth);
+    const height = Math.min(side, o.stageHeight);
+    const fromPointer = o.follow && o.pointer;
+    const clamp = (v, lo, hi) => Math.min(Math.max(v, lo), hi);
+    const cx = clamp(fromPointer ? o.pointer.x : o.posX * o.stageWidth, width / 2, o.stageWidth - width / 2);
+    const cy = clamp(fromPointer ? o.pointer.y : o.posY * o.stageHeight, height / 2, o.stageHeight - height / 2);
+    const scale = Math.max(o.stageWidth / o.imageWidth, o.stageHeight / o.imageHeight);
+    const shownWidth = o.imageWidth * scale;
+    const shownHeight = o.imageHeight * scale;
+    const offsetX = (o.stageWidth - shownWidth) / 2;
+    const offsetY = (o.stageHeight - shownHeight) / 2;
+    return {
+      left: cx - width / 2,
+      top: cy - height / 2,
+      width,
+      height,
+      backgroundWidth: shownWidth * zoom,
+      backgroundHeight: shownHeight * zoom,
+      backgroundX: width / 2 - (cx - offsetX) * zoom,
+      backgroundY: height / 2 - (cy - offsetY) * zoom,
+    };
+  }
+
   // ---- throttle ----
 
   const realClock = {
@@ -386,7 +514,10 @@
   };
 
   if (typeof module === 'object' && module && module.exports && typeof document === 'undefined') {
-    module.exports = Object.freeze({ ...composition, createThrottle, mergePartials, mergeArguments });
+    module.exports = Object.freeze({
+      ...composition, createThrottle, mergePartials, mergeArguments, DEFAULT_PING_HOST, clampNumber, statusSettings,
+      statusModel, statusCompactValue, lensPlacement,
+    });
     return;
   }
 
@@ -446,6 +577,8 @@
     if (!rgb) return fallback;
     return '#' + rgb.map((c) => c.toString(16).padStart(2, '0')).join('');
   }
+
+  const hotkeyText = (hotkey) => (typeof hotkey === 'string' && hotkey !== '' ? hotkey : 'Not set');
 
   // ---- theme ----
 
@@ -697,8 +830,24 @@
     canvas.style.height = `${Math.max(1, round(cssH))}px`;
   }
 
+  // One render-all composes the same crosshair for the preview and the Home
+  // tile; the last result is kept while everything it was made from is equal.
+  let lastComposed = { key: null, result: null };
+
+  function compositionKey(profile) {
+    const s = state.settings;
+    return [profile.pixels, profile.width, profile.height, Boolean(profile.animation),
+      s.thickness, s.colorMask, s.outline, s.outlineColor, s.gap];
+  }
+
   function buildCrosshairRaster(profile) {
-    return composeCrosshair(profile, state.settings);
+    if (!profile) return null;
+    const key = compositionKey(profile);
+    const last = lastComposed.key;
+    if (last && key.every((v, i) => v === last[i])) return lastComposed.result;
+    const result = composeCrosshair(profile, state.settings);
+    lastComposed = { key, result };
+    return result;
   }
 
   const PREVIEW_MAX_CSS = 800;
@@ -834,25 +983,14 @@
     }
   }
 
-  function renderRingPreview() {
-    const ring = $('ring-preview');
-    const s = state.settings;
-    if (s.dynamicEnabled !== true || !activeProfile()) {
-      ring.hidden = true;
-      return;
-    }
-    const radius = Math.max(1, settingNumber('dynamicBaseRadius', 30));
-    const stroke = Math.max(1, settingNumber('dynamicThickness', 2));
-    const size = 2 * radius + stroke;
-    // Only a checked colour reaches the style: stored text could name a URL.
-    const colour = colourInputValue(s.dynamicColor, '#ffffff');
-    const shape = selectedShape();
-    ring.hidden = false;
-    ring.dataset.shape = shape;
-    const style = ring.style;
+  // The ring, square or cross of the dynamic ring on a box of `size` CSS
+  // pixels; the Home tile draws its miniature through the same rules.
+  function styleRing(node, { size, stroke, colour, shape, opacity }) {
+    node.dataset.shape = shape;
+    const style = node.style;
     style.width = `${size}px`;
     style.height = `${size}px`;
-    style.opacity = String(settingNumber('dynamicOpacity', 0.85));
+    style.opacity = String(opacity);
     if (shape === 'cross') {
       const bar = (direction) =>
         `linear-gradient(${direction}, ${colour} 0 25%, transparent 25% 75%, ${colour} 75% 100%)`;
@@ -868,6 +1006,29 @@
     }
   }
 
+  function ringLook() {
+    const s = state.settings;
+    return {
+      radius: Math.max(1, settingNumber('dynamicBaseRadius', 30)),
+      stroke: Math.max(1, settingNumber('dynamicThickness', 2)),
+      // Only a checked colour reaches the style: stored text could name a URL.
+      colour: colourInputValue(s.dynamicColor, '#ffffff'),
+      shape: selectedShape(),
+      opacity: settingNumber('dynamicOpacity', 0.85),
+    };
+  }
+
+  function renderRingPreview() {
+    const ring = $('ring-preview');
+    if (state.settings.dynamicEnabled !== true || !activeProfile()) {
+      ring.hidden = true;
+      return;
+    }
+    const look = ringLook();
+    ring.hidden = false;
+    styleRing(ring, { ...look, size: 2 * look.radius + look.stroke });
+  }
+
   function renderDynamic() {
     $('dynamic-enabled').checked = state.settings.dynamicEnabled === true;
     renderSliders(DYNAMIC_SLIDERS);
@@ -880,8 +1041,7 @@
     const on = state.settings.overlayVisible === true;
     $('master-switch').classList.toggle('on', on);
     $('overlay-switch-row').setAttribute('aria-pressed', String(on));
-    const hotkey = state.settings.hotkeyToggle;
-    $('crosshair-hotkey').textContent = typeof hotkey === 'string' && hotkey !== '' ? hotkey : 'Not set';
+    $('crosshair-hotkey').textContent = hotkeyText(state.settings.hotkeyToggle);
   }
 
   function liveChange(key, value, labels) {
@@ -943,6 +1103,462 @@
       const at = SHAPES.indexOf(e.target.dataset.shape);
       select(SHAPES[(at + step + SHAPES.length) % SHAPES.length]);
     });
+  }
+
+  // ---- magnifier page ----
+
+  const AUTO_SOURCE = 'auto:focused';
+  const SOURCE_TIPS = {
+    auto: 'Auto captures whichever window is focused when you press the magnifier hotkey. Pick a specific window '
+      + 'instead to pin one. Window capture excludes the overlay, so the lens won\'t capture itself.',
+    window: 'Captures the selected window. Use your game window, and make sure it is visible '
+      + '(fullscreen/borderless works best).',
+  };
+
+  const MAGNIFIER_SLIDERS = [
+    ['magnifier-zoom', 'magnifierZoom', 2, (v) => v, (v) => v, (v) => `${Number(v).toFixed(1)}×`],
+    ['magnifier-size', 'magnifierSize', 280, (v) => v, (v) => v, rounded(' px')],
+    ['magnifier-pos-x', 'magnifierPosX', 0.5, (v) => v / 100, (v) => round(v * 100), percent],
+    ['magnifier-pos-y', 'magnifierPosY', 0.5, (v) => v / 100, (v) => round(v * 100), percent],
+  ];
+
+  const MAGNIFIER_RESET = {
+    magnifierZoom: 2,
+    magnifierSize: 280,
+    magnifierPosX: 0.5,
+    magnifierPosY: 0.5,
+    magnifierFollowCursor: false,
+    magnifierShape: 'circle',
+    magnifierShowRing: true,
+    magnifierRingColor: '#ffffff',
+    magnifierSourceId: AUTO_SOURCE,
+    magnifierSourceName: '',
+  };
+
+  const magnifier = { image: null, pointer: null, placeRequest: null, sceneRequest: null, listing: 0 };
+
+  // Runs `fn` once on the next animation frame however often it is asked.
+  function onNextFrame(slot, fn) {
+    if (magnifier[slot] !== null) return;
+    magnifier[slot] = requestAnimationFrame(() => {
+      magnifier[slot] = null;
+      runStep(fn);
+    });
+  }
+
+  function renderSourceTip() {
+    const value = $('magnifier-source').value;
+    const tip = $('magnifier-source-tip');
+    const text = !value || value === AUTO_SOURCE ? SOURCE_TIPS.auto : SOURCE_TIPS.window;
+    tip.setAttribute('tip', text);
+    tip.dataset.tooltip = text;
+  }
+
+  // A later listing wins over one still on its way.
+  function fillMagnifierSources() {
+    const ticket = ++magnifier.listing;
+    return pexlor.listMagnifierSources().then((list) => list, () => []).then((list) => {
+      if (ticket !== magnifier.listing) return;
+      const stored = state.settings.magnifierSourceId;
+      const current = typeof stored === 'string' && stored !== '' ? stored : AUTO_SOURCE;
+      const select = $('magnifier-source');
+      const options = [new Option('Auto', AUTO_SOURCE)];
+      for (const source of Array.isArray(list) ? list : []) {
+        if (!isPlainObject(source) || typeof source.id !== 'string') continue;
+        const option = document.createElement('option');
+        option.value = source.id;
+        option.textContent = typeof source.name === 'string' ? source.name : source.id;
+        options.push(option);
+      }
+      select.replaceChildren(...options);
+      select.value = current;
+      if (select.value !== current) select.value = AUTO_SOURCE;
+      renderSourceTip();
+    });
+  }
+
+  function chooseSource() {
+    const select = $('magnifier-source');
+    const auto = !select.value || select.value === AUTO_SOURCE;
+    const option = select.selectedOptions[0];
+    updateSettings({ magnifierSourceId: select.value || AUTO_SOURCE, magnifierSourceName: auto || !option ? '' : option.textContent });
+    renderSourceTip();
+  }
+
+  function themeColour(name, fallback) {
+    const value = getComputedStyle(document.documentElement).getPropertyValue(name).trim();
+    return value || fallback;
+  }
+
+  // The checkerboard scene, 1:1 with the stage, as a PNG the stage and the
+  // lens both show.
+  function regenerateMagnifierScene() {
+    const sceneNode = $('magnifier-scene');
+    const box = sceneNode.getBoundingClientRect();
+    if (!(box.width > 0 && box.height > 0)) return;
+    const w = Math.max(2, round(box.width));
+    const h = Math.max(2, round(box.height));
+    const canvas = document.createElement('canvas');
+    canvas.width = w;
+    canvas.height = h;
+    const ctx = canvas.getContext('2d');
+    ctx.fillStyle = themeColour('--bg-2', '#1b1d20');
+    ctx.fillRect(0, 0, w, h);
+    ctx.fillStyle = themeColour('--bg-3', '#24262a');
+    for (let row = 0; row * 10 < h; row++) {
+      for (let col = row % 2; col * 10 < w; col += 2) ctx.fillRect(col * 10, row * 10, 10, 10);
+    }
+    const url = canvas.toDataURL('image/png');
+    const image = new Image();
+    magnifier.image = image;
+    image.addEventListener('load', () => { if (magnifier.image === image) runStep(placeMagnifierLens); });
+    image.src = url;
+    sceneNode.style.backgroundImage = `url("${url}")`;
+    $('magnifier-lens').style.backgroundImage = `url("${url}")`;
+  }
+
+  function placeMagnifierLens() {
+    const box = $('magnifier-scene').getBoundingClientRect();
+    const image = magnifier.image;
+    if (!(box.width > 0 && box.height > 0) || !image || !image.complete || !(image.naturalWidth > 0)) return;
+    const p = lensPlacement({
+      stageWidth: box.width,
+      stageHeight: box.height,
+      imageWidth: image.naturalWidth,
+      imageHeight: image.naturalHeight,
+      zoom: settingNumber('magnifierZoom', 2),
+      size: settingNumber('magnifierSize', 280),
+      posX: settingNumber('magnifierPosX', 0.5),
+      posY: settingNumber('magnifierPosY', 0.5),
+      follow: state.settings.magnifierFollowCursor === true,
+      pointer: magnifier.pointer,
+    });
+    const style = $('magnifier-lens').style;
+    style.left = `${p.left}px`;
+    style.top = `${p.top}px`;
+    style.width = `${p.width}px`;
+    style.height = `${p.height}px`;
+    style.backgroundSize = `${p.backgroundWidth}px ${p.backgroundHeight}px`;
+    style.backgroundPosition = `${p.backgroundX}px ${p.backgroundY}px`;
+  }
+
+  function renderRingColour() {
+    const colour = colourInputValue(state.settings.magnifierRingColor, '#ffffff');
+    $('magnifier-lens').style.setProperty('--lens-ring', colour);
+    const picker = $('magnifier-ring-color');
+    if (picker.value !== colour) picker.value = colour;
+  }
+
+  function renderMagnifierPage() {
+    const s = state.settings;
+    const following = s.magnifierFollowCursor === true;
+    const ring = s.magnifierShowRing !== false;
+    renderSliders(MAGNIFIER_SLIDERS);
+    $('magnifier-follow-cursor').checked = following;
+    $('magnifier-shape').value = s.magnifierShape === 'square' ? 'square' : 'circle';
+    $('magnifier-show-ring').checked = ring;
+    for (const id of ['magnifier-pos-x', 'magnifier-pos-y']) {
+      $(id).disabled = following;
+      $(id).closest('.field').classList.toggle('is-disabled', following);
+    }
+    const lens = $('magnifier-lens');
+    lens.classList.toggle('square', s.magnifierShape === 'square');
+    lens.classList.toggle('no-ring', !ring);
+    $('magnifier-ring-color').disabled = !ring;
+    $('magnifier-ring-color-default').disabled = !ring;
+    renderRingColour();
+    placeMagnifierLens();
+  }
+
+  function showMagnifierPage() {
+    regenerateMagnifierScene();
+    placeMagnifierLens();
+  }
+
+  function wireMagnifierPage() {
+    for (const [id, key, , toSetting] of MAGNIFIER_SLIDERS) {
+      $(id).addEventListener('input', (e) => {
+        state.settings[key] = toSetting(Number(e.target.value));
+        renderSliderLabels(MAGNIFIER_SLIDERS);
+        onNextFrame('placeRequest', placeMagnifierLens);
+        pushLive({ [key]: state.settings[key] });
+      });
+    }
+    $('magnifier-source').addEventListener('change', chooseSource);
+    $('magnifier-source-refresh').addEventListener('click', () => { fillMagnifierSources(); });
+    $('magnifier-follow-cursor').addEventListener('change', (e) => updateSettings({ magnifierFollowCursor: e.target.checked }));
+    $('magnifier-shape').addEventListener('change', (e) => updateSettings({ magnifierShape: e.target.value }));
+    $('magnifier-show-ring').addEventListener('change', (e) => updateSettings({ magnifierShowRing: e.target.checked }));
+    $('magnifier-ring-color').addEventListener('input', (e) => {
+      state.settings.magnifierRingColor = e.target.value;
+      renderRingColour();
+    });
+    $('magnifier-ring-color').addEventListener('change', (e) => updateSettings({ magnifierRingColor: e.target.value }));
+    $('magnifier-ring-color-default').addEventListener('click', () => updateSettings({ magnifierRingColor: '#ffffff' }));
+    $('magnifier-reset').addEventListener('click', () => {
+      updateSettings(Object.assign({}, MAGNIFIER_RESET));
+      fillMagnifierSources();
+    });
+    const sceneNode = $('magnifier-scene');
+    const track = (e) => {
+      const box = sceneNode.getBoundingClientRect();
+      magnifier.pointer = { x: e.clientX - box.left, y: e.clientY - box.top };
+      if (state.settings.magnifierFollowCursor === true) onNextFrame('placeRequest', placeMagnifierLens);
+    };
+    sceneNode.addEventListener('mousemove', track);
+    sceneNode.addEventListener('pointerdown', track);
+    // The final picture is the same, so a drag of the window edge encodes
+    // once per frame.
+    root.addEventListener('resize', () => {
+      if ($('view-magnifier').classList.contains('active')) onNextFrame('sceneRequest', showMagnifierPage);
+    });
+  }
+
+  // ---- status page ----
+
+  const NETWORK_OPEN_KEY = 'pexlor.statusNetworkOpen';
+
+  const STATUS_SLIDERS = [
+    // input id, key, low, high, label
+    ['status-size', 'textSize', 10, 24, (v) => `${v} px`],
+    ['status-opacity', 'opacity', 20, 100, (v) => `${v}%`],
+  ];
+
+  const STATUS_CHECKS = [
+    ['status-compact', 'compact'],
+    ['status-show-appearance', 'showAppearance'],
+    ['status-show-magnifier', 'showMagnifier'],
+    ['status-show-radar', 'showRadar'],
+    ['status-show-cursor', 'showCursor'],
+    ['status-show-fps', 'showFps'],
+    ['status-show-connection', 'showConnection'],
+    ['status-show-ping', 'showPing'],
+    ['status-show-loss', 'showLoss'],
+    ['status-show-profile', 'showProfile'],
+  ];
+
+  // Everything but `enabled` and `showCursor`, which a reset leaves alone.
+  const STATUS_RESET = {
+    compact: false,
+    textSize: 14,
+    opacity: 92,
+    corner: 'top_right',
+    showAppearance: true,
+    showMagnifier: true,
+    showRadar: true,
+    showProfile: true,
+    showFps: false,
+    showConnection: false,
+    showPing: false,
+    showLoss: false,
+    pingHost: DEFAULT_PING_HOST,
+    pingIntervalMs: 1000,
+  };
+
+  const readStatus = () => statusSettings(state.settings.status);
+
+  // The whole section with `change` in it. Keys this page does not know go
+  // along unchanged.
+  function statusSection(change) {
+    const stored = isPlainObject(state.settings.status) ? state.settings.status : {};
+    return Object.assign({}, stored, readStatus(), change);
+  }
+
+  const sendStatus = (change) => updateSettings({ status: statusSection(change) });
+
+  function statusItem(className, text) {
+    const node = document.createElement('span');
+    node.className = className;
+    node.textContent = text;
+    return node;
+  }
+
+  // The panel's body, for the Status page's preview and the Home tile.
+  function renderStatusBody(body, model, compact) {
+    const nothing = model.switches.length === 0 && model.metrics.length === 0;
+    if (nothing && (!compact || model.profileName === '')) {
+      body.replaceChildren(statusItem('status-empty', 'No statuses enabled'));
+      return;
+    }
+    if (compact) {
+      const items = [];
+      if (model.profileName !== '') items.push([statusItem('status-line-name', model.profileName)]);
+      for (const row of model.switches) items.push([document.createTextNode(`${row.label} ${row.on ? 'ON' : 'OFF'}`)]);
+      for (const row of model.metrics) {
+        items.push([document.createTextNode(`${row.label} `),
+          statusItem(`status-value tone-${row.tone}`, statusCompactValue(row.label, row.value))]);
+      }
+      const line = document.createElement('div');
+      line.className = 'status-line';
+      items.forEach((nodes, i) => {
+        if (i > 0) line.appendChild(statusItem('status-sep', '  |  '));
+        line.append(...nodes);
+      });
+      body.replaceChildren(line);
+      return;
+    }
+    const rows = [];
+    for (const row of model.switches) {
+      const line = document.createElement('div');
+      line.className = 'status-row';
+      line.append(statusItem('status-label', row.label), statusItem(row.on ? 'status-dot on' : 'status-dot', ''),
+        statusItem('status-onoff', row.on ? 'ON' : 'OFF'));
+      rows.push(line);
+    }
+    for (const row of model.metrics) {
+      const line = document.createElement('div');
+      line.className = 'status-row metric';
+      line.append(statusItem('status-label', row.label), statusItem(`status-value tone-${row.tone}`, row.value));
+      rows.push(line);
+    }
+    body.replaceChildren(...rows);
+  }
+
+  // Head, rule and body of a panel mock.
+  function renderStatusMock(parts, status, model, headShown) {
+    const named = model.profileName !== '' && headShown;
+    parts.head.textContent = model.profileName;
+    parts.head.hidden = !named;
+    parts.rule.hidden = !named;
+    parts.mock.classList.toggle('compact', status.compact);
+    parts.mock.style.opacity = String(status.opacity / 100);
+    renderStatusBody(parts.body, model, status.compact);
+  }
+
+  function renderStatusPreview() {
+    const s = readStatus();
+    const model = statusModel(s, activeProfile(), state);
+    const mock = $('status-mock');
+    for (const corner of STATUS_CORNERS) mock.classList.toggle(`corner-${corner.replace('_', '-')}`, corner === s.corner);
+    mock.classList.toggle('is-off', !s.enabled);
+    mock.style.fontSize = `${s.textSize}px`;
+    renderStatusMock({ mock, head: $('status-mock-head'), rule: $('status-mock-rule'), body: $('status-mock-body') },
+      s, model, !s.compact);
+  }
+
+  function renderStatusPage() {
+    const s = readStatus();
+    $('status-hotkey').textContent = hotkeyText(state.settings.hotkeyStatus);
+    $('status-enabled').checked = s.enabled;
+    for (const [id, key] of STATUS_CHECKS) $(id).checked = s[key];
+    // A snapshot must not wipe a host being typed: its change event would
+    // then find nothing changed and send nothing.
+    const host = $('status-ping-host');
+    if (document.activeElement !== host) host.value = s.pingHost;
+    $('status-ping-interval').value = String(s.pingIntervalMs);
+    $('status-corner').value = s.corner;
+    for (const [id, key, , , label] of STATUS_SLIDERS) {
+      $(id).value = String(s[key]);
+      $(`${id}-value`).textContent = label(s[key]);
+    }
+    renderStatusPreview();
+  }
+
+  function readNetworkOpen() {
+    try {
+      return root.localStorage.getItem(NETWORK_OPEN_KEY) === '1';
+    } catch {
+      return false;
+    }
+  }
+
+  function showNetworkSection(open) {
+    $('status-network-toggle').setAttribute('aria-expanded', String(open));
+    $('status-network').hidden = !open;
+  }
+
+  let statusFrame = null;
+
+  function wireStatusPage() {
+    $('status-enabled').addEventListener('change', (e) => sendStatus({ enabled: e.target.checked }));
+    $('status-corner').addEventListener('change', (e) => sendStatus({ corner: e.target.value }));
+    for (const [id, key] of STATUS_CHECKS) $(id).addEventListener('change', (e) => sendStatus({ [key]: e.target.checked }));
+    $('status-ping-host').addEventListener('change', (e) => {
+      const host = e.target.value.trim() || DEFAULT_PING_HOST;
+      sendStatus({ pingHost: host });
+      e.target.value = host;
+    });
+    $('status-ping-interval').addEventListener('change', (e) => {
+      sendStatus({ pingIntervalMs: clampNumber(e.target.value, 500, 5000, 1000) });
+    });
+    for (const [id, key, lo, hi, label] of STATUS_SLIDERS) {
+      const slider = $(id);
+      slider.addEventListener('input', () => {
+        const value = clampNumber(slider.value, lo, hi, lo);
+        state.settings.status = statusSection({ [key]: value });
+        $(`${id}-value`).textContent = label(value);
+        if (statusFrame === null) {
+          statusFrame = requestAnimationFrame(() => {
+            statusFrame = null;
+            runStep(renderStatusPage);
+          });
+        }
+      });
+      slider.addEventListener('change', () => sendStatus({ [key]: clampNumber(slider.value, lo, hi, lo) }));
+    }
+    $('status-reset').addEventListener('click', () => sendStatus(Object.assign({}, STATUS_RESET)));
+    showNetworkSection(readNetworkOpen());
+    $('status-network-toggle').addEventListener('click', () => {
+      const open = $('status-network').hidden;
+      showNetworkSection(open);
+      try {
+        root.localStorage.setItem(NETWORK_OPEN_KEY, open ? '1' : '0');
+      } catch {
+        // Without storage the section simply starts closed next time.
+      }
+    });
+  }
+
+  // ---- settings page ----
+
+  // Button, settings key. The radar's hotkey lives in the audio section and
+  // its button belongs to the Radar page's script.
+  const HOTKEY_BUTTONS = [
+    ['hotkey-toggle', 'hotkeyToggle'],
+    ['hotkey-switch', 'hotkeySwitch'],
+    ['hotkey-magnifier', 'hotkeyMagnifier'],
+    ['hotkey-status', 'hotkeyStatus'],
+    ['hotkey-cursor', 'hotkeyCursor'],
+    ['hotkey-zoom-in', 'hotkeyZoomIn'],
+    ['hotkey-zoom-out', 'hotkeyZoomOut'],
+    ['hotkey-zoom-reset', 'hotkeyZoomReset'],
+  ];
+
+  const HOTKEY_BADGES = [
+    ['crosshair-hotkey', 'hotkeyToggle'],
+    ['magnifier-hotkey', 'hotkeyMagnifier'],
+    ['cursor-hotkey', 'hotkeyCursor'],
+  ];
+
+  // Switch, key, shown on, value sent.
+  const BEHAVIOR_SWITCHES = [
+    ['set-minimize-tray', 'minimizeToTray', (v) => v !== false, (on) => on],
+    ['set-sound-enabled', 'soundEnabled', (v) => v !== false, (on) => on],
+    ['set-start-minimized', 'startMinimized', (v) => v === true, (on) => on],
+    ['set-launch-startup', 'launchOnStartup', (v) => v === true, (on) => on],
+    ['set-theme', 'theme', (v) => v === 'light', (on) => (on ? 'light' : 'dark')],
+  ];
+
+  function renderSettingsPage() {
+    const s = state.settings;
+    for (const [id, key] of HOTKEY_BUTTONS) {
+      const button = $(id);
+      if (!button.classList.contains('recording')) button.textContent = hotkeyText(s[key]);
+    }
+    for (const [id, key] of HOTKEY_BADGES) $(id).textContent = hotkeyText(s[key]);
+    for (const [id, key, shownOn] of BEHAVIOR_SWITCHES) $(id).checked = shownOn(s[key]);
+  }
+
+  function wireSettingsPage() {
+    for (const [id, key] of HOTKEY_BUTTONS) {
+      const button = $(id);
+      button.addEventListener('click', () => {
+        recordHotkey(button, state.settings[key], (text) => updateSettings({ [key]: text }));
+      });
+    }
+    for (const [id, key, , toSetting] of BEHAVIOR_SWITCHES) {
+      $(id).addEventListener('change', (e) => updateSettings({ [key]: toSetting(e.target.checked) }));
+    }
   }
 
   // ---- update banner ----
@@ -1027,7 +1643,10 @@
       () => applyTheme(state.settings.theme),
       renderCrosshairPage,
       renderDynamic,
+      renderMagnifierPage,
       renderOverlaySwitch,
+      renderSettingsPage,
+      renderStatusPage,
       () => hook('Library', 'refresh'),
       () => hook('Binds', 'refresh'),
       () => hook('Audio', 'refresh'),
@@ -1054,6 +1673,7 @@
 
   function onStatusMetrics(payload) {
     state.statusMetrics = payload || defaultMetrics();
+    runStep(renderStatusPreview);
     runStep(() => hook('Home', 'renderStatus'));
   }
 
@@ -1090,6 +1710,8 @@
       if (scroller) scroller.scrollTop = 0;
     }
     runStep(() => hook('Cursor', 'onViewChanged', view));
+    if (view === 'magnifier') runStep(showMagnifierPage);
+    if (view === 'status') runStep(renderStatusPage);
     if (VIEW_HOOKS[view]) runStep(() => hook(...VIEW_HOOKS[view]));
     runStep(() => hook('Audio', 'setActive', view === 'audio'));
   }
@@ -1114,6 +1736,9 @@
     wireRail();
     wireCrosshairPage();
     wireDynamicRing();
+    wireMagnifierPage();
+    wireSettingsPage();
+    wireStatusPage();
     applyTheme(state.settings.theme);
     pexlor.onStateChanged(applySnapshot);
     pexlor.onStatusMetrics(onStatusMetrics);
@@ -1124,7 +1749,11 @@
     wireBanner();
     root.addEventListener('blur', () => stopRecording(true));
     for (const fn of inits) runStep(fn);
-    return refreshState();
+    // A rejected first load leaves the source list to its refresh button.
+    return pexlor.getState().then((snapshot) => {
+      applySnapshot(snapshot);
+      return fillMagnifierSources();
+    }, () => {});
   }
 
   const App = {
@@ -1137,6 +1766,7 @@
     pushLive,
     refreshState,
     renderAll,
+    runStep,
     promptText,
     confirmText,
     alertText,
@@ -1146,6 +1776,13 @@
     renderRasterToCanvas,
     buildCrosshairRaster,
     ...composition,
+    statusSettings: (section = state.settings.status) => statusSettings(section),
+    statusModel: (status, profile) => statusModel(status, profile, state),
+    statusCompactValue,
+    renderStatusBody,
+    renderStatusMock,
+    styleRing,
+    ringLook,
   };
 
   root.App = App;

@@ -592,6 +592,128 @@ test('Add / Import opens the native dialog, and cancelling it answers null', asy
   await eventually('the dialog to close', () => windowsTitled('Add or import a crosshair').length === 0);
 });
 
+// ---- the Magnifier, Status, Home and Settings pages ----
+
+// The page's own controls, moved as a drag moves them.
+function slideTo(id, value) {
+  return page.evaluate(([i, v]) => {
+    const input = document.getElementById(i);
+    input.value = String(v);
+    input.dispatchEvent(new Event('input', { bubbles: true }));
+    input.dispatchEvent(new Event('change', { bubbles: true }));
+  }, [id, value]);
+}
+
+test('the Magnifier page lists a second program\'s window; choosing it and a zoom of 3.5 reach the store', async (t) => {
+  const { spawn } = require('node:child_process');
+  const notepad = spawn('wine', ['notepad'], { stdio: 'ignore' });
+  try {
+    await page.click('.rail-button[data-view="magnifier"]');
+    const option = await eventually('Notepad in the source list after a refresh', async () => {
+      await page.click('#magnifier-source-refresh');
+      await page.waitForTimeout(300);
+      const options = await page.$$eval('#magnifier-source option', (list) => list.map((o) => [o.value, o.textContent]));
+      return options.find(([, name]) => /Notepad/.test(name));
+    }, 30000);
+    assert.equal((await page.$$eval('#magnifier-source option', (l) => l.map((o) => o.textContent)))[0], 'Auto');
+    t.diagnostic(`listed: ${JSON.stringify(option)}`);
+    await page.selectOption('#magnifier-source', option[0]);
+    // The snapshot answering the choice would put the slider back.
+    await page.waitForFunction((id) => App.state.settings.magnifierSourceId === id, option[0]);
+    await slideTo('magnifier-zoom', 3.5);
+    await eventually('the source and the zoom in the store file', () => {
+      const settings = storedSettings();
+      return settings && settings.magnifierSourceId === option[0] && settings.magnifierSourceName === option[1]
+        && settings.magnifierZoom === 3.5;
+    });
+    await page.waitForFunction(() => document.getElementById('magnifier-zoom-value').textContent === '3.5×');
+  } finally {
+    notepad.kill();
+  }
+});
+
+test('the Status page\'s switch, Ping row and host 127.0.0.1 reach the store', async () => {
+  await page.click('.rail-button[data-view="status"]');
+  if (await page.$eval('#status-network', (n) => n.hidden)) await page.click('#status-network-toggle');
+  // Each change sends the whole section from the page's copy: one at a time,
+  // each once stored, so no snapshot in flight takes an earlier one back.
+  for (const [id, key] of [['status-enabled', 'enabled'], ['status-show-ping', 'showPing']]) {
+    if (!(await page.$eval(`#${id}`, (n) => n.checked))) await page.click(`#${id}`);
+    await eventually(`${key} in the store file`, () => storedSettings()?.status?.[key] === true);
+  }
+  await page.fill('#status-ping-host', '127.0.0.1');
+  await page.press('#status-ping-host', 'Enter');
+  const status = await eventually('the status section in the store file', () => {
+    const s = storedSettings()?.status;
+    return s && s.enabled === true && s.showPing === true && s.pingHost === '127.0.0.1' && s;
+  });
+  assert.equal(status.pingIntervalMs, 1000);
+});
+
+test('the Status preview shows a ping in ms from the program\'s own status:metrics', async (t) => {
+  const ping = await eventually('a ping in the preview', async () => {
+    const line = await page.$$eval('#status-mock-body .status-row', (rows) => rows.map((r) => r.textContent)
+      .find((text) => text.startsWith('Ping')));
+    return line && /^Ping\d+ ms$/.test(line) && line;
+  }, 30000).catch(() => null);
+  if (ping === null) {
+    const metrics = await page.evaluate(() => window.__PEXLOR_HOST__.invoke('state_get').then((s) => s.statusMetrics));
+    assert.ok(!metrics || !metrics.network, `network metrics ${JSON.stringify(metrics)} never reached the preview`);
+    t.skip('the program publishes no network metrics yet');
+  } else {
+    t.diagnostic(`preview: ${ping}`);
+  }
+  await page.click('#status-enabled');
+  await eventually('the panel off again', () => storedSettings()?.status?.enabled === false);
+});
+
+test('the Home page\'s crosshair switch turns the overlay on, in the store and at the centre of the screen', async () => {
+  await page.click('.rail-button[data-view="home"]');
+  if (await page.$eval('#home-crosshair-switch', (n) => n.checked)) {
+    await page.click('#home-crosshair-switch');
+    await eventually('the overlay off', () => storedSettings()?.overlayVisible === false);
+  }
+  // Off and still: two screenshots agree.
+  const off = await eventually('a settled screen', async () => {
+    const a = screenshot();
+    await new Promise((r) => setTimeout(r, 300));
+    return centreDifference(a, screenshot()) === 0 && a;
+  });
+  await page.click('#home-crosshair-switch');
+  assert.equal(await page.$eval('#home-crosshair-state', (n) => n.textContent), 'On');
+  await eventually('the store file to say overlayVisible', () => storedSettings()?.overlayVisible === true);
+  const changed = await eventually('the crosshair at the centre of the X screen', () => {
+    const difference = centreDifference(off, screenshot());
+    return difference > 20 && difference;
+  });
+  assert.ok(changed > 20, `${changed} pixels changed at the centre`);
+});
+
+test('the Settings page: the theme switch and a recorded Ctrl+K reach the store', async () => {
+  await page.click('.rail-button[data-view="settings"]');
+  await page.click('#set-theme');
+  assert.equal(await page.evaluate(() => document.documentElement.dataset.theme), 'light');
+  await eventually('theme "light" in the store file', () => storedSettings()?.theme === 'light');
+
+  await page.click('#hotkey-toggle');
+  await page.keyboard.press('Control+k');
+  assert.equal(await page.$eval('#hotkey-toggle', (n) => n.textContent), 'Ctrl+K');
+  await eventually('Ctrl+K in the store file', () => storedSettings()?.hotkeyToggle === 'Ctrl+K');
+  await page.click('#set-theme');
+  await eventually('the dark theme back', () => storedSettings()?.theme === 'dark');
+});
+
+test('the Settings page\'s recorded radar hotkey reaches the store through audio_update', async (t) => {
+  if (!(await served('audio_update', { partial: {} }))) {
+    t.skip('the program does not serve audio_update yet');
+    return;
+  }
+  await page.click('.rail-button[data-view="settings"]');
+  await page.click('#hotkey-audio');
+  await page.keyboard.press('Alt+r');
+  await eventually('Alt+R in the store file', () => storedSettings()?.audio?.hotkeyAudio === 'Alt+R');
+});
+
 test('closing the page is the close request', async () => {
   assert.deepEqual(page.problems, []);
   await page.close();

@@ -327,9 +327,7 @@ test('the preview in Chromium: live or idle, pixels, pixel ratio, frames and the
     // The Home tile: 256 × 256 drawn while this page is hidden, at most every 120 ms.
     await page.click('.rail-button[data-view="home"]');
     const tiles = await page.evaluate(async () => {
-      const tile = document.createElement('canvas');
-      tile.id = 'home-radar-canvas';
-      document.getElementById('home-body').appendChild(tile);
+      const tile = document.getElementById('home-radar-canvas');
       const sizes = [];
       for (const ratio of [1, 2, 3]) {
         Object.defineProperty(window, 'devicePixelRatio', { value: ratio, configurable: true });
