@@ -3,6 +3,8 @@
 #include <array>
 #include <vector>
 
+#include "desktop/commands/audio_commands.hpp"
+#include "desktop/commands/bind_commands.hpp"
 #include "desktop/commands/cursor_commands.hpp"
 #include "desktop/commands/equalizer_commands.hpp"
 #include "desktop/commands/help_update_commands.hpp"
@@ -58,18 +60,18 @@ const CommandSpec kCommands[] = {
     {"cursor_import_image", kNone, true, handle_cursor_import_image},
     {"cursor_metrics", kNone, true, handle_cursor_metrics},
     {"cursor_restore", kNone, true, handle_cursor_restore},
-    {"bind_save", kBind},
-    {"bind_delete", kId},
-    {"bind_add_image", kNone},
-    {"bind_add_sound", kNone},
-    {"bind_trigger", kId},
-    {"bind_preview", kId},
-    {"audio_status", kNone},
-    {"audio_refresh_status", kNone},
-    {"audio_set_overlay", kEnabled},
-    {"audio_set_view_active", kActive},
-    {"audio_latest_frame", kNone},
-    {"audio_update", kPartial},
+    {"bind_save", kBind, true, handle_bind_save},
+    {"bind_delete", kId, true, handle_bind_delete},
+    {"bind_add_image", kNone, true, handle_bind_add_image},
+    {"bind_add_sound", kNone, true, handle_bind_add_sound},
+    {"bind_trigger", kId, true, handle_bind_trigger},
+    {"bind_preview", kId, true, handle_bind_preview},
+    {"audio_status", kNone, true, handle_audio_status},
+    {"audio_refresh_status", kNone, true, handle_audio_refresh_status},
+    {"audio_set_overlay", kEnabled, true, handle_audio_set_overlay},
+    {"audio_set_view_active", kActive, true, handle_audio_set_view_active},
+    {"audio_latest_frame", kNone, true, handle_audio_latest_frame},
+    {"audio_update", kPartial, true, handle_audio_update},
     {"audio_list_devices", kNone, true, handle_audio_list_devices},
     {"audio_set_enabled", kEnabled, true, handle_audio_set_enabled},
     {"audio_apply_profile", kId, true, handle_audio_apply_profile},

@@ -1,7 +1,6 @@
 #pragma once
 // The page's 45 commands: name, arguments in reading order, whether the
-// command works on the `Shell`, and its handler (none until it is built;
-// such a name is not handled).
+// command works on the `Shell`, and its handler.
 #include <span>
 #include <string_view>
 

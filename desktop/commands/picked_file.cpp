@@ -52,10 +52,11 @@ std::string record_name_for(const std::filesystem::path& path, std::string_view 
     return split_file_name(name).name;
 }
 
-std::expected<std::string, std::string> read_picked_file(const std::filesystem::path& path) {
-    auto bytes = core::platform::read_file_at(path, kPickedFileLimit);
+std::expected<std::string, std::string> read_picked_file(const std::filesystem::path& path, std::uint64_t limit) {
+    auto bytes = core::platform::read_file_at(path, limit);
     if (bytes) return std::move(*bytes);
-    if (bytes.error().too_large) return std::unexpected("Could not read file: the file is larger than 64 MiB");
+    if (bytes.error().too_large)
+        return std::unexpected(fmt::format("Could not read file: the file is larger than {} MiB", limit >> 20));
     return std::unexpected(fmt::format("Could not read file: {}", bytes.error().message));
 }
 

@@ -9,8 +9,10 @@
 
 namespace pexlor::desktop {
 
-// Larger picked files are refused before they are read.
+// Larger picked files are refused before they are read; a sound may be a
+// long recording, so it gets more room than a picture.
 inline constexpr std::uint64_t kPickedFileLimit = 64ull << 20;
+inline constexpr std::uint64_t kPickedSoundLimit = 256ull << 20;
 
 struct FileNameParts {
     std::string name;                      // without the last extension
@@ -31,7 +33,8 @@ std::string path_text(const std::filesystem::path& path);
 std::string record_name_for(const std::filesystem::path& path, std::string_view fallback);
 
 // The whole file at exactly that path, or "Could not read file: {}".
-std::expected<std::string, std::string> read_picked_file(const std::filesystem::path& path);
+std::expected<std::string, std::string> read_picked_file(const std::filesystem::path& path,
+                                                         std::uint64_t limit = kPickedFileLimit);
 
 // Text editors on Windows start a file with a UTF-8 byte-order mark.
 std::string_view without_byte_order_mark(std::string_view text);

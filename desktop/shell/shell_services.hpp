@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "desktop/audio/audio_status.hpp"
 #include "desktop/shell/file_dialogs.hpp"
 #include "overlay/engine/overlay_payloads.hpp"
 
@@ -65,6 +66,11 @@ public:
     virtual std::vector<CaptureWindow> list_capture_sources() { return {}; }
 
     virtual void play_bind_sound(Shell& shell, const std::string& id) { (void)shell, (void)id; }
+
+    // Equalizer APO control over the Shell's own ports (desktop/shell/apo_control).
+    virtual ApoStatus refresh_apo_status(Shell& shell);
+    virtual void apply_audio_config(Shell& shell);
+    virtual void set_apo_error(Shell& shell, const std::string& message);
 
     // The open and save dialogs of the file commands; without a platform's, each is cancelled.
     virtual FileDialogs& file_dialogs() {

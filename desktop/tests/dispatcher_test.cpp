@@ -42,11 +42,9 @@ TEST(Dispatch, OnlyWholeNamesMatch) {
     EXPECT_EQ(command_not_found_error("State_get"), "command State_get not found");
 }
 
-TEST(Dispatch, NamesWithoutAHandlerYetAreNotHandled) {
-    ShellFixture f;
-    const auto outcome = invoke(f, "bind_delete", R"({"id": null})");
-    EXPECT_FALSE(outcome.handled);
-    EXPECT_EQ(outcome.answers, 0);
+TEST(CommandTable, EveryNameIsServed) {
+    // A row without its handler would answer "not found" for a known name.
+    for (const auto& command : command_table()) EXPECT_NE(command.handler, nullptr) << command.name;
 }
 
 TEST(Dispatch, WithoutAShellTheRequestIsRejectedNamingShellAndTheCommand) {

@@ -194,9 +194,12 @@ test('showing the crosshair brings the event, the store and the screen along', a
 // served yet: the page must carry on with the status of its snapshot.
 test('the Radar page shows the program\'s audio status and Equalizer APO state', async (t) => {
   await page.click('.rail-button[data-view="audio"]');
-  const program = await page.evaluate(() => window.__PEXLOR_HOST__.invoke('state_get').then((s) => s.audioStatus));
+  // The page's arrival starts capture, whose status moves on; the page polls it every second.
+  const program = await eventually('the page holding the program\'s status', () => page.evaluate(async () => {
+    const status = (await window.__PEXLOR_HOST__.invoke('state_get')).audioStatus;
+    return JSON.stringify(App.state.audioStatus) === JSON.stringify(status) && status;
+  }));
   assert.equal(typeof program.running, 'boolean');
-  assert.deepEqual(await page.evaluate(() => App.state.audioStatus), program, 'the page holds the program\'s status');
   const note = await page.$eval('#audio-note', (n) => (n.hidden ? null : n.textContent));
   const expected = program.error ? program.error : program.running ? 'Listening for audio…' : 'Waiting for live audio capture…';
   assert.ok(note === expected || (note === null && program.running), `note ${JSON.stringify(note)}, status ${JSON.stringify(program)}`);
@@ -229,12 +232,12 @@ test('the Radar page\'s size and switch reach the store', async (t) => {
     input.value = '300';
     input.dispatchEvent(new Event('input', { bubbles: true }));
   });
-  await page.click('#audio-overlay-enabled + .slider');
+  await page.click('#audio-overlay-enabled');
   await eventually('the store\'s audio section', () => {
     const audio = storedSettings()?.audio;
     return audio && audio.overlaySize === 300 && audio.overlayEnabled === true;
   });
-  await page.click('#audio-overlay-enabled + .slider');
+  await page.click('#audio-overlay-enabled');
   await eventually('the radar off again', () => storedSettings()?.audio?.overlayEnabled === false);
 });
 
@@ -547,6 +550,59 @@ test('a text bind, its recorded hotkey and the text size reach the store file', 
     const b = store && (store.binds || []).find((x) => x.id === made.id);
     return b && b.hotkey === 'Ctrl+B' && store.settings.bindTextSize === 40;
   });
+});
+
+// Bind and audio commands. Wine's prefix has no fonts, so a text bind draws
+// blank: a picture bind shows the pop-up. Its file is put in the assets
+// folder beside the store, as bind_add_image would have.
+function solidPng(side, [r, g, b]) {
+  const zlib = require('node:zlib');
+  const table = Array.from({ length: 256 }, (_, n) => {
+    let c = n;
+    for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
+    return c >>> 0;
+  });
+  const crc = (bytes) => {
+    let c = 0xffffffff;
+    for (const byte of bytes) c = table[(c ^ byte) & 0xff] ^ (c >>> 8);
+    return (c ^ 0xffffffff) >>> 0;
+  };
+  const chunk = (type, data) => {
+    const body = Buffer.concat([Buffer.from(type, 'latin1'), data]);
+    const out = Buffer.alloc(12 + data.length);
+    out.writeUInt32BE(data.length, 0);
+    body.copy(out, 4);
+    out.writeUInt32BE(crc(body), 8 + data.length);
+    return out;
+  };
+  const header = Buffer.alloc(13);
+  header.writeUInt32BE(side, 0);
+  header.writeUInt32BE(side, 4);
+  header.set([8, 2, 0, 0, 0], 8);
+  const row = Buffer.concat([Buffer.from([0]), Buffer.alloc(side * 3, Buffer.from([r, g, b]))]);
+  const pixels = zlib.deflateSync(Buffer.concat(Array(side).fill(row)));
+  return Buffer.concat([Buffer.from([137, 80, 78, 71, 13, 10, 26, 10]), chunk('IHDR', header), chunk('IDAT', pixels),
+    chunk('IEND', Buffer.alloc(0))]);
+}
+
+test('a triggered picture bind pops up on the X screen, then clears; its preview is the file', async () => {
+  const assets = path.join(path.dirname(STORE_FILE), 'assets');
+  fs.mkdirSync(assets, { recursive: true });
+  const png = solidPng(160, [255, 40, 200]);
+  fs.writeFileSync(path.join(assets, 'e2e-pop.png'), png);
+  const bind = { id: 'e2e-pop', name: 'Pop', kind: 'image', hotkey: '', asset: 'e2e-pop.png', width: 160, height: 160, scale: 1 };
+  const invoke = (command, args) => page.evaluate(([c, a]) => window.__PEXLOR_HOST__.invoke(c, a), [command, args]);
+  assert.equal((await invoke('bind_save', { bind })).id, 'e2e-pop');
+  await eventually('the bind in the store file', () => (storedStore()?.binds || []).some((b) => b.id === 'e2e-pop'));
+  assert.deepEqual(await invoke('bind_preview', { id: 'e2e-pop' }), { dataUrl: `data:image/png;base64,${png.toString('base64')}` });
+
+  const before = screenshot();
+  assert.equal(await invoke('bind_trigger', { id: 'e2e-pop' }), null);
+  await eventually('the pop-up at the centre', () => centreDifference(before, screenshot(), 60) > 1000, 3000);
+  await eventually('the pop-up gone again', () => centreDifference(before, screenshot(), 60) === 0, 5000);
+
+  assert.equal(await invoke('bind_delete', { id: 'e2e-pop' }), true);
+  await eventually('the asset deleted with its bind', () => !fs.existsSync(path.join(assets, 'e2e-pop.png')));
 });
 
 // The native dialog is a Wine window of the program's own: found by its

@@ -230,6 +230,19 @@ function installMockHost(config) {
 
   const ONE_PIXEL = 'data:image/png;base64,iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAYAAAAfFcSJAAAADUlEQVR4nGP4z8DwHwAFAAH/iZk9HQAAAABJRU5ErkJggg==';
 
+  // As the program merges audio_update: one level deep; radar placement and
+  // colours alone are not published. Clamps and Equalizer APO are not modelled.
+  const RADAR_ONLY = ['overlayPosX', 'overlayPosY', 'overlaySize', 'overlayColor', 'overlayOpacity', 'overlayAccentColor'];
+  function updateAudio(partial) {
+    if (!isRecord(partial) || Array.isArray(partial)) return { error: 'Audio update must be an object.' };
+    const state = mock.state;
+    state.audio = { ...(state.audio || (state.settings && state.settings.audio) || {}), ...partial };
+    if (state.settings) state.settings.audio = state.audio;
+    const keys = Object.keys(partial);
+    if (keys.length === 0 || !keys.every((k) => RADAR_ONLY.includes(k))) changed();
+    return state.audio;
+  }
+
   // What a command answers when a test has not set it: read from the snapshot.
   function defaultAnswer(command, args) {
     const state = mock.state;
@@ -292,9 +305,14 @@ function installMockHost(config) {
         changed();
         return true;
       case 'magnifier_list_sources': return [];
-      case 'audio_status': case 'audio_refresh_status': case 'audio_set_overlay': case 'audio_set_view_active':
+      case 'audio_status': case 'audio_refresh_status': case 'audio_set_view_active':
         return state.audioStatus || { running: false, apo: null };
-      case 'audio_update': return state.audio || settings.audio || {};
+      case 'audio_set_overlay':
+        state.audio = { ...(state.audio || settings.audio || {}), overlayEnabled: args.enabled };
+        if (state.settings) state.settings.audio = state.audio;
+        changed();
+        return state.audioStatus || { running: false, apo: null };
+      case 'audio_update': return updateAudio(args.partial);
       case 'audio_list_devices': return { devices: [] };
       case 'audio_set_enabled': case 'audio_apply_profile': case 'audio_apply_custom':
       case 'audio_save_custom_profile': case 'audio_delete_custom_profile': case 'audio_set_effect':

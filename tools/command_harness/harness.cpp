@@ -268,6 +268,8 @@ public:
     std::expected<bool, std::string> restore_cursor(desktop::Shell& shell) override {
         return desktop::restore_cursor(shell);
     }
+    // A sound bind's playing is printed, never heard.
+    void play_bind_sound(desktop::Shell&, const std::string& id) override { output_.line({{"playBindSound", id}}); }
     void set_opener_error(std::optional<std::string> error) {
         std::lock_guard lock(mutex_);
         opener_error_ = std::move(error);

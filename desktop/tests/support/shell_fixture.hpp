@@ -172,6 +172,17 @@ struct RecordingServices final : ShellServices {
         return windows;
     }
     void play_bind_sound(Shell&, const std::string& id) override { calls.push_back("play_bind_sound(" + id + ")"); }
+    // A refresh finds `detected`, caches it and answers it, as the detection would.
+    ApoStatus refresh_apo_status(Shell& shell) override {
+        calls.push_back("refresh_apo_status");
+        *shell.apo_status.lock() = detected;
+        return detected;
+    }
+    void apply_audio_config(Shell&) override { calls.push_back("apply_audio_config"); }
+    void set_apo_error(Shell& shell, const std::string& message) override {
+        calls.push_back("set_apo_error(" + message + ")");
+        ShellServices::set_apo_error(shell, message);
+    }
 
     std::vector<std::string> calls;
     std::optional<std::string> autostart_error;
@@ -181,11 +192,13 @@ struct RecordingServices final : ShellServices {
     // The pointer calls go on to the Shell's own pointer sync (and its pointer port).
     bool real_pointer = false;
     std::vector<CaptureWindow> windows;
+    ApoStatus detected;
 };
 
 struct ShellFixture {
     explicit ShellFixture(core::StoreData data = {}, bool with_tray = true, bool app_set = true,
-                          std::shared_ptr<PointerPort> pointer = nullptr) {
+                          std::shared_ptr<PointerPort> pointer = nullptr,
+                          std::optional<audio::CaptureParts> capture = std::nullopt) {
         auto [command_sender, command_receiver] = overlay::make_channel<overlay::OverlayCommand>();
         auto [event_sender, event_receiver] = overlay::make_channel<overlay::OverlayEvent>();
         commands = std::move(command_receiver);
@@ -200,6 +213,7 @@ struct ShellFixture {
         parts.clock = clock;
         parts.apo = apo.ports();
         parts.pointer = std::move(pointer);
+        if (capture) parts.capture = std::move(*capture);
         shell = std::make_shared<Shell>(std::move(parts));
         if (app_set) shell->app.set(app);
     }

@@ -6,32 +6,7 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
-const { spawnSync } = require('node:child_process');
-
-const harness = process.env.PEXLOR_COMMAND_HARNESS
-  || path.resolve(__dirname, '../../../build/linux/tools/command_harness/command_harness');
-const skip = fs.existsSync(harness) ? false : `native ${harness} is not built (linux preset)`;
-
-function run(lines) {
-  const appdata = fs.mkdtempSync(path.join(os.tmpdir(), 'pexlor-harness-'));
-  try {
-    const result = spawnSync(harness, [], {
-      input: lines.map((l) => (typeof l === 'string' ? l : JSON.stringify(l))).join('\n') + '\n',
-      env: { ...process.env, APPDATA: appdata, PEXLOR_LOG: 'off' },
-      encoding: 'utf8',
-      timeout: 20000,
-      maxBuffer: 1 << 28,
-    });
-    const output = result.stdout.split('\n').filter(Boolean).map((l) => JSON.parse(l));
-    const storePath = path.join(appdata, 'pexlor', 'pexlor-store.json');
-    const store = fs.existsSync(storePath) ? JSON.parse(fs.readFileSync(storePath, 'utf8')) : null;
-    return { status: result.status, output, store };
-  } finally {
-    fs.rmSync(appdata, { recursive: true, force: true });
-  }
-}
-
-const answers = (output) => output.filter((o) => 'answer' in o || 'rejected' in o);
+const { skip, run, answers } = require('../harness-run.js');
 
 test('bad lines are rejected and the run goes on to Quit', { skip }, () => {
   const { status, output, store } = run([

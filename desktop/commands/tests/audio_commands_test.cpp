@@ -1,0 +1,286 @@
+#include "desktop/commands/audio_commands.hpp"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <limits>
+
+#include "core/json/reader.hpp"
+#include "core/store/audio_settings_value.hpp"
+#include "desktop/audio/audio_frame_text.hpp"
+#include "desktop/shell/audio_engine.hpp"
+#include "desktop/shell/persistence.hpp"
+#include "desktop/tests/support/command_driver.hpp"
+#include "desktop/tests/support/scripted_loopback.hpp"
+
+namespace pexlor::desktop {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::invoke;
+using testing::ShellFixture;
+using Names = std::vector<std::string>;
+
+const ApoStatus kMissing{};
+const ApoStatus kUsable{"C:\\Program Files\\EqualizerAPO", "C:\\Program Files\\EqualizerAPO\\config", std::nullopt, true, true, true};
+const ApoStatus kUnwritable{"C:\\Program Files\\EqualizerAPO", "C:\\Program Files\\EqualizerAPO\\config", std::nullopt, true, false, true};
+
+// Capture threads that start and then idle until stopped, counted as they are spawned.
+audio::CaptureParts counted_capture(std::shared_ptr<std::atomic<int>> spawns) {
+    auto clock = std::make_shared<audio::testing::VirtualClock>();
+    clock->real_sleeps = true;
+    return {
+        .open_source = [clock] { return audio::testing::ScriptedLoopback::endless_source({}, clock, 5ms); },
+        .clock = clock,
+        .spawn = [spawns](std::string name, std::size_t stack, std::function<void()> body)
+            -> std::expected<overlay::NamedThread, std::string> {
+            ++*spawns;
+            return overlay::NamedThread::spawn(std::move(name), stack, std::move(body));
+        },
+    };
+}
+
+struct AudioShell {
+    explicit AudioShell(core::AudioSettings audio = {}, ApoStatus cached = kMissing)
+        : f(with_audio(std::move(audio)), true, true, nullptr, counted_capture(spawns)) {
+        *f.shell->apo_status.lock() = std::move(cached);
+    }
+    static core::StoreData with_audio(core::AudioSettings audio) {
+        core::StoreData data;
+        data.settings.audio = std::move(audio);
+        return data;
+    }
+    core::AudioSettings audio() { return f.settings().audio; }
+    std::optional<std::string> apo_error() { return f.shell->apo_status.lock()->error; }
+
+    std::shared_ptr<std::atomic<int>> spawns = std::make_shared<std::atomic<int>>(0);
+    ShellFixture f;
+};
+
+core::AudioSettings stored_enabled() {
+    core::AudioSettings audio;
+    audio.enabled = true;
+    return audio;
+}
+
+TEST(AudioUpdate, EachKindOfChangeTakesItsPathAndEqualizerApoIsOnlyKeptOnWhenUsable) {
+    struct Case {
+        std::string label;
+        core::AudioSettings stored;
+        ApoStatus cached;
+        ApoStatus detected;
+        std::string partial;
+        bool quick;
+        Names calls;
+        nlohmann::json expected;  // keys of the answer
+        bool capture_started = false;
+    };
+    const std::string off_message(kApoUnusableMessage);
+    const std::vector<Case> cases = {
+        {"size clamped, quick", {}, kMissing, kMissing, R"({"overlaySize": 500})", true, {}, {{"overlaySize", 400.0}}},
+        {"placement and colours, quick", {}, kMissing, kMissing,
+         R"({"overlayPosX": 0.3, "overlayPosY": 2, "overlayColor": "#00ff00", "overlayOpacity": 0.5, "overlayAccentColor": "#000000"})",
+         true, {}, {{"overlayPosX", 0.3}, {"overlayPosY", 1.0}, {"overlayColor", "#00ff00"}}},
+        {"empty object, slow without apply", {}, kMissing, kMissing, R"({})", false, {}, {{"enabled", false}}},
+        {"radar on starts capture", {}, kMissing, kMissing, R"({"overlayEnabled": true})", false, {}, {{"overlayEnabled", true}}, true},
+        {"radar key beside another key is slow", {}, kMissing, kMissing, R"({"overlaySize": 300, "overlayStyle": "bars"})", false, {},
+         {{"overlaySize", 300.0}, {"overlayStyle", "bars"}}},
+        {"unknown key kept", {}, kMissing, kMissing, R"({"myKey": [1]})", false, {}, {{"myKey", {1}}}},
+        {"enable, Equalizer APO missing", {}, kUsable, kMissing, R"({"enabled": true})", false,
+         {"refresh_apo_status", "set_apo_error(" + off_message + ")", "apply_audio_config"}, {{"enabled", false}}},
+        {"enable, Equalizer APO usable", {}, kMissing, kUsable, R"({"enabled": true})", false,
+         {"refresh_apo_status", "apply_audio_config"}, {{"enabled", true}}},
+        {"disable reads the cache", stored_enabled(), kUsable, kMissing, R"({"enabled": false})", false, {"apply_audio_config"},
+         {{"enabled", false}}},
+        {"profile with a usable cache", {}, kUsable, kMissing, R"({"profile": "combat"})", false, {"apply_audio_config"},
+         {{"profile", "combat"}}},
+        {"gains replaced whole, then normalised", {}, kUsable, kMissing, R"({"customGains": [3, 4]})", false,
+         {"apply_audio_config"}, {{"customGains", std::vector<int>(10, 0)}}},
+        // Forced off: the page and Equalizer APO must hear of it, so the quick path is left.
+        {"stored on, unwritable, radar-only", stored_enabled(), kUnwritable, kUsable, R"({"overlayPosX": 0.3})", false,
+         {"set_apo_error(" + off_message + ")", "apply_audio_config"}, {{"enabled", false}, {"overlayPosX", 0.3}}},
+        {"stored on, usable, radar-only", stored_enabled(), kUsable, kMissing, R"({"overlayPosX": 0.3})", true, {},
+         {{"enabled", true}, {"overlayPosX", 0.3}}},
+        {"stored on, missing, empty object", stored_enabled(), kMissing, kMissing, R"({})", false,
+         {"set_apo_error(" + off_message + ")", "apply_audio_config"}, {{"enabled", false}}},
+    };
+    for (const auto& c : cases) {
+        AudioShell s(c.stored, c.cached);
+        s.f.services->detected = c.detected;
+        const auto outcome = invoke(s.f, "audio_update", R"({"partial": )" + c.partial + "}");
+        ASSERT_TRUE(outcome.resolved()) << c.label;
+        const auto& answer = outcome.answer->value;
+        ASSERT_FALSE(answer.contains("error")) << c.label << " " << answer;
+        for (const auto& [key, value] : c.expected.items()) EXPECT_EQ(answer[key], value) << c.label << " " << key;
+        EXPECT_EQ(answer, core::serialize_audio_settings(s.audio())) << c.label;
+        EXPECT_EQ(s.f.services->calls, c.calls) << c.label;
+        if (c.quick) {
+            EXPECT_EQ(s.f.sent(), Names{"SetAudio"}) << c.label;
+            EXPECT_TRUE(s.f.app->emitted.empty()) << c.label;
+            EXPECT_FALSE(s.f.store_written()) << c.label;
+            EXPECT_TRUE(s.f.shell->save_pending.load()) << c.label;
+            s.f.clock->time += 400ms;
+            persist_if_due(*s.f.shell, s.f.clock->now());
+            ASSERT_TRUE(s.f.store_written()) << c.label;
+        } else {
+            EXPECT_THAT(s.f.sent(), ::testing::ElementsAre("SetHotkeys", "SetAudio", "SetStatus")) << c.label;
+            EXPECT_EQ(s.f.app->event_names(), Names{"state:changed"}) << c.label;
+            EXPECT_EQ(s.f.app->last("state:changed").payload["audio"], answer) << c.label;
+            ASSERT_TRUE(s.f.store_written()) << c.label;
+            EXPECT_FALSE(s.f.shell->save_pending.load()) << c.label;
+        }
+        EXPECT_EQ(s.f.store_file()["settings"]["audio"], answer) << c.label;
+        EXPECT_EQ(s.spawns->load(), c.capture_started ? 1 : 0) << c.label;
+        const bool forced = std::find(c.calls.begin(), c.calls.end(), "set_apo_error(" + off_message + ")") != c.calls.end();
+        EXPECT_EQ(s.apo_error(), forced ? std::optional(off_message) : std::nullopt) << c.label;
+    }
+}
+
+TEST(AudioUpdate, WhatIsNoObjectOrDoesNotReadBackChangesNothing) {
+    struct Case {
+        std::string arguments;
+        std::string error;  // empty: rejected
+        Names calls;
+    };
+    const Case cases[] = {
+        {R"({"partial": [1]})", "Audio update must be an object.", {}},
+        {R"({"partial": "overlaySize"})", "Audio update must be an object.", {}},
+        {R"({"partial": null})", "Audio update must be an object.", {}},
+        {R"({"partial": 5})", "Audio update must be an object.", {}},
+        {R"({"partial": {"overlaySize": "big"}})", "Invalid audio settings.", {}},
+        {R"({"partial": {"overlaySlices": -1}})", "Invalid audio settings.", {}},
+        {R"({"partial": {"enabled": "yes"}})", "Invalid audio settings.", {}},
+        // The refresh the update asked for has happened; nothing else.
+        {R"({"partial": {"enabled": true, "overlaySize": "big"}})", "Invalid audio settings.", {"refresh_apo_status"}},
+        {R"({})", "", {}},
+    };
+    for (const auto& c : cases) {
+        core::AudioSettings stored;
+        stored.overlaySize = 250;
+        AudioShell s(stored, kMissing);
+        s.f.services->detected = kUsable;
+        const auto outcome = invoke(s.f, "audio_update", c.arguments);
+        if (c.error.empty()) {
+            EXPECT_TRUE(outcome.rejected()) << c.arguments;
+        } else {
+            ASSERT_TRUE(outcome.resolved()) << c.arguments;
+            EXPECT_EQ(outcome.answer->value, (nlohmann::json{{"error", c.error}})) << c.arguments;
+        }
+        EXPECT_EQ(s.f.services->calls, c.calls) << c.arguments;
+        EXPECT_EQ(s.audio().overlaySize, 250.0) << c.arguments;
+        EXPECT_FALSE(s.f.store_written()) << c.arguments;
+        EXPECT_FALSE(s.f.shell->save_pending.load()) << c.arguments;
+        EXPECT_TRUE(s.f.sent().empty()) << c.arguments;
+        EXPECT_TRUE(s.f.app->emitted.empty()) << c.arguments;
+    }
+}
+
+TEST(AudioUpdate, TheQuickPathSendsTheHiddenRadarWhileItIsOff) {
+    for (const bool radar_on : {true, false}) {
+        core::AudioSettings stored;
+        stored.overlayEnabled = radar_on;
+        AudioShell s(stored);
+        ASSERT_TRUE(invoke(s.f, "audio_update", R"({"partial": {"overlaySize": 321}})").resolved());
+        std::optional<overlay::AudioOverlay> sent;
+        while (auto command = s.f.commands.try_recv())
+            if (auto* audio = std::get_if<overlay::command::SetAudio>(&*command)) sent = audio->audio;
+        ASSERT_TRUE(sent) << radar_on;
+        EXPECT_EQ(sent->visible, radar_on);
+        if (radar_on) {
+            EXPECT_EQ(sent->size, 321.0f);
+        } else {
+            EXPECT_EQ(*sent, overlay::default_audio_overlay());
+        }
+    }
+}
+
+TEST(AudioStatusCommands, EachAnswersTheStatusAfterItsOwnSteps) {
+    struct Case {
+        std::string command;
+        std::string arguments;
+        bool radar_stored;
+        Names calls;
+        bool published;
+        bool view_active;
+        bool capture_started;
+        bool radar_after;
+    };
+    const Case cases[] = {
+        {"audio_status", "{}", false, {}, false, false, false, false},
+        {"audio_refresh_status", "{}", false, {"refresh_apo_status", "apply_audio_config"}, true, false, false, false},
+        {"audio_set_overlay", R"({"enabled": true})", false, {}, true, false, true, true},
+        {"audio_set_overlay", R"({"enabled": false})", true, {}, true, false, false, false},
+        {"audio_set_view_active", R"({"active": true})", false, {"refresh_apo_status", "apply_audio_config"}, true, true, true, false},
+        {"audio_set_view_active", R"({"active": false})", false, {}, true, false, false, false},
+        // The radar still wants capture with the page gone.
+        {"audio_set_view_active", R"({"active": false})", true, {}, true, false, true, true},
+    };
+    for (const auto& c : cases) {
+        const std::string label = c.command + " " + c.arguments + (c.radar_stored ? " (radar on)" : "");
+        core::AudioSettings stored;
+        stored.overlayEnabled = c.radar_stored;
+        AudioShell s(stored, kMissing);
+        if (c.command == "audio_set_view_active") s.f.shell->audio_view_active.store(!c.view_active);
+        s.f.services->detected = kUsable;
+        const auto outcome = invoke(s.f, c.command, c.arguments);
+        ASSERT_TRUE(outcome.resolved()) << label;
+        EXPECT_EQ(outcome.answer->value, collect_audio_status(*s.f.shell)) << label;
+        const bool refreshed = !c.calls.empty();
+        EXPECT_EQ(outcome.answer->value["apo"]["installed"], refreshed) << label;
+        EXPECT_EQ(s.f.services->calls, c.calls) << label;
+        EXPECT_EQ(s.f.app->count("state:changed"), c.published ? 1u : 0u) << label;
+        if (c.command == "audio_set_view_active") {
+            EXPECT_EQ(s.f.shell->audio_view_active.load(), c.view_active) << label;
+        }
+        if (c.command == "audio_status") {
+            EXPECT_TRUE(s.f.sent().empty()) << label;
+        }
+        EXPECT_EQ(s.spawns->load(), c.capture_started ? 1 : 0) << label;
+        EXPECT_EQ(s.audio().overlayEnabled, c.radar_after) << label;
+        if (c.command == "audio_set_overlay") {
+            EXPECT_EQ(s.f.store_file()["settings"]["audio"]["overlayEnabled"], c.radar_after);
+        }
+    }
+    for (const char* arguments : {R"({})", R"({"enabled": "true"})", R"({"enabled": null})"}) {
+        AudioShell s;
+        EXPECT_TRUE(invoke(s.f, "audio_set_overlay", arguments).rejected()) << arguments;
+        EXPECT_TRUE(invoke(s.f, "audio_set_view_active", arguments).rejected()) << arguments;
+        EXPECT_TRUE(s.f.app->emitted.empty());
+        EXPECT_EQ(s.spawns->load(), 0);
+    }
+}
+
+TEST(AudioLatestFrame, AnswersTheFrameAsTheFrameEventCarriesIt) {
+    AudioShell s;
+    const auto initial = invoke(s.f, "audio_latest_frame");
+    ASSERT_TRUE(initial.resolved());
+    EXPECT_EQ(initial.answer->value["left"], std::vector<double>(128, -80.0));
+    EXPECT_EQ(initial.answer->value["seq"], 0);
+    EXPECT_EQ(initial.answer->value["running"], false);
+
+    overlay::AudioFrame frame;
+    frame.running = true;
+    frame.left[0] = 0.3325f;
+    frame.right[127] = std::numeric_limits<float>::infinity();
+    frame.direction = std::numeric_limits<float>::quiet_NaN();
+    frame.energy = 1e-8f;
+    frame.seq = 18446744073709551615u;
+    *s.f.shell->audio.frame->lock() = frame;
+    const auto outcome = invoke(s.f, "audio_latest_frame");
+    ASSERT_TRUE(outcome.resolved());
+    const auto& answer = outcome.answer->value;
+    EXPECT_EQ(answer, *core::json::parse_value(audio::audio_frame_text(frame)));
+    // Single-precision digits, not the float widened to a double.
+    EXPECT_EQ(answer["left"][0].dump(), "0.3325");
+    EXPECT_TRUE(answer["right"][127].is_null());
+    EXPECT_TRUE(answer["direction"].is_null());
+    EXPECT_EQ(answer["seq"], 18446744073709551615u);
+    EXPECT_EQ(s.spawns->load(), 0);
+    EXPECT_TRUE(s.f.app->emitted.empty());
+}
+
+}  // namespace
+}  // namespace pexlor::desktop
