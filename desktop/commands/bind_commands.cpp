@@ -37,7 +37,7 @@ struct BindFileKind {
 };
 
 BindFileKind image_kind() {
-    return {{"Add a bind image", {{"Images", {"png", "jpg", "jpeg", "bmp", "webp", "gif"}}}}, "Bind", "image",
+    return {{"Add a bind image", {{"Images", kPictureExtensions}}}, "Bind", "image",
             kPickedFileLimit};
 }
 

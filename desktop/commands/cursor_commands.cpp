@@ -142,7 +142,7 @@ void handle_cursor_preset_to_profile(CommandCall& call) {
 
 void handle_cursor_import_image(CommandCall& call) {
     const auto path = call.services().file_dialogs().open_file(
-        {"Import a cursor image", {{"Images", {"png", "jpg", "jpeg", "bmp", "webp", "gif"}}}});
+        {"Import a cursor image", {{"Images", kPictureExtensions}}});
     if (!path) {
         call.resolve(nullptr);
         return;

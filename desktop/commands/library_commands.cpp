@@ -27,15 +27,13 @@ namespace pexlor::desktop {
 
 namespace {
 
-const std::vector<std::string> kImageExtensions = {"png", "jpg", "jpeg", "bmp", "webp", "gif"};
-
-OpenFileDialog add_image_dialog() { return {"Add a crosshair image", {{"Images", kImageExtensions}}}; }
+OpenFileDialog add_image_dialog() { return {"Add a crosshair image", {{"Images", kPictureExtensions}}}; }
 
 OpenFileDialog add_file_dialog() {
     return {"Add or import a crosshair",
             {{"Crosshairs & images", {"pexlor", "json", "png", "jpg", "jpeg", "bmp", "webp", "gif"}},
              {"Pexlor crosshair", {"pexlor", "json"}},
-             {"Images", kImageExtensions}}};
+             {"Images", kPictureExtensions}}};
 }
 
 nlohmann::json error_answer(std::string message) { return {{"error", std::move(message)}}; }
@@ -81,7 +79,7 @@ std::string lower_ascii(std::string text) {
 FileRoute route_for(const std::optional<std::string>& extension, std::string_view bytes) {
     const std::string ext = extension ? lower_ascii(*extension) : std::string();
     if (ext == "pexlor" || ext == "json") return FileRoute::crosshair_file;
-    if (std::find(kImageExtensions.begin(), kImageExtensions.end(), ext) != kImageExtensions.end()) return FileRoute::picture;
+    if (std::find(kPictureExtensions.begin(), kPictureExtensions.end(), ext) != kPictureExtensions.end()) return FileRoute::picture;
     const auto text = without_byte_order_mark(bytes);
     const auto first = text.find_first_not_of(" \t\n\f\r");
     return first != std::string_view::npos && text[first] == '{' ? FileRoute::crosshair_file : FileRoute::picture;

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace pexlor::desktop {
 
@@ -13,6 +14,9 @@ namespace pexlor::desktop {
 // long recording, so it gets more room than a picture.
 inline constexpr std::uint64_t kPickedFileLimit = 64ull << 20;
 inline constexpr std::uint64_t kPickedSoundLimit = 256ull << 20;
+
+// The pictures the decoders read, for the dialogs' "Images" filters.
+inline const std::vector<std::string> kPictureExtensions = {"png", "jpg", "jpeg", "bmp", "webp", "gif"};
 
 struct FileNameParts {
     std::string name;                      // without the last extension

@@ -190,8 +190,7 @@ test('showing the crosshair brings the event, the store and the screen along', a
   assert.ok(changed > 20, `${changed} pixels changed at the centre`);
 });
 
-// The Radar page on the program's own state. The audio commands are not
-// served yet: the page must carry on with the status of its snapshot.
+// The Radar page on the program's own state: the status it holds is the program's.
 test('the Radar page shows the program\'s audio status and Equalizer APO state', async (t) => {
   await page.click('.rail-button[data-view="audio"]');
   // The page's arrival starts capture, whose status moves on; the page polls it every second.
@@ -220,13 +219,7 @@ test('the Radar page shows the program\'s audio status and Equalizer APO state',
   await page.click('#audio-mode-standard');
 });
 
-test('the Radar page\'s size and switch reach the store', async (t) => {
-  const served = await page.evaluate(() => window.__PEXLOR_HOST__.invoke('audio_update', { partial: {} })
-    .then(() => true, (reason) => !/not found/.test(String(reason))));
-  if (!served) {
-    t.skip('the program does not serve audio_update yet');
-    return;
-  }
+test('the Radar page\'s size and switch reach the store', async () => {
   await page.evaluate(() => {
     const input = document.getElementById('audio-size');
     input.value = '300';
@@ -461,7 +454,7 @@ function storedStore() {
   }
 }
 
-// A command the host does not serve yet is refused by name.
+// Whether the host serves a command: one it does not is refused by name.
 async function served(command, args) {
   const reason = await page.evaluate(([c, a]) => window.__PEXLOR_HOST__.invoke(c, a).then(() => null,
     (r) => String(r)), [command, args]);
@@ -472,12 +465,7 @@ test('the Cursor page shows the presets the program renders and switches the poi
   await page.click('.rail-button[data-view="cursor"]');
   assert.deepEqual(await page.evaluate(() => [typeof window.Cursor?.refresh, typeof window.Binds?.refresh]),
     ['function', 'function'], 'both page scripts are served');
-  if (!(await served('cursor_metrics', {}))) {
-    // The page still answers: the refused load is its toast, and the grid waits.
-    await page.waitForFunction(() => document.getElementById('cursor-presets').textContent === 'Loading presets…');
-    t.skip('the cursor commands are not served by the host yet');
-    return;
-  }
+  assert.ok(await served('cursor_metrics', {}), 'the cursor commands are served');
   await page.waitForFunction(() => document.querySelectorAll('.cursor-preset').length === 4);
   assert.deepEqual(await page.$$eval('.cursor-preset', (n) => n.map((b) => b.textContent)), ['Dot', 'Ring', 'Crosshair', 'Pointer']);
   await page.click('.cursor-preset[data-preset="pointer"]');
@@ -498,10 +486,7 @@ test('the Cursor page shows the presets the program renders and switches the poi
 });
 
 test('"Edit a copy" adds the preset to the store and opens it in the Draw page', async (t) => {
-  if (!(await served('cursor_metrics', {}))) {
-    t.skip('the cursor commands are not served by the host yet');
-    return;
-  }
+  assert.ok(await served('cursor_metrics', {}), 'the cursor commands are served');
   await page.click('.rail-button[data-view="cursor"]');
   await page.click('.cursor-preset[data-preset="pointer"]');
   await page.click('#cursor-copy');
@@ -527,10 +512,7 @@ test('the cursor import opens its native dialog, and cancelling it answers null 
 });
 
 test('a text bind, its recorded hotkey and the text size reach the store file', async (t) => {
-  if (!(await served('bind_preview', { id: 'none' }))) {
-    t.skip('the bind commands are not served by the host yet');
-    return;
-  }
+  assert.ok(await served('bind_preview', { id: 'none' }), 'the bind commands are served');
   await page.click('.rail-button[data-view="binds"]');
   await page.click('#binds-add-text');
   await page.fill('.dialog-input', 'EZ');
@@ -745,11 +727,9 @@ test('the Status preview shows a ping in ms from the program\'s own status:metri
   }, 30000).catch(() => null);
   if (ping === null) {
     const metrics = await page.evaluate(() => window.__PEXLOR_HOST__.invoke('state_get').then((s) => s.statusMetrics));
-    assert.ok(!metrics || !metrics.network, `network metrics ${JSON.stringify(metrics)} never reached the preview`);
-    t.skip('the program publishes no network metrics yet');
-  } else {
-    t.diagnostic(`preview: ${ping}`);
+    assert.fail(`no ping reached the preview; the program's metrics: ${JSON.stringify(metrics)}`);
   }
+  t.diagnostic(`preview: ${ping}`);
   await page.click('#status-enabled');
   await eventually('the panel off again', () => storedSettings()?.status?.enabled === false);
 });
@@ -791,10 +771,7 @@ test('the Settings page: the theme switch and a recorded Ctrl+K reach the store'
 });
 
 test('the Settings page\'s recorded radar hotkey reaches the store through audio_update', async (t) => {
-  if (!(await served('audio_update', { partial: {} }))) {
-    t.skip('the program does not serve audio_update yet');
-    return;
-  }
+  assert.ok(await served('audio_update', { partial: {} }), 'audio_update is served');
   await page.click('.rail-button[data-view="settings"]');
   await page.click('#hotkey-audio');
   await page.keyboard.press('Alt+r');
