@@ -702,6 +702,8 @@ test('the Magnifier page lists a second program\'s window; choosing it and a zoo
 });
 
 test('the Status page\'s switch, Ping row and host 127.0.0.1 reach the store', async () => {
+  // Sends carry the whole section: what the page does not change stays as stored.
+  const interval = storedSettings()?.status?.pingIntervalMs ?? 1000;
   await page.click('.rail-button[data-view="status"]');
   if (await page.$eval('#status-network', (n) => n.hidden)) await page.click('#status-network-toggle');
   // Each change sends the whole section from the page's copy: one at a time,
@@ -716,7 +718,7 @@ test('the Status page\'s switch, Ping row and host 127.0.0.1 reach the store', a
     const s = storedSettings()?.status;
     return s && s.enabled === true && s.showPing === true && s.pingHost === '127.0.0.1' && s;
   });
-  assert.equal(status.pingIntervalMs, 1000);
+  assert.equal(status.pingIntervalMs, interval);
 });
 
 test('the Status preview shows a ping in ms from the program\'s own status:metrics', async (t) => {

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
 
 #include "desktop/audio/apo_detection.hpp"
 #include "desktop/audio/apo_files.hpp"
@@ -232,7 +235,26 @@ TEST(AudioDisableAndRestore, SucceedsEvenWhenRemovalFails) {
     EXPECT_EQ(f.shell->apo_status.lock()->error, "the Pexlor Audio include block in config.txt is malformed");
 }
 
+// Making a link needs a privilege on Windows, and Wine does not implement it:
+// there a case that cannot make its link is left out, and the test says so.
+bool prepared(const std::function<void(Installed&)>& prepare, Installed& apo, std::vector<std::string>& left_out,
+              const std::string& name) {
+#ifdef _WIN32
+    try {
+        prepare(apo);
+    } catch (const fs::filesystem_error& e) {
+        left_out.push_back(name + ": " + e.what());
+        return false;
+    }
+#else
+    (void)left_out, (void)name;
+    prepare(apo);
+#endif
+    return true;
+}
+
 TEST(AudioOpenConfigFolder, OnlyRealFoldersAreOpened) {
+    std::vector<std::string> left_out;
     const struct {
         std::string name;
         std::function<void(Installed&)> prepare;
@@ -255,7 +277,7 @@ TEST(AudioOpenConfigFolder, OnlyRealFoldersAreOpened) {
         SCOPED_TRACE(c.name);
         ShellFixture f;
         Installed apo(f);
-        c.prepare(apo);
+        if (!prepared(c.prepare, apo, left_out, c.name)) continue;
         const auto result = answer(invoke(f, "audio_open_config_folder"));
         if (c.opened.empty()) {
             EXPECT_EQ(result, error("The Equalizer APO folder was not found."));
@@ -272,9 +294,11 @@ TEST(AudioOpenConfigFolder, OnlyRealFoldersAreOpened) {
     f.apo.shell->result = 2;
     EXPECT_EQ(answer(invoke(f, "audio_open_config_folder")),
               error("could not open " + apo.config + " (shell error 2)"));
+    if (!left_out.empty()) GTEST_SKIP() << "cases without their link: " << left_out.front();
 }
 
 TEST(AudioOpenConfigurator, ElevatesOnlyARegularFileInProgramFiles) {
+    std::vector<std::string> left_out;
     const std::string outside = "The Equalizer APO Configurator in {} is not in a protected folder, so it was not started.";
     const struct {
         std::string name;
@@ -300,7 +324,7 @@ TEST(AudioOpenConfigurator, ElevatesOnlyARegularFileInProgramFiles) {
         SCOPED_TRACE(c.name);
         ShellFixture f;
         Installed apo(f);
-        c.prepare(apo);
+        if (!prepared(c.prepare, apo, left_out, c.name)) continue;
         f.apo.shell->program_files = {c.protected_folder ? f.folder.text() : join_path(f.folder.text(), "Program Files")};
         const auto result = answer(invoke(f, "audio_open_configurator"));
         if (c.started.starts_with("error:")) {
@@ -316,6 +340,7 @@ TEST(AudioOpenConfigurator, ElevatesOnlyARegularFileInProgramFiles) {
     }
     ShellFixture f;
     EXPECT_EQ(answer(invoke(f, "audio_open_configurator")), error("Equalizer APO is not installed."));
+    if (!left_out.empty()) GTEST_SKIP() << "cases without their link: " << left_out.front();
 }
 
 TEST(AudioListDevices, ApoFlagNeedsAnInstalledApo) {
