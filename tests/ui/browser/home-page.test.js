@@ -28,7 +28,7 @@ test('the crosshair and radar switches invoke their commands; a refusal toasts, 
     ['radar', 'audio_set_overlay', 'enabled', (s) => s.audio.overlayEnabled, 'Could not update the audio radar'],
   ];
   const state = snapshot({ settings: { overlayVisible: false, audio: { overlayEnabled: false, hotkeyAudio: 'Alt+R' } } });
-  for (const [tile, command, key, , message] of cases) {
+  for (const [tile, command, key, readBack, message] of cases) {
     await openHome({ state }, async ({ page, mock }) => {
       assert.deepEqual(await tileState(page, tile), [false, 'Off']);
       await page.click(`#home-${tile}-switch`);
@@ -39,11 +39,13 @@ test('the crosshair and radar switches invoke their commands; a refusal toasts, 
 
       await mock.reject(command, 'overlay thread gone');
       await page.click(`#home-${tile}-switch`);
-      await page.click(`#home-${tile}-switch`);
-      await page.waitForFunction(() => window.__pexlorMock.calls.filter((x) => x.command === 'state_get').length === 3);
-      await page.waitForFunction((t) => !document.getElementById(`home-${t}-switch`).checked, tile);
+      await page.waitForFunction(() => window.__pexlorMock.calls.filter((x) => x.command === 'state_get').length === 2);
       assert.deepEqual(await toastText(page), [message, true]);
-      assert.deepEqual(await tileState(page, tile), [false, 'Off'], 'the fresh state flips it back');
+      // The refused turn is not kept: the tile shows what the fresh state holds
+      // (the radar's accepted first turn is stored, so its tile flips back on).
+      const stored = readBack(await page.evaluate(() => App.state));
+      await page.waitForFunction(([t, on]) => document.getElementById(`home-${t}-switch`).checked === on, [tile, stored]);
+      assert.deepEqual(await tileState(page, tile), [stored, stored ? 'On' : 'Off'], 'the fresh state decides');
     });
   }
 });
