@@ -360,10 +360,12 @@ test('deleting the only layer leaves a fresh 64 × 64 "Layer 1"', async () => {
     await page.click('#draw-layer-add');
     await page.click('#draw-layer-add');
     for (let i = 0; i < 3; i++) await page.click('#draw-layer-delete');
-    assert.deepEqual(await page.$$eval('.layer-row .layer-name', (n) => n.map((e) => e.textContent)), ['Layer 1']);
+    // The layer list is redrawn on the next frame: wait for it, do not race it.
+    await page.waitForFunction(() => [...document.querySelectorAll('.layer-row .layer-name')]
+      .map((e) => e.textContent).join() === 'Layer 1');
     assert.deepEqual(await page.evaluate(() => [Draw.getRaster().width, Draw.getRaster().height]), [64, 64]);
     await page.click('#draw-layer-add');
-    assert.equal(await page.$eval('.layer-row.active .layer-name', (n) => n.textContent), 'Layer 2');
+    await page.waitForFunction(() => document.querySelector('.layer-row.active .layer-name')?.textContent === 'Layer 2');
   });
 });
 
