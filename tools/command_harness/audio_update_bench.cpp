@@ -12,18 +12,10 @@
 #include "desktop/shell/publication.hpp"
 #include "desktop/shell/shell.hpp"
 #include "overlay/log/logging.hpp"
+#include "tools/command_harness/counting_app.hpp"
 
 namespace pexlor {
 namespace {
-
-struct CountingApp final : desktop::AppHandle {
-    void emit(std::string_view, const nlohmann::json& payload) override { bytes += payload.dump().size(); }
-    void emit_text(std::string_view, std::string json_text) override { bytes += json_text.size(); }
-    void request_exit(int) override {}
-    void spawn_task(std::function<void()>) override {}
-    void open_settings_window() override {}
-    std::size_t bytes = 0;
-};
 
 enum class Request { radar_quick, radar_slow, crosshair_live };
 
