@@ -175,10 +175,13 @@ TEST(NetMonitorThread, PublishesAndEndsAtItsNextWaitOnceToldToStop) {
         ASSERT_TRUE(monitor) << monitor.error();
         ASSERT_EQ(answered.wait_for(10s), std::future_status::ready);
         // The thread stores after the echo; wait for that under the lock.
-        for (int i = 0; i < 1000; ++i) {
-            std::lock_guard guard(monitor->results()->lock);
-            if (monitor->results()->metrics.pingMs) break;
-            std::this_thread::yield();
+        // A loaded machine can hold the thread off for long; bound the wait by time, not by turns.
+        for (const auto deadline = std::chrono::steady_clock::now() + 10s; std::chrono::steady_clock::now() < deadline;) {
+            {
+                std::lock_guard guard(monitor->results()->lock);
+                if (monitor->results()->metrics.pingMs) break;
+            }
+            std::this_thread::sleep_for(1ms);
         }
         std::lock_guard guard(monitor->results()->lock);
         EXPECT_EQ(monitor->results()->metrics, (NetworkMetrics{true, 3.0f, std::nullopt, std::nullopt, "127.0.0.1", false}));
