@@ -23,8 +23,11 @@ set(PEXLOR_CCACHE_DIR "${cache_home}/pexlor/ccache" CACHE PATH "ccache's folder"
 
 # The settings travel on the command line, so a bare `ninja` in the build
 # tree uses them too.
+# ccache's default 5 GB holds less than one set of the four presets' objects
+# (debug info, sanitizers): it evicted half of a warm build.
+set(PEXLOR_CCACHE_MAXSIZE "20G" CACHE STRING "ccache's size limit")
 set(launcher /usr/bin/env "CCACHE_DIR=${PEXLOR_CCACHE_DIR}" "CCACHE_BASEDIR=${PROJECT_SOURCE_DIR}"
-  CCACHE_NOHASHDIR=true "${PEXLOR_CCACHE_EXECUTABLE}")
+  CCACHE_NOHASHDIR=true "CCACHE_MAXSIZE=${PEXLOR_CCACHE_MAXSIZE}" "${PEXLOR_CCACHE_EXECUTABLE}")
 set(CMAKE_C_COMPILER_LAUNCHER ${launcher})
 set(CMAKE_CXX_COMPILER_LAUNCHER ${launcher})
 

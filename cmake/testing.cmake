@@ -1,6 +1,8 @@
-# Test registration. Every `*_test.cpp` in a tests folder becomes one GoogleTest
-# executable and one ctest entry; in the Windows build ctest runs it through
-# Wine (CMAKE_CROSSCOMPILING_EMULATOR), inside a prefix kept in the build tree.
+# Test registration. The `*_test.cpp` files of a tests folder become one
+# GoogleTest executable, run by ctest as shards (each process runs every n-th
+# test), so a build links a few programs instead of one per file. In the
+# Windows build ctest runs them through Wine (CMAKE_CROSSCOMPILING_EMULATOR),
+# inside a prefix kept in the build tree.
 if(NOT PEXLOR_BUILD_TESTS)
   function(pexlor_add_tests)
   endfunction()
@@ -18,27 +20,67 @@ if(CMAKE_CROSSCOMPILING)
   set_tests_properties(wine.stop PROPERTIES FIXTURES_CLEANUP wine)
 endif()
 
-# pexlor_add_test_target(<target>): register an already-built test executable.
-function(pexlor_add_test_target target)
-  add_test(NAME ${target} COMMAND ${target} --gtest_color=no)
+# One ctest entry running <target>; extra arguments are environment entries.
+function(pexlor_register_test name target)
+  set(environment ${ARGN})
+  add_test(NAME ${name} COMMAND ${target} --gtest_color=no)
   if(CMAKE_CROSSCOMPILING)
-    set_tests_properties(${target} PROPERTIES
-      FIXTURES_REQUIRED wine
-      ENVIRONMENT "WINEPREFIX=${PEXLOR_WINEPREFIX};WINEDEBUG=-all")
+    list(APPEND environment "WINEPREFIX=${PEXLOR_WINEPREFIX}" "WINEDEBUG=-all")
+    set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED wine)
+  endif()
+  if(environment)
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${environment}")
   endif()
 endfunction()
 
-# pexlor_add_tests(<folder> <prefix> LIBS <libs...>): one executable per *_test.cpp.
+# pexlor_add_test_target(<target> [SHARDS <n>]): register a built test
+# executable; with n > 1 as the entries <target>.0 ... <target>.<n-1>.
+function(pexlor_add_test_target target)
+  cmake_parse_arguments(ARG "" "SHARDS" "" ${ARGN})
+  if(NOT ARG_SHARDS OR ARG_SHARDS LESS 2)
+    pexlor_register_test(${target} ${target})
+    return()
+  endif()
+  math(EXPR last "${ARG_SHARDS} - 1")
+  foreach(index RANGE ${last})
+    pexlor_register_test(${target}.${index} ${target} "GTEST_TOTAL_SHARDS=${ARG_SHARDS}" "GTEST_SHARD_INDEX=${index}")
+  endforeach()
+endfunction()
+
+# pexlor_add_tests(<folder> <prefix> LIBS <libs...> [ALONE <names...>]):
+# the folder's suites as the executable <prefix>_tests. A suite named under
+# ALONE (its file name without .cpp) is the executable <prefix>_<name> of its
+# own instead, for one that holds a resource other programs share (a display,
+# a registry key), so that ctest can lock it for that suite alone.
 function(pexlor_add_tests folder prefix)
-  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "LIBS;ALONE" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS "${folder}/*_test.cpp")
+  set(together "")
   foreach(source IN LISTS sources)
     get_filename_component(name "${source}" NAME_WE)
-    set(target "${prefix}_${name}")
-    add_executable(${target} "${source}")
-    target_link_libraries(${target} PRIVATE ${ARG_LIBS} pexlor-options GTest::gtest_main GTest::gmock)
-    target_compile_definitions(${target} PRIVATE
-      PEXLOR_TEST_DATA_DIR="${folder}/data")
-    pexlor_add_test_target(${target})
+    if(name IN_LIST ARG_ALONE)
+      pexlor_add_test_executable(${prefix}_${name} "${folder}" "${source}" LIBS ${ARG_LIBS})
+      pexlor_add_test_target(${prefix}_${name})
+    else()
+      list(APPEND together "${source}")
+    endif()
   endforeach()
+  if(together)
+    pexlor_add_test_executable(${prefix}_tests "${folder}" ${together} LIBS ${ARG_LIBS})
+    # About three files' tests a shard: enough processes for ctest -j to
+    # spread a large folder, few enough that start-up stays small.
+    list(LENGTH together count)
+    math(EXPR shards "(${count} + 2) / 3")
+    if(shards GREATER 8)
+      set(shards 8)
+    endif()
+    pexlor_add_test_target(${prefix}_tests SHARDS ${shards})
+  endif()
+endfunction()
+
+function(pexlor_add_test_executable target folder)
+  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  add_executable(${target} ${ARG_UNPARSED_ARGUMENTS})
+  target_link_libraries(${target} PRIVATE ${ARG_LIBS} pexlor-options GTest::gtest_main GTest::gmock)
+  target_compile_definitions(${target} PRIVATE PEXLOR_TEST_DATA_DIR="${folder}/data")
 endfunction()

@@ -36,6 +36,10 @@ TEST(LogStyle, Words) {
 
 TEST(Logger, SameTargetSameLogger) {
     init_logging(parse_log_filter("warn,pexlor_test=debug"), ColorStyle::never);
+    // The logging set-up is the process's: later suites log at the default levels.
+    struct Restore {
+        ~Restore() { init_logging(LogFilter{}, ColorStyle::automatic); }
+    } restore;
     const auto a = logger("pexlor_test::one");
     EXPECT_EQ(a, logger("pexlor_test::one"));
     EXPECT_EQ(a->level(), spdlog::level::debug);
