@@ -194,14 +194,19 @@ test('showing the crosshair brings the event, the store and the screen along', a
 test('the Radar page shows the program\'s audio status and Equalizer APO state', async (t) => {
   await page.click('.rail-button[data-view="audio"]');
   // The page's arrival starts capture, whose status moves on; the page polls it every second.
-  const program = await eventually('the page holding the program\'s status', () => page.evaluate(async () => {
+  // Status and note are read in one turn of the page: a poll between two reads moves the status on.
+  const seen = [];
+  const { program, note } = await eventually('the page showing the program\'s status in its note', () => page.evaluate(async () => {
     const status = (await window.__PEXLOR_HOST__.invoke('state_get')).audioStatus;
-    return JSON.stringify(App.state.audioStatus) === JSON.stringify(status) && status;
-  }));
+    const n = document.getElementById('audio-note');
+    return { status, page: App.state.audioStatus, note: n.hidden ? null : n.textContent };
+  }).then(({ status, page: held, note }) => {
+    seen.push({ status, note });
+    const expected = status.error ? status.error : status.running ? 'Listening for audio…' : 'Waiting for live audio capture…';
+    const holds = JSON.stringify(held) === JSON.stringify(status);
+    return holds && (note === expected || (note === null && status.running)) && { program: status, note };
+  })).catch((error) => { throw new Error(`${error.message}; last seen ${JSON.stringify(seen.at(-1))}`); });
   assert.equal(typeof program.running, 'boolean');
-  const note = await page.$eval('#audio-note', (n) => (n.hidden ? null : n.textContent));
-  const expected = program.error ? program.error : program.running ? 'Listening for audio…' : 'Waiting for live audio capture…';
-  assert.ok(note === expected || (note === null && program.running), `note ${JSON.stringify(note)}, status ${JSON.stringify(program)}`);
   t.diagnostic(`AudioStatus under Wine: ${JSON.stringify(program)}; note: ${JSON.stringify(note)}`);
 
   await page.click('#audio-mode-advanced');
@@ -651,7 +656,9 @@ test('the status rows ping loopback and the frame rate falls back quietly', asyn
   const times = failures.map((line) => Date.parse(line.slice(0, 24)));
   t.diagnostic(`in 45 s: ${failures.length} "OpenTraceW failed" warnings, ${lines(watcher).length - before.watcher} watcher warnings`);
   assert.ok(failures.length >= 1 && failures.length <= 3, failures.join('\n'));
-  for (let i = 1; i < times.length; i++) assert.ok(times[i] - times[i - 1] >= 10000, failures.join('\n'));
+  // Each line is stamped after its attempt, whose own length varies: retries are 10 s apart or more
+  // from their starts, the stamps to within that variation.
+  for (let i = 1; i < times.length; i++) assert.ok(times[i] - times[i - 1] >= 9500, failures.join('\n'));
   assert.equal(lines(watcher).length - before.watcher, 1, 'the failed capture is logged once');
   assert.deepEqual(await page.evaluate(() => window.fpsPing.notices), []);
   const last = await page.evaluate(() => window.fpsPing.metrics.filter(Boolean).at(-1));
