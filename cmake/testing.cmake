@@ -20,6 +20,11 @@ if(CMAKE_CROSSCOMPILING)
   set_tests_properties(wine.stop PROPERTIES FIXTURES_CLEANUP wine)
 endif()
 
+# What every test executable links: build_path() and its kin.
+add_library(pexlor-test-support STATIC "${PROJECT_SOURCE_DIR}/tests/support/build_path.cpp")
+target_include_directories(pexlor-test-support PUBLIC "${PROJECT_SOURCE_DIR}")
+target_link_libraries(pexlor-test-support PRIVATE pexlor-options)
+
 # One ctest entry running <target>; extra arguments are environment entries.
 function(pexlor_register_test name target)
   set(environment ${ARGN})
@@ -81,6 +86,16 @@ endfunction()
 function(pexlor_add_test_executable target folder)
   cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
   add_executable(${target} ${ARG_UNPARSED_ARGUMENTS})
-  target_link_libraries(${target} PRIVATE ${ARG_LIBS} pexlor-options GTest::gtest_main GTest::gmock)
-  target_compile_definitions(${target} PRIVATE PEXLOR_TEST_DATA_DIR="${folder}/data")
+  target_link_libraries(${target} PRIVATE ${ARG_LIBS} pexlor-options pexlor-test-support GTest::gtest_main GTest::gmock)
+  pexlor_test_path(${target} PEXLOR_TEST_DATA_DIR "${folder}/data")
+endfunction()
+
+# pexlor_test_path(<target> <macro> <absolute path>): <macro> names the path
+# relative to the folder <target> is built in, for build_path()
+# (tests/support/build_path.hpp). The compile line then reads the same in
+# every checkout, and ccache serves one checkout's objects to another.
+function(pexlor_test_path target macro absolute)
+  get_target_property(folder ${target} BINARY_DIR)
+  file(RELATIVE_PATH relative "${folder}" "${absolute}")
+  target_compile_definitions(${target} PRIVATE ${macro}="${relative}")
 endfunction()

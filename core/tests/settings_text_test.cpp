@@ -9,6 +9,7 @@
 #include "core/json/reader.hpp"
 #include "core/json/writer.hpp"
 #include "core/store/settings_text.hpp"
+#include "tests/support/build_path.hpp"
 
 namespace pexlor::core {
 namespace {
@@ -47,7 +48,7 @@ std::string read_file(const std::string& path) {
 }
 
 TEST(SettingsText, DefaultsAreWrittenByteForByte) {
-    const std::string golden = read_file(PEXLOR_TEST_DATA_DIR "/default_settings.json");
+    const std::string golden = read_file(pexlor::testing::build_path(PEXLOR_TEST_DATA_DIR "/default_settings.json"));
     ASSERT_FALSE(golden.empty());
     EXPECT_EQ(write_in_store(default_settings()), golden);
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "desktop/sound/sound_output.hpp"
+#include "tests/support/build_path.hpp"
 
 namespace pexlor::desktop::sound::testing {
 
@@ -68,6 +69,6 @@ private:
     std::vector<float> samples_;
 };
 
-inline std::string fixture(const char* name) { return std::string(PEXLOR_SOUND_FIXTURES) + "/" + name; }
+inline std::string fixture(const char* name) { return pexlor::testing::build_path(PEXLOR_SOUND_FIXTURES "/") + name; }
 
 }  // namespace pexlor::desktop::sound::testing

@@ -10,10 +10,11 @@
 #include <optional>
 #include <random>
 #include <string>
+#include "tests/support/build_path.hpp"
 
 namespace {
 
-std::string read_file(const char* path) {
+std::string read_file(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   EXPECT_TRUE(in) << path;
   return {std::istreambuf_iterator<char>(in), {}};
@@ -49,8 +50,8 @@ std::string compress(const std::string& input) {
 }
 
 TEST(Brotli, DecodesWhatTheHostEncoderWrote) {
-  const std::string source = read_file(PEXLOR_BROTLI_SAMPLE);
-  const std::string compressed = read_file(PEXLOR_BROTLI_SAMPLE_BR);
+  const std::string source = read_file(pexlor::testing::build_path(PEXLOR_BROTLI_SAMPLE));
+  const std::string compressed = read_file(pexlor::testing::build_path(PEXLOR_BROTLI_SAMPLE_BR));
   ASSERT_FALSE(source.empty());
   ASSERT_LT(compressed.size(), source.size());
   EXPECT_EQ(decompress(compressed), source);

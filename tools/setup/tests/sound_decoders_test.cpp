@@ -12,11 +12,12 @@
 #include <iterator>
 #include <string>
 #include <vector>
+#include "tests/support/build_path.hpp"
 
 namespace {
 
 std::string read_data(const std::string& name) {
-  std::ifstream in(std::string(PEXLOR_TEST_DATA_DIR) + "/" + name, std::ios::binary);
+  std::ifstream in(pexlor::testing::build_path(PEXLOR_TEST_DATA_DIR "/") + name, std::ios::binary);
   EXPECT_TRUE(in) << name;
   return {std::istreambuf_iterator<char>(in), {}};
 }

@@ -7,13 +7,15 @@
 #include <string>
 
 #include <gtest/gtest.h>
+#include "tests/support/build_path.hpp"
 
 namespace pexlor::tools {
 namespace {
 
 std::string committed_text() {
-    std::ifstream file(PEXLOR_SHAPE_FIXTURES_FILE, std::ios::binary);
-    EXPECT_TRUE(file.is_open()) << PEXLOR_SHAPE_FIXTURES_FILE;
+    const std::string path = pexlor::testing::build_path(PEXLOR_SHAPE_FIXTURES_FILE);
+    std::ifstream file(path, std::ios::binary);
+    EXPECT_TRUE(file.is_open()) << path;
     std::ostringstream text;
     text << file.rdbuf();
     return text.str();

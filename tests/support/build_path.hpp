@@ -1,0 +1,16 @@
+#pragma once
+// Files the build hands to a test, named relative to the test executable's
+// folder. An absolute path on the compile line would differ in every
+// checkout, so no other checkout's compiler cache could serve the file.
+#include <string>
+#include <string_view>
+
+namespace pexlor::testing {
+
+// The executable's folder, "/"-separated, without a final separator.
+std::string executable_folder();
+
+// `relative` (a PEXLOR_* path the build defines) joined to that folder.
+std::string build_path(std::string_view relative);
+
+}  // namespace pexlor::testing
