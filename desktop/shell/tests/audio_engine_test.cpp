@@ -3,9 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <condition_variable>
 #include <fstream>
-#include <latch>
 #include <limits>
+#include <mutex>
 #include <thread>
 
 #include "desktop/audio/audio_frame_text.hpp"
@@ -151,9 +152,18 @@ TEST(AudioEngine, TwoCallersAtOnceStartOneThread) {
     EngineFixture engine(false);
     engine.set_radar(true);
     for (int round = 0; round < 20; ++round) {
-        std::latch ready(2);
+        // A start gate of a mutex and a condition variable: the cross-built
+        // std::latch (libstdc++ 12's atomic wait without futexes) now and
+        // then never woke a waiter under Wine.
+        std::mutex gate;
+        std::condition_variable opened;
+        int arrived = 0;
         const auto call = [&] {
-            ready.arrive_and_wait();
+            {
+                std::unique_lock lock(gate);
+                if (++arrived == 2) opened.notify_all();
+                opened.wait(lock, [&] { return arrived == 2; });
+            }
             sync_audio_capture(engine.shell());
         };
         std::thread a(call), b(call);
