@@ -4,8 +4,7 @@ target_compile_options(pexlor-options INTERFACE
   -Wall -Wextra -Wpedantic -Wno-missing-field-initializers
   # Pixel arithmetic must give the same bytes on both compilers: no fused multiply-add.
   -ffp-contract=off)
-target_compile_definitions(pexlor-options INTERFACE
-  SPDLOG_HEADER_ONLY SPDLOG_FMT_EXTERNAL FMT_HEADER_ONLY)
+target_compile_definitions(pexlor-options INTERFACE SPDLOG_COMPILED_LIB SPDLOG_FMT_EXTERNAL)
 
 if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
   # libstdc++ 12 gates <expected> on the C++20 concepts level that clang 16

@@ -20,13 +20,24 @@ function(pexlor_header_package target)
   add_library(pexlor::${target} ALIAS pexlor-headers-${target})
 endfunction()
 
-pexlor_header_package(fmt fmt)
-pexlor_header_package(spdlog spdlog)
+pexlor_header_package(fmt-headers fmt)
+pexlor_header_package(spdlog-headers spdlog)
 pexlor_header_package(nlohmann nlohmann)
 pexlor_header_package(stb stb)
-target_link_libraries(pexlor-headers-spdlog INTERFACE pexlor::fmt)
 
 find_package(Threads REQUIRED)
+
+# fmt and spdlog as compiled libraries, built here from Debian's headers:
+# header-only, every unit that logs or formats compiled both again, about
+# half of its compile time. Shared where our libraries are, so that the
+# process has one logger registry.
+add_library(pexlor-fmt ${PEXLOR_LIBRARY_TYPE} "${PROJECT_SOURCE_DIR}/libraries/fmt.cpp")
+target_link_libraries(pexlor-fmt PUBLIC pexlor::fmt-headers)
+add_library(pexlor-spdlog ${PEXLOR_LIBRARY_TYPE} "${PROJECT_SOURCE_DIR}/libraries/spdlog.cpp")
+target_link_libraries(pexlor-spdlog PUBLIC pexlor::spdlog-headers pexlor-fmt Threads::Threads)
+target_compile_definitions(pexlor-spdlog PUBLIC SPDLOG_COMPILED_LIB SPDLOG_FMT_EXTERNAL)
+add_library(pexlor::fmt ALIAS pexlor-fmt)
+add_library(pexlor::spdlog ALIAS pexlor-spdlog)
 include(${CMAKE_CURRENT_LIST_DIR}/image_libraries.cmake)
 include(${CMAKE_CURRENT_LIST_DIR}/desktop_libraries.cmake)
 
