@@ -85,7 +85,10 @@ endfunction()
 
 function(pexlor_add_test_executable target folder)
   cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
-  add_executable(${target} ${ARG_UNPARSED_ARGUMENTS})
+  # Each file's code sits in a namespace named after the file, so files
+  # compiled together cannot clash.
+  pexlor_unity_sources(units ${target} ${ARG_UNPARSED_ARGUMENTS})
+  add_executable(${target} ${units})
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} pexlor-options pexlor-test-support GTest::gtest_main GTest::gmock)
   pexlor_test_path(${target} PEXLOR_TEST_DATA_DIR "${folder}/data")
 endfunction()

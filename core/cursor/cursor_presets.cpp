@@ -12,8 +12,8 @@
 namespace pexlor::core {
 namespace {
 
-constexpr std::uint32_t kMinSize = 16;
-constexpr std::uint32_t kMaxSize = 256;
+constexpr std::uint32_t kMinPresetSize = 16;
+constexpr std::uint32_t kMaxPresetSize = 256;
 constexpr std::uint32_t kSupersample = 4;
 
 struct Rgb { std::uint8_t r, g, b; };
@@ -192,7 +192,7 @@ std::expected<CursorSource, std::string> render_cursor_preset(std::string_view k
     const bool known = name == "dot" || name == "ring" || name == "crosshair" || name == "pointer";
     if (!known) return std::unexpected("Unknown cursor preset: " + name);
 
-    size = std::clamp(size, kMinSize, kMaxSize);
+    size = std::clamp(size, kMinPresetSize, kMaxPresetSize);
     Canvas canvas(std::int64_t{size} * kSupersample);
     Rgb colour = kWhite;
     if (name == "dot") {

@@ -9,7 +9,7 @@
 namespace pexlor::core {
 namespace {
 
-double to_int(double value) { return saturate_cast<std::int32_t>(value); }
+double saturated_int(double value) { return saturate_cast<std::int32_t>(value); }
 
 // Columns x0..x1 by rows y0..y1 (ends excluded), all whole numbers.
 void fill_span(Raster& raster, double x0, double x1, double y0, double y1, RgbaColor color) {
@@ -24,18 +24,18 @@ struct Bars {
 
 Bars cross_bars(double cx, double cy, double s, double h, double t) {
     Bars b;
-    b.w = to_int(at_least(round_half_away(t), 1.0));
-    b.hlo = to_int(round_half_away(cy - b.w / 2));
-    b.vlo = to_int(round_half_away(cx - b.w / 2));
+    b.w = saturated_int(at_least(round_half_away(t), 1.0));
+    b.hlo = saturated_int(round_half_away(cy - b.w / 2));
+    b.vlo = saturated_int(round_half_away(cx - b.w / 2));
     const double hmid = b.hlo + b.w / 2, vmid = b.vlo + b.w / 2;
-    b.xl = to_int(std::floor(vmid - s));
-    b.xr = to_int(std::ceil(vmid + s));
-    b.yt = to_int(std::floor(hmid - s));
-    b.yb = to_int(std::ceil(hmid + s));
-    b.x_end = to_int(std::floor(vmid - h));
-    b.x_start = to_int(std::ceil(vmid + h));
-    b.y_end = to_int(std::floor(hmid - h));
-    b.y_start = to_int(std::ceil(hmid + h));
+    b.xl = saturated_int(std::floor(vmid - s));
+    b.xr = saturated_int(std::ceil(vmid + s));
+    b.yt = saturated_int(std::floor(hmid - s));
+    b.yb = saturated_int(std::ceil(hmid + s));
+    b.x_end = saturated_int(std::floor(vmid - h));
+    b.x_start = saturated_int(std::ceil(vmid + h));
+    b.y_end = saturated_int(std::floor(hmid - h));
+    b.y_start = saturated_int(std::ceil(hmid + h));
     return b;
 }
 

@@ -9,6 +9,7 @@
 #include "core/store/audio_settings_value.hpp"
 
 namespace pexlor::core {
+namespace audio_settings_test {
 namespace {
 
 json::Result<AudioSettings> read_text(std::string_view text) {
@@ -142,4 +143,5 @@ TEST(AudioSettings, ValueRoundTripAndNonFiniteAsNull) {
 }
 
 }  // namespace
+}  // namespace audio_settings_test
 }  // namespace pexlor::core

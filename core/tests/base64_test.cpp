@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 namespace pexlor::core {
+namespace base64_test {
 namespace {
 
 std::vector<std::uint8_t> bytes(std::string_view text) { return {text.begin(), text.end()}; }
@@ -88,4 +89,5 @@ TEST(Base64, RoundTripsEveryByteValueAndLength) {
 }
 
 }  // namespace
+}  // namespace base64_test
 }  // namespace pexlor::core

@@ -11,6 +11,7 @@
 #include "store_test_support.hpp"
 
 namespace pexlor::core {
+namespace builtin_library_test {
 namespace {
 
 std::vector<std::string> builtin_names() {
@@ -277,4 +278,5 @@ TEST_F(BuiltinLibrary, TwentyFourWithOneNameMissingIsNotRefreshed) {
 }
 
 }  // namespace
+}  // namespace builtin_library_test
 }  // namespace pexlor::core

@@ -12,6 +12,7 @@
 #include "core/builtin/builtin_pictures.hpp"
 
 namespace pexlor::core {
+namespace builtin_pictures_test {
 namespace {
 
 using Point = std::pair<int, int>;  // column, row
@@ -249,4 +250,5 @@ TEST(BuiltinPictures, HeartOutline) {
 }
 
 }  // namespace
+}  // namespace builtin_pictures_test
 }  // namespace pexlor::core

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 namespace pexlor::core {
+namespace color_test {
 namespace {
 
 TEST(ParseHexColor, AcceptedForms) {
@@ -81,4 +82,5 @@ TEST(ToPremultipliedBgra, EveryColourByteAndAlpha) {
 }
 
 }  // namespace
+}  // namespace color_test
 }  // namespace pexlor::core

@@ -12,6 +12,7 @@
 #include "core/tests/store_test_support.hpp"
 
 namespace pexlor::core {
+namespace crosshair_file_test {
 namespace {
 
 using testing::animated_profile;
@@ -192,4 +193,5 @@ TEST(CrosshairFile, FrameLimitIsInclusive) {
 }
 
 }  // namespace
+}  // namespace crosshair_file_test
 }  // namespace pexlor::core

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 namespace pexlor::core {
+namespace cursor_file_test {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -255,4 +256,5 @@ TEST(WriteAnimatedCursor, Failures) {
 }
 
 }  // namespace
+}  // namespace cursor_file_test
 }  // namespace pexlor::core

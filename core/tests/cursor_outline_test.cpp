@@ -10,6 +10,7 @@
 #include "core/tests/support/window_outline.hpp"
 
 namespace pexlor::core {
+namespace cursor_outline_test {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -90,4 +91,5 @@ TEST(OutlinePainter, PictureAtTheEdges) {
 }
 
 }  // namespace
+}  // namespace cursor_outline_test
 }  // namespace pexlor::core

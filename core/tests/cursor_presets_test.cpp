@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 namespace pexlor::core {
+namespace cursor_presets_test {
 namespace {
 
 struct Pixel { std::uint8_t r, g, b, a; };
@@ -169,4 +170,5 @@ TEST(CursorPresets, PointerAt64) {
 }
 
 }  // namespace
+}  // namespace cursor_presets_test
 }  // namespace pexlor::core

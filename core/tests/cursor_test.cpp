@@ -13,6 +13,7 @@
 #include "core/raster/raster.hpp"
 
 namespace pexlor::core {
+namespace cursor_test {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -366,4 +367,5 @@ TEST(BuildCursorFrames, PresetPreviews) {
 }
 
 }  // namespace
+}  // namespace cursor_test
 }  // namespace pexlor::core

@@ -9,6 +9,7 @@
 #include "core/tests/support/picture_fixtures.hpp"
 
 namespace pexlor::core {
+namespace gif_decode_test {
 namespace {
 
 namespace fx = fixtures;
@@ -213,4 +214,5 @@ TEST(DecodeGif, ReadingErrorsAreParseOrDecodeErrors) {
 }
 
 }  // namespace
+}  // namespace gif_decode_test
 }  // namespace pexlor::core

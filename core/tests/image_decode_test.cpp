@@ -11,6 +11,7 @@
 #include "core/tests/support/picture_fixtures.hpp"
 
 namespace pexlor::core {
+namespace image_decode_test {
 namespace {
 
 namespace fx = fixtures;
@@ -284,4 +285,5 @@ TEST(DecodeImage, UnreadableDataFailsWithTheReadersText) {
 }
 
 }  // namespace
+}  // namespace image_decode_test
 }  // namespace pexlor::core

@@ -9,6 +9,7 @@
 #include "core/json/record_reader.hpp"
 
 namespace pexlor::core::json {
+namespace json_reader_test {
 namespace {
 
 using Type = nlohmann::json::value_t;
@@ -343,4 +344,5 @@ TEST(JsonRecordReader, RecordErrorsAndTheirPositions) {
 }
 
 }  // namespace
+}  // namespace json_reader_test
 }  // namespace pexlor::core::json

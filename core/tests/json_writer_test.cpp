@@ -9,6 +9,7 @@
 #include "core/json/writer.hpp"
 
 namespace pexlor::core::json {
+namespace json_writer_test {
 namespace {
 
 TEST(JsonFloatText, ShortestFormWithTheLayoutRules) {
@@ -190,4 +191,5 @@ TEST(JsonWriter, ParsedValuesWriteBackUnchanged) {
 }
 
 }  // namespace
+}  // namespace json_writer_test
 }  // namespace pexlor::core::json

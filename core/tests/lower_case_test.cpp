@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 namespace pexlor::core {
+namespace lower_case_test {
 namespace {
 
 struct LowerCase {
@@ -25,4 +26,5 @@ TEST(LowerCaseFull, MapsByUnicodeNotByLocale) {
 }
 
 }  // namespace
+}  // namespace lower_case_test
 }  // namespace pexlor::core

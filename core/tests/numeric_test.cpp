@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 namespace pexlor::core {
+namespace numeric_test {
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -49,4 +50,5 @@ TEST(RoundTo, RoundsThenSaturates) {
 }
 
 }  // namespace
+}  // namespace numeric_test
 }  // namespace pexlor::core

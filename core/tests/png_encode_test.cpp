@@ -10,6 +10,7 @@
 #include "core/tests/support/picture_fixtures.hpp"
 
 namespace pexlor::core {
+namespace png_encode_test {
 namespace {
 
 using ::testing::StartsWith;
@@ -85,4 +86,5 @@ TEST(PngDataUrl, IsPaddedStandardBase64OfThePngFile) {
 }
 
 }  // namespace
+}  // namespace png_encode_test
 }  // namespace pexlor::core

@@ -5,6 +5,7 @@
 #include "core/common/base64.hpp"
 
 namespace pexlor::core {
+namespace profile_frames_test {
 namespace {
 
 std::string pixels_text(std::size_t bytes, std::uint8_t fill) { return base64_encode(std::vector<std::uint8_t>(bytes, fill)); }
@@ -68,4 +69,5 @@ TEST(ProfileFrames, BadPixelsFailWithTheirMessage) {
 }
 
 }  // namespace
+}  // namespace profile_frames_test
 }  // namespace pexlor::core

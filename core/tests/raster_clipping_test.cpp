@@ -14,6 +14,7 @@
 #include "core/raster/raster.hpp"
 
 namespace pexlor::core {
+namespace raster_clipping_test {
 namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
@@ -213,4 +214,5 @@ TEST(ClippedPrimitives, HugeFiguresFinish) {
 }
 
 }  // namespace
+}  // namespace raster_clipping_test
 }  // namespace pexlor::core

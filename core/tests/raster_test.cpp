@@ -9,6 +9,7 @@
 #include "core/tests/raster_coverage.hpp"
 
 namespace pexlor::core {
+namespace raster_test {
 namespace {
 
 constexpr RgbaColor kWhite = 0xFFFFFFFF;
@@ -223,4 +224,5 @@ TEST(RasterToBase64, StandardPaddedText) {
 }
 
 }  // namespace
+}  // namespace raster_test
 }  // namespace pexlor::core

@@ -9,6 +9,7 @@
 #include "core/store/record_value.hpp"
 
 namespace pexlor::core {
+namespace record_value_test {
 namespace {
 
 using testing_support::keys_of;
@@ -173,4 +174,5 @@ TEST(BindValue, ReaderErrors) {
 }
 
 }  // namespace
+}  // namespace record_value_test
 }  // namespace pexlor::core

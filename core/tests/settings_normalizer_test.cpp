@@ -9,6 +9,7 @@
 #include "core/store/status_settings.hpp"
 
 namespace pexlor::core {
+namespace settings_normalizer_test {
 namespace {
 
 constexpr double nan = std::numeric_limits<double>::quiet_NaN();
@@ -217,4 +218,5 @@ TEST(NormalizeAudioSettings, SavedCurves) {
 }
 
 }  // namespace
+}  // namespace settings_normalizer_test
 }  // namespace pexlor::core

@@ -12,6 +12,7 @@
 #include "tests/support/build_path.hpp"
 
 namespace pexlor::core {
+namespace settings_text_test {
 namespace {
 
 json::Result<Settings> read_text(std::string_view text) {
@@ -211,4 +212,5 @@ TEST(SettingsText, NonFiniteFloatsAreWrittenAsTheirDefaultsAndReported) {
 }
 
 }  // namespace
+}  // namespace settings_text_test
 }  // namespace pexlor::core

@@ -9,6 +9,7 @@
 #include "core/store/settings_value_depth.hpp"
 
 namespace pexlor::core {
+namespace settings_value_depth_test {
 namespace {
 
 nlohmann::json nested_arrays(std::size_t depth) {
@@ -84,4 +85,5 @@ TEST(SettingsValueDepth, ParsingOutsideTextHonoursItsCap) {
 }
 
 }  // namespace
+}  // namespace settings_value_depth_test
 }  // namespace pexlor::core

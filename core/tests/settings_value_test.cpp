@@ -10,6 +10,7 @@
 #include "core/store/settings_value.hpp"
 
 namespace pexlor::core {
+namespace settings_value_test {
 namespace {
 
 using testing_support::keys_of;
@@ -165,4 +166,5 @@ TEST(SettingsValue, RefusesAnExtraTooDeepForTheStoreText) {
 }
 
 }  // namespace
+}  // namespace settings_value_test
 }  // namespace pexlor::core

@@ -12,6 +12,7 @@
 #include "core/tests/raster_coverage.hpp"
 
 namespace pexlor::core {
+namespace shapes_test {
 namespace {
 
 constexpr RgbaColor kWhite = 0xFFFFFFFF;
@@ -117,4 +118,5 @@ TEST(DrawShape, FiguresPastTheEdgeAreClipped) {
 }
 
 }  // namespace
+}  // namespace shapes_test
 }  // namespace pexlor::core

@@ -15,6 +15,7 @@
 #include "core/tests/support/picture_fixtures.hpp"
 
 namespace pexlor::core {
+namespace share_code_test {
 namespace {
 
 using testing::animated_profile;
@@ -400,4 +401,5 @@ TEST(CodePayload, ReadErrorsNameTheFault) {
 }
 
 }  // namespace
+}  // namespace share_code_test
 }  // namespace pexlor::core

@@ -8,6 +8,7 @@
 #include "core/share/animation_frames.hpp"
 
 namespace pexlor::core {
+namespace share_name_test {
 namespace {
 
 std::string repeat(std::string_view piece, std::size_t times) {
@@ -47,4 +48,5 @@ TEST(AnimationFromFrames, OneStoredFramePerFrameInOrder) {
 }
 
 }  // namespace
+}  // namespace share_name_test
 }  // namespace pexlor::core

@@ -8,6 +8,7 @@
 #include <vector>
 
 namespace pexlor::core {
+namespace siphash_test {
 namespace {
 
 // SipHash-2-4, key 00 01 .. 0f, message 00 01 .. (n - 1), for n = 0 .. 15.
@@ -52,4 +53,5 @@ TEST(SipHash, NumbersAreFedLittleEndian) {
 }
 
 }  // namespace
+}  // namespace siphash_test
 }  // namespace pexlor::core

@@ -11,6 +11,7 @@
 #include "store_test_support.hpp"
 
 namespace pexlor::core {
+namespace store_assets_test {
 namespace {
 
 using testing::FixedPorts;
@@ -137,4 +138,5 @@ TEST_F(AssetsTest, SaveFailuresSayWhatFailed) {
 }
 
 }  // namespace
+}  // namespace store_assets_test
 }  // namespace pexlor::core

@@ -16,6 +16,7 @@
 #endif
 
 namespace pexlor::core {
+namespace store_file_test {
 namespace {
 
 using testing::FixedPorts;
@@ -255,4 +256,5 @@ TEST_F(StoreFileTest, SaveReplacesAnExistingStore) {
 }
 
 }  // namespace
+}  // namespace store_file_test
 }  // namespace pexlor::core

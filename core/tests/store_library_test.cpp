@@ -7,6 +7,7 @@
 #include "store_test_support.hpp"
 
 namespace pexlor::core {
+namespace store_library_test {
 namespace {
 
 using testing::FixedPorts;
@@ -140,4 +141,5 @@ TEST_F(LibraryTest, ActiveProfile) {
 }
 
 }  // namespace
+}  // namespace store_library_test
 }  // namespace pexlor::core

@@ -13,6 +13,7 @@
 #endif
 
 namespace pexlor::core {
+namespace store_paths_test {
 namespace {
 
 using testing::FixedPorts;
@@ -139,4 +140,5 @@ TEST(Environment, RealAppDataOnPosix) {
 #endif
 
 }  // namespace
+}  // namespace store_paths_test
 }  // namespace pexlor::core

@@ -9,6 +9,7 @@
 #include "core/store/store_text.hpp"
 
 namespace pexlor::core {
+namespace store_text_test {
 namespace {
 
 using ::testing::HasSubstr;
@@ -341,4 +342,5 @@ TEST(StoreText, RoundTripKeepsEverything) {
 }
 
 }  // namespace
+}  // namespace store_text_test
 }  // namespace pexlor::core

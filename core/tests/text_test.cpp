@@ -8,6 +8,7 @@
 #include "core/common/white_space.hpp"
 
 namespace pexlor::core {
+namespace text_test {
 namespace {
 
 using namespace std::string_view_literals;
@@ -36,7 +37,7 @@ TEST(Utf8, Validation) {
         {"0123456\xC3" "89abcdef", false},
         {"01234567\x80", false},
     };
-    for (const auto& c : cases) EXPECT_EQ(is_valid_utf8(c.text), c.valid) << testing::PrintToString(std::string(c.text));
+    for (const auto& c : cases) EXPECT_EQ(is_valid_utf8(c.text), c.valid) << ::testing::PrintToString(std::string(c.text));
 }
 
 TEST(Utf8, CountsAndCutsByScalar) {
@@ -71,7 +72,7 @@ TEST(WhiteSpace, Trimming) {
         {"\t\r\n x \v\f", "x"},
         {"\xFF ", "\xFF"},                                    // bad bytes are kept
     };
-    for (const auto& c : cases) EXPECT_EQ(trim_white_space(c.in), c.out) << testing::PrintToString(std::string(c.in));
+    for (const auto& c : cases) EXPECT_EQ(trim_white_space(c.in), c.out) << ::testing::PrintToString(std::string(c.in));
 }
 
 TEST(WhiteSpace, Contains) {
@@ -96,8 +97,9 @@ TEST(WhiteSpace, RemovedAnywhereWithinALimit) {
         {"  \n\n  ", 0, ""},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(remove_white_space(c.in, c.limit), c.out) << testing::PrintToString(std::string(c.in)) << " limit " << c.limit;
+        EXPECT_EQ(remove_white_space(c.in, c.limit), c.out) << ::testing::PrintToString(std::string(c.in)) << " limit " << c.limit;
 }
 
 }  // namespace
+}  // namespace text_test
 }  // namespace pexlor::core

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 namespace pexlor::core {
+namespace utf16_test {
 namespace {
 
 TEST(Utf16ToUtf8Lossy, PairsJoinAndLoneSurrogatesAreReplaced) {
@@ -21,4 +22,5 @@ TEST(Utf16ToUtf8Lossy, PairsJoinAndLoneSurrogatesAreReplaced) {
 }
 
 }  // namespace
+}  // namespace utf16_test
 }  // namespace pexlor::core

@@ -6,6 +6,7 @@
 
 #include "desktop/app/run_events.hpp"
 #include "desktop/app/task_loop.hpp"
+#include "desktop/app/window_log.hpp"
 #include "desktop/app/window_presence.hpp"
 #include "desktop/commands/dispatcher.hpp"
 #include "desktop/commands/rejections.hpp"
@@ -18,8 +19,6 @@ namespace pexlor::desktop {
 namespace {
 
 constexpr std::size_t kContextThreadStack = 8u << 20;
-
-auto window_log() { return log::logger("pexlor_desktop::window"); }
 
 // A command's answer handed from the main thread to the server thread that waits.
 struct PendingAnswer {

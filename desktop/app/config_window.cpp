@@ -1,13 +1,11 @@
 #include "desktop/app/config_window.hpp"
 
+#include "desktop/app/window_log.hpp"
 #include "desktop/shell/persistence.hpp"
 #include "desktop/shell/shell.hpp"
-#include "overlay/log/logging.hpp"
 
 namespace pexlor::desktop {
 namespace {
-
-auto window_log() { return log::logger("pexlor_desktop::window"); }
 
 bool minimize_to_tray(Shell& shell) {
     auto store = shell.store.lock();

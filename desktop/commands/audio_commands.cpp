@@ -9,6 +9,7 @@
 #include "core/store/audio_settings.hpp"
 #include "core/store/audio_settings_value.hpp"
 #include "desktop/audio/audio_frame_text.hpp"
+#include "desktop/commands/answers.hpp"
 #include "desktop/commands/dispatcher.hpp"
 #include "desktop/shell/audio_engine.hpp"
 #include "desktop/shell/persistence.hpp"
@@ -32,8 +33,6 @@ template <std::size_t N>
 bool contains(const std::array<std::string_view, N>& keys, std::string_view key) {
     return std::find(keys.begin(), keys.end(), key) != keys.end();
 }
-
-nlohmann::json error_answer(std::string_view message) { return {{"error", message}}; }
 
 bool usable(const ApoStatus& status) { return status.installed && status.writable; }
 

@@ -17,6 +17,7 @@
 #include "core/store/library.hpp"
 #include "core/store/record_id.hpp"
 #include "core/store/record_value.hpp"
+#include "desktop/commands/answers.hpp"
 #include "desktop/commands/dispatcher.hpp"
 #include "desktop/commands/picked_file.hpp"
 #include "desktop/shell/binds.hpp"
@@ -43,12 +44,6 @@ BindFileKind image_kind() {
 
 BindFileKind sound_kind() {
     return {{"Add a bind sound", {{"Audio", {"wav", "mp3", "ogg"}}}}, "Sound", "sound", kPickedSoundLimit};
-}
-
-nlohmann::json error_answer(std::string message) { return {{"error", std::move(message)}}; }
-
-std::span<const std::uint8_t> as_bytes(std::string_view text) {
-    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
 struct PictureFacts {

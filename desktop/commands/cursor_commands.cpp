@@ -15,6 +15,7 @@
 #include "core/store/library.hpp"
 #include "core/store/record_id.hpp"
 #include "core/store/record_value.hpp"
+#include "desktop/commands/answers.hpp"
 #include "desktop/commands/dispatcher.hpp"
 #include "desktop/commands/library_commands.hpp"
 #include "desktop/commands/picked_file.hpp"
@@ -32,8 +33,6 @@ constexpr core::RgbaColor kOpaqueBlack = 0xFF000000u;
 constexpr std::uint32_t kPreviewSize = 96;
 constexpr std::uint32_t kRawPreviewSize = 256;
 constexpr std::uint32_t kProfileSize = 64;
-
-nlohmann::json error_answer(std::string message) { return {{"error", std::move(message)}}; }
 
 std::expected<core::CursorImage, std::string> preset_build(std::string_view key, std::uint32_t size, bool outline) {
     const auto [x, y] = core::cursor_preset_hotspot(key);

@@ -14,6 +14,7 @@
 #include "core/store/library.hpp"
 #include "core/store/record_id.hpp"
 #include "core/store/record_value.hpp"
+#include "desktop/commands/answers.hpp"
 #include "desktop/commands/dispatcher.hpp"
 #include "desktop/commands/picked_file.hpp"
 #include "desktop/shell/persistence.hpp"
@@ -35,8 +36,6 @@ OpenFileDialog add_file_dialog() {
              {"Pexlor crosshair", {"pexlor", "json"}},
              {"Images", kPictureExtensions}}};
 }
-
-nlohmann::json error_answer(std::string message) { return {{"error", std::move(message)}}; }
 
 nlohmann::json profile_value(const core::Profile& profile) {
     auto value = core::serialize_profile(profile);
@@ -83,10 +82,6 @@ FileRoute route_for(const std::optional<std::string>& extension, std::string_vie
     const auto text = without_byte_order_mark(bytes);
     const auto first = text.find_first_not_of(" \t\n\f\r");
     return first != std::string_view::npos && text[first] == '{' ? FileRoute::crosshair_file : FileRoute::picture;
-}
-
-std::span<const std::uint8_t> as_bytes(std::string_view text) {
-    return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
 // Answers a profile built from a picked file, or the message that stopped it.

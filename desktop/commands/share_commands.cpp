@@ -9,6 +9,7 @@
 #include "core/share/share_code.hpp"
 #include "core/store/library.hpp"
 #include "core/store/platform_files.hpp"
+#include "desktop/commands/answers.hpp"
 #include "desktop/commands/dispatcher.hpp"
 #include "desktop/commands/library_commands.hpp"
 #include "desktop/commands/picked_file.hpp"
@@ -18,8 +19,6 @@
 namespace pexlor::desktop {
 
 namespace {
-
-nlohmann::json error_answer(std::string message) { return {{"error", std::move(message)}}; }
 
 std::optional<core::Profile> copy_profile(Shell& shell, std::string_view id) {
     auto store = shell.store.lock();

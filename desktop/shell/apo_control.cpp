@@ -6,12 +6,10 @@
 #include "desktop/audio/apo_detection.hpp"
 #include "desktop/audio/apo_files.hpp"
 #include "desktop/shell/persistence.hpp"
-#include "overlay/log/logging.hpp"
+#include "desktop/shell/shell_log.hpp"
 
 namespace pexlor::desktop {
 namespace {
-
-auto shell_log() { return log::logger("pexlor_desktop::shell"); }
 
 ApoStatus cached_status(Shell& shell) {
     if (auto status = shell.apo_status.lock_unless_broken()) return **status;

@@ -11,16 +11,14 @@
 #include "core/store/library.hpp"
 #include "desktop/shell/persistence.hpp"
 #include "desktop/shell/publication.hpp"
+#include "desktop/shell/shell_log.hpp"
 #include "desktop/shell/shell_payloads.hpp"
 #include "desktop/shell/status_metrics_json.hpp"
 #include "desktop/shell/switches.hpp"
-#include "overlay/log/logging.hpp"
 
 namespace pexlor::desktop {
 
 namespace {
-
-auto shell_log() { return log::logger("pexlor_desktop::shell"); }
 
 struct PassFlags {
     bool changed = false;

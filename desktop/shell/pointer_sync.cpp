@@ -14,7 +14,7 @@
 #include "desktop/shell/persistence.hpp"
 #include "desktop/shell/publication.hpp"
 #include "desktop/shell/shell.hpp"
-#include "overlay/log/logging.hpp"
+#include "desktop/shell/shell_log.hpp"
 
 namespace pexlor::desktop {
 
@@ -23,8 +23,6 @@ namespace {
 constexpr std::string_view kMissingDesign = "The selected cursor design no longer exists.";
 constexpr core::RgbaColor kOpaqueBlack = 0xFF000000u;
 constexpr std::uint32_t kVariantCandidates[] = {16, 24, 32, 48, 64, 96};
-
-auto shell_log() { return log::logger("pexlor_desktop::shell"); }
 
 bool profile_mode(const core::CursorSettings& cursor) { return cursor.source == "profile"; }
 

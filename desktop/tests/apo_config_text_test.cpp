@@ -7,6 +7,7 @@
 #include <vector>
 
 namespace pexlor::desktop::audio {
+namespace apo_config_text_test {
 namespace {
 
 std::vector<std::string> lines_of(const std::string& text) {
@@ -151,4 +152,5 @@ TEST(ApoConfigText, LevelsAreClampedToTheNormalisersRange) {
 }
 
 }  // namespace
+}  // namespace apo_config_text_test
 }  // namespace pexlor::desktop::audio

@@ -9,6 +9,7 @@
 #include "desktop/tests/support/fake_apo.hpp"
 
 namespace pexlor::desktop::audio {
+namespace apo_detection_test {
 namespace {
 
 using testing::FakeApo;
@@ -213,4 +214,5 @@ TEST(ApoShellOpen, ResultCodes) {
 }
 
 }  // namespace
+}  // namespace apo_detection_test
 }  // namespace pexlor::desktop::audio

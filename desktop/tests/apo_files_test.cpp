@@ -10,6 +10,7 @@
 #include "desktop/tests/support/fake_apo.hpp"
 
 namespace pexlor::desktop::audio {
+namespace apo_files_test {
 namespace {
 
 using testing::FailingFiles;
@@ -198,4 +199,5 @@ TEST_F(ApoFiles, WritersNeedTheFolder) {
 }
 
 }  // namespace
+}  // namespace apo_files_test
 }  // namespace pexlor::desktop::audio

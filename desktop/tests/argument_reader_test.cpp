@@ -5,6 +5,7 @@
 #include "core/json/reader.hpp"
 
 namespace pexlor::desktop {
+namespace argument_reader_test {
 namespace {
 
 nlohmann::json parse(std::string_view text) {
@@ -129,4 +130,5 @@ TEST(ArgumentReader, RecordsByTheirKey) {
 }
 
 }  // namespace
+}  // namespace argument_reader_test
 }  // namespace pexlor::desktop

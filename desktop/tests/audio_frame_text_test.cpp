@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 namespace pexlor::desktop::audio {
+namespace audio_frame_text_test {
 namespace {
 
 TEST(AudioFrameText, KeysInFieldOrderWithoutBlanks) {
@@ -69,4 +70,5 @@ TEST(AudioFrameText, NonFiniteFieldsAreNull) {
 }
 
 }  // namespace
+}  // namespace audio_frame_text_test
 }  // namespace pexlor::desktop::audio

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 namespace pexlor::desktop {
+namespace audio_status_test {
 namespace {
 
 TEST(AudioStatusJson, Texts) {
@@ -25,4 +26,5 @@ TEST(AudioStatusJson, Texts) {
 }
 
 }  // namespace
+}  // namespace audio_status_test
 }  // namespace pexlor::desktop

@@ -8,6 +8,7 @@
 #include "desktop/tests/support/shell_fixture.hpp"
 
 namespace pexlor::desktop {
+namespace bridge_test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -314,4 +315,5 @@ TEST(BridgeWake, NotifyIgnoresAClosedChannel) {
 }
 
 }  // namespace
+}  // namespace bridge_test
 }  // namespace pexlor::desktop

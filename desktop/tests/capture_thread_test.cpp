@@ -12,6 +12,7 @@
 #include "overlay/tests/log_capture.hpp"
 
 namespace pexlor::desktop::audio {
+namespace capture_thread_test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -481,4 +482,5 @@ TEST(CaptureThread, AFailureAfterAStartKeepsTheFormatAndStopsTheFrame) {
 }
 
 }  // namespace
+}  // namespace capture_thread_test
 }  // namespace pexlor::desktop::audio

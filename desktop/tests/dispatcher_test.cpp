@@ -8,6 +8,7 @@
 #include "desktop/tests/support/command_driver.hpp"
 
 namespace pexlor::desktop {
+namespace dispatcher_test {
 namespace {
 
 using testing::invoke;
@@ -114,4 +115,5 @@ TEST(Responder, OnlyTheFirstAnswerIsDelivered) {
 }
 
 }  // namespace
+}  // namespace dispatcher_test
 }  // namespace pexlor::desktop

@@ -9,6 +9,7 @@
 #include "desktop/update/update_runs.hpp"
 
 namespace pexlor::desktop {
+namespace help_update_commands_test {
 namespace {
 
 using ::testing::ElementsAre;
@@ -95,4 +96,5 @@ TEST(UpdateCommands, EventsThatFollow) {
 }
 
 }  // namespace
+}  // namespace help_update_commands_test
 }  // namespace pexlor::desktop

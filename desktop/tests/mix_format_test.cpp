@@ -8,6 +8,7 @@
 #include <vector>
 
 namespace pexlor::desktop::audio {
+namespace mix_format_test {
 namespace {
 
 constexpr FormatGuid kSubtypeOther{0x00000092, 0x0000, 0x0010, {0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71}};
@@ -111,4 +112,5 @@ TEST(MixFormat, DecodeSample) {
 }
 
 }  // namespace
+}  // namespace mix_format_test
 }  // namespace pexlor::desktop::audio

@@ -5,10 +5,11 @@
 #include "desktop/tests/support/fake_apo.hpp"
 
 namespace pexlor::desktop::audio {
+namespace playback_devices_test {
 namespace {
 
-using testing::FakeApo;
-using testing::reg_sz;
+using desktop::testing::FakeApo;
+using desktop::testing::reg_sz;
 
 constexpr auto kFxKey = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\MMDevices\\Audio\\Render\\{G1}\\FxProperties";
 constexpr auto kFx5 = u"{d04e05a6-594b-4fb6-a80d-01af5eed7d1d},5";
@@ -46,24 +47,24 @@ TEST(PlaybackDevices, ApoEnabledFromFxProperties) {
     const std::u16string class_id = u"{D9BD9B5D-50E9-4E65-A90E-A2C50D5A375E}";
     const struct {
         std::string name;
-        std::optional<testing::FakeRegistryValue> fx5, fx6;
+        std::optional<desktop::testing::FakeRegistryValue> fx5, fx6;
         bool enabled;
     } cases[] = {
         {"no values", std::nullopt, std::nullopt, false},
         {"lower case, spaces", reg_sz(u"  {d9bd9b5d-50e9-4e65-a90e-a2c50d5a375e} "), std::nullopt, true},
         {"no braces, in the second value", reg_sz(u"other"), reg_sz(u"62DC1A93-B076-44B7-8027-31C4BD21CB4D"), true},
-        {"binary UTF-16 up to its first zero", testing::FakeRegistryValue{3, testing::utf16_bytes(class_id + u"\0junk")}, std::nullopt, true},
-        {"binary of odd length", testing::FakeRegistryValue{3, {1, 2, 3}}, std::nullopt, false},
+        {"binary UTF-16 up to its first zero", desktop::testing::FakeRegistryValue{3, desktop::testing::utf16_bytes(class_id + u"\0junk")}, std::nullopt, true},
+        {"binary of odd length", desktop::testing::FakeRegistryValue{3, {1, 2, 3}}, std::nullopt, false},
         {"another effect", reg_sz(u"{00000000-0000-0000-0000-000000000000}"), std::nullopt, false},
     };
     for (const auto& c : cases) {
-        testing::FakeRegistry registry;
+        desktop::testing::FakeRegistry registry;
         registry.keys[{RegistryRoot::local_machine, kFxKey}] = {};
         if (c.fx5) registry.set(kFxKey, kFx5, *c.fx5);
         if (c.fx6) registry.set(kFxKey, kFx6, *c.fx6);
         EXPECT_EQ(has_apo_enabled(registry, "{0.0.0.00000000}.{G1}"), c.enabled) << c.name;
     }
-    testing::FakeRegistry registry;
+    desktop::testing::FakeRegistry registry;
     registry.set(kFxKey, kFx5, reg_sz(class_id));
     EXPECT_FALSE(has_apo_enabled(registry, "no guid"));
     EXPECT_FALSE(has_apo_enabled(registry, "{0.0.0.00000000}.{G1"));
@@ -113,4 +114,5 @@ TEST(PlaybackDevices, FailedStepsGiveTheirMessages) {
 }
 
 }  // namespace
+}  // namespace playback_devices_test
 }  // namespace pexlor::desktop::audio

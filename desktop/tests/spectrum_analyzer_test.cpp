@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 namespace pexlor::desktop::audio {
+namespace spectrum_analyzer_test {
 namespace {
 
 // A continuous sine across blocks, full scale unless told.
@@ -202,4 +203,5 @@ TEST(SpectrumAnalyzerDeathTest, WrongBlockLengthIsFatal) {
 }
 
 }  // namespace
+}  // namespace spectrum_analyzer_test
 }  // namespace pexlor::desktop::audio

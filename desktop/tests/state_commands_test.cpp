@@ -7,6 +7,7 @@
 #include "desktop/tests/support/command_driver.hpp"
 
 namespace pexlor::desktop {
+namespace state_commands_test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -219,4 +220,5 @@ TEST(MagnifierSources, OneEntryPerWindowAfterTheSourceIsResolvedAgain) {
 }
 
 }  // namespace
+}  // namespace state_commands_test
 }  // namespace pexlor::desktop

@@ -10,6 +10,7 @@
 #include "desktop/tests/wave_bytes.hpp"
 
 namespace pexlor::desktop::sound {
+namespace wave_reader_test {
 namespace {
 
 using namespace testing_wave;
@@ -124,4 +125,5 @@ TEST(WaveReader, RefusesWhatItCannotRead) {
 }
 
 }  // namespace
+}  // namespace wave_reader_test
 }  // namespace pexlor::desktop::sound

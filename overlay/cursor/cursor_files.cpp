@@ -10,13 +10,11 @@
 #include "core/common/utf8.hpp"
 #include "core/store/data_paths.hpp"
 #include "core/store/platform_files.hpp"
-#include "overlay/log/logging.hpp"
+#include "overlay/cursor/cursor_log.hpp"
 
 namespace pexlor::overlay {
 
 namespace {
-
-auto cursor_log() { return log::logger("pexlor_overlay::cursor"); }
 
 // Runs of separators count as one; a leading one is kept as an empty
 // first component, so "\x" and "x" differ.

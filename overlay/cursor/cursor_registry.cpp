@@ -5,7 +5,7 @@
 #include "core/common/utf16.hpp"
 #include "core/common/utf8.hpp"
 #include "overlay/common/system_error.hpp"
-#include "overlay/log/logging.hpp"
+#include "overlay/cursor/cursor_log.hpp"
 
 namespace pexlor::overlay {
 
@@ -13,8 +13,6 @@ namespace {
 
 constexpr std::u16string_view kArrow = u"Arrow";
 constexpr int kReadAttempts = 3;
-
-auto cursor_log() { return log::logger("pexlor_overlay::cursor"); }
 
 std::expected<std::unique_ptr<CursorKey>, std::string> open_key(CursorSystem& system) {
     auto key = system.open_cursor_key();

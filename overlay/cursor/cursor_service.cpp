@@ -8,14 +8,12 @@
 #include "core/store/data_paths.hpp"
 #include "core/store/platform_files.hpp"
 #include "overlay/cursor/cursor_files.hpp"
+#include "overlay/cursor/cursor_log.hpp"
 #include "overlay/cursor/cursor_registry.hpp"
-#include "overlay/log/logging.hpp"
 
 namespace pexlor::overlay {
 
 namespace {
-
-auto cursor_log() { return log::logger("pexlor_overlay::cursor"); }
 
 std::size_t rgba_size(std::uint32_t width, std::uint32_t height) { return std::size_t{width} * height * 4; }
 

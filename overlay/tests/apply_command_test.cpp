@@ -6,6 +6,7 @@
 #include "fake_present_monitor.hpp"
 
 namespace pexlor::overlay {
+namespace apply_command_test {
 namespace {
 
 using testing::FakePlatform;
@@ -208,4 +209,5 @@ TEST(WaitTimeout, FollowsWhatAnimatesAndWhatIsMeasured) {
 }
 
 }  // namespace
+}  // namespace apply_command_test
 }  // namespace pexlor::overlay

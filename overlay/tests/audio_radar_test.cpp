@@ -14,6 +14,7 @@
 #include "naive_audio_radar.hpp"
 
 namespace pexlor::overlay {
+namespace audio_radar_test {
 namespace {
 
 constexpr double kPi = std::numbers::pi;
@@ -284,4 +285,5 @@ TEST(AudioRadar, FailedPresentIsLogged) {
 }
 
 }  // namespace
+}  // namespace audio_radar_test
 }  // namespace pexlor::overlay

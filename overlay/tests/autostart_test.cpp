@@ -9,6 +9,7 @@
 #include "log_capture.hpp"
 
 namespace pexlor::overlay {
+namespace autostart_test {
 namespace {
 
 // A Run key in memory with injectable status codes.
@@ -109,4 +110,5 @@ TEST(Autostart, ApplyLogsTheFailureAndGoesOn) {
 }
 
 }  // namespace
+}  // namespace autostart_test
 }  // namespace pexlor::overlay

@@ -9,6 +9,7 @@
 #include "overlay/tests/log_capture.hpp"
 
 namespace pexlor::overlay {
+namespace bind_popup_test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -214,4 +215,5 @@ TEST_F(Popup, APictureTooLargeIsHiddenWithOneWarningPerShowing) {
 }
 
 }  // namespace
+}  // namespace bind_popup_test
 }  // namespace pexlor::overlay

@@ -11,6 +11,7 @@
 #include "core/tests/support/picture_fixtures.hpp"
 
 namespace pexlor::overlay {
+namespace bind_prepare_test {
 namespace {
 
 namespace fx = core::fixtures;
@@ -153,4 +154,5 @@ TEST_F(PrepareBind, GifBytesUnderAPngNameAnimate) {
 }
 
 }  // namespace
+}  // namespace bind_prepare_test
 }  // namespace pexlor::overlay

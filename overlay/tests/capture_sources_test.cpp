@@ -5,6 +5,7 @@
 #include "overlay/tests/fake_window_facts.hpp"
 
 namespace pexlor::overlay {
+namespace capture_sources_test {
 namespace {
 
 using testing::FakeWindowFacts;
@@ -154,4 +155,5 @@ TEST(ForegroundSources, CandidateAndPidFollowTheirOwnRules) {
 }
 
 }  // namespace
+}  // namespace capture_sources_test
 }  // namespace pexlor::overlay

@@ -8,6 +8,7 @@
 #include "overlay/common/system_error.hpp"
 
 namespace pexlor::overlay {
+namespace channel_test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -55,4 +56,5 @@ TEST(SystemErrorText, StepMessageAndCode) {
 }
 
 }  // namespace
+}  // namespace channel_test
 }  // namespace pexlor::overlay

@@ -5,6 +5,7 @@
 #include <map>
 
 namespace pexlor::overlay {
+namespace crosshair_composition_test {
 namespace {
 
 constexpr RgbaColor kRed = 0xFF0000FFu;
@@ -350,4 +351,5 @@ TEST(CrosshairComposition, WidenedExtentTakesLaterDrawing) {
 }
 
 }  // namespace
+}  // namespace crosshair_composition_test
 }  // namespace pexlor::overlay

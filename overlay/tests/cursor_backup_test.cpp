@@ -10,6 +10,7 @@
 #include "core/tests/store_test_support.hpp"
 
 namespace pexlor::overlay {
+namespace cursor_backup_test {
 namespace {
 
 using core::testing::read_text;
@@ -138,4 +139,5 @@ TEST_F(CursorBackupTest, AFailedWriteSaysWhichStepAndKeepsThePreviousBackup) {
 }
 
 }  // namespace
+}  // namespace cursor_backup_test
 }  // namespace pexlor::overlay

@@ -12,6 +12,7 @@
 #include "overlay/tests/log_capture.hpp"
 
 namespace pexlor::overlay {
+namespace cursor_primitives_test {
 namespace {
 
 using testing::FakeCursorSystem;
@@ -259,4 +260,5 @@ TEST(CursorMetrics, OnlyADwordBaseSizeCounts) {
 }
 
 }  // namespace
+}  // namespace cursor_primitives_test
 }  // namespace pexlor::overlay

@@ -20,6 +20,7 @@
 #include "overlay/tests/log_capture.hpp"
 
 namespace pexlor::overlay {
+namespace cursor_service_test {
 namespace {
 
 using testing::FakeCursorSystem;
@@ -459,4 +460,5 @@ TEST_F(PanicRestoreTest, DoesNothingOnceAnApplyWasAbandonedButApplyAndRestoreGoO
 }
 
 }  // namespace
+}  // namespace cursor_service_test
 }  // namespace pexlor::overlay

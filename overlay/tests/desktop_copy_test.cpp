@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 namespace pexlor::overlay {
+namespace desktop_copy_test {
 namespace {
 
 TEST(DesktopCopy, PlacesTheRegionOnTheOutputAndCutsWhatLiesOffIt) {
@@ -53,4 +54,5 @@ TEST(DesktopCopy, TicksBecomeHundredsOfNanosecondsWithoutOverflow) {
 }
 
 }  // namespace
+}  // namespace desktop_copy_test
 }  // namespace pexlor::overlay

@@ -7,6 +7,7 @@
 #include "naive_dilation.hpp"
 
 namespace pexlor::overlay {
+namespace dilation_test {
 namespace {
 
 struct Fixture {
@@ -77,4 +78,5 @@ TEST(Dilation, EqualDistancesGoToTheTopmostThenLeftmost) {
 }
 
 }  // namespace
+}  // namespace dilation_test
 }  // namespace pexlor::overlay

@@ -8,6 +8,7 @@
 #include "overlay/tests/log_capture.hpp"
 
 namespace pexlor::overlay {
+namespace frame_rate_test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -278,4 +279,5 @@ TEST(MagnifierRate, FromTheMeanFrameInterval) {
 }
 
 }  // namespace
+}  // namespace frame_rate_test
 }  // namespace pexlor::overlay

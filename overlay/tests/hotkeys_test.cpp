@@ -6,6 +6,7 @@
 #include "log_capture.hpp"
 
 namespace pexlor::overlay {
+namespace hotkeys_test {
 namespace {
 
 TEST(ParseHotkey, Texts) {
@@ -72,4 +73,5 @@ TEST(RegisterHotkeys, ARefusedCombinationIsLoggedAndTheRestRegisterInOrder) {
 }
 
 }  // namespace
+}  // namespace hotkeys_test
 }  // namespace pexlor::overlay

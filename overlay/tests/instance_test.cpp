@@ -8,6 +8,7 @@
 #include "log_capture.hpp"
 
 namespace pexlor::overlay {
+namespace instance_test {
 namespace {
 
 class FakeInstancePorts final : public InstancePorts {
@@ -102,4 +103,5 @@ TEST(SingleInstance, HandOverFailsAtEachStep) {
 }
 
 }  // namespace
+}  // namespace instance_test
 }  // namespace pexlor::overlay

@@ -7,6 +7,7 @@
 #include "overlay/tests/log_capture.hpp"
 
 namespace pexlor::overlay {
+namespace lens_drawing_test {
 namespace {
 
 // A uniformly grey region covering a 100 x 100 window at the origin.
@@ -152,4 +153,5 @@ TEST(LensRendering, OutsizedLensIsHiddenAndWarnedOnce) {
 }
 
 }  // namespace
+}  // namespace lens_drawing_test
 }  // namespace pexlor::overlay

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 namespace pexlor::log {
+namespace logging_test {
 namespace {
 
 using spdlog::level::level_enum;
@@ -47,4 +48,5 @@ TEST(Logger, SameTargetSameLogger) {
 }
 
 }  // namespace
+}  // namespace logging_test
 }  // namespace pexlor::log

@@ -6,6 +6,7 @@
 #include "overlay/tests/fake_window_facts.hpp"
 
 namespace pexlor::overlay {
+namespace magnifier_capture_test {
 namespace {
 
 using Calls = std::vector<std::string>;
@@ -216,4 +217,5 @@ TEST_F(Magnifier, AFocusedWindowThatCannotBeCapturedIsNoticedOnceUntilTheFocusOr
 }
 
 }  // namespace
+}  // namespace magnifier_capture_test
 }  // namespace pexlor::overlay

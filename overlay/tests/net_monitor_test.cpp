@@ -9,6 +9,7 @@
 #include "overlay/tests/log_capture.hpp"
 
 namespace pexlor::overlay {
+namespace net_monitor_test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -269,4 +270,5 @@ TEST_F(PingRule, AMonitorThatCannotStartIsLoggedAndTriedAgainNextTime) {
 }
 
 }  // namespace
+}  // namespace net_monitor_test
 }  // namespace pexlor::overlay

@@ -11,6 +11,7 @@
 #include "overlay/engine/overlay_handle.hpp"
 
 namespace pexlor::overlay {
+namespace overlay_loop_test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -323,4 +324,5 @@ TEST(OverlayHandleTest, WindowlessHandleNeitherFailsNorWakes) {
 }
 
 }  // namespace
+}  // namespace overlay_loop_test
 }  // namespace pexlor::overlay

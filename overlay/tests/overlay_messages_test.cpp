@@ -5,6 +5,7 @@
 #include "core/common/base64.hpp"
 
 namespace pexlor::overlay {
+namespace overlay_messages_test {
 namespace {
 
 TEST(OverlayMessages, HotkeyIdsOneToNineAreTheNineActions) {
@@ -47,4 +48,5 @@ TEST(OverlayMessages, CrosshairFramesFromAProfile) {
 }
 
 }  // namespace
+}  // namespace overlay_messages_test
 }  // namespace pexlor::overlay

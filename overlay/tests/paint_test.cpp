@@ -5,6 +5,7 @@
 #include "core/raster/raster.hpp"
 
 namespace pexlor::overlay {
+namespace paint_test {
 namespace {
 
 core::Raster blank(std::uint32_t w, std::uint32_t h) { return *core::create_raster(w, h); }
@@ -59,4 +60,5 @@ TEST(ScanOpaqueExtent, CentreOfTheRun) {
 }
 
 }  // namespace
+}  // namespace paint_test
 }  // namespace pexlor::overlay

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 namespace pexlor::overlay {
+namespace present_counters_test {
 namespace {
 
 TEST(PresentCounters, EachProviderAndIdFeedsItsCountForTheTarget) {
@@ -36,4 +37,5 @@ TEST(PresentCounters, EachProviderAndIdFeedsItsCountForTheTarget) {
 }
 
 }  // namespace
+}  // namespace present_counters_test
 }  // namespace pexlor::overlay

@@ -11,6 +11,7 @@
 #include "overlay/engine/render_layers.hpp"
 
 namespace pexlor::overlay {
+namespace ring_drawing_test {
 namespace {
 
 struct Box {
@@ -190,4 +191,5 @@ TEST_F(RingPlacement, RadiusZeroDrawsNothingButKeepsTheRoom) {
 }
 
 }  // namespace
+}  // namespace ring_drawing_test
 }  // namespace pexlor::overlay

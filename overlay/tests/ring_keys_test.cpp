@@ -5,6 +5,7 @@
 #include <vector>
 
 namespace pexlor::overlay {
+namespace ring_keys_test {
 namespace {
 
 struct KeyEvent {
@@ -53,4 +54,5 @@ TEST(HeldKeys, EventSequencesAndTheMaskTheyLeave) {
 }
 
 }  // namespace
+}  // namespace ring_keys_test
 }  // namespace pexlor::overlay

@@ -11,6 +11,7 @@
 #include "overlay/tests/font_fixtures.hpp"
 
 namespace pexlor::overlay {
+namespace status_panel_test {
 namespace {
 
 using namespace status_colour;
@@ -260,4 +261,5 @@ TEST(StatusPanel, TheLoopPresentsItInTheStatusWindowsCorner) {
 }
 
 }  // namespace
+}  // namespace status_panel_test
 }  // namespace pexlor::overlay

@@ -11,6 +11,7 @@
 #include "overlay/tests/log_capture.hpp"
 
 namespace pexlor::overlay {
+namespace text_test {
 namespace {
 
 using testing::FontFolder;
@@ -236,4 +237,5 @@ TEST(BindTextLayout, RefusesATextWiderThanAnyWindowBeforeAllocating) {
 }
 
 }  // namespace
+}  // namespace text_test
 }  // namespace pexlor::overlay

@@ -11,6 +11,7 @@
 #include "overlay/tray/tray_handle.hpp"
 
 namespace pexlor::overlay {
+namespace tray_test {
 namespace {
 
 using testing::FakeTrayPlatform;
@@ -410,4 +411,5 @@ TEST(TrayHandleTest, AWindowThatCannotBeMadeReportsThreadIdZero) {
 }
 
 }  // namespace
+}  // namespace tray_test
 }  // namespace pexlor::overlay

@@ -5,6 +5,7 @@
 #include "core/raster/color.hpp"
 
 namespace pexlor::overlay {
+namespace window_pixels_test {
 namespace {
 
 CrosshairFrames cross_frames() {
@@ -54,4 +55,5 @@ TEST(WindowPixels, AnEmptyExtentClearsTheWindow) {
 }
 
 }  // namespace
+}  // namespace window_pixels_test
 }  // namespace pexlor::overlay

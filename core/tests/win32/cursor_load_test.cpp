@@ -16,6 +16,7 @@
 #include "core/cursor/cursor_presets.hpp"
 
 namespace pexlor::core {
+namespace cursor_load_test {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -141,4 +142,5 @@ TEST_F(CursorLoad, AnimatedCursors) {
 }
 
 }  // namespace
+}  // namespace cursor_load_test
 }  // namespace pexlor::core

@@ -13,6 +13,7 @@
 #include "overlay/tests/fake_window_facts.hpp"
 
 namespace pexlor::desktop {
+namespace app_main_test {
 namespace {
 
 using namespace testing;
@@ -212,4 +213,5 @@ TEST_F(AppMainTest, TheStartUpWindowsReachTheShellAndTheMagnifierServices) {
 }
 
 }  // namespace
+}  // namespace app_main_test
 }  // namespace pexlor::desktop

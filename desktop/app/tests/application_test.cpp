@@ -18,6 +18,7 @@
 #endif
 
 namespace pexlor::desktop {
+namespace application_test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -153,4 +154,5 @@ TEST_F(ApplicationTest, WithoutATrayClosingThePageQuits) {
 }
 
 }  // namespace
+}  // namespace application_test
 }  // namespace pexlor::desktop

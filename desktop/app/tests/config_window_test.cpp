@@ -8,6 +8,7 @@
 #include "desktop/shell/shell.hpp"
 
 namespace pexlor::desktop {
+namespace config_window_test {
 namespace {
 
 using namespace testing;
@@ -145,4 +146,5 @@ TEST_F(ConfigWindowWithoutTray, ACloseIsQuit) {
 }
 
 }  // namespace
+}  // namespace config_window_test
 }  // namespace pexlor::desktop

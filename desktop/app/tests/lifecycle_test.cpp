@@ -13,6 +13,7 @@
 #include "desktop/shell/shell.hpp"
 
 namespace pexlor::desktop {
+namespace lifecycle_test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -139,4 +140,5 @@ TEST(CrashHookDeathTest, RestoresThePointerBeforeThePreviousHandler) {
 }
 
 }  // namespace
+}  // namespace lifecycle_test
 }  // namespace pexlor::desktop

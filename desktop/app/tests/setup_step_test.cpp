@@ -6,6 +6,7 @@
 #include "desktop/shell/shell.hpp"
 
 namespace pexlor::desktop {
+namespace setup_step_test {
 namespace {
 
 using namespace testing;
@@ -150,4 +151,5 @@ TEST(SetupStep, TheSilentUpdateRunsOnTheApplicationsRuntime) {
 }
 
 }  // namespace
+}  // namespace setup_step_test
 }  // namespace pexlor::desktop

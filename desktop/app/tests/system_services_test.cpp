@@ -5,6 +5,7 @@
 #include <vector>
 
 namespace pexlor::desktop {
+namespace system_services_test {
 namespace {
 
 class CountingPorts final : public overlay::InstancePorts {
@@ -49,4 +50,5 @@ TEST(StartupInstanceStatus, OtherOutcomesCarryNoGuard) {
 }
 
 }  // namespace
+}  // namespace system_services_test
 }  // namespace pexlor::desktop

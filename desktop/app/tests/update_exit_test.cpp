@@ -13,6 +13,7 @@
 #include "desktop/update/updater.hpp"
 
 namespace pexlor::desktop {
+namespace update_exit_test {
 namespace {
 
 using ::testing::ElementsAre;
@@ -105,4 +106,5 @@ TEST(UpdateExitBeforeTheShell, DoesNothing) {
 }
 
 }  // namespace
+}  // namespace update_exit_test
 }  // namespace pexlor::desktop

@@ -9,6 +9,7 @@
 #include "core/store/platform_files.hpp"
 #include "desktop/app/program_services.hpp"
 #include "desktop/app/win32/com_ptr.hpp"
+#include "desktop/app/win32/wide_text.hpp"
 #include "overlay/log/logging.hpp"
 
 namespace pexlor::desktop {
@@ -16,8 +17,6 @@ namespace pexlor::desktop {
 namespace {
 
 auto dialog_log() { return log::logger("pexlor_desktop::window"); }
-
-std::wstring wide(std::string_view text) { return core::platform::native_path(text).wstring(); }
 
 // CoInitializeEx is counted: each success is matched by one CoUninitialize.
 class Apartment {

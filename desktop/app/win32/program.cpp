@@ -8,9 +8,10 @@
 #include "desktop/app/crash_hook.hpp"
 #include "desktop/app/program_services.hpp"
 #include "desktop/app/program_updates.hpp"
-#include "desktop/app/update_exit.hpp"
 #include "desktop/app/run.hpp"
 #include "desktop/app/system_services.hpp"
+#include "desktop/app/update_exit.hpp"
+#include "desktop/app/win32/wide_text.hpp"
 #include "desktop/audio/apo_detection.hpp"
 #include "desktop/shell/apo_control.hpp"
 #include "desktop/shell/audio_engine.hpp"
@@ -25,8 +26,6 @@
 
 namespace pexlor::desktop {
 namespace {
-
-std::wstring wide(std::string_view text) { return core::platform::native_path(text).wstring(); }
 
 class ProgramStartup final : public StartupServices {
 public:

@@ -17,6 +17,7 @@
 #include "desktop/tests/support/scripted_loopback.hpp"
 
 namespace pexlor::desktop {
+namespace audio_commands_test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -286,4 +287,5 @@ TEST(AudioLatestFrame, AnswersTheFrameAsTheFrameEventCarriesIt) {
 }
 
 }  // namespace
+}  // namespace audio_commands_test
 }  // namespace pexlor::desktop

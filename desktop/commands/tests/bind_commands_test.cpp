@@ -11,6 +11,7 @@
 #include "desktop/commands/tests/library_test_support.hpp"
 
 namespace pexlor::desktop {
+namespace bind_commands_test {
 namespace {
 
 namespace fx = core::fixtures;
@@ -390,4 +391,5 @@ TEST(BindPreview, AnImageBindsFileAsADataUrlTypedByItsLowerCaseExtension) {
 }
 
 }  // namespace
+}  // namespace bind_commands_test
 }  // namespace pexlor::desktop

@@ -13,6 +13,7 @@
 #include "desktop/tests/support/fake_pointer.hpp"
 
 namespace pexlor::desktop {
+namespace cursor_commands_test {
 namespace {
 
 namespace fx = core::fixtures;
@@ -344,4 +345,5 @@ TEST(CursorRestore, TurnsThePointerOffAndAlwaysPublishes) {
 }
 
 }  // namespace
+}  // namespace cursor_commands_test
 }  // namespace pexlor::desktop

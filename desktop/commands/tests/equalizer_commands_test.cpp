@@ -13,6 +13,7 @@
 #include "desktop/tests/support/command_driver.hpp"
 
 namespace pexlor::desktop {
+namespace equalizer_commands_test {
 namespace {
 
 using audio::join_path;
@@ -362,4 +363,5 @@ TEST(AudioListDevices, ApoFlagNeedsAnInstalledApo) {
 }
 
 }  // namespace
+}  // namespace equalizer_commands_test
 }  // namespace pexlor::desktop

@@ -9,6 +9,7 @@
 #include "desktop/commands/tests/library_test_support.hpp"
 
 namespace pexlor::desktop {
+namespace library_commands_test {
 namespace {
 
 namespace fx = core::fixtures;
@@ -331,4 +332,5 @@ TEST(DecodeImageFile, AGifOfOneFrameStillHasAnAnimation) {
 }
 
 }  // namespace
+}  // namespace library_commands_test
 }  // namespace pexlor::desktop

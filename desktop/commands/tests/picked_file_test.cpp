@@ -9,9 +9,10 @@
 #include "desktop/commands/share_commands.hpp"
 
 namespace pexlor::desktop {
+namespace picked_file_test {
 namespace {
 
-using testing::StartsWith;
+using ::testing::StartsWith;
 
 TEST(PickedFileNames, NameAndExtensionFollowTheLastDot) {
     struct Case {
@@ -88,4 +89,5 @@ TEST(PickedFileRead, OneLeadingByteOrderMarkIsDropped) {
 }
 
 }  // namespace
+}  // namespace picked_file_test
 }  // namespace pexlor::desktop

@@ -8,6 +8,7 @@
 #include "desktop/commands/tests/library_test_support.hpp"
 
 namespace pexlor::desktop {
+namespace share_commands_test {
 namespace {
 
 using ::testing::StartsWith;
@@ -170,4 +171,5 @@ TEST(ProfileImportCode, CodesAndPastedFilesAreAddedAndActivated) {
 }
 
 }  // namespace
+}  // namespace share_commands_test
 }  // namespace pexlor::desktop

@@ -5,6 +5,7 @@
 #include "desktop/host/tests/fixture_assets.hpp"
 
 namespace pexlor::desktop {
+namespace asset_table_test {
 namespace {
 
 using fixture::read_fixture_file;
@@ -93,4 +94,5 @@ TEST(AssetTable, PageApiGoesFirstInTheHead) {
 }
 
 }  // namespace
+}  // namespace asset_table_test
 }  // namespace pexlor::desktop

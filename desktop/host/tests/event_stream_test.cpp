@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 namespace pexlor::desktop {
+namespace event_stream_test {
 namespace {
 
 TEST(EventStream, OneFramePerEventWithCompactData) {
@@ -29,4 +30,5 @@ TEST(EventStream, InvalidUtf8IsReplacedNotThrown) {
 }
 
 }  // namespace
+}  // namespace event_stream_test
 }  // namespace pexlor::desktop

@@ -15,6 +15,7 @@
 #include "desktop/host/tests/stream_reader.hpp"
 
 namespace pexlor::desktop {
+namespace loopback_host_test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -290,4 +291,5 @@ TEST(SessionToken, IsSixtyFourHexDigitsAndNeverRepeats) {
 }
 
 }  // namespace
+}  // namespace loopback_host_test
 }  // namespace pexlor::desktop

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 namespace pexlor::desktop {
+namespace request_rules_test {
 namespace {
 
 const HostAddress kAddress{.port = 49152, .token = "0123456789abcdef0123456789abcdef"};
@@ -121,4 +122,5 @@ TEST(RequestRules, AddressTexts) {
 }
 
 }  // namespace
+}  // namespace request_rules_test
 }  // namespace pexlor::desktop

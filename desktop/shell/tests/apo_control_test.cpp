@@ -12,6 +12,7 @@
 #include "desktop/tests/support/fake_apo.hpp"
 
 namespace pexlor::desktop {
+namespace apo_control_test {
 namespace {
 
 using audio::join_path;
@@ -236,4 +237,5 @@ TEST_F(ApoControl, RadarToggleFlipsAndSaves) {
 }
 
 }  // namespace
+}  // namespace apo_control_test
 }  // namespace pexlor::desktop

@@ -18,6 +18,7 @@
 #include "desktop/tests/support/scripted_loopback.hpp"
 
 namespace pexlor::desktop {
+namespace audio_engine_test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -352,4 +353,5 @@ TEST(AudioFrameSink, InstalledFramesReachThePageAndTheRadar) {
 }
 
 }  // namespace
+}  // namespace audio_engine_test
 }  // namespace pexlor::desktop

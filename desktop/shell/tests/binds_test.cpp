@@ -9,6 +9,7 @@
 #include "desktop/shell/tests/shell_test_support.hpp"
 
 namespace pexlor::desktop {
+namespace binds_test {
 namespace {
 
 using testing::LogCapture;
@@ -158,4 +159,5 @@ TEST_F(Binds, AStoredNameThatLeavesTheAssetsFolderPlaysNothing) {
 }
 
 }  // namespace
+}  // namespace binds_test
 }  // namespace pexlor::desktop

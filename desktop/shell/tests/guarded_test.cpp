@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 namespace pexlor::desktop {
+namespace guarded_test {
 namespace {
 
 void fail_while_holding(Guarded<int>& guarded) {
@@ -64,4 +65,5 @@ TEST(SetOnce, NothingThenTheFirstValueForGood) {
 }
 
 }  // namespace
+}  // namespace guarded_test
 }  // namespace pexlor::desktop

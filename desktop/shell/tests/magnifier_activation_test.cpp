@@ -6,6 +6,7 @@
 #include "desktop/shell/tests/shell_test_support.hpp"
 
 namespace pexlor::desktop {
+namespace magnifier_activation_test {
 namespace {
 
 using testing::ShellFixture;
@@ -169,4 +170,5 @@ TEST_F(MagnifierActivation, ResolveLooksUpNamedSourcesOnly) {
 }
 
 }  // namespace
+}  // namespace magnifier_activation_test
 }  // namespace pexlor::desktop

@@ -8,6 +8,7 @@
 #include "desktop/shell/tests/shell_test_support.hpp"
 
 namespace pexlor::desktop {
+namespace persistence_test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -138,4 +139,5 @@ TEST(DebouncedSave, OneNoticePerRunOfFailures) {
 }
 
 }  // namespace
+}  // namespace persistence_test
 }  // namespace pexlor::desktop

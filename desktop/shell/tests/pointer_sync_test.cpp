@@ -15,6 +15,7 @@
 #include "desktop/shell/tests/shell_test_support.hpp"
 
 namespace pexlor::desktop {
+namespace pointer_sync_test {
 namespace {
 
 using testing::ShellFixture;
@@ -218,4 +219,5 @@ TEST(PointerSync, ExitRestoresWithoutTouchingTheSettings) {
 }
 
 }  // namespace
+}  // namespace pointer_sync_test
 }  // namespace pexlor::desktop

@@ -8,6 +8,7 @@
 #include "desktop/shell/tests/shell_test_support.hpp"
 
 namespace pexlor::desktop {
+namespace profile_text_cache_test {
 namespace {
 
 using testing::solid_profile;
@@ -108,4 +109,5 @@ TEST(ProfileText, APublicationAfterASettingsChangeReusesEveryProfile) {
 }
 
 }  // namespace
+}  // namespace profile_text_cache_test
 }  // namespace pexlor::desktop

@@ -9,6 +9,7 @@
 #include "desktop/shell/tests/shell_test_support.hpp"
 
 namespace pexlor::desktop {
+namespace publication_test {
 namespace {
 
 using testing::ShellFixture;
@@ -210,4 +211,5 @@ TEST(Publication, ConcurrentPublicationsArriveInSnapshotOrder) {
 }
 
 }  // namespace
+}  // namespace publication_test
 }  // namespace pexlor::desktop

@@ -5,6 +5,7 @@
 #include "desktop/shell/tests/shell_test_support.hpp"
 
 namespace pexlor::desktop {
+namespace shell_payloads_test {
 namespace {
 
 using overlay::RgbaColor;
@@ -310,4 +311,5 @@ TEST(TrayPush, ChecksFromTheStoreAndTheMagnifierFlag) {
 }
 
 }  // namespace
+}  // namespace shell_payloads_test
 }  // namespace pexlor::desktop

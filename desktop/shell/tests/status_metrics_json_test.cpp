@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 namespace pexlor::desktop {
+namespace status_metrics_json_test {
 namespace {
 
 using overlay::NetworkMetrics;
@@ -35,4 +36,5 @@ TEST(StatusMetricsJson, Texts) {
 }
 
 }  // namespace
+}  // namespace status_metrics_json_test
 }  // namespace pexlor::desktop

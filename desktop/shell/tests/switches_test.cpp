@@ -7,6 +7,7 @@
 #include "desktop/shell/tests/shell_test_support.hpp"
 
 namespace pexlor::desktop {
+namespace switches_test {
 namespace {
 
 using testing::ShellFixture;
@@ -55,4 +56,5 @@ TEST(CrosshairSwitch, PayloadsCarryTheNewVisibility) {
 }
 
 }  // namespace
+}  // namespace switches_test
 }  // namespace pexlor::desktop

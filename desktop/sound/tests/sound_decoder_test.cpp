@@ -13,6 +13,7 @@
 #include "desktop/tests/wave_bytes.hpp"
 
 namespace pexlor::desktop::sound {
+namespace sound_decoder_test {
 namespace {
 
 using testing::fixture;
@@ -153,4 +154,5 @@ TEST(WaveLayout, ChunkPastTheEndIsCutToTheFile) {
 }
 
 }  // namespace
+}  // namespace sound_decoder_test
 }  // namespace pexlor::desktop::sound

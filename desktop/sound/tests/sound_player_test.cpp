@@ -13,6 +13,7 @@
 #include "desktop/tests/wave_bytes.hpp"
 
 namespace pexlor::desktop::sound {
+namespace sound_player_test {
 namespace {
 
 using desktop::testing::LogCapture;
@@ -232,4 +233,5 @@ TEST(OutputSamples, IntegerOutputNeverWraps) {
 }
 
 }  // namespace
+}  // namespace sound_player_test
 }  // namespace pexlor::desktop::sound

@@ -14,6 +14,7 @@
 #include "desktop/commands/equalizer_commands.hpp"
 
 namespace pexlor::desktop::audio {
+namespace apo_backends_test {
 namespace {
 
 constexpr auto kTestKey = L"Software\\PexlorApoBackendTest";
@@ -132,4 +133,5 @@ TEST(ApoWin32Devices, WhatWineLists) {
 }
 
 }  // namespace
+}  // namespace apo_backends_test
 }  // namespace pexlor::desktop::audio

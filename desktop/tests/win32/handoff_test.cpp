@@ -17,6 +17,7 @@
 #include "overlay/tray/tray_handle.hpp"
 
 namespace pexlor::desktop {
+namespace handoff_test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -202,4 +203,5 @@ TEST_F(HandOff, StartWithLaunchOnStartupOffRemovesTheRunValue) {
 }
 
 }  // namespace
+}  // namespace handoff_test
 }  // namespace pexlor::desktop

@@ -11,6 +11,7 @@
 #include "desktop/update/tests/update_fakes.hpp"
 
 namespace pexlor::desktop {
+namespace minisign_test {
 namespace {
 
 using testing::base64;
@@ -169,4 +170,5 @@ TEST(Minisign, TheToolsOwnFiles) {
 }
 
 }  // namespace
+}  // namespace minisign_test
 }  // namespace pexlor::desktop

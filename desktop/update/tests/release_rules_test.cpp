@@ -9,6 +9,7 @@
 #include "desktop/update/url_template.hpp"
 
 namespace pexlor::desktop {
+namespace release_rules_test {
 namespace {
 
 TEST(ReleaseVersion, PrecedenceInOrder) {
@@ -148,4 +149,5 @@ TEST(ReleaseDescription, NotesAndDate) {
 }
 
 }  // namespace
+}  // namespace release_rules_test
 }  // namespace pexlor::desktop

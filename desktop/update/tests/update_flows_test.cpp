@@ -10,6 +10,7 @@
 #include "desktop/update/update_runs.hpp"
 
 namespace pexlor::desktop {
+namespace update_flows_test {
 namespace {
 
 using ::testing::ElementsAre;
@@ -352,4 +353,5 @@ TEST_F(UpdateRunGate, AnInstallDuringACheckFollowsIt) {
 }
 
 }  // namespace
+}  // namespace update_flows_test
 }  // namespace pexlor::desktop

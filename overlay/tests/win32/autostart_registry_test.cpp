@@ -10,6 +10,7 @@
 #include "overlay/autostart/autostart.hpp"
 
 namespace pexlor::overlay {
+namespace autostart_registry_test {
 namespace {
 
 constexpr wchar_t kRunKey[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
@@ -93,4 +94,5 @@ TEST_F(RunKeyTest, PathWithABlankIsStoredInQuotes) {
 }
 
 }  // namespace
+}  // namespace autostart_registry_test
 }  // namespace pexlor::overlay

@@ -16,6 +16,7 @@
 #include "overlay/win32/window_facts.hpp"
 
 namespace pexlor::overlay {
+namespace capture_windows_test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -163,4 +164,5 @@ TEST_F(CaptureWindows, DuplicationOfTheHelpersOutputOrItsNotice) {
 }
 
 }  // namespace
+}  // namespace capture_windows_test
 }  // namespace pexlor::overlay

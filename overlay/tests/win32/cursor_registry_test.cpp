@@ -18,6 +18,7 @@
 #include "overlay/cursor/system_cursor.hpp"
 
 namespace pexlor::overlay {
+namespace cursor_registry_test {
 namespace {
 
 struct SavedValue {
@@ -178,4 +179,5 @@ TEST_F(CursorKeyTest, AWholeApplyAndRestore) {
 }
 
 }  // namespace
+}  // namespace cursor_registry_test
 }  // namespace pexlor::overlay

@@ -15,6 +15,7 @@
 #include "overlay/win32/ring_key_watch.hpp"
 
 namespace pexlor::overlay::win32 {
+namespace hotkeys_and_key_watch_test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -93,4 +94,5 @@ TEST(Win32KeyWatch, TracksMovementKeysOnItsOwnThreadAndForgetsThemWhenRemoved) {
 }
 
 }  // namespace
+}  // namespace hotkeys_and_key_watch_test
 }  // namespace pexlor::overlay::win32

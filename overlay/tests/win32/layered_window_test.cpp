@@ -9,6 +9,7 @@
 #include <vector>
 
 namespace pexlor::overlay::win32 {
+namespace layered_window_test {
 namespace {
 
 HWND hwnd_of(const LayeredWindow& window) { return reinterpret_cast<HWND>(window.handle()); }
@@ -88,4 +89,5 @@ TEST(LayeredWindow, ReportsADisplayModeChangeOnce) {
 }
 
 }  // namespace
+}  // namespace layered_window_test
 }  // namespace pexlor::overlay::win32

@@ -6,6 +6,7 @@
 #include "overlay/win32/net_service.hpp"
 
 namespace pexlor::overlay::win32 {
+namespace net_service_test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -42,4 +43,5 @@ TEST(NetService, MonitorThreadPublishesLoopbackFigures) {
 }
 
 }  // namespace
+}  // namespace net_service_test
 }  // namespace pexlor::overlay::win32

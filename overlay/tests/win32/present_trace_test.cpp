@@ -8,6 +8,7 @@
 #include "overlay/win32/present_monitor.hpp"
 
 namespace pexlor::overlay::win32 {
+namespace present_trace_test {
 namespace {
 
 std::uint32_t word_at(const std::vector<std::uint8_t>& bytes, std::size_t offset) {
@@ -52,4 +53,5 @@ TEST(PresentTrace, DxgKrnlFilterLetsInOnly171And215) {
 }
 
 }  // namespace
+}  // namespace present_trace_test
 }  // namespace pexlor::overlay::win32

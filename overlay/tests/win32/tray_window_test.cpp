@@ -13,6 +13,7 @@
 #include "overlay/tray/tray_handle.hpp"
 
 namespace pexlor::overlay {
+namespace tray_window_test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -107,4 +108,5 @@ TEST_F(TrayWindowTest, ShutdownRemovesTheWindowAndJoinsOnce) {
 }
 
 }  // namespace
+}  // namespace tray_window_test
 }  // namespace pexlor::overlay

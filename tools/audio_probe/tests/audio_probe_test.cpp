@@ -12,6 +12,7 @@
 #include "desktop/tests/wave_bytes.hpp"
 
 namespace pexlor::tools {
+namespace audio_probe_test {
 namespace {
 
 using namespace desktop::sound::testing_wave;
@@ -76,4 +77,5 @@ TEST(AudioProbe, ShortSoundGivesNoFrames) {
 }
 
 }  // namespace
+}  // namespace audio_probe_test
 }  // namespace pexlor::tools

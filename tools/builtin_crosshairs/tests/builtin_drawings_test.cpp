@@ -5,6 +5,7 @@
 #include "tools/builtin_crosshairs/builtin_drawings.hpp"
 
 namespace pexlor::tools {
+namespace builtin_drawings_test {
 namespace {
 
 // The committed pictures must be what the drawing code draws now: a change
@@ -21,4 +22,5 @@ TEST(BuiltinDrawings, CommittedPicturesMatchTheDrawings) {
 }
 
 }  // namespace
+}  // namespace builtin_drawings_test
 }  // namespace pexlor::tools

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 namespace pexlor::tools {
+namespace capture_probe_test {
 namespace {
 
 TEST(CaptureProbe, TheRealBackendGivesAConsistentStatusAndStops) {
@@ -30,4 +31,5 @@ TEST(CaptureProbe, TheRealBackendGivesAConsistentStatusAndStops) {
 }
 
 }  // namespace
+}  // namespace capture_probe_test
 }  // namespace pexlor::tools

@@ -12,6 +12,7 @@
 #include <string>
 #include "tests/support/build_path.hpp"
 
+namespace brotli_test {
 namespace {
 
 std::string read_file(const std::string& path) {
@@ -78,3 +79,4 @@ TEST(Brotli, RejectsDamagedStreams) {
 }
 
 }  // namespace
+}  // namespace brotli_test

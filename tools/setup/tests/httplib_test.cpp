@@ -6,6 +6,7 @@
 #include <string>
 #include <thread>
 
+namespace httplib_test {
 namespace {
 
 TEST(Httplib, ServesLoopbackRequests) {
@@ -39,3 +40,4 @@ TEST(Httplib, ServesLoopbackRequests) {
 }
 
 }  // namespace
+}  // namespace httplib_test

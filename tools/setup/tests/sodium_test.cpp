@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+namespace sodium_test {
 namespace {
 
 std::vector<uint8_t> from_hex(const std::string& hex) {
@@ -72,3 +73,4 @@ TEST_F(Sodium, Blake2b512MatchesTheRfcVector) {
 }
 
 }  // namespace
+}  // namespace sodium_test

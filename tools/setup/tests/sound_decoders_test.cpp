@@ -14,6 +14,7 @@
 #include <vector>
 #include "tests/support/build_path.hpp"
 
+namespace sound_decoders_test {
 namespace {
 
 std::string read_data(const std::string& name) {
@@ -105,3 +106,4 @@ TEST(SoundDecoders, StbVorbisRejectsWhatIsNotOgg) {
 }
 
 }  // namespace
+}  // namespace sound_decoders_test

@@ -7,6 +7,7 @@
 #include <iterator>
 #include <string>
 
+namespace stb_test {
 namespace {
 
 TEST(StbTruetype, RastersAGlyph) {
@@ -42,3 +43,4 @@ TEST(StbTruetype, RefusesWhatIsNotAFont) {
 }
 
 }  // namespace
+}  // namespace stb_test

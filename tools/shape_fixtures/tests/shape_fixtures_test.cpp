@@ -10,6 +10,7 @@
 #include "tests/support/build_path.hpp"
 
 namespace pexlor::tools {
+namespace shape_fixtures_test {
 namespace {
 
 std::string committed_text() {
@@ -45,4 +46,5 @@ TEST(ShapeFixtures, FileIsUpToDateWithTheCases) {
 }
 
 }  // namespace
+}  // namespace shape_fixtures_test
 }  // namespace pexlor::tools

@@ -18,6 +18,7 @@
 #include "desktop/update/update_flows.hpp"
 
 namespace pexlor::desktop {
+namespace update_backends_test {
 namespace {
 
 using ::testing::ElementsAre;
@@ -246,4 +247,5 @@ TEST(ShellOpen, WhatTheShellAnswers) {
 }
 
 }  // namespace
+}  // namespace update_backends_test
 }  // namespace pexlor::desktop

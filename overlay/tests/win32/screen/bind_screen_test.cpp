@@ -9,6 +9,7 @@
 #include "screen_harness.hpp"
 
 namespace pexlor::overlay {
+namespace bind_screen_test {
 namespace {
 
 using namespace screen_test;
@@ -71,4 +72,5 @@ TEST(BindOnScreen, AnImageBindShowsInItsPlaceAndGoesAfterItsFade) {
 }
 
 }  // namespace
+}  // namespace bind_screen_test
 }  // namespace pexlor::overlay

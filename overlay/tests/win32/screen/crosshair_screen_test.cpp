@@ -13,6 +13,7 @@
 #include "screen_harness.hpp"
 
 namespace pexlor::overlay {
+namespace crosshair_screen_test {
 namespace {
 
 using namespace screen_test;
@@ -61,4 +62,5 @@ TEST(CrosshairOnScreen, AppearsWhereTheCompositionSaysAndGoesWhenHidden) {
 }
 
 }  // namespace
+}  // namespace crosshair_screen_test
 }  // namespace pexlor::overlay

@@ -8,6 +8,7 @@
 #include "screen_harness.hpp"
 
 namespace pexlor::overlay {
+namespace hotkey_input_test {
 namespace {
 
 using namespace screen_test;
@@ -57,4 +58,5 @@ TEST(HotkeyInput, CtrlShiftF8InTheFirstSlotTogglesTheOverlay) {
 }
 
 }  // namespace
+}  // namespace hotkey_input_test
 }  // namespace pexlor::overlay

@@ -16,6 +16,7 @@
 #include "screen_harness.hpp"
 
 namespace pexlor::overlay {
+namespace lens_screen_test {
 namespace {
 
 using namespace screen_test;
@@ -140,4 +141,5 @@ TEST_F(LensOnScreen, RoundAndSquareLensesFollowThePointer) {
 }
 
 }  // namespace
+}  // namespace lens_screen_test
 }  // namespace pexlor::overlay

@@ -10,6 +10,7 @@
 #include "screen_harness.hpp"
 
 namespace pexlor::overlay {
+namespace ring_screen_test {
 namespace {
 
 using namespace screen_test;
@@ -131,4 +132,5 @@ TEST_F(RingOnScreen, HeldMovementKeyWidensItAndNoStaleKeyCountsAfterDisabling) {
 }
 
 }  // namespace
+}  // namespace ring_screen_test
 }  // namespace pexlor::overlay

@@ -13,6 +13,7 @@
 #include "screen_harness.hpp"
 
 namespace pexlor::overlay {
+namespace status_screen_test {
 namespace {
 
 using namespace screen_test;
@@ -69,4 +70,5 @@ TEST(StatusPanelOnScreen, StandsInItsCornerWithoutFontsAndGoesWhenDisabled) {
 }
 
 }  // namespace
+}  // namespace status_screen_test
 }  // namespace pexlor::overlay

@@ -1,0 +1,10 @@
+#pragma once
+
+#include "overlay/log/logging.hpp"
+
+namespace pexlor::desktop {
+
+// One named logger for the files of this folder.
+inline auto window_log() { return log::logger("pexlor_desktop::window"); }
+
+}  // namespace pexlor::desktop
