@@ -87,8 +87,11 @@ function(pexlor_add_test_executable target folder)
   cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
   # Each file's code sits in a namespace named after the file, so files
   # compiled together cannot clash.
-  pexlor_unity_sources(units ${target} ${ARG_UNPARSED_ARGUMENTS})
+  pexlor_unity_sources(units ${target} FILES_PER_UNIT ${PEXLOR_TEST_FILES_PER_UNIT} ${ARG_UNPARSED_ARGUMENTS})
   add_executable(${target} ${units})
+  # Test code runs once per case and is dwarfed by its compile time; the code
+  # under test keeps the preset's optimisation.
+  target_compile_options(${target} PRIVATE -Og)
   target_link_libraries(${target} PRIVATE ${ARG_LIBS} pexlor-options pexlor-test-support GTest::gtest_main GTest::gmock)
   pexlor_test_path(${target} PEXLOR_TEST_DATA_DIR "${folder}/data")
 endfunction()

@@ -5,21 +5,32 @@
 # to a half as much. Files are grouped by folder, so Win32 sources never share
 # a unit with portable ones.
 set(PEXLOR_FILES_PER_UNIT 6 CACHE STRING "Source files compiled together in one unit (1: each on its own)")
+# Test files are small beside GoogleTest's headers, so more of them share one.
+if(PEXLOR_FILES_PER_UNIT GREATER 1)
+  set(PEXLOR_TEST_FILES_PER_UNIT 12)
+else()
+  set(PEXLOR_TEST_FILES_PER_UNIT 1)
+endif()
 
-# pexlor_unity_sources(<out> <name> <sources...>): the sources to build
-# instead of <sources>. A unit includes its files by their path in the source
+# pexlor_unity_sources(<out> <name> [FILES_PER_UNIT <n>] <sources...>): the
+# sources to build instead of <sources>. A unit includes its files by their path in the source
 # tree, so it reads the same in every checkout (ccache). Files outside the
 # source tree (generated), C files and files with compile settings of their
 # own are built as they are.
 function(pexlor_unity_sources out name)
+  cmake_parse_arguments(ARG "" "FILES_PER_UNIT" "" ${ARGN})
+  set(per_unit ${PEXLOR_FILES_PER_UNIT})
+  if(ARG_FILES_PER_UNIT)
+    set(per_unit ${ARG_FILES_PER_UNIT})
+  endif()
   set(result "")
   set(grouped "")
-  foreach(source IN LISTS ARGN)
+  foreach(source IN LISTS ARG_UNPARSED_ARGUMENTS)
     get_filename_component(source "${source}" ABSOLUTE)
     get_source_file_property(definitions "${source}" COMPILE_DEFINITIONS)
     get_source_file_property(options "${source}" COMPILE_OPTIONS)
     file(RELATIVE_PATH relative "${PROJECT_SOURCE_DIR}" "${source}")
-    if(PEXLOR_FILES_PER_UNIT LESS 2 OR relative MATCHES "^\\.\\./" OR relative MATCHES "^build/"
+    if(per_unit LESS 2 OR relative MATCHES "^\\.\\./" OR relative MATCHES "^build/"
        OR NOT source MATCHES "\\.cpp$" OR definitions OR options)
       list(APPEND result "${source}")
     else()
@@ -50,7 +61,7 @@ function(pexlor_unity_sources out name)
       continue()
     endif()
     # Units of nearly equal size, files in name order.
-    math(EXPR unit_count "(${count} + ${PEXLOR_FILES_PER_UNIT} - 1) / ${PEXLOR_FILES_PER_UNIT}")
+    math(EXPR unit_count "(${count} + ${per_unit} - 1) / ${per_unit}")
     string(REPLACE "/" "_" stem "${folder}")
     set(position 0)
     foreach(unit RANGE 1 ${unit_count})
