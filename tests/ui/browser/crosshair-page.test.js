@@ -22,13 +22,19 @@ const value = (page, id) => page.$eval(`#${id}`, (n) => n.textContent);
 
 test('a live slider sends its number at once and its final value after the throttle', async () => {
   await openCrosshair(async ({ page, mock }) => {
+    // The page's clock stands still until the test moves it: on a slow machine
+    // the trailing run could otherwise come before the first check.
+    await page.clock.pauseAt(await page.evaluate(() => Date.now() + 1000));
     assert.deepEqual(await drag(page, [['opacity', 40], ['opacity', 41], ['opacity', 42]]), [1, 1, 1],
       'the first value goes at once, the rest wait');
     assert.deepEqual(await sentSettings(mock), [{ opacity: 0.4 }], 'as a number');
     assert.equal(await value(page, 'opacity-value'), '42%', 'labels follow at once');
-    await afterThrottle(page);
+    await page.clock.runFor(49);
+    assert.deepEqual(await sentSettings(mock), [{ opacity: 0.4 }], 'not before the period ends');
+    await page.clock.runFor(1);
     assert.deepEqual(await sentSettings(mock), [{ opacity: 0.4 }, { opacity: 0.42 }]);
     assert.equal(await page.evaluate(() => App.state.settings.opacity), 0.42);
+    await page.clock.resume();
 
     const labels = [
       // slider, value, label id, label
@@ -48,7 +54,7 @@ test('a live slider sends its number at once and its final value after the throt
     assert.deepEqual((await sentSettings(mock)).slice(2), [
       { scale: 250 }, { thickness: 3 }, { offsetX: -12 }, { dynamicBaseRadius: 44 }, { dynamicExpandSpeed: 300 },
       { dynamicOpacity: 0.5 }]);
-  });
+  }, { clock: true });
 });
 
 test('two live keys moved in one window both reach the host', async () => {
