@@ -136,12 +136,16 @@ build_brotli() {  # the three static archives; its install step wants the shared
   cp -R "$src/c/include/brotli" "$stage$prefix/include/"
 }
 
-build_libsodium() {  # the orig tarball has no configure; autotools' default -g bloats the archive
+# The orig tarball has no configure; autotools' default -g bloats the archive.
+# Minimal holds what the program uses (signatures, BLAKE2b, the codecs) and
+# builds in half the time.
+build_libsodium() {
   local src=$1 log="$logs/libsodium.log"
   note "building libsodium"
   (cd "$src" && quiet "$log" autoreconf -ivf)
   (cd "$src" && quiet "$log" ./configure --host="$triple" --prefix="$prefix" \
-    --disable-shared --enable-static CC="$triple-gcc-posix" CFLAGS="-O2")
+    --disable-shared --enable-static --enable-minimal --disable-dependency-tracking \
+    CC="$triple-gcc-posix" CFLAGS="-O2")
   quiet "$log" make -C "$src" -j"$jobs"
   quiet "$log" make -C "$src" install DESTDIR="$stage"
 }
@@ -344,23 +348,43 @@ fail() { keep_work=1; echo "cross-build-deps: $*" >&2; exit 1; }
 
 [ ${#pending[@]} -eq 0 ] || enable_deb_src "${pending[@]}"
 cd "$work"   # some builds resolve relative install dirs against the working dir
-for entry in "${pending[@]}"; do
-  read -r name source binary build product <<<"$entry"
+
+# One library, in a subshell of its own: staged, checked, then published by rename.
+build_entry() {  # build_entry ENTRY
+  local name source binary build product
+  read -r name source binary build product <<<"$1"
   prefix=${prefixes[$name]}
   stage=$(mktemp -d "$cache/.staging-$name.XXXXXX")   # same file system as $prefix: the move is atomic
-  fallbacks="$work/fallbacks-$name"
-  : >"$fallbacks"
-  fetch_source "$name" "$source" "$(installed_version "$binary")"
+  trap '[ -z "$stage" ] || rm -rf "$stage"' EXIT
   "$build" "$work/src-$name"
   [ -f "$stage$prefix/$product" ] || fail "$name built, but $product is not in its prefix (log: $logs)"
-  key_inputs "$entry" >"$stage$prefix/key-inputs.txt"
-  cp "$fallbacks" "$stage$prefix/fallbacks.txt"
+  key_inputs "$1" >"$stage$prefix/key-inputs.txt"
+  cp "$work/fallbacks-$name" "$stage$prefix/fallbacks.txt"
   touch "$stage$prefix/.complete"
   rm -rf "$prefix"   # a leftover without its stamp (never a finished one: we checked under the lock)
   mv -T "$stage$prefix" "$prefix"
   rm -rf "$stage"
   stage=""
+}
+
+for entry in "${pending[@]}"; do
+  read -r name source binary _ <<<"$entry"
+  fallbacks="$work/fallbacks-$name"
+  : >"$fallbacks"
+  fetch_source "$name" "$source" "$(installed_version "$binary")"
 done
+# Side by side: a configure script runs on one core while another library compiles.
+declare -A builders=()
+for entry in "${pending[@]}"; do
+  read -r name _ <<<"$entry"
+  build_entry "$entry" &
+  builders[$name]=$!
+done
+failed=()
+for name in "${!builders[@]}"; do
+  wait "${builders[$name]}" || failed+=("$name")
+done
+[ ${#failed[@]} -eq 0 ] || fail "could not build ${failed[*]} (logs: $logs)"
 link_all
 warn_fallbacks
 note "done"
