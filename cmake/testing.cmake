@@ -25,10 +25,12 @@ add_library(pexlor-test-support STATIC "${PROJECT_SOURCE_DIR}/tests/support/buil
 target_include_directories(pexlor-test-support PUBLIC "${PROJECT_SOURCE_DIR}")
 target_link_libraries(pexlor-test-support PRIVATE pexlor-options)
 
-# One ctest entry running <target>; extra arguments are environment entries.
+# pexlor_register_test(<name> <target> [ARGS <arguments...>] [<environment entries...>]):
+# one ctest entry running <target>.
 function(pexlor_register_test name target)
-  set(environment ${ARGN})
-  add_test(NAME ${name} COMMAND ${target} --gtest_color=no)
+  cmake_parse_arguments(ARG "" "" "ARGS" ${ARGN})
+  set(environment ${ARG_UNPARSED_ARGUMENTS})
+  add_test(NAME ${name} COMMAND ${target} ${ARG_ARGS} --gtest_color=no)
   if(CMAKE_CROSSCOMPILING)
     list(APPEND environment "WINEPREFIX=${PEXLOR_WINEPREFIX}" "WINEDEBUG=-all")
     set_tests_properties(${name} PROPERTIES FIXTURES_REQUIRED wine)
@@ -52,24 +54,79 @@ function(pexlor_add_test_target target)
   endforeach()
 endfunction()
 
+# pexlor_test_filter(<out> <sources...>): the --gtest_filter that selects the
+# suites <sources> define, and nothing else. A suite defined in two files of
+# one executable would run under both files' entries, so that is an error.
+function(pexlor_test_filter out)
+  set(patterns "")
+  foreach(source IN LISTS ARGN)
+    file(STRINGS "${source}" lines REGEX "^[ \t]*(TEST|TEST_F|TEST_P|TYPED_TEST)\\(")
+    set(suites "")
+    foreach(line IN LISTS lines)
+      string(REGEX REPLACE "^[ \t]*[A-Z_]+\\([ \t]*([A-Za-z0-9_]+).*" "\\1" suite "${line}")
+      list(APPEND suites "${suite}")
+    endforeach()
+    list(REMOVE_DUPLICATES suites)
+    if(NOT suites)
+      message(FATAL_ERROR "${source} defines no test suite")
+    endif()
+    foreach(suite IN LISTS suites)
+      # Parameterised suites are named <instantiation>/<suite>.
+      list(APPEND patterns "${suite}.*" "*/${suite}.*")
+    endforeach()
+  endforeach()
+  list(LENGTH patterns count)
+  list(REMOVE_DUPLICATES patterns)
+  list(LENGTH patterns unique)
+  if(NOT count EQUAL unique)
+    message(FATAL_ERROR "a test suite is defined in more than one of: ${ARGN}")
+  endif()
+  list(JOIN patterns ":" filter)
+  set(${out} "--gtest_filter=${filter}" PARENT_SCOPE)
+endfunction()
+
+# pexlor_add_tests_per_file(<target> <prefix> [WRAPPER <script>] <sources...>):
+# for each of <sources>, the ctest entry <prefix>_<file name> that runs
+# <target> (through <script>, given the executable's path) on that file's
+# suites alone. The files compile as one executable, while ctest still
+# locks and times each on its own.
+function(pexlor_add_tests_per_file target prefix)
+  cmake_parse_arguments(ARG "" "" "WRAPPER" ${ARGN})
+  pexlor_test_filter(all ${ARG_UNPARSED_ARGUMENTS})   # checks that no suite is in two files
+  foreach(source IN LISTS ARG_UNPARSED_ARGUMENTS)
+    get_filename_component(name "${source}" NAME_WE)
+    pexlor_test_filter(filter "${source}")
+    if(ARG_WRAPPER)
+      pexlor_register_test(${prefix}_${name} ${ARG_WRAPPER} ARGS $<TARGET_FILE:${target}> ${filter})
+    else()
+      pexlor_register_test(${prefix}_${name} ${target} ARGS ${filter})
+    endif()
+  endforeach()
+endfunction()
+
 # pexlor_add_tests(<folder> <prefix> LIBS <libs...> [ALONE <names...>]):
-# the folder's suites as the executable <prefix>_tests. A suite named under
-# ALONE (its file name without .cpp) is the executable <prefix>_<name> of its
-# own instead, for one that holds a resource other programs share (a display,
-# a registry key), so that ctest can lock it for that suite alone.
+# the folder's suites as the executable <prefix>_tests. The suites of a file
+# named under ALONE (its name without .cpp), one that holds a resource other
+# programs share (a display, a registry key), are the ctest entry
+# <prefix>_<name> of their own instead, so that ctest can lock it for them
+# alone; those files compile together as <prefix>_alone_tests.
 function(pexlor_add_tests folder prefix)
   cmake_parse_arguments(ARG "" "" "LIBS;ALONE" ${ARGN})
   file(GLOB sources CONFIGURE_DEPENDS "${folder}/*_test.cpp")
   set(together "")
+  set(alone "")
   foreach(source IN LISTS sources)
     get_filename_component(name "${source}" NAME_WE)
     if(name IN_LIST ARG_ALONE)
-      pexlor_add_test_executable(${prefix}_${name} "${folder}" "${source}" LIBS ${ARG_LIBS})
-      pexlor_add_test_target(${prefix}_${name})
+      list(APPEND alone "${source}")
     else()
       list(APPEND together "${source}")
     endif()
   endforeach()
+  if(alone)
+    pexlor_add_test_executable(${prefix}_alone_tests "${folder}" ${alone} LIBS ${ARG_LIBS})
+    pexlor_add_tests_per_file(${prefix}_alone_tests ${prefix} ${alone})
+  endif()
   if(together)
     pexlor_add_test_executable(${prefix}_tests "${folder}" ${together} LIBS ${ARG_LIBS})
     # About three files' tests a shard: enough processes for ctest -j to
