@@ -4,6 +4,7 @@
 
 #include "core/common/base64.hpp"
 #include "core/picture/profile_frames.hpp"
+#include "core/share/share_failure.hpp"
 #include "core/share/share_file.hpp"
 #include "core/store/record_id.hpp"
 
@@ -20,8 +21,6 @@ constexpr std::string_view file_too_large = "The crosshair file is too large.";
 constexpr std::string_view incomplete = "The crosshair file is incomplete.";
 constexpr std::string_view invalid_pixels = "Invalid crosshair pixel data.";
 
-std::unexpected<std::string> file_failure(std::string_view message) { return std::unexpected(std::string(message)); }
-
 }  // namespace
 
 std::string export_crosshair_file(const Profile& profile) {
@@ -30,20 +29,20 @@ std::string export_crosshair_file(const Profile& profile) {
 }
 
 std::expected<Profile, std::string> import_crosshair_file(std::string_view text, const StorePorts& ports) {
-    if (text.size() > max_file_bytes) return file_failure(file_too_large);
+    if (text.size() > max_file_bytes) return share_failure(file_too_large);
     auto file = read_share_file(text);
-    if (!file) return file_failure("Could not read file: " + file.error());
-    if (file->pexlor != file_version || file->type != file_type) return file_failure("This file is not a valid Pexlor crosshair.");
-    if (file->name.empty() || file->width == 0 || file->height == 0) return file_failure(incomplete);
-    if (file->pixels.empty()) return file_failure(incomplete);
+    if (!file) return share_failure("Could not read file: " + file.error());
+    if (file->pexlor != file_version || file->type != file_type) return share_failure("This file is not a valid Pexlor crosshair.");
+    if (file->name.empty() || file->width == 0 || file->height == 0) return share_failure(incomplete);
+    if (file->pixels.empty()) return share_failure(incomplete);
 
     const std::uint64_t still_bytes = std::uint64_t{file->width} * file->height * 4;
-    if (still_bytes > max_still_bytes) return file_failure(file_too_large);
+    if (still_bytes > max_still_bytes) return share_failure(file_too_large);
     const auto pixels = base64_decode(file->pixels);
-    if (!pixels || pixels->size() != still_bytes) return file_failure(invalid_pixels);
+    if (!pixels || pixels->size() != still_bytes) return share_failure(invalid_pixels);
     if (file->animation) {
-        if (file->animation->frames.empty()) return file_failure("Invalid animation data.");
-        if (file->animation->frames.size() > max_file_frames) return file_failure(file_too_large);
+        if (file->animation->frames.empty()) return share_failure("Invalid animation data.");
+        if (file->animation->frames.size() > max_file_frames) return share_failure(file_too_large);
     }
 
     Profile profile;

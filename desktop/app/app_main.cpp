@@ -7,6 +7,7 @@
 #include "desktop/shell/persistence.hpp"
 #include "desktop/shell/publication.hpp"
 #include "desktop/shell/shell.hpp"
+#include "desktop/shell/shell_log.hpp"
 #include "desktop/shell/shell_payloads.hpp"
 #include "overlay/log/logging.hpp"
 
@@ -25,7 +26,7 @@ std::optional<core::Store> load_and_migrate_store(const core::StorePorts& ports)
         return std::nullopt;
     }
     if (auto saved = core::save_store(load.store); !saved) {
-        log::logger("pexlor_desktop::shell")->warn("could not save the store: {}", saved.error());
+        shell_log()->warn("could not save the store: {}", saved.error());
     }
     startup_log()->info("store: {}", path);
     return std::move(load.store);
@@ -39,7 +40,7 @@ void remove_stale_audio_config(Shell& shell, StartupServices& startup) {
         auto store = shell.store.lock();
         auto& pending = store->data.settings.audio.pendingRestore;
         if (!removed) {
-            log::logger("pexlor_desktop::shell")->warn("could not remove the stale audio config: {}", removed.error());
+            shell_log()->warn("could not remove the stale audio config: {}", removed.error());
             changed = !pending;
             pending = true;
         } else {

@@ -1,6 +1,7 @@
 #include "desktop/app/setup_step.hpp"
 
 #include "desktop/shell/shell.hpp"
+#include "desktop/shell/shell_log.hpp"
 #include "overlay/common/named_thread.hpp"
 #include "overlay/log/logging.hpp"
 
@@ -27,7 +28,7 @@ void setup_app(WindowContext& context, SetupInputs inputs) {
         if (inputs.tray) {
             inputs.tray->set_icon(*icon);
         } else {
-            log::logger("pexlor_desktop::shell")->error("could not set the tray icon because the tray is unavailable");
+            shell_log()->error("could not set the tray icon because the tray is unavailable");
         }
     } else {
         log::logger("pexlor_desktop")->error("the configured default window icon is missing");

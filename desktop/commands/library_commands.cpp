@@ -20,9 +20,9 @@
 #include "desktop/shell/persistence.hpp"
 #include "desktop/shell/publication.hpp"
 #include "desktop/shell/shell.hpp"
+#include "desktop/shell/shell_log.hpp"
 #include "desktop/shell/shell_payloads.hpp"
 #include "desktop/shell/shell_services.hpp"
-#include "overlay/log/logging.hpp"
 
 namespace pexlor::desktop {
 
@@ -62,7 +62,7 @@ void turn_off_deleted_pointer(Shell& shell, ShellServices& services) {
     if (auto restored = services.restore_cursor(shell); restored) {
         *shell.cursor_error.lock() = std::nullopt;
     } else {
-        log::logger("pexlor_desktop::shell")->warn("could not restore the cursor after deleting its design: {}", restored.error());
+        shell_log()->warn("could not restore the cursor after deleting its design: {}", restored.error());
         *shell.cursor_error.lock() = restored.error();
     }
     emit_notice(shell, "The custom cursor was turned off because its design was deleted.");

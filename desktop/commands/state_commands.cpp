@@ -8,10 +8,10 @@
 #include "desktop/commands/dispatcher.hpp"
 #include "desktop/shell/persistence.hpp"
 #include "desktop/shell/publication.hpp"
+#include "desktop/shell/shell_log.hpp"
 #include "desktop/shell/shell_payloads.hpp"
 #include "desktop/shell/shell_services.hpp"
 #include "desktop/shell/switches.hpp"
-#include "overlay/log/logging.hpp"
 
 namespace pexlor::desktop {
 
@@ -89,7 +89,7 @@ void handle_settings_update(CommandCall& call) {
     auto& services = call.services();
     if (autostart_changed) {
         if (auto written = services.set_autostart(launch_on_startup); !written)
-            log::logger("pexlor_desktop::shell")->warn("{}", written.error());
+            shell_log()->warn("{}", written.error());
     }
     if (source_named) services.resolve_magnifier_source(shell);
     schedule_save(shell);

@@ -5,6 +5,7 @@
 
 #include "desktop/shell/persistence.hpp"
 #include "desktop/shell/publication.hpp"
+#include "desktop/shell/shell_log.hpp"
 #include "desktop/shell/shell_payloads.hpp"
 #include "overlay/log/logging.hpp"
 
@@ -109,7 +110,7 @@ void sync_audio_capture(Shell& shell) {
         audio_engine_stop(shell.audio);
     } else if (want && !running) {
         if (auto started = start_capture(shell.audio); !started) {
-            log::logger("pexlor_desktop::shell")->warn("could not start audio capture: {}", started.error());
+            shell_log()->warn("could not start audio capture: {}", started.error());
         }
     }
     shell.overlay.send(overlay::command::SetHotkeys{hotkeys_payload(shell)});

@@ -6,6 +6,7 @@
 #include "core/store/assets.hpp"
 #include "core/store/library.hpp"
 #include "core/store/record_codec.hpp"
+#include "desktop/shell/shell_log.hpp"
 #include "overlay/engine/bind_prepare.hpp"
 #include "overlay/log/logging.hpp"
 
@@ -27,7 +28,7 @@ std::optional<overlay::OverlayBind> BindDecoder::next() {
         binds_ = binds_.subspan(1);
         auto prepared = overlay::prepare_bind(bind, *ports_);
         if (prepared) return std::move(*prepared);
-        log::logger("pexlor_desktop::shell")->warn("could not decode bind {}: {}", bind.name, prepared.error());
+        shell_log()->warn("could not decode bind {}: {}", bind.name, prepared.error());
     }
     return std::nullopt;
 }

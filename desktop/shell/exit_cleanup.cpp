@@ -3,7 +3,7 @@
 #include "desktop/shell/apo_control.hpp"
 #include "desktop/shell/audio_engine.hpp"
 #include "desktop/shell/pointer_sync.hpp"
-#include "overlay/log/logging.hpp"
+#include "desktop/shell/shell_log.hpp"
 
 namespace pexlor::desktop {
 
@@ -21,7 +21,7 @@ void shutdown(Shell& shell) {
     if (auto removed = remove_audio_config(shell); removed) {
         clear_pending_restore(shell);
     } else {
-        log::logger("pexlor_desktop::shell")->warn("could not remove the audio config on exit: {}", removed.error());
+        shell_log()->warn("could not remove the audio config on exit: {}", removed.error());
         mark_pending_restore(shell);
     }
 }

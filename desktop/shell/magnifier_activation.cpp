@@ -2,8 +2,8 @@
 
 #include "core/raster/color.hpp"
 #include "desktop/shell/publication.hpp"
+#include "desktop/shell/shell_log.hpp"
 #include "desktop/shell/shell_payloads.hpp"
-#include "overlay/log/logging.hpp"
 
 namespace pexlor::desktop {
 
@@ -61,7 +61,7 @@ void set_magnifier_active(Shell& shell, bool on) {
             }
         }
         if (!settled && !automatic) {
-            log::logger("pexlor_desktop::shell")->warn("magnifier requested with no usable capture source");
+            shell_log()->warn("magnifier requested with no usable capture source");
             emit_notice(shell, "The selected capture window isn't open. Pick another window in Settings.");
             return;
         }

@@ -3,7 +3,7 @@
 #include <fmt/format.h>
 
 #include "desktop/shell/publication.hpp"
-#include "overlay/log/logging.hpp"
+#include "desktop/shell/shell_log.hpp"
 
 namespace pexlor::desktop {
 
@@ -22,9 +22,9 @@ void persist_store(Shell& shell) {
         if (saved) {
             shell.save_failure_told.store(false);
             if (const auto warning = core::store_save_warning(*saved))
-                log::logger("pexlor_desktop::shell")->warn("{}", *warning);
+                shell_log()->warn("{}", *warning);
         } else {
-            log::logger("pexlor_desktop::shell")->warn("could not save the store: {}", saved.error());
+            shell_log()->warn("could not save the store: {}", saved.error());
             // Once per run of failures that a window can see: the user learns
             // that changes are not on disk without a toast per slider step.
             if (shell.app.get() != nullptr && !shell.save_failure_told.load()) {

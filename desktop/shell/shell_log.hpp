@@ -4,7 +4,7 @@
 
 namespace pexlor::desktop {
 
-// One named logger for the files of this folder.
+// The shell's logger, for every file that reports on its behalf.
 inline auto shell_log() { return log::logger("pexlor_desktop::shell"); }
 
 }  // namespace pexlor::desktop

@@ -7,7 +7,7 @@
 #include "core/store/library.hpp"
 #include "desktop/shell/binds.hpp"
 #include "desktop/shell/magnifier_activation.hpp"
-#include "overlay/log/logging.hpp"
+#include "desktop/shell/shell_log.hpp"
 
 namespace pexlor::desktop {
 namespace {
@@ -167,7 +167,7 @@ void resync_overlay(Shell& shell) {
             if (frames) {
                 shell.overlay.send(command::SetFrames{std::move(*frames)});
             } else {
-                log::logger("pexlor_desktop::shell")->warn("could not decode the active crosshair: {}", frames.error());
+                shell_log()->warn("could not decode the active crosshair: {}", frames.error());
             }
         }
     }

@@ -10,13 +10,11 @@
 #include "desktop/app/program_services.hpp"
 #include "desktop/app/win32/com_ptr.hpp"
 #include "desktop/app/win32/wide_text.hpp"
-#include "overlay/log/logging.hpp"
+#include "desktop/app/window_log.hpp"
 
 namespace pexlor::desktop {
 
 namespace {
-
-auto dialog_log() { return log::logger("pexlor_desktop::window"); }
 
 // CoInitializeEx is counted: each success is matched by one CoUninitialize.
 class Apartment {
@@ -62,7 +60,7 @@ std::optional<std::filesystem::path> show(IFileDialog& dialog, const std::string
     const HRESULT shown = dialog.Show(nullptr);
     if (shown == HRESULT_FROM_WIN32(ERROR_CANCELLED)) return std::nullopt;
     if (FAILED(shown)) {
-        dialog_log()->warn("could not show the file dialog \"{}\": error 0x{:08X}", title, static_cast<unsigned>(shown));
+        window_log()->warn("could not show the file dialog \"{}\": error 0x{:08X}", title, static_cast<unsigned>(shown));
         return std::nullopt;
     }
     ComPtr<IShellItem> item;
@@ -78,7 +76,7 @@ template <class Dialog>
 ComPtr<Dialog> create_dialog(REFCLSID kind, REFIID iid, const std::string& title) {
     ComPtr<Dialog> dialog;
     if (const HRESULT created = CoCreateInstance(kind, nullptr, CLSCTX_INPROC_SERVER, iid, dialog.put_void()); FAILED(created))
-        dialog_log()->warn("could not create the file dialog \"{}\": error 0x{:08X}", title, static_cast<unsigned>(created));
+        window_log()->warn("could not create the file dialog \"{}\": error 0x{:08X}", title, static_cast<unsigned>(created));
     return dialog;
 }
 
@@ -108,11 +106,11 @@ private:
     static bool usable(const Apartment& apartment, const std::string& title) {
         // A thread already in the multi-threaded apartment cannot host the dialog.
         if (apartment.result() == RPC_E_CHANGED_MODE) {
-            dialog_log()->warn("could not show the file dialog \"{}\": the thread is in another COM apartment", title);
+            window_log()->warn("could not show the file dialog \"{}\": the thread is in another COM apartment", title);
             return false;
         }
         if (FAILED(apartment.result())) {
-            dialog_log()->warn("could not show the file dialog \"{}\": error 0x{:08X}", title,
+            window_log()->warn("could not show the file dialog \"{}\": error 0x{:08X}", title,
                                static_cast<unsigned>(apartment.result()));
             return false;
         }

@@ -12,6 +12,7 @@
 #include "desktop/app/system_services.hpp"
 #include "desktop/app/update_exit.hpp"
 #include "desktop/app/win32/wide_text.hpp"
+#include "desktop/app/window_log.hpp"
 #include "desktop/audio/apo_detection.hpp"
 #include "desktop/shell/apo_control.hpp"
 #include "desktop/shell/audio_engine.hpp"
@@ -135,8 +136,7 @@ public:
     void open_external(const std::string& url) override {
         const auto result = ShellExecuteW(nullptr, L"open", wide(url).c_str(), nullptr, nullptr, SW_SHOWNORMAL);
         if (reinterpret_cast<INT_PTR>(result) <= 32) {
-            log::logger("pexlor_desktop::window")
-                ->warn("could not open {} (shell error {})", url, reinterpret_cast<INT_PTR>(result));
+            window_log()->warn("could not open {} (shell error {})", url, reinterpret_cast<INT_PTR>(result));
         }
     }
 
