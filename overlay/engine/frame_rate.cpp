@@ -4,6 +4,7 @@
 #include <cmath>
 #include <numeric>
 
+#include "overlay/engine/capture_rules.hpp"
 #include "overlay/engine/capture_sources.hpp"
 #include "overlay/log/logging.hpp"
 
@@ -41,10 +42,18 @@ void clear_magnifier_history(OverlayState& state) {
     state.previous_frame_time.reset();
 }
 
-// Without clearing the rate: the caller shows another.
-void drop_fps_capture(FrameRateState& rate) {
-    rate.capture.reset();
-    rate.capture_stale = 0;
+// The lens holds the output's one duplication while it is on, and its frames
+// give the rate: the counting capture neither starts nor samples meanwhile.
+bool lens_owns_capture(const OverlayState& state) { return state.magnifier.enabled; }
+
+// A counting capture whose window moved to another output counts that
+// output's frames again; true when it was restarted.
+bool follow_counted_window(OverlayState& state, const CommandContext& context) {
+    auto& capture = state.frame_rate.capture;
+    if (!capture || !moved_to_another_output(capture->output, capture->window, context)) return false;
+    const WindowHandle window = capture->window;  // the restart drops `capture` first
+    start_fps_capture(state, window, context);
+    return true;
 }
 
 void stop_present_monitor(FrameRateState& rate) {
@@ -75,7 +84,7 @@ bool start_present_monitor(OverlayState& state, const CommandContext& context, C
     // The fresh counters count every process: the next pass sets them to
     // the game in front, even when it is the one measured before.
     rate.target = 0;
-    stop_fps_capture(state);
+    stop_fps_capture(state, context);
     fps_log()->info("accurate FPS: ETW present monitor started");
     return true;
 }
@@ -140,7 +149,8 @@ void present_sample(OverlayState& state, const CommandContext& context) {
         rate.present_stale = 0;
         if (rate.capture) {
             fps_log()->info("ETW presents resumed for pid {}", rate.target);
-            drop_fps_capture(rate);
+            drop_fps_capture(state);
+            follow_capture_exclusion(state, context);
         }
         const float fps = static_cast<float>(std::min(std::round(static_cast<double>(chosen) / s), 1000.0));
         show_fps(state, fps, presents > 0 ? "present" : "present-dxgk", rate.target);
@@ -149,16 +159,19 @@ void present_sample(OverlayState& state, const CommandContext& context) {
     rate.present_stale = bump(rate.present_stale);
     if (rate.present_stale >= 2) clear_fps_figure(state);
     // The gate keeps a capture that cannot start from being retried every second.
-    if (candidate && !rate.capture && !state.magnifier.enabled && rate.present_stale >= 3 &&
+    if (candidate && !rate.capture && !lens_owns_capture(state) && rate.present_stale >= 3 &&
         context.now >= rate.capture_retry) {
         fps_log()->info("ETW saw no presents for pid {}; using capture fallback", rate.target);
         start_fps_capture(state, *candidate, context);
+    } else if (follow_counted_window(state, context)) {
+        return;
     }
     if (rate.capture) update_capture_fps(state, s, context);
 }
 
 void capture_sample(OverlayState& state, const CommandContext& context) {
     auto& rate = state.frame_rate;
+    if (lens_owns_capture(state)) return;
     if (context.now - rate.last_capture_sample < 1s || context.now < rate.capture_retry) return;
     const double s = seconds(context.now - rate.last_capture_sample);
     rate.last_capture_sample = context.now;
@@ -168,13 +181,13 @@ void capture_sample(OverlayState& state, const CommandContext& context) {
         return;
     }
     if (!candidate) {
-        if (still_a_window(rate.capture->window, context))
+        if (!still_a_window(rate.capture->window, context))
+            stop_fps_capture(state, context);
+        else if (!follow_counted_window(state, context))
             update_capture_fps(state, s, context);
-        else
-            stop_fps_capture(state);
     } else if (*candidate != rate.capture->window) {
         start_fps_capture(state, *candidate, context);
-    } else {
+    } else if (!follow_counted_window(state, context)) {
         update_capture_fps(state, s, context);
     }
 }
@@ -193,19 +206,22 @@ void refresh_fps_source(OverlayState& state, const CommandContext& context) {
     auto& rate = state.frame_rate;
     if (!shows_fps(state)) {
         stop_present_monitor(rate);
-        stop_fps_capture(state);
+        stop_fps_capture(state, context);
         return;
     }
     if (start_present_monitor(state, context, Caller::refresh)) return;
-    if (rate.monitor || state.magnifier.enabled) return drop_fps_capture(rate);
+    if (rate.monitor || lens_owns_capture(state)) {
+        drop_fps_capture(state);
+        return follow_capture_exclusion(state, context);
+    }
     const auto candidate = foreground_candidate(context);
     if (!rate.capture) {
         if (candidate)
             start_fps_capture(state, *candidate, context);
         else
-            stop_fps_capture(state);
+            stop_fps_capture(state, context);
     } else if (!candidate) {
-        if (!still_a_window(rate.capture->window, context)) stop_fps_capture(state);
+        if (!still_a_window(rate.capture->window, context)) stop_fps_capture(state, context);
     } else if (*candidate != rate.capture->window) {
         start_fps_capture(state, *candidate, context);
     }
@@ -217,7 +233,7 @@ void frame_rate_upkeep(OverlayState& state, const CommandContext& context) {
     if (!shows_fps(state)) {
         if (rate.monitor || rate.capture) {
             stop_present_monitor(rate);
-            stop_fps_capture(state);
+            stop_fps_capture(state, context);
         }
         return;
     }
@@ -230,7 +246,10 @@ void frame_rate_upkeep(OverlayState& state, const CommandContext& context) {
 
 void start_fps_capture(OverlayState& state, WindowHandle window, const CommandContext& context) {
     auto& rate = state.frame_rate;
-    stop_fps_capture(state);
+    if (lens_owns_capture(state)) return;
+    // Not followed yet: a restart keeps the overlay excluded throughout.
+    drop_fps_capture(state);
+    clear_fps_figure(state);
     // In the background a failure is only logged: where capture never works
     // (a VM, a remote session) a notice would come every few seconds.
     const auto fail = [&](std::string text) {
@@ -239,20 +258,30 @@ void start_fps_capture(OverlayState& state, WindowHandle window, const CommandCo
             rate.last_capture_failure = std::move(text);
         }
         rate.capture_retry = context.now + 4s;
+        follow_capture_exclusion(state, context);
     };
     auto* capture = context.window_capture;
     if (capture == nullptr) return fail("This version of Windows does not support window capture.");
     if (auto ready = capture->init_graphics(); !ready) return fail(std::move(ready.error()));
+    // Asked before opening, as for the lens.
+    const auto output = output_showing(window, context);
     auto counting = capture->count_frames(window);
     if (!counting) return fail(std::move(counting.error()));
-    rate.capture = FpsCapture{std::move(*counting), window, 0};
+    rate.capture = FpsCapture{std::move(*counting), window, 0, output};
+    follow_capture_exclusion(state, context);
     rate.capture_stale = 0;
     rate.last_capture_sample = rate.capture_retry = context.now;
     rate.last_capture_failure.clear();
 }
 
-void stop_fps_capture(OverlayState& state) {
-    drop_fps_capture(state.frame_rate);
+void drop_fps_capture(OverlayState& state) {
+    state.frame_rate.capture.reset();
+    state.frame_rate.capture_stale = 0;
+}
+
+void stop_fps_capture(OverlayState& state, const CommandContext& context) {
+    drop_fps_capture(state);
+    follow_capture_exclusion(state, context);
     clear_fps_figure(state);
 }
 
@@ -274,7 +303,7 @@ void update_capture_fps(OverlayState& state, double s, const CommandContext& con
 
 void release_frame_rate_sources(OverlayState& state) {
     stop_present_monitor(state.frame_rate);
-    drop_fps_capture(state.frame_rate);
+    drop_fps_capture(state);
 }
 
 }  // namespace pexlor::overlay

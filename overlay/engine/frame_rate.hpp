@@ -20,9 +20,13 @@ void refresh_fps_source(OverlayState& state, const CommandContext& context);
 void frame_rate_upkeep(OverlayState& state, const CommandContext& context);
 
 // Failures are logged (each text once), never shown, and gate retries for 4 s.
+// Nothing starts while the magnifier is on: the lens holds the duplication.
 void start_fps_capture(OverlayState& state, WindowHandle window, const CommandContext& context);
 // Ends the counting capture and clears the rate.
-void stop_fps_capture(OverlayState& state);
+void stop_fps_capture(OverlayState& state, const CommandContext& context);
+// Ends it and keeps the rate, for a caller that shows another; the caller
+// then follows the capture exclusion.
+void drop_fps_capture(OverlayState& state);
 void update_capture_fps(OverlayState& state, double seconds, const CommandContext& context);
 
 // The thread's end: the monitor and the capture go, nothing is reported.

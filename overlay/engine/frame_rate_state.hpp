@@ -16,6 +16,7 @@ struct FpsCapture {
     std::unique_ptr<FrameCountingCapture> counting;
     WindowHandle window = 0;
     std::uint64_t last_count = 0;
+    std::optional<DisplayOutput> output;  // that showed the window when counting started
 };
 
 struct FrameRateState {

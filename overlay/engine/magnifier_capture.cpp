@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "overlay/engine/capture_rules.hpp"
 #include "overlay/engine/capture_sources.hpp"
+#include "overlay/engine/frame_rate.hpp"
 
 namespace pexlor::overlay {
 
@@ -54,15 +56,21 @@ void start_magnifier_capture(OverlayState& state, WindowHandle window, const Com
     const auto refuse = [&](std::string notice) {
         push_alert(state.alerts, std::move(notice));
         state.refused_focus = window;
+        follow_capture_exclusion(state, context);
     };
     if (context.window_capture == nullptr) return refuse("This version of Windows does not support window capture.");
     if (auto ready = context.window_capture->init_graphics(); !ready) return refuse(std::move(ready.error()));
+    // An output is duplicated once per process: the frame counter gives way
+    // before the lens opens, and the lens's frames give the rate meanwhile.
+    drop_fps_capture(state);
+    // Asked before opening: a window that moves in between is reopened on
+    // the next pass rather than left on the old output.
+    const auto output = output_showing(window, context);
     auto session = context.window_capture->capture_item_for_window(window);
     if (!session) return refuse(std::move(session.error()));
-    const bool was_running = state.capture.has_value();
     state.capture.reset();
-    state.capture = MagnifierCapture{std::move(*session), {}, std::nullopt};
-    if (!was_running) context.window_capture->exclude_from_capture(context.overlay_windows, true);
+    state.capture = MagnifierCapture{std::move(*session), {}, std::nullopt, output};
+    follow_capture_exclusion(state, context);
     state.captured_window = window;
     clear_frame_history(state);
     state.last_read_back = context.now;
@@ -70,13 +78,11 @@ void start_magnifier_capture(OverlayState& state, WindowHandle window, const Com
 }
 
 void stop_magnifier_capture(OverlayState& state, const CommandContext& context) {
-    const bool was_running = state.capture.has_value();
     state.capture.reset();
     state.lens.reset();
     state.captured_window.reset();
     clear_frame_history(state);
-    if (was_running && context.window_capture != nullptr)
-        context.window_capture->exclude_from_capture(context.overlay_windows, false);
+    follow_capture_exclusion(state, context);
     clear_fps_figure(state);
     state.layers_dirty = true;
 }
@@ -151,6 +157,13 @@ void magnifier_upkeep(OverlayState& state, std::optional<ScreenPoint> cursor, Sc
         stop_magnifier_capture(state, context);
         if (!pick_focused()) push_alert(state.alerts, "The capture source window closed.");
         return;
+    }
+    // A duplication shows one output: on another one the window is not in it.
+    if (moved_to_another_output(state.capture->output, *state.captured_window, context)) {
+        const WindowHandle window = *state.captured_window;
+        state.capture.reset();  // its output is free before the new one opens
+        start_magnifier_capture(state, window, context);
+        if (!state.capture) return stop_magnifier_capture(state, context);
     }
     if (bounds->width > 0 && bounds->height > 0) lens_read_back(state, *bounds, screen, context.now);
 }

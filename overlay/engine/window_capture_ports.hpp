@@ -21,6 +21,10 @@ struct LensRegion {
     friend bool operator==(const LensRegion&, const LensRegion&) = default;
 };
 
+// A display output as the backend names it (its monitor); one duplication
+// of an output per process, so the lens and the frame counter take turns.
+using DisplayOutput = std::uint64_t;
+
 struct RegionCopy {
     // Of the new frame taken by this read (100 ns units); none when the copy
     // came from the kept image or the frame carried no time.
@@ -52,8 +56,10 @@ public:
     virtual ~WindowCaptureService() = default;
     // The error is the notice to show; tried again on the next start.
     virtual std::expected<void, std::string> init_graphics() = 0;
-    // The error is the notice to show.
+    // The error is the notice to show. Opens on the output that shows the window now.
     virtual std::expected<std::unique_ptr<CaptureSession>, std::string> capture_item_for_window(WindowHandle window) = 0;
+    // The output that shows most of the window; none when it cannot tell.
+    virtual std::optional<DisplayOutput> output_showing(WindowHandle window) = 0;
     // The frame-rate fallback's capture; the error is logged, never shown.
     virtual std::expected<std::unique_ptr<FrameCountingCapture>, std::string> count_frames(WindowHandle) {
         return std::unexpected(std::string("could not start FPS capture: not offered"));

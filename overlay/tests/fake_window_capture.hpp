@@ -1,6 +1,7 @@
 #pragma once
 // A scripted window capture: each window shows a pattern; frames are queued
-// by the test and taken one per read.
+// by the test and taken one per read. Like DXGI, it refuses a second
+// duplication of an output that one of its captures still holds.
 #include <deque>
 #include <map>
 #include <string>
@@ -16,6 +17,22 @@ struct FakeCaptureLog {
     std::vector<std::string> calls;
 };
 
+// How many captures hold each output now.
+using HeldOutputs = std::map<DisplayOutput, int>;
+
+// Holds an output from a capture's start to its end.
+class OutputHold {
+public:
+    OutputHold(HeldOutputs& held, DisplayOutput output) : held_(held), output_(output) { ++held_[output_]; }
+    OutputHold(const OutputHold&) = delete;
+    OutputHold& operator=(const OutputHold&) = delete;
+    ~OutputHold() { --held_[output_]; }
+
+private:
+    HeldOutputs& held_;
+    DisplayOutput output_;
+};
+
 // The byte the fake surface holds at (x, y) in channel k (0 B, 1 G, 2 R).
 inline std::uint8_t pattern_byte(std::uint32_t x, std::uint32_t y, int k) {
     return static_cast<std::uint8_t>((x * 7 + y * 13 + static_cast<std::uint32_t>(k) * 50) & 0xFF);
@@ -23,8 +40,9 @@ inline std::uint8_t pattern_byte(std::uint32_t x, std::uint32_t y, int k) {
 
 class FakeCaptureSession final : public CaptureSession {
 public:
-    FakeCaptureSession(FakeCaptureLog& log, WindowHandle window, std::deque<std::optional<std::int64_t>>& frames)
-        : log_(log), window_(window), frames_(frames) {}
+    FakeCaptureSession(FakeCaptureLog& log, WindowHandle window, std::deque<std::optional<std::int64_t>>& frames,
+                       HeldOutputs& held, DisplayOutput output)
+        : log_(log), window_(window), frames_(frames), hold_(held, output) {}
     ~FakeCaptureSession() override { log_.calls.push_back(fmt::format("close {}", window_)); }
 
     std::optional<RegionCopy> read_region(const WindowBounds&, const LensRegion& region, bool reread,
@@ -51,13 +69,15 @@ private:
     FakeCaptureLog& log_;
     WindowHandle window_;
     std::deque<std::optional<std::int64_t>>& frames_;
+    OutputHold hold_;
     bool has_image_ = false;
 };
 
 class FakeCounting final : public FrameCountingCapture {
 public:
-    FakeCounting(FakeCaptureLog& log, WindowHandle window, const std::uint64_t& count)
-        : log_(log), window_(window), count_(count) {}
+    FakeCounting(FakeCaptureLog& log, WindowHandle window, const std::uint64_t& count, HeldOutputs& held,
+                 DisplayOutput output)
+        : log_(log), window_(window), count_(count), hold_(held, output) {}
     ~FakeCounting() override { log_.calls.push_back(fmt::format("stop counting {}", window_)); }
     std::uint64_t frames() const override { return count_; }
 
@@ -65,6 +85,7 @@ private:
     FakeCaptureLog& log_;
     WindowHandle window_;
     const std::uint64_t& count_;
+    OutputHold hold_;
 };
 
 class FakeWindowCapture final : public WindowCaptureService {
@@ -76,20 +97,36 @@ public:
     }
     std::expected<std::unique_ptr<CaptureSession>, std::string> capture_item_for_window(WindowHandle window) override {
         if (auto it = refused.find(window); it != refused.end()) return std::unexpected(it->second);
+        const DisplayOutput output = output_of(window);
+        if (held[output] > 0) return std::unexpected("could not start capture: " + std::string(kAlreadyDuplicated));
         log.calls.push_back(fmt::format("start {}", window));
-        return std::make_unique<FakeCaptureSession>(log, window, frames);
+        return std::make_unique<FakeCaptureSession>(log, window, frames, held, output);
     }
+    std::optional<DisplayOutput> output_showing(WindowHandle window) override { return output_of(window); }
     // The counting capture: the test raises `counted[window]` as frames arrive.
     std::expected<std::unique_ptr<FrameCountingCapture>, std::string> count_frames(WindowHandle window) override {
         if (count_error) return std::unexpected(*count_error);
+        const DisplayOutput output = output_of(window);
+        if (held[output] > 0)
+            return std::unexpected("could not create the FPS capture session: " + std::string(kAlreadyDuplicated));
         log.calls.push_back(fmt::format("count {}", window));
-        return std::make_unique<FakeCounting>(log, window, counted[window]);
+        return std::make_unique<FakeCounting>(log, window, counted[window], held, output);
     }
     void exclude_from_capture(std::span<const WindowHandle> windows, bool excluded) override {
         log.calls.push_back(fmt::format("exclude {} {}", windows.size(), excluded));
     }
 
+    DisplayOutput output_of(WindowHandle window) const {
+        const auto it = window_output.find(window);
+        return it != window_output.end() ? it->second : kFirstOutput;
+    }
+
+    static constexpr DisplayOutput kFirstOutput = 1;
+    static constexpr const char* kAlreadyDuplicated = "DuplicateOutput: The parameter is incorrect. (0x80070057)";
+
     FakeCaptureLog log;
+    HeldOutputs held;
+    std::map<WindowHandle, DisplayOutput> window_output;  // the rest show on kFirstOutput
     std::optional<std::string> init_error;
     std::map<WindowHandle, std::string> refused;
     std::deque<std::optional<std::int64_t>> frames;  // the next frames' times, shared by every session

@@ -15,6 +15,7 @@ using namespace std::chrono_literals;
 using testing::dxgi_present;
 using testing::PresentEvent;
 using testing::repeat;
+using Calls = std::vector<std::string>;
 
 constexpr WindowHandle kGame = 10, kOther = 20;
 
@@ -44,6 +45,14 @@ struct Rig {
         ASSERT_EQ(state.frame_rate.target, 4242u);
     }
     std::vector<std::string> capture_calls() { return std::exchange(capture.log.calls, {}); }
+    // The lens on the game, as the Shell sends it.
+    void magnifier(bool enabled) {
+        MagnifierSettings s;
+        s.target = kGame;
+        s.autoFocused = false;
+        s.enabled = enabled;
+        apply_overlay_command(state, command::SetMagnifier{s}, context);
+    }
 
     testing::FakeWindowFacts facts;
     testing::FakeWindowCapture capture;
@@ -119,7 +128,7 @@ TEST(PresentRate, EmptySamplesKeepThenClearThenTheCaptureTakesOverUntilPresentsR
     rig.capture_calls();
     rig.pass(1s);
     EXPECT_NE(log.text().find("info ETW saw no presents for pid 4242; using capture fallback\n"), std::string::npos);
-    EXPECT_EQ(rig.capture_calls(), (std::vector<std::string>{"count 10"}));
+    EXPECT_EQ(rig.capture_calls(), (std::vector<std::string>{"count 10", "exclude 4 true"}));
     rig.capture.counted[kGame] = 45;
     rig.pass(1s);
     EXPECT_EQ(shown(rig), (Shown{45.0f, "capture", 4242}));
@@ -128,7 +137,7 @@ TEST(PresentRate, EmptySamplesKeepThenClearThenTheCaptureTakesOverUntilPresentsR
     rig.present.replay(repeat(90, dxgi_present(4242)));
     rig.pass(1s);
     EXPECT_NE(log.text().find("info ETW presents resumed for pid 4242\n"), std::string::npos);
-    EXPECT_EQ(rig.capture_calls(), (std::vector<std::string>{"stop counting 10"}));
+    EXPECT_EQ(rig.capture_calls(), (std::vector<std::string>{"stop counting 10", "exclude 4 false"}));
     EXPECT_EQ(shown(rig), (Shown{90.0f, "present", 4242}));
     EXPECT_TRUE(rig.state.alerts.empty());
 }
@@ -173,7 +182,8 @@ TEST(PresentRate, FailedStartsAreRetriedAfterTenSecondsFromARefreshAndThirtyFrom
     rig.present.failures = {"OpenTraceW failed", "OpenTraceW failed", "OpenTraceW failed"};
     rig.refresh();
     EXPECT_EQ(log.text(), "warning accurate FPS unavailable, using capture fallback: OpenTraceW failed\n");
-    EXPECT_EQ(rig.capture_calls(), (std::vector<std::string>{"count 10"})) << "the fallback counts at once";
+    EXPECT_EQ(rig.capture_calls(), (std::vector<std::string>{"count 10", "exclude 4 true"}))
+        << "the fallback counts at once, without the overlay's own redraws";
     const struct {
         std::chrono::milliseconds after;
         int starts;
@@ -219,14 +229,15 @@ TEST(CaptureFallback, FollowsTheWindowInFront) {
     Rig rig;
     rig.present.failures.assign(3, "OpenTraceW failed");
     rig.refresh();
-    EXPECT_EQ(rig.capture_calls(), (std::vector<std::string>{"count 10"}));
+    EXPECT_EQ(rig.capture_calls(), (std::vector<std::string>{"count 10", "exclude 4 true"}));
     rig.capture.counted[kGame] = 30;
     rig.pass(1s);
     EXPECT_EQ(shown(rig), (Shown{30.0f, "capture", 4242}));
 
     rig.facts.foreground = kOther;
     rig.pass(1s);
-    EXPECT_EQ(rig.capture_calls(), (std::vector<std::string>{"stop counting 10", "count 20"}));
+    EXPECT_EQ(rig.capture_calls(), (std::vector<std::string>{"stop counting 10", "count 20"}))
+        << "the overlay stays excluded across the switch";
     EXPECT_EQ(shown(rig), Shown{}) << "a new window starts without a figure";
     rig.capture.counted[kOther] = 144;
     rig.pass(2s);
@@ -238,8 +249,55 @@ TEST(CaptureFallback, FollowsTheWindowInFront) {
     EXPECT_EQ(shown(rig), (Shown{50.0f, "capture", 5150}));
     rig.facts.close(kOther);
     rig.pass(1s);
-    EXPECT_EQ(rig.capture_calls(), (std::vector<std::string>{"stop counting 20"}));
+    EXPECT_EQ(rig.capture_calls(), (std::vector<std::string>{"stop counting 20", "exclude 4 false"}));
     EXPECT_EQ(shown(rig), Shown{});
+}
+
+TEST(CaptureFallback, CountsOnTheOutputTheWindowMovedTo) {
+    for (const bool monitor_runs : {false, true}) {
+        Rig rig;
+        if (monitor_runs) {
+            rig.measuring();
+            for (int second = 1; second <= 3; ++second) rig.pass(1s);  // the third empty second starts it
+        } else {
+            rig.present.failures.assign(3, "OpenTraceW failed");
+            rig.refresh();
+        }
+        ASSERT_EQ(rig.capture_calls(), (Calls{"count 10", "exclude 4 true"})) << monitor_runs;
+        rig.pass(1s);
+        EXPECT_TRUE(rig.capture_calls().empty()) << monitor_runs << ": unmoved, it keeps counting";
+        rig.capture.window_output[kGame] = 2;
+        rig.pass(1s);
+        EXPECT_EQ(rig.capture_calls(), (Calls{"stop counting 10", "count 10"})) << monitor_runs;
+        rig.capture.counted[kGame] = 50;
+        rig.pass(1s);
+        EXPECT_EQ(shown(rig), (Shown{50.0f, "capture", 4242})) << monitor_runs;
+    }
+}
+
+// DXGI duplicates an output once per process; the fake refuses a second
+// duplication as it does.
+TEST(LensAndCounter, TakeTurnsOnTheOutput) {
+    Rig rig;
+    testing::LogCapture log("pexlor_overlay");
+    rig.present.failures.assign(3, "StartTraceW failed: Access is denied. (0x80070005)");
+    rig.refresh();
+    ASSERT_EQ(rig.capture_calls(), (Calls{"count 10", "exclude 4 true"}));
+
+    rig.magnifier(true);
+    EXPECT_EQ(rig.capture_calls(), (Calls{"stop counting 10", "start 10"})) << "the counter gives way first";
+    EXPECT_TRUE(rig.state.alerts.empty());
+    ASSERT_TRUE(rig.state.capture);
+    for (int second = 1; second <= 9; ++second) rig.pass(1s);
+    EXPECT_TRUE(rig.capture_calls().empty());
+    EXPECT_EQ(log.text().find("could not start the FPS watcher"), std::string::npos)
+        << "no counting capture is tried while the lens runs:\n"
+        << log.text();
+
+    rig.magnifier(false);
+    EXPECT_EQ(rig.capture_calls(), (Calls{"close 10", "exclude 4 false", "count 10", "exclude 4 true"}))
+        << "counting again once the lens is gone";
+    EXPECT_TRUE(rig.state.alerts.empty());
 }
 
 TEST(FrameRateSources, StopWhenThePanelNoLongerShowsTheRate) {

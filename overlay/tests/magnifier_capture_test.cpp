@@ -166,6 +166,29 @@ TEST_F(Magnifier, UpkeepFollowsThePointerAndReadsBackNewFramesAndMoves) {
     EXPECT_EQ(state.frame_intervals_ms, std::deque<double>{16.7});
 }
 
+// A duplication shows one output: left on the old one, the lens went black.
+TEST_F(Magnifier, AWindowMovedToAnotherOutputIsCapturedThere) {
+    set(10);
+    take_calls();
+    upkeep(ScreenPoint{100, 100});
+    EXPECT_TRUE(take_calls().empty()) << "unmoved: the capture stays";
+    capture.window_output[10] = 2;
+    capture.frames.push_back(5'000'000);
+    upkeep();
+    EXPECT_EQ(take_calls(), (Calls{"close 10", "start 10", "read 10 92,92..108,108"}));
+    EXPECT_TRUE(state.lens);
+    EXPECT_TRUE(state.alerts.empty());
+
+    // Refused there: the lens goes with one notice.
+    capture.refused[10] = "could not start capture: DuplicateOutput: Access is denied. (0x80070005)";
+    capture.window_output[10] = 3;
+    upkeep();
+    upkeep();
+    EXPECT_EQ(take_calls(), (Calls{"close 10", "exclude 4 false"}));
+    EXPECT_EQ(state.alerts, Calls{"could not start capture: DuplicateOutput: Access is denied. (0x80070005)"});
+    EXPECT_FALSE(state.capture || state.lens || state.captured_window);
+}
+
 TEST_F(Magnifier, UpkeepPicksTheFocusedWindowAndNoticesAClosedOne) {
     set(std::nullopt, true, true);
     facts.foreground = 0;

@@ -309,6 +309,15 @@ public:
         return counter;
     }
 
+    std::optional<DisplayOutput> output_showing(WindowHandle window) override {
+        const auto hwnd = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(window));
+        if (!IsWindow(hwnd)) return std::nullopt;
+        // Nearest, as the duplication's own choice of output is.
+        const HMONITOR monitor = MonitorFromWindow(hwnd, MONITOR_DEFAULTTONEAREST);
+        if (monitor == nullptr) return std::nullopt;
+        return static_cast<DisplayOutput>(reinterpret_cast<std::uintptr_t>(monitor));
+    }
+
     void exclude_from_capture(std::span<const WindowHandle> windows, bool excluded) override {
         for (const WindowHandle window : windows) {
             if (window == 0) continue;
