@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <vector>
@@ -37,8 +38,37 @@ constexpr std::array<std::array<std::uint8_t, 8>, 8> kWaveOrder = {{
     {0, 2, 1, 7, 5, 6, 3, 4},
 }};
 
+// libogg grows the buffers of a packet it assembles by one page at a time.
+// Where realloc copies (Windows' heap), a header of several MiB would then be
+// copied once per 64 KiB page: a 30 MiB header took 30 s under Wine. So
+// before each read the buffers are doubled when less than a page is free;
+// libogg only ever needs its storage fields to say how much there is.
+constexpr long kPageBytes = 65'307;  // 27 + 255 + 255 * 255
+constexpr long kPageSegments = 255;
+
+template <typename T>
+bool grow(T*& data, long new_count) {
+    void* grown = std::realloc(data, static_cast<std::size_t>(new_count) * sizeof(T));
+    if (!grown) return false;
+    data = static_cast<T*>(grown);
+    return true;
+}
+
+void make_room_for_a_page(ogg_stream_state& stream) {
+    if (stream.body_data && stream.body_storage - stream.body_fill <= kPageBytes) {
+        const long storage = std::max(2 * stream.body_storage, stream.body_fill + 2 * kPageBytes);
+        if (grow(stream.body_data, storage)) stream.body_storage = storage;
+    }
+    if (stream.lacing_vals && stream.granule_vals && stream.lacing_storage - stream.lacing_fill <= kPageSegments + 1) {
+        const long storage = std::max(2 * stream.lacing_storage, stream.lacing_fill + 2 * (kPageSegments + 1));
+        // Each array alone is fine at the larger size; the count moves only when both have grown.
+        if (grow(stream.lacing_vals, storage) && grow(stream.granule_vals, storage)) stream.lacing_storage = storage;
+    }
+}
+
 // What vorbisfile reads through; it stays where it is while the file is open.
 struct Reader {
+    OggVorbis_File* file = nullptr;
     std::unique_ptr<ByteSource> source;
     std::uint64_t at = 0;
     std::uint64_t without_sound = 0;
@@ -55,6 +85,7 @@ std::size_t read_source(void* into, std::size_t size, std::size_t count, void* r
         errno = EFBIG;  // vorbisfile tells a read error from the end by errno
         return 0;
     }
+    make_room_for_a_page(reader.file->os);
     const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(size * count, room));
     const std::size_t got = reader.source->read_at(reader.at, std::span(static_cast<std::uint8_t*>(into), wanted));
     reader.at += got;
@@ -87,7 +118,10 @@ std::string open_error(int code, const Reader& reader) {
 
 class VorbisDecoder final : public SoundDecoder {
 public:
-    explicit VorbisDecoder(std::unique_ptr<ByteSource> source) { reader_.source = std::move(source); }
+    explicit VorbisDecoder(std::unique_ptr<ByteSource> source) {
+        reader_.file = &file_;
+        reader_.source = std::move(source);
+    }
     ~VorbisDecoder() override {
         if (open_) ov_clear(&file_);
     }
