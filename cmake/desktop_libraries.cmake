@@ -1,5 +1,6 @@
 # Libraries of the desktop side: pexlor::brotli (decoder), pexlor::brotli_encoder,
-# pexlor::httplib, pexlor::sodium, pexlor::mpg123. Native builds take Debian's;
+# pexlor::httplib, pexlor::sodium, pexlor::mpg123, pexlor::ogg, pexlor::vorbis
+# (libvorbisfile and libvorbis, with libogg). Native builds take Debian's;
 # the Windows build the static ones cross-built by tools/setup/cross-build-deps.sh.
 # PEXLOR_BROTLI_EXECUTABLE is the host's encoder, for compressing files at
 # build time in every preset (the Windows build cannot run its own tools).
@@ -14,11 +15,15 @@ if(NOT CMAKE_CROSSCOMPILING)
   pkg_check_modules(HTTPLIB REQUIRED IMPORTED_TARGET cpp-httplib)
   pkg_check_modules(SODIUM REQUIRED IMPORTED_TARGET libsodium)
   pkg_check_modules(MPG123 REQUIRED IMPORTED_TARGET libmpg123)
+  pkg_check_modules(OGG REQUIRED IMPORTED_TARGET ogg)
+  pkg_check_modules(VORBIS REQUIRED IMPORTED_TARGET vorbisfile vorbis ogg)
   add_library(pexlor::brotli ALIAS PkgConfig::BROTLIDEC)
   add_library(pexlor::brotli_encoder ALIAS PkgConfig::BROTLIENC)
   add_library(pexlor::httplib ALIAS PkgConfig::HTTPLIB)
   add_library(pexlor::sodium ALIAS PkgConfig::SODIUM)
   add_library(pexlor::mpg123 ALIAS PkgConfig::MPG123)
+  add_library(pexlor::ogg ALIAS PkgConfig::OGG)
+  add_library(pexlor::vorbis ALIAS PkgConfig::VORBIS)
 else()
   include(${CMAKE_CURRENT_LIST_DIR}/mingw_libraries.cmake)
   pexlor_mingw_library(pexlor::brotli brotli libbrotlidec.a libbrotlicommon.a)
@@ -30,4 +35,6 @@ else()
   pexlor_mingw_library(pexlor::sodium libsodium libsodium.a LINK advapi32 DEFINES SODIUM_STATIC)
   # Its Unicode file names go through shlwapi.
   pexlor_mingw_library(pexlor::mpg123 mpg123 libmpg123.a LINK shlwapi)
+  pexlor_mingw_library(pexlor::ogg libogg libogg.a)
+  pexlor_mingw_library(pexlor::vorbis libvorbis libvorbisfile.a libvorbis.a LINK pexlor::ogg)
 endif()

@@ -2,17 +2,21 @@
 // (block by block into a voice-sized buffer) beside decoding the whole file
 // into memory first, with the peak of the heap during each; and the mixer's
 // cost per second of output with 16 voices resampled from 44.1 kHz, beside a
-// plain sum of 16 buffers at the output rate.
+// plain sum of 16 buffers at the output rate. And a short Ogg whose comment
+// header is 7 MiB (cover art of that size), from open to its last sample.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
 #include <algorithm>
 #include <cmath>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "desktop/sound/mixer.hpp"
 #include "desktop/sound/sound_decoder.hpp"
+#include "tools/sound_fixtures/ogg_shapes.hpp"
 
 namespace pexlor::desktop::sound {
 namespace {
@@ -57,6 +61,34 @@ void BM_DecodeOggStreaming(benchmark::State& state) { decode(state, "ogg", false
 void BM_DecodeOggWholeFile(benchmark::State& state) { decode(state, "ogg", true); }
 void BM_DecodeMp3Streaming(benchmark::State& state) { decode(state, "mp3", false); }
 void BM_DecodeMp3WholeFile(benchmark::State& state) { decode(state, "mp3", true); }
+
+void BM_DecodeOggWithSevenMiBComment(benchmark::State& state) {
+    std::ifstream in(std::string(PEXLOR_SOUND_FIXTURES) + "/stereo-44100.ogg", std::ios::binary);
+    const std::vector<std::uint8_t> plain{std::istreambuf_iterator<char>(in), {}};
+    const auto tagged = tools::with_comments(plain, {"DESCRIPTION=" + std::string(7 * 1024 * 1024, 'x')});
+    if (!tagged) {
+        state.SkipWithError("stereo-44100.ogg is missing");
+        return;
+    }
+    std::size_t peak_over_start = 0;
+    std::uint64_t frames = 0;
+    for (auto _ : state) {
+        const std::size_t start = heap_in_use();
+        std::size_t peak = start;
+        auto decoder = open_decoder(memory_source(*tagged));
+        if (!decoder) {
+            state.SkipWithError(decoder.error().c_str());
+            return;
+        }
+        peak = std::max(peak, heap_in_use());
+        std::vector<float> block(1024 * std::size_t{(*decoder)->channels()});
+        frames = 0;
+        while (const std::size_t n = (*decoder)->read_frames(block)) frames += n;
+        peak_over_start = std::max(peak_over_start, peak - start);
+    }
+    state.counters["heap_after_open_MiB"] = static_cast<double>(peak_over_start) / (1024.0 * 1024.0);
+    state.counters["audio_s"] = static_cast<double>(frames) / 44100.0;
+}
 
 std::vector<float> tone(std::size_t frames, std::size_t channels, double hertz, double rate) {
     std::vector<float> samples(frames * channels);
@@ -105,6 +137,7 @@ BENCHMARK(BM_DecodeOggStreaming)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_DecodeOggWholeFile)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_DecodeMp3Streaming)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_DecodeMp3WholeFile)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_DecodeOggWithSevenMiBComment)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_MixerSixteenVoicesPerSecond)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainSumSixteenBuffersPerSecond)->Unit(benchmark::kMillisecond);
 

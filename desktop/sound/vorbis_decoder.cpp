@@ -1,83 +1,161 @@
-// Ogg Vorbis through stb_vorbis's push interface: the file is fed a block at
-// a time, so a long file never sits whole in memory.
+// Ogg Vorbis through libvorbisfile, reading the ByteSource forward a couple
+// of KiB at a time, so a long file never sits whole in memory. vorbisfile
+// rather than ogg_sync and vorbis_synthesis by hand: it is what the reference
+// tools decode with (start and end trimmed by granule position, holes and
+// chained streams handled), and our part stays the reading and its bound.
 #include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstdlib>
 #include <cstring>
-#include <vector>
+#include <limits>
+
+#include <vorbis/vorbisfile.h>
 
 #include "desktop/sound/sound_decoder.hpp"
-
-#define STB_VORBIS_HEADER_ONLY
-#define STB_VORBIS_NO_STDIO 1
-#define STB_VORBIS_NO_PULLDATA_API 1
-#include <stb/stb_vorbis.h>
 
 namespace pexlor::desktop::sound {
 namespace {
 
-constexpr std::size_t kReadBlock = 16 * 1024;
-// Ogg pages are at most 64 KiB, but the headers may carry large comments
-// (cover pictures); past these sizes the stream is taken as broken.
-constexpr std::size_t kMaxHeaderBytes = 8 * 1024 * 1024;
-constexpr std::size_t kMaxFrameBytes = 1024 * 1024;
-// stb_vorbis allocates from an arena of ours: hostile headers (a comment
-// count of 2^31, a cut comment list) then cannot ask for gigabytes, free
-// garbage or leak, since the arena's frees are no-ops. It grows on demand.
-constexpr std::size_t kFirstArena = 256 * 1024;
-constexpr std::size_t kMaxArena = 16 * 1024 * 1024;
+// Cover art lives in the comment header, so headers of several MiB are
+// ordinary. Past this many bytes read without one decoded sample (headers,
+// or junk between pages) the stream is taken as broken: it bounds what the
+// headers can hold in memory.
+constexpr std::uint64_t kMaxBytesWithoutSound = 32 * 1024 * 1024;
 
-struct VorbisClose {
-    void operator()(stb_vorbis* v) const { stb_vorbis_close(v); }
-};
+// Vorbis orders channels its own way; the mixer and the devices take the
+// WAVE order (front left, front right, centre, LFE, back, side).
+// kWaveOrder[channels - 1][wave] is the Vorbis channel that goes there.
+constexpr std::array<std::array<std::uint8_t, 8>, 8> kWaveOrder = {{
+    {0},
+    {0, 1},
+    {0, 2, 1},
+    {0, 1, 2, 3},
+    {0, 2, 1, 3, 4},
+    {0, 2, 1, 5, 3, 4},
+    {0, 2, 1, 6, 5, 3, 4},
+    {0, 2, 1, 7, 5, 6, 3, 4},
+}};
 
-// The bytes read but not yet used by the decoder.
-class PushBuffer {
-public:
-    explicit PushBuffer(std::unique_ptr<ByteSource> source) : source_(std::move(source)) {}
+// libogg grows the buffers of a packet it assembles by one page at a time.
+// Where realloc copies (Windows' heap), a header of several MiB would then be
+// copied once per 64 KiB page: a 30 MiB header took 30 s under Wine. So
+// before each read the buffers are doubled when less than a page is free;
+// libogg only ever needs its storage fields to say how much there is.
+constexpr long kPageBytes = 65'307;  // 27 + 255 + 255 * 255
+constexpr long kPageSegments = 255;
 
-    const unsigned char* data() const { return bytes_.data() + used_; }
-    int size() const { return static_cast<int>(bytes_.size() - used_); }
-    void consume(int n) { used_ += static_cast<std::size_t>(n); }
-    // Reads another block; false at the end of the file.
-    bool more() {
-        if (used_ > 0) {
-            bytes_.erase(bytes_.begin(), bytes_.begin() + static_cast<std::ptrdiff_t>(used_));
-            used_ = 0;
-        }
-        const std::size_t old = bytes_.size();
-        bytes_.resize(old + kReadBlock);
-        const std::size_t got = source_->read_at(next_, std::span(bytes_).subspan(old));
-        bytes_.resize(old + got);
-        next_ += got;
-        return got > 0;
+template <typename T>
+bool grow(T*& data, long new_count) {
+    void* grown = std::realloc(data, static_cast<std::size_t>(new_count) * sizeof(T));
+    if (!grown) return false;
+    data = static_cast<T*>(grown);
+    return true;
+}
+
+void make_room_for_a_page(ogg_stream_state& stream) {
+    if (stream.body_data && stream.body_storage - stream.body_fill <= kPageBytes) {
+        const long storage = std::max(2 * stream.body_storage, stream.body_fill + 2 * kPageBytes);
+        if (grow(stream.body_data, storage)) stream.body_storage = storage;
     }
+    if (stream.lacing_vals && stream.granule_vals && stream.lacing_storage - stream.lacing_fill <= kPageSegments + 1) {
+        const long storage = std::max(2 * stream.lacing_storage, stream.lacing_fill + 2 * (kPageSegments + 1));
+        // Each array alone is fine at the larger size; the count moves only when both have grown.
+        if (grow(stream.lacing_vals, storage) && grow(stream.granule_vals, storage)) stream.lacing_storage = storage;
+    }
+}
 
-private:
-    std::unique_ptr<ByteSource> source_;
-    std::vector<unsigned char> bytes_;
-    std::size_t used_ = 0;
-    std::uint64_t next_ = 0;
+// What vorbisfile reads through; it stays where it is while the file is open.
+struct Reader {
+    OggVorbis_File* file = nullptr;
+    std::unique_ptr<ByteSource> source;
+    std::uint64_t at = 0;
+    std::uint64_t without_sound = 0;
+    bool over_bound = false;
+    bool ran_out = false;  // a read found the end of the file
 };
+
+std::size_t read_source(void* into, std::size_t size, std::size_t count, void* reader_ptr) {
+    auto& reader = *static_cast<Reader*>(reader_ptr);
+    if (size == 0 || count > std::numeric_limits<std::size_t>::max() / size) return 0;
+    const std::uint64_t room = kMaxBytesWithoutSound - reader.without_sound;
+    if (room == 0) {
+        reader.over_bound = true;
+        errno = EFBIG;  // vorbisfile tells a read error from the end by errno
+        return 0;
+    }
+    make_room_for_a_page(reader.file->os);
+    const std::size_t wanted = static_cast<std::size_t>(std::min<std::uint64_t>(size * count, room));
+    const std::size_t got = reader.source->read_at(reader.at, std::span(static_cast<std::uint8_t*>(into), wanted));
+    reader.at += got;
+    reader.without_sound += got;
+    if (got == 0) reader.ran_out = true;
+    return got / size;
+}
+
+// The first page holds a Vorbis identification header.
+bool begins_as_vorbis(ByteSource& source) {
+    std::array<std::uint8_t, 27> page{};
+    if (source.read_at(0, page) != page.size() || std::memcmp(page.data(), "OggS", 4) != 0) return false;
+    std::array<std::uint8_t, 7> packet{};
+    return source.read_at(page.size() + page[26], packet) == packet.size() && std::memcmp(packet.data(), "\x01vorbis", 7) == 0;
+}
+
+std::string open_error(int code, const Reader& reader) {
+    if (reader.over_bound) return "the Ogg Vorbis headers are too large";
+    // vorbisfile says "not Vorbis" also when the file ends after the first header.
+    const bool at_end = reader.ran_out;
+    switch (code) {
+        case OV_EREAD: return "the file could not be read";
+        case OV_ENOTVORBIS:
+            return at_end && begins_as_vorbis(*reader.source) ? "the Ogg Vorbis headers are incomplete" : "not an Ogg Vorbis stream";
+        case OV_EVERSION: return "the Vorbis version is not supported";
+        case OV_EBADHEADER: return at_end ? "the Ogg Vorbis headers are incomplete" : "the Ogg Vorbis headers are malformed";
+        default: return "the Ogg Vorbis stream cannot be opened";
+    }
+}
 
 class VorbisDecoder final : public SoundDecoder {
 public:
-    VorbisDecoder(PushBuffer input, std::vector<char> arena, std::unique_ptr<stb_vorbis, VorbisClose> vorbis,
-                  stb_vorbis_info info)
-        : input_(std::move(input)), arena_(std::move(arena)), vorbis_(std::move(vorbis)), info_(info) {}
+    explicit VorbisDecoder(std::unique_ptr<ByteSource> source) {
+        reader_.file = &file_;
+        reader_.source = std::move(source);
+    }
+    ~VorbisDecoder() override {
+        if (open_) ov_clear(&file_);
+    }
+    VorbisDecoder(const VorbisDecoder&) = delete;
+    VorbisDecoder& operator=(const VorbisDecoder&) = delete;
+
+    std::expected<void, std::string> open() {
+        // No seek callback: vorbisfile then streams forward and never scans
+        // the whole file for the links of a chain.
+        const ov_callbacks callbacks{read_source, nullptr, nullptr, nullptr};
+        if (const int code = ov_open_callbacks(&reader_, &file_, nullptr, 0, callbacks); code != 0)
+            return std::unexpected(open_error(code, reader_));  // ov_open_callbacks cleared what it made
+        open_ = true;
+        const vorbis_info* info = ov_info(&file_, -1);
+        if (info->channels < 1 || info->channels > kMaxChannels) return std::unexpected(std::string("unsupported channel count"));
+        if (info->rate < 1 || info->rate > static_cast<long>(kMaxSampleRate)) return std::unexpected(std::string("unsupported sample rate"));
+        channels_ = static_cast<std::uint16_t>(info->channels);
+        rate_ = static_cast<std::uint32_t>(info->rate);
+        return {};
+    }
 
     SoundFormat format() const override { return SoundFormat::ogg; }
-    std::uint32_t sample_rate() const override { return info_.sample_rate; }
-    std::uint16_t channels() const override { return static_cast<std::uint16_t>(info_.channels); }
+    std::uint32_t sample_rate() const override { return rate_; }
+    std::uint16_t channels() const override { return channels_; }
 
     std::size_t read_frames(std::span<float> out) override {
-        const std::size_t channels = static_cast<std::size_t>(info_.channels);
-        const std::size_t capacity = out.size() / channels;
+        const auto& order = kWaveOrder[channels_ - 1];
+        const std::size_t capacity = out.size() / channels_;
         std::size_t written = 0;
         while (written < capacity) {
             if (pending_at_ < pending_frames_) {
                 const std::size_t n = std::min(capacity - written, pending_frames_ - pending_at_);
                 for (std::size_t f = 0; f < n; ++f)
-                    for (std::size_t c = 0; c < channels; ++c)
-                        out[(written + f) * channels + c] = pending_[c][pending_at_ + f];
+                    for (std::size_t c = 0; c < channels_; ++c)
+                        out[(written + f) * channels_ + c] = pending_[order[c]][pending_at_ + f];
                 written += n;
                 pending_at_ += n;
                 continue;
@@ -88,120 +166,44 @@ public:
     }
 
 private:
-    // The next frame of samples into pending_; false at the end of the stream.
+    // The next samples into pending_; false at the end of the stream.
     bool decode_next() {
         for (;;) {
-            int channels = 0;
-            float** output = nullptr;
-            int samples = 0;
-            const int used = stb_vorbis_decode_frame_pushdata(vorbis_.get(), input_.data(), input_.size(), &channels,
-                                                              &output, &samples);
-            input_.consume(used);
-            if (samples > 0) {
-                pending_ = output;
-                pending_frames_ = static_cast<std::size_t>(samples);
-                pending_at_ = 0;
-                return true;
-            }
-            if (used > 0) continue;  // a frame skipped while resynchronising
-            if (static_cast<std::size_t>(input_.size()) > kMaxFrameBytes || !input_.more()) {
-                ended_ = true;
-                return false;
-            }
+            float** pcm = nullptr;
+            int link = 0;
+            const long got = ov_read_float(&file_, &pcm, 4096, &link);
+            if (got == OV_HOLE) continue;  // a gap in the pages: decoding resumes after it
+            if (got <= 0) break;
+            // A chained stream may change its format; the voice cannot follow.
+            const vorbis_info* info = ov_info(&file_, -1);
+            if (info->channels != channels_ || info->rate != static_cast<long>(rate_)) break;
+            reader_.without_sound = 0;
+            pending_ = pcm;
+            pending_frames_ = static_cast<std::size_t>(got);
+            pending_at_ = 0;
+            return true;
         }
+        ended_ = true;
+        return false;
     }
 
-    PushBuffer input_;
-    std::vector<char> arena_;  // before vorbis_: the decoder lives in it
-    std::unique_ptr<stb_vorbis, VorbisClose> vorbis_;
-    stb_vorbis_info info_;
+    Reader reader_;
+    OggVorbis_File file_{};
+    bool open_ = false;
+    std::uint16_t channels_ = 0;
+    std::uint32_t rate_ = 0;
     float** pending_ = nullptr;
     std::size_t pending_frames_ = 0;
     std::size_t pending_at_ = 0;
     bool ended_ = false;
 };
 
-std::uint32_t le32(const std::vector<std::uint8_t>& b, std::size_t at) {
-    return std::uint32_t{b[at]} | (std::uint32_t{b[at + 1]} << 8) | (std::uint32_t{b[at + 2]} << 16) |
-           (std::uint32_t{b[at + 3]} << 24);
-}
-
-// stb_vorbis trusts the comment header's lengths (a length of 2^32 - 1
-// allocates nothing and then writes 4 GiB), so the header is checked first:
-// the second packet of the stream is reassembled from its Ogg pages and every
-// length in it must lie within the packet.
-bool comments_fit(ByteSource& source) {
-    std::vector<std::uint8_t> packet;
-    int packets_done = 0;
-    std::uint64_t at = 0;
-    while (at < kMaxHeaderBytes) {
-        std::uint8_t head[27];
-        if (source.read_at(at, head) != sizeof head || std::memcmp(head, "OggS", 4) != 0) return false;
-        std::uint8_t lacing[255];
-        const std::size_t segments = head[26];
-        if (source.read_at(at + 27, std::span(lacing, segments)) != segments) return false;
-        std::uint64_t body = at + 27 + segments;
-        for (std::size_t i = 0; i < segments; ++i) {
-            if (packets_done == 1) {
-                const std::size_t old = packet.size();
-                packet.resize(old + lacing[i]);
-                if (source.read_at(body, std::span(packet).subspan(old)) != lacing[i]) return false;
-            }
-            body += lacing[i];
-            if (lacing[i] < 255 && ++packets_done == 2) {
-                // type 3, "vorbis", vendor length and vendor, count, then each length and text.
-                if (packet.size() < 7 + 4 || packet[0] != 3) return false;
-                std::size_t pos = 7;
-                const auto take = [&](std::size_t n) {
-                    if (packet.size() - pos < n) return false;
-                    pos += n;
-                    return true;
-                };
-                if (!take(4) || !take(le32(packet, 7))) return false;
-                if (!take(4)) return false;
-                const std::uint32_t count = le32(packet, pos - 4);
-                for (std::uint32_t c = 0; c < count; ++c) {
-                    if (!take(4) || !take(le32(packet, pos - 4))) return false;
-                }
-                return true;
-            }
-        }
-        at = body;
-    }
-    return false;
-}
-
 }  // namespace
 
 std::expected<std::unique_ptr<SoundDecoder>, std::string> open_vorbis_decoder(std::unique_ptr<ByteSource> source) {
-    if (!comments_fit(*source)) return std::unexpected(std::string("the Ogg Vorbis comment header is malformed"));
-    PushBuffer input(std::move(source));
-    std::vector<char> arena(kFirstArena);
-    std::unique_ptr<stb_vorbis, VorbisClose> vorbis;
-    bool need_more = true;
-    while (!vorbis) {
-        if (need_more && !input.more()) return std::unexpected(std::string("the Ogg Vorbis headers are incomplete"));
-        int used = 0;
-        int error = 0;
-        const stb_vorbis_alloc alloc{arena.data(), static_cast<int>(arena.size())};
-        vorbis.reset(stb_vorbis_open_pushdata(input.data(), input.size(), &used, &error, &alloc));
-        need_more = true;
-        if (vorbis) {
-            input.consume(used);
-        } else if (error == VORBIS_outofmem) {
-            if (arena.size() >= kMaxArena) return std::unexpected(std::string("the Ogg Vorbis headers need too much memory"));
-            arena.assign(arena.size() * 4, 0);
-            need_more = false;
-        } else if (error != VORBIS_need_more_data) {
-            return std::unexpected("not an Ogg Vorbis stream (error " + std::to_string(error) + ")");
-        } else if (static_cast<std::size_t>(input.size()) > kMaxHeaderBytes) {
-            return std::unexpected(std::string("the Ogg Vorbis headers are too large"));
-        }
-    }
-    const stb_vorbis_info info = stb_vorbis_get_info(vorbis.get());
-    if (info.channels < 1 || info.channels > kMaxChannels) return std::unexpected(std::string("unsupported channel count"));
-    if (info.sample_rate < 1 || info.sample_rate > kMaxSampleRate) return std::unexpected(std::string("unsupported sample rate"));
-    return std::make_unique<VorbisDecoder>(std::move(input), std::move(arena), std::move(vorbis), info);
+    auto decoder = std::make_unique<VorbisDecoder>(std::move(source));
+    if (auto opened = decoder->open(); !opened) return std::unexpected(opened.error());
+    return decoder;
 }
 
 }  // namespace pexlor::desktop::sound

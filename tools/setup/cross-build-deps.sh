@@ -27,8 +27,13 @@ libraries=(
   "brotli brotli libbrotli-dev build_brotli lib/libbrotlidec.a"
   "libsodium libsodium libsodium-dev build_libsodium lib/libsodium.a"
   "mpg123 mpg123 libmpg123-dev build_mpg123 lib/libmpg123.a"
+  "libogg libogg libogg-dev build_libogg lib/libogg.a"
+  "libvorbis libvorbis libvorbis-dev build_libvorbis lib/libvorbisfile.a"
   "cpp-httplib cpp-httplib libcpp-httplib-dev install_httplib include/httplib.h"
 )
+# name -> the library it compiles against, built first; its cache key is
+# part of the dependent's, so a new libogg rebuilds libvorbis too.
+declare -A needs=([libvorbis]=libogg)
 # Everything in the output that comes from the cross toolchain.
 toolchain_packages=(
   gcc-mingw-w64-x86-64-posix g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix-runtime
@@ -56,10 +61,11 @@ load_toolchain_inputs() {
 }
 
 key_inputs() {  # key_inputs ENTRY — what one library's build depends on
-  local source binary build
-  read -r _ source binary build _ <<<"$1"
+  local name source binary build
+  read -r name source binary build _ <<<"$1"
   [ -n "${installed[$binary]:-}" ] || fail "$binary is not installed: run tools/setup/setup.sh"
   echo "source $source=$(installed_version "$binary")"
+  [ -z "${needs[$name]:-}" ] || echo "needs ${prefixes[${needs[$name]}]}"
   printf '%s' "$toolchain_inputs"
   # Its own recipe, the helpers every recipe shares, and the toolchain file.
   echo "recipe $({ declare -f "$build" quiet cmake_library; echo "$cflags"; cat "$toolchain"; } |
@@ -152,6 +158,18 @@ build_libsodium() {
 
 build_mpg123() {  # its CMake port: about three times faster than its autotools build
   cmake_library mpg123 "$1/ports/cmake" -DBUILD_PROGRAMS=OFF -DBUILD_LIBOUT123=OFF
+}
+
+build_libogg() {
+  cmake_library libogg "$1" -DBUILD_TESTING=OFF -DINSTALL_DOCS=OFF
+}
+
+# Pointed at the cross-built libogg by its cache variables; pkg-config sees
+# only that prefix, never the host's ogg.pc.
+build_libvorbis() {
+  local ogg=${prefixes[libogg]}
+  PKG_CONFIG_LIBDIR="$ogg/lib/pkgconfig" cmake_library libvorbis "$1" \
+    -DOGG_INCLUDE_DIR="$ogg/include" -DOGG_LIBRARY="$ogg/lib/libogg.a"
 }
 
 install_httplib() {  # Debian's -dev header holds only declarations; the source has the whole one
@@ -373,17 +391,33 @@ for entry in "${pending[@]}"; do
   : >"$fallbacks"
   fetch_source "$name" "$source" "$(installed_version "$binary")"
 done
-# Side by side: a configure script runs on one core while another library compiles.
-declare -A builders=()
-for entry in "${pending[@]}"; do
-  read -r name _ <<<"$entry"
-  build_entry "$entry" &
-  builders[$name]=$!
-done
+# Side by side: a configure script runs on one core while another library
+# compiles. A library that needs another starts once that one is published.
+declare -A builders=()   # pid -> name
+waiting=("${pending[@]}")
 failed=()
-for name in "${!builders[@]}"; do
-  wait "${builders[$name]}" || failed+=("$name")
+start_ready() {
+  local entry name need later=()
+  for entry in "${waiting[@]}"; do
+    read -r name _ <<<"$entry"
+    need=${needs[$name]:-}
+    if [ -z "$need" ] || [ -f "${prefixes[$need]}/.complete" ]; then
+      build_entry "$entry" &
+      builders[$!]=$name
+    else
+      later+=("$entry")
+    fi
+  done
+  waiting=("${later[@]}")
+}
+start_ready
+while [ ${#builders[@]} -gt 0 ]; do
+  finished=""
+  wait -n -p finished "${!builders[@]}" || failed+=("${builders[$finished]}")
+  unset "builders[$finished]"
+  start_ready
 done
+for entry in "${waiting[@]}"; do read -r name _ <<<"$entry"; failed+=("$name (needs ${needs[$name]})"); done
 [ ${#failed[@]} -eq 0 ] || fail "could not build ${failed[*]} (logs: $logs)"
 link_all
 warn_fallbacks

@@ -2,6 +2,9 @@
 # Sound files for the decoder tests, the fuzz seeds and the benchmark, made
 # here with sox and lame (nothing downloaded): make-sound-fixtures.sh OUT_DIR [long]
 # "long" makes only the 5-minute 48 kHz stereo Ogg and MP3 of the benchmark.
+# With oggdec (vorbis-tools) at hand, the Ogg files the decoder is compared
+# against get the reference decode beside them (NAME.oggdec.raw: 16-bit
+# little-endian, Vorbis channel order).
 set -euo pipefail
 out=$1
 mkdir -p "$out"
@@ -30,6 +33,18 @@ tone 32000 4 0.25 -e signed-integer -b 16 extensible-4ch.wav
 
 tone 44100 2 1.5 -C 3 stereo-44100.ogg
 tone 22050 1 1 -C 0 mono-22050.ogg
+tone 48000 1 0.7 -C 5 mono-48000.ogg
+# 5.1: a tone of its own in each channel, so a channel in the wrong place shows.
+for rate in 44100 48000; do
+    sox -q -n -r "$rate" -c 6 "surround-$rate.ogg" synth 0.8 sine 220 sine 330 sine 440 sine 550 sine 660 sine 770 gain -8
+done
+tone 8000 9 0.1 -C 0 nine-channels.ogg
+cat mono-22050.ogg mono-22050.ogg > chained-22050.ogg
+if command -v oggdec >/dev/null; then
+    for ogg in mono-22050 stereo-44100 mono-48000 surround-44100 surround-48000 chained-22050; do
+        oggdec -Q -R -b 16 -e 0 -s 1 -o "$ogg.oggdec.raw" "$ogg.ogg"
+    done
+fi
 
 lame --silent -b 128 stereo-48000.wav stereo-48000.mp3
 lame --silent -b 64 -m m mono-44100.wav mono-44100.mp3

@@ -1,5 +1,6 @@
 #include "desktop/sound/sound_decoder.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
@@ -11,6 +12,7 @@
 #include "desktop/sound/tests/recording_output.hpp"
 #include "desktop/sound/wave_reader.hpp"
 #include "desktop/tests/wave_bytes.hpp"
+#include "tools/sound_fixtures/ogg_shapes.hpp"
 
 namespace pexlor::desktop::sound {
 namespace sound_decoder_test {
@@ -74,6 +76,8 @@ TEST(SoundDecoder, EveryFormatByContent) {
         {"mono-44100.wav", SoundFormat::wav, 44100, 1, 44100, 0, 0.251},
         {"stereo-44100.ogg", SoundFormat::ogg, 44100, 2, 66150, 2048, 0.354},
         {"mono-22050.ogg", SoundFormat::ogg, 22050, 1, 22050, 2048, 0.251},
+        // The encoder keeps only the low end of the LFE channel: five of six tones are left.
+        {"surround-48000.ogg", SoundFormat::ogg, 48000, 6, 38400, 2048, 0.259},
         {"stereo-48000.mp3", SoundFormat::mp3, 48000, 2, 96000, 2304, 0.354},
         {"tagged-48000.mp3", SoundFormat::mp3, 48000, 2, 96000, 2304, 0.354},
         {"mono-44100.mp3", SoundFormat::mp3, 44100, 1, 44100, 2304, 0.251},
@@ -140,6 +144,127 @@ TEST(SoundDecoder, CutFilesPlayWhatIsThere) {
     const auto half = decode(memory_source(wav));
     ASSERT_TRUE(half) << half.error();
     EXPECT_EQ(half->frames(), (wav.size() - 44) / 4);
+}
+
+// Vorbis's channel order and the WAVE order the decoders give.
+std::size_t vorbis_channel_of(std::size_t channels, std::size_t wave) {
+    if (channels != 6) return wave;  // the files compared below: 1, 2 and 6 channels
+    const std::string_view wave_order[] = {"FL", "FR", "FC", "LFE", "BL", "BR"};
+    const std::string_view vorbis_order[] = {"FL", "FC", "FR", "BL", "BR", "LFE"};
+    return static_cast<std::size_t>(std::find(std::begin(vorbis_order), std::end(vorbis_order), wave_order[wave]) -
+                                    std::begin(vorbis_order));
+}
+
+TEST(OggVorbis, MatchesTheReferenceDecoder) {
+    for (const char* name : {"mono-22050", "mono-48000", "stereo-44100", "surround-44100", "surround-48000", "chained-22050"}) {
+        const auto reference_bytes = file_bytes((std::string(name) + ".oggdec.raw").c_str());
+        if (reference_bytes.empty()) GTEST_SKIP() << "no reference decodes: the fixtures were made without oggdec";
+        const auto d = decode_file((std::string(name) + ".ogg").c_str());
+        ASSERT_TRUE(d) << name << ": " << d.error();
+        std::vector<std::int16_t> reference(reference_bytes.size() / 2);
+        for (std::size_t i = 0; i < reference.size(); ++i)
+            reference[i] = static_cast<std::int16_t>(reference_bytes[2 * i] | (reference_bytes[2 * i + 1] << 8));
+        ASSERT_EQ(d->samples.size(), reference.size()) << name;
+        double largest = 0;
+        for (std::size_t f = 0; f < d->frames(); ++f)
+            for (std::size_t c = 0; c < d->channels; ++c) {
+                // oggdec rounds to 16 bits and clips.
+                const double ours = std::clamp(std::round(d->samples[f * d->channels + c] * 32768.0), -32768.0, 32767.0);
+                const double theirs = reference[f * d->channels + vorbis_channel_of(d->channels, c)];
+                largest = std::max(largest, std::abs(ours - theirs));
+            }
+        EXPECT_LE(largest, 1.0) << name << ": largest difference in 16-bit steps";
+    }
+}
+
+std::vector<std::string> numbered(std::size_t count) {
+    std::vector<std::string> comments;
+    for (std::size_t i = 0; i < count; ++i) comments.push_back("COMMENT=" + std::to_string(i));
+    return comments;
+}
+
+// Tagged files carry their cover art and tags in the comment header, which
+// then runs over several pages; each must play as the untagged file does.
+TEST(OggVorbis, LargeCommentHeadersOverSeveralPages) {
+    const auto plain = file_bytes("stereo-44100.ogg");
+    const auto untagged = decode(memory_source(plain));
+    ASSERT_TRUE(untagged) << untagged.error();
+    std::vector<std::string> cover_then_tags = {tools::cover_art_comment(100 * 1024), "TITLE=a song", "ARTIST=someone"};
+    struct Case {
+        const char* name;
+        std::vector<std::string> comments;
+        int page_segments;
+    };
+    const Case cases[] = {
+        {"cover art, then tags", cover_then_tags, 255},
+        {"cover art, then tags, on 4 KiB pages", cover_then_tags, 16},
+        {"a 70 KiB comment, then a tag", {"DESCRIPTION=" + std::string(70 * 1024, 'x'), "TITLE=a song"}, 255},
+        {"20,000 short comments", numbered(20'000), 255},
+        {"a 7 MiB comment", {"DESCRIPTION=" + std::string(7 * 1024 * 1024, 'x')}, 255},
+        {"cover art of 20 MiB", {tools::cover_art_comment(20 * 1024 * 1024)}, 255},
+        {"no comments at all", {}, 255},
+    };
+    for (const Case& c : cases) {
+        const auto tagged = tools::with_comments(plain, c.comments, c.page_segments);
+        ASSERT_TRUE(tagged) << c.name;
+        for (const std::size_t block : {7u, 1000u}) {
+            const auto d = decode(memory_source(*tagged), block);
+            ASSERT_TRUE(d) << c.name << ": " << d.error();
+            EXPECT_EQ(d->samples, untagged->samples) << c.name << " in blocks of " << block;
+        }
+    }
+}
+
+std::string open_error(std::span<const std::uint8_t> bytes) {
+    auto decoder = open_decoder(memory_source(bytes));
+    return decoder ? "opened" : decoder.error();
+}
+
+TEST(OggVorbis, RefusalsSayWhatIsWrong) {
+    using tools::OggBytes;
+    const auto plain = file_bytes("stereo-44100.ogg");
+    OggBytes lying_length = tools::comment_packet({"TITLE=a song"});
+    lying_length[7 + 4 + 15 + 4] = 0xFF;  // the one comment claims 4 GiB
+    lying_length[7 + 4 + 15 + 4 + 3] = 0xFF;
+    OggBytes lying_count = tools::comment_packet({"TITLE=a song"});
+    lying_count[7 + 4 + 15 + 3] = 0x7F;  // 2^31 comments
+    const OggBytes over_bound = *tools::with_comments(plain, {"DESCRIPTION=" + std::string(33 * 1024 * 1024, 'x')});
+    const OggBytes lies_about_length = *tools::with_comment_packet(plain, lying_length);
+    const OggBytes lies_about_count = *tools::with_comment_packet(plain, lying_count);
+    OggBytes cut_in_setup = plain;
+    cut_in_setup.resize(200);
+    OggBytes cut_after_identification = plain;
+    cut_after_identification.resize(58);  // the first page: the identification header
+    struct Case {
+        const char* name;
+        OggBytes bytes;
+        std::string error;
+    };
+    const Case cases[] = {
+        {"headers beyond the bound", over_bound, "the Ogg Vorbis headers are too large"},
+        {"a comment longer than its header", lies_about_length, "the Ogg Vorbis headers are malformed"},
+        {"more comments than the header holds", lies_about_count, "the Ogg Vorbis headers are malformed"},
+        {"cut in the headers", cut_in_setup, "the Ogg Vorbis headers are incomplete"},
+        {"cut after the first header", cut_after_identification, "the Ogg Vorbis headers are incomplete"},
+        {"Ogg magic then junk", {'O', 'g', 'g', 'S', 0, 2, 1, 2, 3, 4, 5, 6, 7, 8}, "not an Ogg Vorbis stream"},
+        {"nine channels", file_bytes("nine-channels.ogg"), "unsupported channel count"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(open_error(c.bytes), c.error) << c.name;
+}
+
+// A voice cannot change its rate or channels, so the sound ends where a
+// chained stream changes them (a chain of one format is compared above).
+TEST(OggVorbis, ChainedStreamEndsWhereTheFormatChanges) {
+    const auto mono = file_bytes("mono-22050.ogg");
+    const auto stereo = file_bytes("stereo-44100.ogg");
+    const auto mono_alone = decode(memory_source(mono));
+    ASSERT_TRUE(mono_alone) << mono_alone.error();
+    auto then_stereo = mono;
+    then_stereo.insert(then_stereo.end(), stereo.begin(), stereo.end());
+    const auto cut = decode(memory_source(then_stereo));
+    ASSERT_TRUE(cut) << cut.error();
+    EXPECT_EQ(cut->channels, 1);
+    EXPECT_EQ(cut->samples, mono_alone->samples);
 }
 
 TEST(WaveLayout, ChunkPastTheEndIsCutToTheFile) {

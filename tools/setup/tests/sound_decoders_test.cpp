@@ -3,9 +3,9 @@
 #include <mpg123.h>
 #include <gtest/gtest.h>
 
-#define STB_VORBIS_NO_STDIO
-#include <stb/stb_vorbis.h>
+#include <vorbis/vorbisfile.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
@@ -83,26 +83,49 @@ TEST(SoundDecoders, Mpg123DecodesTheMp3Tone) {
   expect_the_tone(samples, static_cast<int>(rate), channels);
 }
 
-TEST(SoundDecoders, StbVorbisDecodesTheOggTone) {
+// vorbisfile over bytes in memory, through the same callbacks the program uses.
+struct MemoryReader {
+  const std::string* bytes;
+  size_t at = 0;
+};
+
+size_t read_memory(void* into, size_t size, size_t count, void* reader_ptr) {
+  auto& reader = *static_cast<MemoryReader*>(reader_ptr);
+  const size_t n = std::min(size * count, reader.bytes->size() - reader.at);
+  std::copy_n(reader.bytes->data() + reader.at, n, static_cast<char*>(into));
+  reader.at += n;
+  return n / size;
+}
+
+int open_memory(const std::string& bytes, MemoryReader& reader, OggVorbis_File& file) {
+  reader = {&bytes, 0};
+  return ov_open_callbacks(&reader, &file, nullptr, 0, ov_callbacks{read_memory, nullptr, nullptr, nullptr});
+}
+
+TEST(SoundDecoders, VorbisfileDecodesTheOggTone) {
   const std::string ogg = read_data("tone-441hz.ogg");
-  int channels = 0, rate = 0;
-  short* output = nullptr;
-  const int frames = stb_vorbis_decode_memory(reinterpret_cast<const unsigned char*>(ogg.data()),
-                                              static_cast<int>(ogg.size()), &channels, &rate, &output);
-  ASSERT_GT(frames, 0);
-  std::vector<int16_t> samples(output, output + frames * channels);
-  std::free(output);
+  MemoryReader reader{};
+  OggVorbis_File file{};
+  ASSERT_EQ(open_memory(ogg, reader, file), 0);
+  const vorbis_info* info = ov_info(&file, -1);
+  std::vector<int16_t> samples;
+  char out[4096];
+  int link = 0;
+  while (const long got = ov_read(&file, out, sizeof out, 0, 2, 1, &link)) {
+    ASSERT_GT(got, 0);
+    auto first = reinterpret_cast<const int16_t*>(out);
+    samples.insert(samples.end(), first, first + got / 2);
+  }
+  const int rate = static_cast<int>(info->rate), channels = info->channels;
+  ov_clear(&file);
   expect_the_tone(samples, rate, channels);
 }
 
-TEST(SoundDecoders, StbVorbisRejectsWhatIsNotOgg) {
+TEST(SoundDecoders, VorbisfileRejectsWhatIsNotOgg) {
   const std::string mp3 = read_data("tone-441hz.mp3");
-  int channels = 0, rate = 0;
-  short* output = nullptr;
-  EXPECT_LT(stb_vorbis_decode_memory(reinterpret_cast<const unsigned char*>(mp3.data()),
-                                     static_cast<int>(mp3.size()), &channels, &rate, &output),
-            0);
-  EXPECT_EQ(output, nullptr);
+  MemoryReader reader{};
+  OggVorbis_File file{};
+  EXPECT_EQ(open_memory(mp3, reader, file), OV_ENOTVORBIS);
 }
 
 }  // namespace
