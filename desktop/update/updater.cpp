@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "desktop/update/bounded_body.hpp"
 #include "desktop/update/installer_start.hpp"
 #include "desktop/update/semantic_version.hpp"
 
@@ -80,20 +81,17 @@ std::expected<std::optional<AvailableUpdate>, std::string> Updater::check() cons
 std::expected<std::optional<AvailableUpdate>, std::string> Updater::check_endpoint(const std::string& endpoint) const {
     const auto url = fill_endpoint(endpoint, current_version_);
     int status = 0;
-    std::string body;
+    BoundedBody body(limits_.description_bytes);
     bool too_large = false;
     HttpReceiver receiver{
         .head = [&](const HttpHead& head) {
             status = head.status;
+            body.expect(content_length_of(head.content_length));
             return is_success(status) && status != 204;
         },
         .body = [&](std::span<const std::uint8_t> chunk) {
-            if (chunk.size() > limits_.description_bytes - body.size()) {
-                too_large = true;
-                return false;
-            }
-            body.append(reinterpret_cast<const char*>(chunk.data()), chunk.size());
-            return true;
+            too_large = !body.append(chunk);
+            return !too_large;
         },
     };
     if (auto got = ports_.http->get(request(url, "application/json"), receiver); !got) return std::unexpected(got.error());
@@ -102,7 +100,8 @@ std::expected<std::optional<AvailableUpdate>, std::string> Updater::check_endpoi
     if (too_large)
         return std::unexpected("the release description is larger than " + mebibytes(limits_.description_bytes));
 
-    auto update = read_release_description(body, current_version_);
+    const auto text = body.bytes();
+    auto update = read_release_description({reinterpret_cast<const char*>(text.data()), text.size()}, current_version_);
     if (!update) return std::unexpected(update.error());
     const auto offered = parse_release_version(update->version);
     const auto running = parse_release_version(current_version_);
@@ -118,23 +117,21 @@ std::expected<std::vector<std::uint8_t>, std::string> Updater::download(const Av
         return std::unexpected(fmt::format("the package URL {} is not https", update.url));
     int status = 0;
     std::optional<std::uint64_t> total;
-    std::vector<std::uint8_t> package;
+    BoundedBody package(limits_.package_bytes);
     bool too_large = false;
     HttpReceiver receiver{
         .head = [&](const HttpHead& head) {
             status = head.status;
             total = content_length_of(head.content_length);
             if (total && *total > limits_.package_bytes) too_large = true;
+            package.expect(total);
             return is_success(status) && !too_large;
         },
         .body = [&](std::span<const std::uint8_t> chunk) {
-            if (chunk.size() > limits_.package_bytes - package.size()) {
-                too_large = true;
-                return false;
-            }
+            too_large = !package.fits(chunk.size());
+            if (too_large) return false;
             if (on_chunk) on_chunk(chunk.size(), total);
-            package.insert(package.end(), chunk.begin(), chunk.end());
-            return true;
+            return package.append(chunk);
         },
     };
     if (auto got = ports_.http->get(request(update.url, "application/octet-stream"), receiver); !got)
@@ -142,9 +139,9 @@ std::expected<std::vector<std::uint8_t>, std::string> Updater::download(const Av
     if (!is_success(status)) return std::unexpected(fmt::format("Download request failed with status: {}", status));
     if (too_large) return std::unexpected("the package is larger than " + mebibytes(limits_.package_bytes));
     if (on_finish) on_finish();
-    if (auto verified = verify_minisign(key_, update.signature, package); !verified)
+    if (auto verified = verify_minisign(key_, update.signature, package.bytes()); !verified)
         return std::unexpected(verified.error());
-    return package;
+    return package.take();
 }
 
 std::expected<void, std::string> Updater::install(std::span<const std::uint8_t> package) const {
