@@ -138,6 +138,8 @@ std::expected<std::vector<std::uint8_t>, std::string> Updater::download(const Av
         return std::unexpected(got.error());
     if (!is_success(status)) return std::unexpected(fmt::format("Download request failed with status: {}", status));
     if (too_large) return std::unexpected("the package is larger than " + mebibytes(limits_.package_bytes));
+    if (total && package.size() < *total)
+        return std::unexpected(fmt::format("the package was cut short: {} of {} bytes arrived", package.size(), *total));
     if (on_finish) on_finish();
     if (auto verified = verify_minisign(key_, update.signature, package.bytes()); !verified)
         return std::unexpected(verified.error());

@@ -226,6 +226,12 @@ TEST_F(UpdateFlows, NothingUnverifiedStarts) {
              f.offer();
          },
          true, "the package is neither an installer program nor an MSI package"},
+        {"cut short",
+         [](UpdateFlows& f) {
+             f.offer();
+             f.http->responses[kPackageUrl].chunks.pop_back();
+         },
+         false, "the package was cut short: 2000 of 3000 bytes arrived"},
         {"404", [](UpdateFlows& f) { f.offer(); f.http->responses[kPackageUrl] = whole("", 404); }, false,
          "Download request failed with status: 404"},
         {"announced too large",
