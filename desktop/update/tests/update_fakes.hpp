@@ -114,6 +114,12 @@ public:
     std::vector<HttpGet> requests;
     // Chunks delivered in all (a stopped read delivers fewer).
     std::size_t chunks_delivered = 0;
+    // The updater's clock: it moves only by `per_chunk` before each chunk arrives.
+    std::chrono::steady_clock::time_point now{};
+    std::chrono::milliseconds per_chunk{0};
+    SteadyNow clock() {
+        return [this] { return now; };
+    }
 
     std::expected<void, std::string> get(const HttpGet& request, const HttpReceiver& receiver) override {
         requests.push_back(request);
@@ -123,6 +129,7 @@ public:
         if (response.transport_error) return std::unexpected(*response.transport_error);
         if (!receiver.head({response.status, response.content_length})) return {};
         for (const auto& chunk : response.chunks) {
+            now += per_chunk;
             ++chunks_delivered;
             if (!receiver.body({reinterpret_cast<const std::uint8_t*>(chunk.data()), chunk.size()})) return {};
         }

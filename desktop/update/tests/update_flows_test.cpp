@@ -55,7 +55,7 @@ public:
             const nlohmann::json config{
                 {"endpoints", {kEndpoint}}, {"pubkey", pubkey}, {"windows", {{"installMode", "passive"}}}};
             return Updater::create(config, "1.1.7",
-                                   {http, installer, std::make_shared<FakeExit>(journal)}, limits);
+                                   {http, installer, std::make_shared<FakeExit>(journal), http->clock()}, limits);
         };
     }
 
@@ -271,6 +271,56 @@ TEST_F(UpdateFlows, NothingUnverifiedStarts) {
         }
         EXPECT_EQ(log.text(), "info update available: 1.2.0\n") << test.name;
     }
+}
+
+// A body may take 30 s plus its size at 64 KiB/s; the fake clock moves only as chunks arrive.
+TEST_F(UpdateFlows, BodiesThatArriveTooSlowlyFail) {
+    using namespace std::chrono_literals;
+    const auto in_chunks = [](const std::string& bytes, std::size_t size, bool announced) {
+        FakeResponse response{.status = 200, .content_length = std::nullopt, .chunks = {}};
+        if (announced) response.content_length = std::to_string(bytes.size());
+        for (std::size_t at = 0; at < bytes.size(); at += size) response.chunks.push_back(bytes.substr(at, size));
+        return response;
+    };
+    const struct {
+        const char* name;
+        std::size_t package_size, chunk_size;
+        bool announced;
+        std::chrono::milliseconds per_chunk;
+        std::string reason;  // empty: installed
+    } cases[] = {
+        {"three chunks in 27 s", 3000, 1000, true, 9s, ""},
+        {"three chunks in 33 s", 3000, 1000, true, 11s, "the package is arriving too slowly: 2000 of 3000 bytes in 33 s"},
+        {"unannounced, three chunks in 33 s", 3000, 1000, false, 11s,
+         "the package is arriving too slowly: 2000 bytes in 33 s"},
+        {"40 KB, a byte every 5 s", 40'000, 1, true, 5s, "the package is arriving too slowly: 6 of 40000 bytes in 35 s"},
+        {"1 MiB at 64 KiB/s takes 46 s", 1 << 20, 64 << 10, true, 2870ms, ""},
+        {"1 MiB at 60 KiB/s", 1 << 20, 60 << 10, true, 2870ms,
+         "the package is arriving too slowly: 983040 of 1048576 bytes in 48 s"},
+    };
+    for (const auto& test : cases) {
+        package = tiny_pe(test.package_size);
+        offer();
+        http->responses[kPackageUrl] = in_chunks(package, test.chunk_size, test.announced);
+        http->per_chunk = test.per_chunk;
+        installer->files.clear();
+        installer->folders = 0;
+        const auto lines = run_install(true);
+        ASSERT_FALSE(lines.empty()) << test.name;
+        if (test.reason.empty()) {
+            EXPECT_EQ(lines.back(), "exit 0") << test.name;
+        } else {
+            EXPECT_EQ(lines.back(), error_status("update failed: " + test.reason)) << test.name;
+            EXPECT_EQ(std::count(lines.begin(), lines.end(), kDownloaded), 0) << test.name;
+        }
+    }
+
+    // The check is held to the same rule.
+    http->responses[kCheckUrl] = in_chunks(R"({"version":"1.2.0","url":"https://p","signature":"s"})", 10, true);
+    http->per_chunk = 6s;
+    EXPECT_THAT(run_install(true),
+                ElementsAre(error_status(
+                    "update check failed: the release description is arriving too slowly: 50 of 53 bytes in 36 s")));
 }
 
 TEST(PackageKind, ByContent) {
