@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "desktop/update/bounded_body.hpp"
+#include "desktop/update/redirect_target.hpp"
 
 namespace pexlor::desktop {
 namespace {
@@ -43,19 +44,21 @@ std::expected<Fetched, std::string> fetch_body(HttpClient& http, const SteadyNow
     Fetched fetched;
     BoundedBody body(target.max_bytes);
     std::optional<std::string> stopped;
+    std::optional<std::string> location;
 
     const auto in_time = [&] {
         const auto elapsed = now() - start;
         if (elapsed <= allowance(rules, fetched.announced.value_or(body.size()))) return true;
-        stopped = fmt::format("{} is arriving too slowly: {} in {} s", target.subject,
+        stopped = fmt::format("{} is arriving too slowly: {} in {:.1f} s", target.subject,
                               received_text(body.size(), fetched.announced),
-                              std::chrono::duration_cast<std::chrono::seconds>(elapsed).count());
+                              std::chrono::duration<double>(elapsed).count());
         return false;
     };
     HttpReceiver receiver{
         .head = [&](const HttpHead& head) {
             fetched.status = head.status;
             fetched.announced = content_length_of(head.content_length);
+            location = head.location;
             if (!has_body(head.status)) return false;
             if (fetched.announced && *fetched.announced > target.max_bytes) {
                 stopped = fmt::format("{} is larger than {}", target.subject, mebibytes(target.max_bytes));
@@ -74,12 +77,22 @@ std::expected<Fetched, std::string> fetch_body(HttpClient& http, const SteadyNow
             return body.append(chunk);
         },
     };
-    const HttpGet request{.url = target.url,
-                          .accept = target.accept,
-                          .connect_timeout = rules.connect_timeout,
-                          .read_timeout = rules.read_timeout};
-    if (auto got = http.get(request, receiver); !got) return std::unexpected(std::move(got.error()));
-    if (stopped) return std::unexpected(std::move(*stopped));
+    HttpGet request{.url = target.url,
+                    .accept = target.accept,
+                    .connect_timeout = rules.connect_timeout,
+                    .read_timeout = rules.read_timeout};
+    for (int redirects = 0;; ++redirects) {
+        if (auto got = http.get(request, receiver); !got) return std::unexpected(std::move(got.error()));
+        if (stopped) return std::unexpected(std::move(*stopped));
+        if (!is_redirect(fetched.status) || !location) break;
+        // The transport follows nothing itself: every hop passes the rule the first URL passed.
+        auto next = redirect_target(request.url, *location);
+        if (!next) return std::unexpected(fmt::format("the redirect to {} is not a URL", *location));
+        if (!fetch_allowed(*next, rules.plain_http)) return std::unexpected(fmt::format("the redirect to {} is not https", *next));
+        if (redirects == rules.max_redirects)
+            return std::unexpected(fmt::format("{} was redirected more than {} times", target.subject, rules.max_redirects));
+        request.url = std::move(*next);
+    }
     if (has_body(fetched.status) && fetched.announced && body.size() < *fetched.announced)
         return std::unexpected(fmt::format("{} was cut short: {} arrived", target.subject,
                                            received_text(body.size(), fetched.announced)));

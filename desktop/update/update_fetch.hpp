@@ -1,6 +1,7 @@
 #pragma once
-// One body fetched for the updater: within a size cap, within a deadline
-// that grows with the body, and whole when its length was announced.
+// One body fetched for the updater: through redirects that each pass the
+// address rule, within a size cap, within a deadline that grows with the
+// body, and whole when its length was announced.
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "desktop/update/update_ports.hpp"
+#include "desktop/update/url_template.hpp"
 
 namespace pexlor::desktop {
 
@@ -21,6 +23,9 @@ std::optional<std::uint64_t> content_length_of(const std::optional<std::string>&
 using SteadyNow = std::function<std::chrono::steady_clock::time_point()>;
 
 struct FetchRules {
+    // What every URL, the first and each redirect's, must pass (fetch_allowed).
+    PlainHttp plain_http = PlainHttp::refused;
+    int max_redirects = 5;
     std::chrono::milliseconds connect_timeout{30'000};
     std::chrono::milliseconds read_timeout{60'000};
     // A fetch may take `base_time` plus its size at `floor_bytes_per_second`:
@@ -46,9 +51,11 @@ struct Fetched {
 
 using ChunkSeen = std::function<void(std::size_t chunk_length, std::optional<std::uint64_t> announced)>;
 
-// Fails with the transport's text, or "{subject} is larger than …", "… is
-// arriving too slowly: …", "… was cut short: …". Any status is no failure
-// here; the caller words it. `on_chunk` sees each chunk before it is kept.
+// Fails with the transport's text, a refused redirect ("the redirect to … is
+// not https", "… was redirected more than 5 times"), or "{subject} is
+// larger than …", "… is arriving too slowly: …", "… was cut short: …". Any
+// other status is no failure here; the caller words it. The deadline spans
+// every hop. `on_chunk` sees each chunk before it is kept.
 std::expected<Fetched, std::string> fetch_body(HttpClient& http, const SteadyNow& now, const FetchTarget& target,
                                                const FetchRules& rules, const ChunkSeen& on_chunk = {});
 

@@ -49,7 +49,8 @@ std::expected<Updater, std::string> Updater::create(const nlohmann::json& config
 }
 
 FetchRules Updater::fetch_rules() const {
-    return FetchRules{.connect_timeout = limits_.connect_timeout,
+    return FetchRules{.plain_http = limits_.plain_http,
+                      .connect_timeout = limits_.connect_timeout,
                       .read_timeout = limits_.read_timeout,
                       .base_time = limits_.transfer_base,
                       .floor_bytes_per_second = limits_.floor_bytes_per_second};
