@@ -7,6 +7,7 @@
 #include "core/share/share_failure.hpp"
 #include "core/share/share_file.hpp"
 #include "core/store/record_id.hpp"
+#include "core/store/text_bounds.hpp"
 
 namespace pexlor::core {
 namespace {
@@ -35,6 +36,8 @@ std::expected<Profile, std::string> import_crosshair_file(std::string_view text,
     if (file->pexlor != file_version || file->type != file_type) return share_failure("This file is not a valid Pexlor crosshair.");
     if (file->name.empty() || file->width == 0 || file->height == 0) return share_failure(incomplete);
     if (file->pixels.empty()) return share_failure(incomplete);
+    if (auto refused = over_long_text("the crosshair file's name", file->name, TextKind::name))
+        return share_failure(as_sentence(std::move(*refused)));
 
     const std::uint64_t still_bytes = std::uint64_t{file->width} * file->height * 4;
     if (still_bytes > max_still_bytes) return share_failure(file_too_large);

@@ -34,7 +34,8 @@ bool is_device_name(std::string_view name) {
 
 bool is_plain_file_name(std::string_view name) {
     if (name.empty() || name == "." || name == "..") return false;
-    if (name.find_first_of("\\/:") != std::string_view::npos) return false;
+    // The system reads a name only up to a NUL: "x.png\0" would name x.png.
+    if (name.find_first_of(std::string_view("\\/:\0", 4)) != std::string_view::npos) return false;
     if (name.back() == '.' || name.back() == ' ') return false;
     return !is_device_name(name);
 }

@@ -16,7 +16,7 @@ namespace pexlor::core {
 
 inline constexpr std::string_view invalid_asset_name = "invalid asset name";
 
-// Not empty, no "\", "/" or ":", not "." or "..", and nothing Windows reads
+// Not empty, no "\", "/", ":" or NUL, not "." or "..", and nothing Windows reads
 // as another file: no trailing dot or space ("x." opens "x") and no device
 // name (CON, PRN, AUX, NUL, COM0-9, LPT0-9, CONIN$, CONOUT$) as the stem,
 // in any letter case and with any extension ("nul.png" is NUL).

@@ -17,6 +17,7 @@ namespace {
 using testing::FixedPorts;
 using testing::ScratchFolder;
 using ::testing::StartsWith;
+using namespace std::string_view_literals;
 
 const std::vector<std::uint8_t> payload{'b', 'y', 't', 'e', 's'};
 
@@ -40,6 +41,9 @@ TEST(AssetNames, OnlyOnePlainFileNameIsAccepted) {
                              "x.", "x ", "x. . ", "a.png.", "NUL", "nul", "Con", "PRN", "aux", "COM1", "com9", "LPT1", "lpt9",
                              "nul.png", "NUL.tar.gz", "Com1.txt", "aux .txt", "CONIN$", "conout$", "COM\xc2\xb9"})
         EXPECT_FALSE(is_plain_file_name(name)) << name;
+    // The system stops reading a name at a NUL, so each of these names another file or a device.
+    for (const std::string_view name : {"x.png\0"sv, "COM1\0"sv, "..\0"sv, "NUL\0.png"sv, "\0"sv, "a\0b.png"sv})
+        EXPECT_FALSE(is_plain_file_name(name)) << ::testing::PrintToString(std::string(name));
 }
 
 TEST(AssetNames, Extensions) {
@@ -85,9 +89,12 @@ TEST_F(AssetsTest, InvalidNamesTouchNoFile) {
     ASSERT_TRUE(platform::create_folders(assets()));
     testing::write_text(outside, "keep");
     testing::write_text(join_path(assets(), "victim.txt"), "asset");
-    for (const char* name : {"..\\victim.txt", "../victim.txt", "", ".", "..", "C:\\victim.txt", "a\\b.png",
-                             "a/b.png", "C:x.png", "victim.txt.", "victim.txt ", "victim.txt. . ", "NUL", "nul.png", "COM1"}) {
-        SCOPED_TRACE(name);
+    for (const std::string_view name :
+         std::initializer_list<std::string_view>{"..\\victim.txt", "../victim.txt", "", ".", "..", "C:\\victim.txt",
+                                                 "a\\b.png", "a/b.png", "C:x.png", "victim.txt.", "victim.txt ",
+                                                 "victim.txt. . ", "NUL", "nul.png", "COM1", "victim.txt\0"sv,
+                                                 "victim.txt\0.png"sv, "..\0"sv}) {
+        SCOPED_TRACE(::testing::PrintToString(std::string(name)));
         auto path = asset_path(name, ports);
         ASSERT_FALSE(path);
         EXPECT_EQ(path.error(), "invalid asset name");

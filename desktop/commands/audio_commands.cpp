@@ -2,12 +2,16 @@
 
 #include <algorithm>
 #include <array>
-#include <optional>
+#include <expected>
+#include <string>
 #include <utility>
+
+#include <fmt/format.h>
 
 #include "core/json/reader.hpp"
 #include "core/store/audio_settings.hpp"
 #include "core/store/audio_settings_value.hpp"
+#include "core/store/text_bounds.hpp"
 #include "desktop/audio/audio_frame_text.hpp"
 #include "desktop/commands/answers.hpp"
 #include "desktop/commands/dispatcher.hpp"
@@ -34,6 +38,8 @@ bool contains(const std::array<std::string_view, N>& keys, std::string_view key)
     return std::find(keys.begin(), keys.end(), key) != keys.end();
 }
 
+constexpr std::string_view kInvalidAudioSettings = "Invalid audio settings";
+
 bool usable(const ApoStatus& status) { return status.installed && status.writable; }
 
 // Whether Equalizer APO can take the enhancement, looked up before the
@@ -50,16 +56,18 @@ struct MergedAudio {
     bool forced_off = false;
 };
 
-// One level deep: a key replaces its whole value. None when the result does
-// not read back, and then nothing is stored.
-std::optional<MergedAudio> merge_and_store(Shell& shell, const nlohmann::json& partial, bool apo_usable) {
+// One level deep: a key replaces its whole value. The message to answer when
+// the result does not read back or holds an over-long text; nothing is stored then.
+std::expected<MergedAudio, std::string> merge_and_store(Shell& shell, const nlohmann::json& partial, bool apo_usable) {
     auto store = shell.store.lock();
     auto& audio = store->data.settings.audio;
     auto merged = core::serialize_audio_settings(audio);
     for (const auto& [key, value] : partial.items()) merged[key] = value;
     auto read = core::audio_settings_from_value(merged);
-    if (!read) return std::nullopt;
+    if (!read) return std::unexpected(std::string(kInvalidAudioSettings) + ".");
     MergedAudio result{core::normalize_audio_settings(std::move(*read))};
+    if (auto refused = core::over_long_audio_text(result.stored, audio))
+        return std::unexpected(fmt::format("{}: {}.", kInvalidAudioSettings, *refused));
     if (result.stored.enabled && !apo_usable) {
         result.stored.enabled = false;
         result.forced_off = true;
@@ -128,7 +136,7 @@ void handle_audio_update(CommandCall& call) {
     const bool apo_usable = apo_usable_for(shell, services, partial);
     auto merged = merge_and_store(shell, partial, apo_usable);
     if (!merged) {
-        call.resolve(error_answer("Invalid audio settings."));
+        call.resolve(error_answer(merged.error()));
         return;
     }
     if (merged->forced_off) {

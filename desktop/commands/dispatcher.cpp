@@ -12,6 +12,10 @@ CommandCall::CommandCall(const CommandSpec& command, CommandRequest& request, st
       arguments_(std::move(arguments)),
       services_(request.services ? request.services : std::make_shared<ShellServices>()) {}
 
+void CommandCall::reject_argument(std::string_view key, std::string_view cause) {
+    request.responder.reject(argument_error(key, command.name, cause));
+}
+
 bool invoke_dispatcher(CommandRequest& request) {
     const CommandSpec* command = find_command(request.name);
     if (command == nullptr || command->handler == nullptr) return false;

@@ -2,6 +2,7 @@
 // The page's one entry into the native side. Runs on the caller's thread
 // (the host posts every request to the main thread) to completion.
 #include <cstddef>
+#include <string_view>
 #include <vector>
 
 #include "desktop/commands/command_request.hpp"
@@ -24,6 +25,8 @@ public:
     const T& argument(std::size_t index) const { return std::get<T>(arguments_.at(index)); }
 
     void resolve(nlohmann::json value) { request.responder.resolve(std::move(value)); }
+    // Rejects as the reading of argument `key` would have, for a cause found only in the handler.
+    void reject_argument(std::string_view key, std::string_view cause);
 
 private:
     std::vector<ArgumentValue> arguments_;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/common/white_space.hpp"
+#include "core/store/text_bounds.hpp"
 #include "desktop/audio/apo_config_text.hpp"
 #include "desktop/audio/apo_detection.hpp"
 #include "desktop/audio/windows_path.hpp"
@@ -75,6 +76,8 @@ nlohmann::json save_custom_eq_profile(Shell& shell, const std::string& name, std
                                       std::span<const std::int32_t> gains) {
     const std::string trimmed(core::trim_white_space(name));
     if (trimmed.empty()) return error("Give the custom profile a name.");
+    if (auto refused = core::over_long_text("the custom profile's name", trimmed, core::TextKind::name))
+        return error(core::as_sentence(std::move(*refused)));
     if (auto valid = audio::validate_custom_eq(preamp, gains); !valid) return error(valid.error());
     {
         auto store = shell.store.lock();

@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
+#include <string>
 #include <utility>
 
 #include "core/store/settings_value.hpp"
+#include "core/store/text_bounds.hpp"
 #include "desktop/commands/dispatcher.hpp"
 #include "desktop/shell/persistence.hpp"
 #include "desktop/shell/publication.hpp"
@@ -71,12 +74,14 @@ void handle_settings_update(CommandCall& call) {
     bool autostart_changed = false;
     bool source_named = false;
     bool launch_on_startup = false;
+    std::optional<std::string> refused;
     {
         auto store = shell.store.lock();
         auto merged = core::settings_to_json_value(store->data.settings);
         merge_partial(merged, partial);
         auto read = core::deserialize_settings(merged);
-        if (read) {
+        if (read) refused = core::over_long_settings_text(*read, store->data.settings);
+        if (read && !refused) {
             read->status = core::normalize_status_settings(std::move(read->status));
             read->cursor = core::normalize_cursor_settings(std::move(read->cursor));
             autostart_changed = read->launchOnStartup != store->data.settings.launchOnStartup;
@@ -84,6 +89,10 @@ void handle_settings_update(CommandCall& call) {
             source_named = partial.contains("magnifierSourceName") || partial.contains("magnifierSourceId");
             store->data.settings = std::move(*read);
         }
+    }
+    if (refused) {
+        call.reject_argument("partial", *refused);
+        return;
     }
 
     auto& services = call.services();

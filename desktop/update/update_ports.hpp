@@ -22,6 +22,7 @@ struct HttpGet {
 struct HttpHead {
     int status = 0;
     std::optional<std::string> content_length;  // the header's text, when sent
+    std::optional<std::string> location;        // the same; a client follows no redirect itself
 };
 
 // Either callback returns false to stop reading; get then succeeds (the
@@ -34,7 +35,8 @@ struct HttpReceiver {
 class HttpClient {
 public:
     virtual ~HttpClient() = default;
-    // One GET: the head, then the body in chunks. The error is the transport's text.
+    // One GET: the head, then the body in chunks; a redirect is answered as
+    // it comes, never followed. The error is the transport's text.
     virtual std::expected<void, std::string> get(const HttpGet& request, const HttpReceiver& receiver) = 0;
 };
 

@@ -1,7 +1,5 @@
 #include "desktop/update/updater.hpp"
 
-#include <charconv>
-
 #include <fmt/format.h>
 
 #include "desktop/update/installer_start.hpp"
@@ -12,18 +10,7 @@ namespace {
 
 bool is_success(int status) { return status >= 200 && status <= 299; }
 
-std::string mebibytes(std::size_t bytes) { return fmt::format("{} MiB", bytes >> 20); }
-
 }  // namespace
-
-std::optional<std::uint64_t> content_length_of(const std::optional<std::string>& header) {
-    if (!header || header->empty()) return std::nullopt;
-    std::uint64_t value = 0;
-    const auto* end = header->data() + header->size();
-    const auto [stop, error] = std::from_chars(header->data(), end, value);
-    if (error != std::errc() || stop != end) return std::nullopt;
-    return value;
-}
 
 std::expected<Updater, std::string> Updater::create(const nlohmann::json& config, std::string current_version,
                                                     UpdaterPorts ports, UpdaterLimits limits) {
@@ -53,18 +40,20 @@ std::expected<Updater, std::string> Updater::create(const nlohmann::json& config
     }
     if (mode != "passive") return std::unexpected(fmt::format("the install mode \"{}\" is not supported", mode));
 
-    if (!ports.http || !ports.installer || !ports.exit) return std::unexpected("the updater's services are missing");
+    if (!ports.http || !ports.installer || !ports.exit || !ports.now)
+        return std::unexpected("the updater's services are missing");
     updater.current_version_ = std::move(current_version);
     updater.ports_ = std::move(ports);
     updater.limits_ = limits;
     return updater;
 }
 
-HttpGet Updater::request(std::string url, std::string accept) const {
-    return HttpGet{.url = std::move(url),
-                   .accept = std::move(accept),
-                   .connect_timeout = limits_.connect_timeout,
-                   .read_timeout = limits_.read_timeout};
+FetchRules Updater::fetch_rules() const {
+    return FetchRules{.plain_http = limits_.plain_http,
+                      .connect_timeout = limits_.connect_timeout,
+                      .read_timeout = limits_.read_timeout,
+                      .base_time = limits_.transfer_base,
+                      .floor_bytes_per_second = limits_.floor_bytes_per_second};
 }
 
 std::expected<std::optional<AvailableUpdate>, std::string> Updater::check() const {
@@ -78,31 +67,17 @@ std::expected<std::optional<AvailableUpdate>, std::string> Updater::check() cons
 }
 
 std::expected<std::optional<AvailableUpdate>, std::string> Updater::check_endpoint(const std::string& endpoint) const {
-    const auto url = fill_endpoint(endpoint, current_version_);
-    int status = 0;
-    std::string body;
-    bool too_large = false;
-    HttpReceiver receiver{
-        .head = [&](const HttpHead& head) {
-            status = head.status;
-            return is_success(status) && status != 204;
-        },
-        .body = [&](std::span<const std::uint8_t> chunk) {
-            if (chunk.size() > limits_.description_bytes - body.size()) {
-                too_large = true;
-                return false;
-            }
-            body.append(reinterpret_cast<const char*>(chunk.data()), chunk.size());
-            return true;
-        },
-    };
-    if (auto got = ports_.http->get(request(url, "application/json"), receiver); !got) return std::unexpected(got.error());
-    if (status == 204) return std::nullopt;
-    if (!is_success(status)) return std::unexpected(fmt::format("Check request failed with status: {}", status));
-    if (too_large)
-        return std::unexpected("the release description is larger than " + mebibytes(limits_.description_bytes));
+    auto fetched = fetch_body(*ports_.http, ports_.now,
+                              {fill_endpoint(endpoint, current_version_), "application/json", "the release description",
+                               limits_.description_bytes},
+                              fetch_rules());
+    if (!fetched) return std::unexpected(std::move(fetched.error()));
+    if (fetched->status == 204) return std::nullopt;
+    if (!is_success(fetched->status))
+        return std::unexpected(fmt::format("Check request failed with status: {}", fetched->status));
 
-    auto update = read_release_description(body, current_version_);
+    const auto& text = fetched->body;
+    auto update = read_release_description({reinterpret_cast<const char*>(text.data()), text.size()}, current_version_);
     if (!update) return std::unexpected(update.error());
     const auto offered = parse_release_version(update->version);
     const auto running = parse_release_version(current_version_);
@@ -116,35 +91,16 @@ std::expected<std::vector<std::uint8_t>, std::string> Updater::download(const Av
                                                                         const FinishCallback& on_finish) const {
     if (!fetch_allowed(update.url, limits_.plain_http))
         return std::unexpected(fmt::format("the package URL {} is not https", update.url));
-    int status = 0;
-    std::optional<std::uint64_t> total;
-    std::vector<std::uint8_t> package;
-    bool too_large = false;
-    HttpReceiver receiver{
-        .head = [&](const HttpHead& head) {
-            status = head.status;
-            total = content_length_of(head.content_length);
-            if (total && *total > limits_.package_bytes) too_large = true;
-            return is_success(status) && !too_large;
-        },
-        .body = [&](std::span<const std::uint8_t> chunk) {
-            if (chunk.size() > limits_.package_bytes - package.size()) {
-                too_large = true;
-                return false;
-            }
-            if (on_chunk) on_chunk(chunk.size(), total);
-            package.insert(package.end(), chunk.begin(), chunk.end());
-            return true;
-        },
-    };
-    if (auto got = ports_.http->get(request(update.url, "application/octet-stream"), receiver); !got)
-        return std::unexpected(got.error());
-    if (!is_success(status)) return std::unexpected(fmt::format("Download request failed with status: {}", status));
-    if (too_large) return std::unexpected("the package is larger than " + mebibytes(limits_.package_bytes));
+    auto fetched = fetch_body(*ports_.http, ports_.now,
+                              {update.url, "application/octet-stream", "the package", limits_.package_bytes},
+                              fetch_rules(), on_chunk);
+    if (!fetched) return std::unexpected(std::move(fetched.error()));
+    if (!is_success(fetched->status))
+        return std::unexpected(fmt::format("Download request failed with status: {}", fetched->status));
     if (on_finish) on_finish();
-    if (auto verified = verify_minisign(key_, update.signature, package); !verified)
+    if (auto verified = verify_minisign(key_, update.signature, fetched->body); !verified)
         return std::unexpected(verified.error());
-    return package;
+    return std::move(fetched->body);
 }
 
 std::expected<void, std::string> Updater::install(std::span<const std::uint8_t> package) const {

@@ -16,6 +16,7 @@
 
 #include "desktop/update/minisign.hpp"
 #include "desktop/update/release_description.hpp"
+#include "desktop/update/update_fetch.hpp"
 #include "desktop/update/update_ports.hpp"
 #include "desktop/update/url_template.hpp"
 
@@ -25,6 +26,7 @@ struct UpdaterPorts {
     std::shared_ptr<HttpClient> http;
     std::shared_ptr<InstallerPort> installer;
     std::shared_ptr<UpdateExit> exit;
+    SteadyNow now = [] { return std::chrono::steady_clock::now(); };
 };
 
 struct UpdaterLimits {
@@ -34,10 +36,10 @@ struct UpdaterLimits {
     std::size_t description_bytes = std::size_t{1} << 20;
     std::chrono::milliseconds connect_timeout{30'000};
     std::chrono::milliseconds read_timeout{60'000};
+    // Each check and download may take 30 s plus its size at 64 KiB/s (FetchRules).
+    std::chrono::milliseconds transfer_base{30'000};
+    std::uint64_t floor_bytes_per_second = 64 * 1024;
 };
-
-// The announced total of a download; none unless a decimal number.
-std::optional<std::uint64_t> content_length_of(const std::optional<std::string>& header);
 
 class Updater {
 public:
@@ -60,7 +62,7 @@ public:
 private:
     Updater() = default;
     std::expected<std::optional<AvailableUpdate>, std::string> check_endpoint(const std::string& endpoint) const;
-    HttpGet request(std::string url, std::string accept) const;
+    FetchRules fetch_rules() const;
 
     std::vector<std::string> endpoints_;
     MinisignKey key_;

@@ -68,7 +68,9 @@ bool is_inside_cursor_folder(std::string_view path, const core::StorePorts& port
     const std::string_view name = parts.back();
     parts.pop_back();
     if (parts != components(core::cursors_dir(ports))) return false;
-    if (!core::is_valid_utf8(name) || !name.starts_with("active-")) return false;
+    // A NUL ends the name the system reads, which would be another file.
+    if (!core::is_valid_utf8(name) || !name.starts_with("active-") || name.find('\0') != std::string_view::npos)
+        return false;
     return has_managed_extension(name);
 }
 

@@ -16,7 +16,7 @@ std::string managed_cursor_file_name(std::span<const std::uint8_t> bytes, std::s
 
 // The parent is the cursors folder, component by component ("\" and "/" both
 // separate, case kept); the name starts with "active-" and ends in ".cur" or
-// ".ani" (ASCII case ignored). The file itself is not looked at.
+// ".ani" (ASCII case ignored), with no NUL. The file itself is not looked at.
 bool is_inside_cursor_folder(std::string_view path, const core::StorePorts& ports);
 
 // Deletes a managed file (a missing one is fine); refuses any other path.

@@ -194,6 +194,7 @@ TEST_F(ManagedFilesTest, OnlyActiveCursorFilesDirectlyInTheFolderAreManaged) {
         {folder + "\\active-00ab.curs", false},
         {folder + "\\.cur", false},
         {folder + "\\active-\xFF.cur", false},
+        {folder + std::string("\\active-\0x.cur", 14), false},
         {folder, false},
         {"active-00ab.cur", false},
     };

@@ -1,8 +1,9 @@
 // The rules under the check: version order, the endpoint's placeholders,
-// which addresses may be fetched, the announced size and the release
-// description's platform lookup.
+// which addresses may be fetched, where a redirect leads, the announced size
+// and the release description's platform lookup.
 #include <gtest/gtest.h>
 
+#include "desktop/update/redirect_target.hpp"
 #include "desktop/update/release_description.hpp"
 #include "desktop/update/semantic_version.hpp"
 #include "desktop/update/updater.hpp"
@@ -98,6 +99,32 @@ TEST(Download, AnnouncedTotal) {
     } cases[] = {{"1234", 1234},      {"0", 0},      {std::nullopt, std::nullopt}, {"", std::nullopt},
                  {"12 ", std::nullopt}, {"-1", std::nullopt}, {"0x10", std::nullopt},  {"99999999999999999999", std::nullopt}};
     for (const auto& test : cases) EXPECT_EQ(content_length_of(test.header), test.total) << test.header.value_or("none");
+}
+
+TEST(Redirect, WhereALocationLeads) {
+    constexpr const char* base = "https://updates.test/dl/1.2.0/setup.exe?arch=x64#top";
+    const struct {
+        const char* location;
+        std::optional<std::string> target;
+    } cases[] = {
+        {"https://mirror.test/setup.exe", "https://mirror.test/setup.exe"},
+        {"HTTP://127.0.0.1:8/x#frag", "HTTP://127.0.0.1:8/x"},
+        {"//mirror.test/a", "https://mirror.test/a"},
+        {"/other/setup.exe", "https://updates.test/other/setup.exe"},
+        {"setup-2.exe", "https://updates.test/dl/1.2.0/setup-2.exe"},
+        {"../setup.exe", "https://updates.test/dl/1.2.0/../setup.exe"},
+        {"?arch=arm", "https://updates.test/dl/1.2.0/setup.exe?arch=arm"},
+        {"  /spaced  ", "https://updates.test/spaced"},
+        {"", std::nullopt},
+        {"#only-a-fragment", std::nullopt},
+    };
+    for (const auto& test : cases) EXPECT_EQ(redirect_target(base, test.location), test.target) << test.location;
+
+    EXPECT_EQ(redirect_target("https://updates.test", "x"), "https://updates.test/x");
+    EXPECT_EQ(redirect_target("https://updates.test?q", "?r"), "https://updates.test/?r");
+    EXPECT_EQ(redirect_target("not a url", "/x"), std::nullopt);
+    for (const int status : {301, 302, 303, 307, 308}) EXPECT_TRUE(is_redirect(status)) << status;
+    for (const int status : {300, 304, 305, 306, 200}) EXPECT_FALSE(is_redirect(status)) << status;
 }
 
 TEST(ReleaseDescription, PlatformLookup) {

@@ -99,7 +99,12 @@ struct FakeResponse {
     std::optional<std::string> content_length;  // none: chunked
     std::vector<std::string> chunks;
     std::optional<std::string> transport_error;
+    std::optional<std::string> location;
 };
+
+inline FakeResponse redirect(std::string location, int status = 302) {
+    return FakeResponse{.status = status, .content_length = "0", .chunks = {}, .location = std::move(location)};
+}
 
 inline FakeResponse whole(std::string body, int status = 200) {
     FakeResponse response{.status = status, .content_length = std::to_string(body.size()), .chunks = {}};
@@ -114,6 +119,12 @@ public:
     std::vector<HttpGet> requests;
     // Chunks delivered in all (a stopped read delivers fewer).
     std::size_t chunks_delivered = 0;
+    // The updater's clock: it moves only by `per_chunk` before each chunk arrives.
+    std::chrono::steady_clock::time_point now{};
+    std::chrono::milliseconds per_chunk{0};
+    SteadyNow clock() {
+        return [this] { return now; };
+    }
 
     std::expected<void, std::string> get(const HttpGet& request, const HttpReceiver& receiver) override {
         requests.push_back(request);
@@ -121,8 +132,9 @@ public:
         if (found == responses.end()) return std::unexpected("could not connect to " + request.url);
         const auto& response = found->second;
         if (response.transport_error) return std::unexpected(*response.transport_error);
-        if (!receiver.head({response.status, response.content_length})) return {};
+        if (!receiver.head({response.status, response.content_length, response.location})) return {};
         for (const auto& chunk : response.chunks) {
+            now += per_chunk;
             ++chunks_delivered;
             if (!receiver.body({reinterpret_cast<const std::uint8_t*>(chunk.data()), chunk.size()})) return {};
         }

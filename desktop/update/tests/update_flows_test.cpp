@@ -55,7 +55,7 @@ public:
             const nlohmann::json config{
                 {"endpoints", {kEndpoint}}, {"pubkey", pubkey}, {"windows", {{"installMode", "passive"}}}};
             return Updater::create(config, "1.1.7",
-                                   {http, installer, std::make_shared<FakeExit>(journal)}, limits);
+                                   {http, installer, std::make_shared<FakeExit>(journal), http->clock()}, limits);
         };
     }
 
@@ -226,6 +226,12 @@ TEST_F(UpdateFlows, NothingUnverifiedStarts) {
              f.offer();
          },
          true, "the package is neither an installer program nor an MSI package"},
+        {"cut short",
+         [](UpdateFlows& f) {
+             f.offer();
+             f.http->responses[kPackageUrl].chunks.pop_back();
+         },
+         false, "the package was cut short: 2000 of 3000 bytes arrived"},
         {"404", [](UpdateFlows& f) { f.offer(); f.http->responses[kPackageUrl] = whole("", 404); }, false,
          "Download request failed with status: 404"},
         {"announced too large",
@@ -265,6 +271,112 @@ TEST_F(UpdateFlows, NothingUnverifiedStarts) {
         }
         EXPECT_EQ(log.text(), "info update available: 1.2.0\n") << test.name;
     }
+}
+
+// A body may take 30 s plus its size at 64 KiB/s; the fake clock moves only as chunks arrive.
+TEST_F(UpdateFlows, BodiesThatArriveTooSlowlyFail) {
+    using namespace std::chrono_literals;
+    const auto in_chunks = [](const std::string& bytes, std::size_t size, bool announced) {
+        FakeResponse response{.status = 200, .content_length = std::nullopt, .chunks = {}};
+        if (announced) response.content_length = std::to_string(bytes.size());
+        for (std::size_t at = 0; at < bytes.size(); at += size) response.chunks.push_back(bytes.substr(at, size));
+        return response;
+    };
+    const struct {
+        const char* name;
+        std::size_t package_size, chunk_size;
+        bool announced;
+        std::chrono::milliseconds per_chunk;
+        std::string reason;  // empty: installed
+    } cases[] = {
+        {"three chunks in 27 s", 3000, 1000, true, 9s, ""},
+        {"three chunks in 33 s", 3000, 1000, true, 11s, "the package is arriving too slowly: 2000 of 3000 bytes in 33.0 s"},
+        {"unannounced, three chunks in 33 s", 3000, 1000, false, 11s,
+         "the package is arriving too slowly: 2000 bytes in 33.0 s"},
+        {"40 KB, a byte every 5 s", 40'000, 1, true, 5s, "the package is arriving too slowly: 6 of 40000 bytes in 35.0 s"},
+        {"1 MiB at 64 KiB/s takes 46 s", 1 << 20, 64 << 10, true, 2870ms, ""},
+        {"1 MiB at 60 KiB/s", 1 << 20, 60 << 10, true, 2870ms,
+         "the package is arriving too slowly: 983040 of 1048576 bytes in 48.8 s"},
+    };
+    for (const auto& test : cases) {
+        package = tiny_pe(test.package_size);
+        offer();
+        http->responses[kPackageUrl] = in_chunks(package, test.chunk_size, test.announced);
+        http->per_chunk = test.per_chunk;
+        installer->files.clear();
+        installer->folders = 0;
+        const auto lines = run_install(true);
+        ASSERT_FALSE(lines.empty()) << test.name;
+        if (test.reason.empty()) {
+            EXPECT_EQ(lines.back(), "exit 0") << test.name;
+        } else {
+            EXPECT_EQ(lines.back(), error_status("update failed: " + test.reason)) << test.name;
+            EXPECT_EQ(std::count(lines.begin(), lines.end(), kDownloaded), 0) << test.name;
+        }
+    }
+
+    // The check is held to the same rule.
+    http->responses[kCheckUrl] = in_chunks(R"({"version":"1.2.0","url":"https://p","signature":"s"})", 10, true);
+    http->per_chunk = 6s;
+    EXPECT_THAT(run_install(true),
+                ElementsAre(error_status(
+                    "update check failed: the release description is arriving too slowly: 50 of 53 bytes in 36.0 s")));
+}
+
+// No hop is fetched before it passes the rule the first URL passed.
+TEST_F(UpdateFlows, RedirectsAreFollowedOnlyWhereTheFirstUrlMayGo) {
+    constexpr const char* kMirror = "https://mirror.test/pexlor-setup-1.2.0.exe";
+    const struct {
+        const char* name;
+        std::map<std::string, FakeResponse> hops;  // by URL, besides the package URL's own answer
+        FakeResponse first;
+        std::vector<std::string> fetched;  // after the check, in order
+        std::string reason;                // empty: installed
+    } cases[] = {
+        {"to another https host", {}, redirect(kMirror), {kPackageUrl, kMirror}, ""},
+        {"relative, then 308", {{"https://updates.test/dl/p.exe", redirect(kMirror, 308)}}, redirect("dl/p.exe", 301),
+         {kPackageUrl, "https://updates.test/dl/p.exe", kMirror}, ""},
+        {"to plain http", {}, redirect("http://mirror.test/p.exe"), {kPackageUrl},
+         "the redirect to http://mirror.test/p.exe is not https"},
+        {"to http on loopback, not allowed here", {}, redirect("http://127.0.0.1:9/p.exe", 307), {kPackageUrl},
+         "the redirect to http://127.0.0.1:9/p.exe is not https"},
+        {"in a loop", {}, redirect(kPackageUrl), std::vector<std::string>(6, kPackageUrl),
+         "the package was redirected more than 5 times"},
+        {"without a Location", {}, whole("", 302), {kPackageUrl}, "Download request failed with status: 302"},
+        {"not modified is no redirect", {}, FakeResponse{.status = 304, .location = kMirror}, {kPackageUrl},
+         "Download request failed with status: 304"},
+    };
+    for (const auto& test : cases) {
+        offer();
+        const FakeResponse package_response = http->responses[kPackageUrl];
+        http->responses[kMirror] = package_response;
+        http->responses.insert(test.hops.begin(), test.hops.end());
+        http->responses[kPackageUrl] = test.first;
+        http->requests.clear();
+        installer->files.clear();
+        installer->folders = 0;
+        const auto lines = run_install(true);
+        ASSERT_FALSE(lines.empty()) << test.name;
+        EXPECT_EQ(lines.back(), test.reason.empty() ? "exit 0" : error_status("update failed: " + test.reason)) << test.name;
+        std::vector<std::string> fetched;
+        for (std::size_t i = 1; i < http->requests.size(); ++i) {
+            fetched.push_back(http->requests[i].url);
+            EXPECT_EQ(http->requests[i].accept, "application/octet-stream") << test.name;
+        }
+        EXPECT_EQ(fetched, test.fetched) << test.name;
+        http->responses.clear();
+    }
+
+    // The check follows the same way.
+    offer(std::nullopt);
+    const FakeResponse description = http->responses[kCheckUrl];
+    http->responses[kCheckUrl] = redirect("/api/v2/release.json", 307);
+    http->responses["https://updates.test/api/v2/release.json"] = description;
+    EXPECT_THAT(run_check(),
+                ElementsAre(event("update:available", {{"version", "1.2.0"}, {"currentVersion", "1.1.7"}, {"body", nullptr}})));
+    http->responses[kCheckUrl] = redirect("http://updates.test/api/v2/release.json", 307);
+    EXPECT_THAT(run_install(true), ElementsAre(error_status(
+                                       "update check failed: the redirect to http://updates.test/api/v2/release.json is not https")));
 }
 
 TEST(PackageKind, ByContent) {

@@ -2,6 +2,8 @@
 #include <winhttp.h>
 
 #include <algorithm>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "desktop/update/system_update_ports.hpp"
@@ -33,6 +35,19 @@ std::string winhttp_error(std::string_view step) {
     std::string message = length ? utf8_text(std::wstring_view(buffer, length)) : std::string();
     if (buffer != nullptr) LocalFree(buffer);
     return overlay::format_system_error(step, message, overlay::hresult_from_win32(code));
+}
+
+// A header of any length as UTF-8; none when the response has none.
+std::optional<std::string> text_header(HINTERNET request, DWORD header) {
+    DWORD size = 0;
+    WinHttpQueryHeaders(request, header, WINHTTP_HEADER_NAME_BY_INDEX, WINHTTP_NO_OUTPUT_BUFFER, &size,
+                        WINHTTP_NO_HEADER_INDEX);
+    if (GetLastError() != ERROR_INSUFFICIENT_BUFFER || size == 0) return std::nullopt;
+    std::wstring text(size / sizeof(wchar_t), L'\0');
+    if (!WinHttpQueryHeaders(request, header, WINHTTP_HEADER_NAME_BY_INDEX, text.data(), &size, WINHTTP_NO_HEADER_INDEX))
+        return std::nullopt;
+    text.resize(size / sizeof(wchar_t));
+    return utf8_text(text);
 }
 
 struct ProxyChoice {
@@ -83,6 +98,10 @@ public:
         InternetHandle http(WinHttpOpenRequest(connection.handle, L"GET", path.c_str(), nullptr, WINHTTP_NO_REFERER,
                                                WINHTTP_DEFAULT_ACCEPT_TYPES, flags));
         if (!http) return std::unexpected(winhttp_error("WinHttpOpenRequest"));
+        // The updater follows redirects itself, each through its address rule.
+        DWORD no_redirects = WINHTTP_DISABLE_REDIRECTS;
+        if (!WinHttpSetOption(http.handle, WINHTTP_OPTION_DISABLE_FEATURE, &no_redirects, sizeof(no_redirects)))
+            return std::unexpected(winhttp_error("WinHttpSetOption"));
         const auto accept = L"Accept: " + wide_text(request.accept);
         if (!WinHttpSendRequest(http.handle, accept.c_str(), DWORD(-1), WINHTTP_NO_REQUEST_DATA, 0, 0, 0))
             return std::unexpected(winhttp_error("WinHttpSendRequest"));
@@ -99,6 +118,7 @@ public:
         if (WinHttpQueryHeaders(http.handle, WINHTTP_QUERY_CONTENT_LENGTH, WINHTTP_HEADER_NAME_BY_INDEX, length, &size,
                                 WINHTTP_NO_HEADER_INDEX))
             head.content_length = utf8_text(std::wstring_view(length, size / sizeof(wchar_t)));
+        head.location = text_header(http.handle, WINHTTP_QUERY_LOCATION);
         if (!receiver.head(head)) return {};
 
         std::vector<std::uint8_t> buffer;

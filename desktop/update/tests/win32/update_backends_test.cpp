@@ -1,6 +1,7 @@
 // The update backends against a loopback server in a process of its own:
 // WinHTTP (status, Content-Length, 204, chunked bodies, the Accept header),
-// a whole update through the updater, and the shell's open verb.
+// whole updates through the updater (redirects, slow and short bodies
+// included), and the shell's open verb.
 #include <windows.h>
 #include <shellapi.h>
 
@@ -212,6 +213,51 @@ TEST_F(UpdateBackends, AMissingPackageFails) {
     ASSERT_FALSE(lines.empty());
     EXPECT_EQ(lines.back(),
               R"(event update:status {"message":"update failed: Download request failed with status: 404","status":"error"})");
+}
+
+// WinHTTP follows no redirect itself, so the updater's rule holds for every
+// hop; a body that drips or stops short ends the run with its own reason.
+TEST_F(UpdateBackends, RedirectsSlowAndShortBodiesThroughTheUpdater) {
+    using namespace std::chrono_literals;
+    const TestKey key;
+    const std::string package = tiny_pe(3000);
+    server->put("setup.bin", package);
+    const std::string localhost = "http://localhost:" + std::to_string(server->port()) + "/setup.bin";
+    const struct {
+        const char* name;
+        std::string package_url;
+        std::string outcome;  // the last journal line
+    } cases[] = {
+        {"a redirect on loopback", server->url("/redirect?to=" + server->url("/setup.bin")), "exit 0"},
+        {"a redirect to a host the rule refuses", server->url("/redirect?to=" + localhost),
+         R"(event update:status {"message":"update failed: the redirect to )" + localhost +
+             R"( is not https","status":"error"})"},
+        {"a byte every 50 ms", server->url("/drip/setup.bin"), "the package is arriving too slowly: "},
+        {"cut short", server->url("/short/setup.bin"), "the package was cut short: 1000 of 3000 bytes arrived"},
+    };
+    for (const auto& test : cases) {
+        server->put("release.json", nlohmann::json{{"version", "1.2.0"},
+                                                   {"url", test.package_url},
+                                                   {"signature", key.signature(package)}}
+                                        .dump());
+        UpdateJournal journal;
+        RecordingApp app(journal);
+        const std::atomic<bool> interactive{true};
+        const auto started = std::chrono::steady_clock::now();
+        check_and_install_update(app, interactive, [&] {
+            return Updater::create({{"endpoints", {server->url("/release.json")}}, {"pubkey", key.pubkey()}}, "1.1.7",
+                                   {make_winhttp_client(), std::make_shared<FakeInstaller>(journal),
+                                    std::make_shared<FakeExit>(journal)},
+                                   {.plain_http = PlainHttp::loopback_allowed, .transfer_base = 500ms});
+        });
+        const auto lines = journal.take();
+        ASSERT_FALSE(lines.empty()) << test.name;
+        EXPECT_THAT(lines.back(), HasSubstr(test.outcome)) << test.name;
+        std::printf("%s: %s (%lld ms)\n", test.name, lines.back().c_str(),
+                    static_cast<long long>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                               std::chrono::steady_clock::now() - started)
+                                               .count()));
+    }
 }
 
 TEST(ShellOpen, WhatTheShellAnswers) {

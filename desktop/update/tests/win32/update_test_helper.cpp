@@ -1,18 +1,23 @@
 // The Windows update tests' other process:
 //   --serve FOLDER   cpp-httplib on 127.0.0.1: FOLDER's files with
 //                    Content-Length, /chunked/<file> without it, /status/<n>
-//                    answering n, /accept echoing the Accept header; the port
+//                    answering n, /accept echoing the Accept header,
+//                    /redirect?to=URL a 302 there, /drip/<file> a byte every
+//                    50 ms, /short/<file> a third of it and the connection
+//                    closed (both with the whole Content-Length); the port
 //                    goes to FOLDER\port once it listens.
 //   --touch FILE     writes FILE (a program the shell started with parameters).
 //   /PASSIVE         an installer in passive mode: writes its arguments to
 //                    the file PEXLOR_TEST_INSTALL_MARKER names.
 #include <httplib.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -49,6 +54,27 @@ int serve(const std::filesystem::path& folder) {
                                                   }
                                                   return true;
                                               });
+    });
+    server.Get("/redirect", [](const httplib::Request& request, httplib::Response& response) {
+        response.set_redirect(request.get_param_value("to"), 302);
+    });
+    // The whole length announced, then one byte every 50 ms until the client leaves.
+    server.Get(R"(/drip/(.+))", [folder](const httplib::Request& request, httplib::Response& response) {
+        auto body = std::make_shared<std::string>(read_file(folder / request.matches[1].str()));
+        response.set_content_provider(body->size(), "application/octet-stream",
+                                      [body](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                          std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                                          return sink.write(body->data() + offset, 1);
+                                      });
+    });
+    // The whole length announced, a third of it sent, then the connection closed.
+    server.Get(R"(/short/(.+))", [folder](const httplib::Request& request, httplib::Response& response) {
+        auto body = std::make_shared<std::string>(read_file(folder / request.matches[1].str()));
+        response.set_content_provider(body->size(), "application/octet-stream",
+                                      [body](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                          if (offset >= body->size() / 3) return false;
+                                          return sink.write(body->data(), body->size() / 3);
+                                      });
     });
     server.Get(R"(/(.+))", [folder](const httplib::Request& request, httplib::Response& response) {
         const auto path = folder / request.matches[1].str();
