@@ -59,8 +59,9 @@ std::expected<PictureFacts, std::string> check_picture(std::span<const std::uint
         if (!gif) return std::unexpected(std::move(gif.error()));
         return PictureFacts{gif->width, gif->height, gif->frames.size() >= 2};
     }
+    // The decoder's messages already name the failed read.
     auto picture = core::decode_image_512(bytes);
-    if (!picture) return std::unexpected(fmt::format("Could not read the image: {}", picture.error()));
+    if (!picture) return std::unexpected(std::move(picture.error()));
     return PictureFacts{picture->width, picture->height, false};
 }
 

@@ -123,8 +123,9 @@ std::expected<core::Profile, std::string> decode_image_file(std::span<const std:
         profile.animation = core::Animation{std::move(gif->frames)};
         return profile;
     }
+    // The decoder's messages already name the failed read.
     auto picture = core::decode_image_512(bytes);
-    if (!picture) return std::unexpected(fmt::format("Could not read the image: {}", picture.error()));
+    if (!picture) return std::unexpected(std::move(picture.error()));
     profile.width = picture->width;
     profile.height = picture->height;
     profile.pixels = core::base64_encode(picture->pixels);

@@ -208,8 +208,8 @@ std::vector<AddCase> add_cases() {
         {"bind_add_image", "anim.png", two_frames, "anim", "", 5, 6, true, "png"},  // content decides
         {"bind_add_image", "still.gif", one_frame, "still", "", 4, 3, false, "gif"},
         {"bind_add_image", "a.b.JPG", png, "a.b", "", 3, 2, false, "JPG"},
-        {"bind_add_image", "a.png", "just words", "", "Could not read the image: "},
-        {"bind_add_image", "five.gif", "GIF89", "", "Could not read the image: "},
+        {"bind_add_image", "a.png", "just words", "", "Could not read the image: the format is not PNG, JPEG, WebP or BMP."},
+        {"bind_add_image", "five.gif", "GIF89", "", "Could not read the image: GIF files are read as animations, not as pictures."},
         {"bind_add_sound", "beep.ogg", "not even audio", "beep", "", 0, 0, false, "ogg"},
         {"bind_add_sound", ".wav", "RIFF", ".wav", "", 0, 0, false, ""},
         {"bind_add_sound", "tone.w@v", "x", "tone", "", 0, 0, false, ""},
@@ -226,7 +226,7 @@ TEST(BindAddFromFile, EachFileAddsABindWithItsBytesAsAssetOrAnswersItsError) {
         const auto& answer = outcome.answer->value;
         if (!c.error.empty()) {
             ASSERT_EQ(answer.size(), 1u) << label << " " << answer;
-            EXPECT_THAT(answer["error"].get<std::string>(), StartsWith(c.error)) << label;
+            EXPECT_EQ(answer["error"].get<std::string>(), c.error) << label;
             EXPECT_TRUE(s.asset_names().empty()) << label;
             EXPECT_FALSE(s.f.store_written()) << label;
             EXPECT_TRUE(s.f.sent().empty()) << label;

@@ -256,13 +256,15 @@ TEST(CursorImportImage, CancelAndUnreadableFilesChangeNothing) {
         const char* label;
         std::optional<std::string> file_name;  // none: the dialog is cancelled
         std::string bytes;
-        std::optional<std::string> error_start;  // none: the answer is null
+        std::optional<::testing::Matcher<std::string>> error;  // none: the answer is null
     };
     const Case cases[] = {
         {"cancelled", std::nullopt, "", std::nullopt},
-        {"not a picture", "notes.png", "just words", "Could not read the image: "},
-        {"a five-byte GIF", "five.gif", "GIF89", "Could not read the image: "},
-        {"gone", "", "", "Could not read file: "},
+        {"not a picture", "notes.png", "just words",
+         ::testing::Eq("Could not read the image: the format is not PNG, JPEG, WebP or BMP.")},
+        {"a five-byte GIF", "five.gif", "GIF89",
+         ::testing::Eq("Could not read the image: GIF files are read as animations, not as pictures.")},
+        {"gone", "", "", StartsWith("Could not read file: ")},  // then the system's text
     };
     for (const auto& c : cases) {
         ShellFixture f(three_profiles());
@@ -273,9 +275,9 @@ TEST(CursorImportImage, CancelAndUnreadableFilesChangeNothing) {
         const auto outcome = invoke(f, "cursor_import_image");
         ASSERT_TRUE(outcome.resolved()) << c.label;
         const auto& answer = outcome.answer->value;
-        if (c.error_start) {
+        if (c.error) {
             ASSERT_EQ(answer.size(), 1u) << c.label << " " << answer;
-            EXPECT_THAT(answer["error"].get<std::string>(), StartsWith(*c.error_start)) << c.label;
+            EXPECT_THAT(answer["error"].get<std::string>(), *c.error) << c.label;
         } else {
             EXPECT_TRUE(answer.is_null()) << c.label;
         }

@@ -257,7 +257,7 @@ std::vector<RouteCase> route_cases() {
         {"profile_add_image", "wide.png", wide_png, "wide", "", 512, 256},
         {"profile_add_image", "cross.png", gif, "cross", "", 4, 3, true},  // content decides, not the name
         {"profile_add_image", ".png", png, ".png", "", 3, 2},
-        {"profile_add_image", "five.gif", "GIF89", "", "Could not read the image: "},
+        {"profile_add_image", "five.gif", "GIF89", "", "Could not read the image: GIF files are read as animations, not as pictures."},
         {"profile_add_file", "CROSS.JSON", crosshair_file, "Shared", "", 2, 2},
         {"profile_add_file", "cross.pexlor", "\xEF\xBB\xBF" + crosshair_file, "Shared", "", 2, 2},
         {"profile_add_file", "cross.txt", " \t\r\n" + crosshair_file, "Shared", "", 2, 2},
@@ -265,10 +265,10 @@ std::vector<RouteCase> route_cases() {
         {"profile_add_file", "cross.txt", png, "cross", "", 3, 2},
         {"profile_add_file", ".png", crosshair_file, "Shared", "", 2, 2},
         {"profile_add_file", "anim.bin", gif, "anim", "", 4, 3, true},
-        {"profile_add_file", "notes.txt", "just words", "", "Could not read the image: "},
-        {"profile_add_file", "empty.txt", "", "", "Could not read the image: "},
+        {"profile_add_file", "notes.txt", "just words", "", "Could not read the image: the format is not PNG, JPEG, WebP or BMP."},
+        {"profile_add_file", "empty.txt", "", "", "Could not read the image: the format is not PNG, JPEG, WebP or BMP."},
         {"profile_add_file", "bad.json", "{\"a\": \"\xFF\"}", "", "Could not read file: it is not a text file."},
-        {"profile_add_file", "other.json", "{\"hello\": 1}", "", "Could not read file: missing field"},
+        {"profile_add_file", "other.json", "{\"hello\": 1}", "", "Could not read file: missing field `pexlor` at line 1 column 12"},
     };
 }
 
@@ -283,7 +283,7 @@ TEST(AddFromFile, EachRouteAddsAndActivatesOrAnswersItsError) {
         if (!c.error.empty()) {
             ASSERT_TRUE(answer.contains("error")) << label << " " << answer;
             EXPECT_EQ(answer.size(), 1u) << label;
-            EXPECT_THAT(answer["error"].get<std::string>(), StartsWith(c.error)) << label;
+            EXPECT_EQ(answer["error"].get<std::string>(), c.error) << label;
             EXPECT_FALSE(f.store_written()) << label;
             EXPECT_TRUE(f.app->emitted.empty()) << label;
             continue;
