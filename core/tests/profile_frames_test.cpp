@@ -60,6 +60,10 @@ TEST(ProfileFrames, BadPixelsFailWithTheirMessage) {
         {"first bad frame wins", profile_of(1, 1, good, Animation{{{"@@@@", 10}, {pixels_text(1, 7), 10}}}), "Invalid crosshair pixel data."},
         // width * height * 4 in 64 bits: 2^16 * 2^16 * 4 must not wrap to 0 and accept an empty text.
         {"size overflow", profile_of(65536, 65536, ""), "Invalid crosshair pixel data."},
+        // 2^31 * 2^31 * 4 is 2^64: it wraps to 0 in 64 bits, so it must be refused, not computed.
+        {"size wrapping to zero", profile_of(2147483648u, 2147483648u, ""), "Invalid crosshair pixel data."},
+        {"frame size wrapping to zero", profile_of(2147483648u, 2147483648u, "", Animation{{{"", 10}}}),
+         "Invalid animation frame size."},
     };
     for (const auto& c : cases) {
         const auto frames = profile_frames(c.profile);
