@@ -64,6 +64,17 @@ public:
         return Guard(*this);
     }
 
+    // None while another holder has it, or when it is broken; never waits.
+    // A thread must not ask for a lock it holds itself.
+    [[nodiscard]] std::optional<Guard> try_lock() {
+        if (!mutex_.try_lock()) return std::nullopt;
+        if (broken_.load()) {
+            mutex_.unlock();
+            return std::nullopt;
+        }
+        return Guard(*this);
+    }
+
     bool broken() const { return broken_.load(); }
     std::string_view name() const { return name_; }
 

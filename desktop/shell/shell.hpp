@@ -8,9 +8,9 @@
 // pointer_sync_lock before the store lock; the store lock before
 // switch_feedback, magnifier_target, bind_cache and profile_texts;
 // audio_apply_lock before the store and apo_status; the audio engine's worker
-// lock before its status lock. Any other lock is taken alone. Only
-// resync_overlay sends to the overlay while it
-// holds the store lock; events are emitted and sounds started with no lock
+// lock before its status lock; resync_frames_lock before the store lock. Any
+// other lock is taken alone. Nothing sends to the overlay while it holds the
+// store lock; events are emitted and sounds started with no lock
 // held but publish_lock (and pointer_sync_lock for the pointer's notices).
 #include <atomic>
 #include <cstdint>
@@ -147,6 +147,9 @@ public:
     Guarded<std::monostate> publish_lock{"publish"};
     // Taken only under the store lock.
     Guarded<ProfileTextCache> profile_texts{"profile texts"};
+    // Held by resync_overlay from reading the active profile to sending its
+    // frames, which it decodes without the store lock.
+    Guarded<std::monostate> resync_frames_lock{"resync frames"};
     // The user has been told that the last store write failed; written only
     // under the store lock.
     std::atomic<bool> save_failure_told{false};

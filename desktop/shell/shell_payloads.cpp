@@ -161,8 +161,16 @@ void push_tray_state(Shell& shell) {
 
 void resync_overlay(Shell& shell) {
     {
-        auto store = shell.store.lock();
-        if (const core::Profile* active = core::active_profile(store->data)) {
+        // The frames are decoded outside the store lock (a large animation
+        // would hold up every command and the bridge); the re-sync's own lock
+        // keeps two re-syncs' SetFrames in the order of their store reads.
+        auto in_order = shell.resync_frames_lock.lock();
+        std::optional<core::Profile> active;
+        {
+            auto store = shell.store.lock();
+            if (const core::Profile* found = core::active_profile(store->data)) active = *found;
+        }
+        if (active) {
             auto frames = overlay::CrosshairFrames::from_profile(*active);
             if (frames) {
                 shell.overlay.send(command::SetFrames{std::move(*frames)});

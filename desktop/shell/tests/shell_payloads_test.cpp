@@ -2,6 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+#include <variant>
+#include <vector>
+
 #include "desktop/shell/tests/shell_test_support.hpp"
 
 namespace pexlor::desktop {
@@ -300,6 +305,36 @@ TEST(Resync, SendsTheActiveProfilesFrames) {
     ASSERT_EQ(frames.frames.size(), 1u);
     EXPECT_EQ(frames.frames[0].pixels, std::vector<std::uint8_t>(12, 2));
     EXPECT_EQ(std::get<overlay::command::SetStatus>(commands.back()).settings.profileName, "B");
+}
+
+// Each send wakes the overlay; the waker looks, from another thread, whether
+// the store lock was free at that moment.
+std::atomic<Shell*> watched_shell{nullptr};
+std::vector<bool> store_free_at_send;
+
+void note_store_lock(std::uint32_t) {
+    Shell* shell = watched_shell.load();
+    if (shell == nullptr) return;  // the fixture's own shutdown
+    bool free = false;
+    std::thread([&] { free = shell->store.try_lock().has_value(); }).join();
+    store_free_at_send.push_back(free);
+}
+
+TEST(Resync, SendsNothingWhileHoldingTheStoreLock) {
+    // An animated profile: its frames are decoded for SetFrames.
+    core::Profile animated = solid_profile("a", "A", 4, 4, 9);
+    animated.animation = core::Animation{{{animated.pixels, 40}, {animated.pixels, 60}}};
+    ShellFixture fixture({.data = library_with({animated}, "a"), .waker = &note_store_lock});
+    watched_shell = fixture.shell.get();
+    store_free_at_send.clear();
+    resync_overlay(*fixture.shell);
+    watched_shell = nullptr;
+    const auto commands = fixture.journal->take_commands();
+    ASSERT_EQ(store_free_at_send.size(), commands.size());
+    ASSERT_TRUE(std::holds_alternative<overlay::command::SetFrames>(commands[0]));
+    EXPECT_EQ(std::get<overlay::command::SetFrames>(commands[0]).frames.frames.size(), 2u);
+    for (std::size_t i = 0; i < commands.size(); ++i)
+        EXPECT_TRUE(store_free_at_send[i]) << testing::command_name(commands[i]) << " was sent under the store lock";
 }
 
 TEST(TrayPush, ChecksFromTheStoreAndTheMagnifierFlag) {

@@ -144,6 +144,8 @@ struct ShellOptions {
     std::string store_path;  // empty: a file in the fixture's scratch folder
     audio::CaptureParts capture = audio::system_capture_parts();
     audio::ApoPorts apo = audio::system_apo_ports();
+    // Called after every overlay send, as the overlay thread's wake-up is.
+    overlay::OverlayWaker waker = nullptr;
 };
 
 // The Shell under test and its fakes. `app` is not set: tests set it when
@@ -159,7 +161,8 @@ public:
         sounds = std::make_shared<FakeSounds>(journal);
         store_path = options.store_path.empty() ? folder.file("pexlor-store.json") : options.store_path;
         shell = std::make_shared<Shell>(ShellParts{
-            .overlay = overlay::OverlayHandle(std::move(commands), std::move(events), std::nullopt, 0, nullptr),
+            .overlay = overlay::OverlayHandle(std::move(commands), std::move(events), std::nullopt,
+                                              options.waker ? 1 : 0, options.waker),
             .tray = tray,
             .store = core::Store{store_path, std::move(options.data), std::nullopt},
             .apo_status = {},
