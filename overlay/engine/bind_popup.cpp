@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 
+#include "core/common/numeric.hpp"
 #include "core/raster/color.hpp"
 #include "core/raster/raster.hpp"
 #include "overlay/engine/crosshair_composition.hpp"
@@ -135,8 +136,9 @@ void BindPopup::draw(LayeredWindowPort& alert, const OverlayState& state, Screen
 
     const std::uint32_t width = content->width;
     const std::uint32_t height = content->height;
-    const auto x = static_cast<std::int32_t>(std::lround(screen.width * state.bind_layout.posX - width / 2.0));
-    const auto y = static_cast<std::int32_t>(std::lround(screen.height * state.bind_layout.posY - height / 2.0));
+    // The position is a hand-editable setting: saturated, NaN as 0.
+    const auto x = core::round_to<std::int32_t>(screen.width * state.bind_layout.posX - width / 2.0);
+    const auto y = core::round_to<std::int32_t>(screen.height * state.bind_layout.posY - height / 2.0);
     // Converting at the fade's opacity gives each pixel alpha round(a x factor),
     // the same bytes as writing those alphas first and converting at 1.0.
     core::to_premultiplied_bgra_into(content->pixels, *factor, bgra_);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "core/common/numeric.hpp"
 #include "core/raster/raster.hpp"
 
 namespace pexlor::overlay {
@@ -97,8 +98,9 @@ std::variant<LensDrawing, LensTooLarge> draw_lens(const MagnifierSettings& setti
         else
             draw_round_ring(picture, c, r, settings.ringColour);
     }
-    return LensDrawing{static_cast<std::int32_t>(std::lround(centre.x - c)),
-                       static_cast<std::int32_t>(std::lround(centre.y - c)), std::move(picture)};
+    // A fixed lens's centre comes from hand-editable settings: saturated, NaN as 0.
+    return LensDrawing{core::round_to<std::int32_t>(centre.x - c), core::round_to<std::int32_t>(centre.y - c),
+                       std::move(picture)};
 }
 
 }  // namespace pexlor::overlay

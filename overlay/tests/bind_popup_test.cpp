@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "overlay/engine/render_layers.hpp"
 #include "overlay/tests/fake_overlay_platform.hpp"
 #include "overlay/tests/font_fixtures.hpp"
@@ -122,6 +124,34 @@ TEST_F(Popup, AnImageIsScaledFramedAndCentredOnItsPosition) {
     show(three_by_three(0));
     pass(0ms);
     EXPECT_EQ(alert.presents.back().width, 14u);
+}
+
+TEST_F(Popup, APositionFarOffTheScreenSaturatesAndNotANumberIsZero) {
+    constexpr auto most = std::numeric_limits<std::int32_t>::max();
+    constexpr auto least = std::numeric_limits<std::int32_t>::min();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        double posX, posY;
+        std::int32_t x, y;
+    };
+    // 1280 x 800 screen, a 10 x 10 window.
+    const Case cases[] = {
+        {4e6, -4e6, most, least},  // past the 32-bit range, but not past a 64-bit long
+        {1e300, -1e300, most, least},
+        {inf, -inf, most, least},
+        {nan, nan, 0, 0},
+        {0.5, 0.5, 635, 395},
+    };
+    for (const auto& c : cases) {
+        state.bind_layout.posX = c.posX;
+        state.bind_layout.posY = c.posY;
+        show(three_by_three(0.5));
+        pass(0ms);
+        ASSERT_FALSE(alert.presents.empty());
+        EXPECT_EQ(alert.presents.back().x, c.x) << c.posX;
+        EXPECT_EQ(alert.presents.back().y, c.y) << c.posY;
+    }
 }
 
 TEST_F(Popup, FadesAfterItsDurationAndGoes) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "overlay/engine/render_layers.hpp"
 #include "overlay/tests/fake_overlay_platform.hpp"
 #include "overlay/tests/log_capture.hpp"
@@ -58,6 +60,27 @@ TEST(LensGeometry, SizeFloorInsideTestAndPlacement) {
     EXPECT_EQ(placed.picture.width, 288u);
     EXPECT_EQ(placed.x, 816);
     EXPECT_EQ(placed.y, 396);
+}
+
+TEST(LensGeometry, AFarOrUndefinedCentreSaturatesAndNotANumberIsZero) {
+    constexpr auto most = std::numeric_limits<std::int32_t>::max();
+    constexpr auto least = std::numeric_limits<std::int32_t>::min();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        LensCentre centre;
+        std::int32_t x, y;
+    };
+    const Case cases[] = {
+        {{1e10, -1e10}, most, least},  // past the 32-bit range, but not past a 64-bit long
+        {{inf, -inf}, most, least},
+        {{nan, nan}, 0, 0},
+    };
+    for (const auto& c : cases) {
+        const auto lens = drawn(draw_lens(lens_settings(10), c.centre, grey_window()));
+        EXPECT_EQ(lens.x, c.x) << c.centre.x;
+        EXPECT_EQ(lens.y, c.y) << c.centre.y;
+    }
 }
 
 TEST(LensSampling, ZoomBelowOneIsUnmagnified) {
