@@ -10,7 +10,7 @@ bool on_run_event(Shell* shell, ShellServices& services, RunEvent event) {
             if (shell != nullptr) services.shutdown(*shell);
             return true;
         case RunEvent::exit_requested:
-            return shell == nullptr || shell->quitting.load();
+            return shell == nullptr || (shell->quitting.load() && !shell->installer_starting.load());
     }
     return true;
 }

@@ -13,7 +13,11 @@ Shell* ProgramUpdateExit::shell() const {
 void ProgramUpdateExit::prepare() {
     Shell* shell = this->shell();
     if (shell == nullptr) return;
+    // A window closed while the installer starts must not end the program
+    // before it is known whether the installer runs.
+    shell->installer_starting.store(true);
     shell->quitting.store(true);
+    audio_view_was_active_.store(shell->audio_view_active.load());
     persist_store(*shell);
     services_->shutdown(*shell);
 }
@@ -22,6 +26,9 @@ void ProgramUpdateExit::resume() {
     Shell* shell = this->shell();
     if (shell == nullptr) return;
     shell->quitting.store(false);
+    shell->installer_starting.store(false);
+    // The shutdown marked the radar page hidden; the page is still open.
+    shell->audio_view_active.store(audio_view_was_active_.load());
     startup_.sync_cursor(*shell);
     startup_.apply_audio_config(*shell);
     startup_.sync_audio_capture(*shell);
@@ -30,6 +37,7 @@ void ProgramUpdateExit::resume() {
 void ProgramUpdateExit::exit(int code) {
     Shell* shell = this->shell();
     if (shell == nullptr) return;
+    shell->installer_starting.store(false);
     if (const auto* app = shell->app.get()) (*app)->request_exit(code);
 }
 

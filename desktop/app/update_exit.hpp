@@ -2,6 +2,7 @@
 // The program's orderly leave around an update's installer: what Quit does,
 // in the order an install needs, and the way back when the installer cannot
 // start, as start-up brings the pointer, the audio include and capture up.
+#include <atomic>
 #include <memory>
 
 #include "desktop/app/startup_services.hpp"
@@ -19,9 +20,11 @@ public:
     // Once start-up has built the Shell; before that nothing can be installed.
     void attach(std::shared_ptr<Shell> shell) { (void)shell_.set(std::move(shell)); }
 
-    // quitting, then the store written, then the shutdown clean-up.
+    // quitting, then the store written, then the shutdown clean-up; exits
+    // are held back until exit() or resume().
     void prepare() override;
-    // quitting cleared, then the pointer, the audio configuration and capture as start-up sets them.
+    // quitting cleared and the radar page's capture wish put back, then the
+    // pointer, the audio configuration and capture as start-up sets them.
     void resume() override;
     // Through the application, which lets it through since quitting is set.
     void exit(int code) override;
@@ -32,6 +35,8 @@ private:
     StartupServices& startup_;
     std::shared_ptr<ShellServices> services_;
     SetOnce<std::shared_ptr<Shell>> shell_;
+    // audio_view_active as prepare found it.
+    std::atomic<bool> audio_view_was_active_{false};
 };
 
 }  // namespace pexlor::desktop

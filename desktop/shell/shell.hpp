@@ -132,6 +132,9 @@ public:
     std::atomic<bool> audio_view_active{false};
     std::atomic<bool> quitting{false};
     std::atomic<bool> save_pending{false};
+    // From an update's leave until its installer has started or failed:
+    // quitting is set, yet no exit is let through.
+    std::atomic<bool> installer_starting{false};
 
     const std::shared_ptr<PointerPort> pointer;
     const std::shared_ptr<SwitchSoundPort> sounds;

@@ -89,7 +89,9 @@ public:
     }
     void apply_audio_config(Shell&) override { journal->record("apply audio config"); }
     void sync_cursor(Shell&) override { journal->record("sync cursor"); }
-    void sync_audio_capture(Shell&) override { journal->record("sync audio capture"); }
+    void sync_audio_capture(Shell& shell) override {
+        journal->record(shell.audio_view_active.load() ? "sync audio capture, radar page open" : "sync audio capture");
+    }
     void install_frame_callback(Shell&, std::shared_ptr<AppHandle>) override { journal->record("frame callback"); }
     std::shared_ptr<overlay::WindowFacts> window_facts() override { return windows; }
     void check_and_install_update(std::shared_ptr<AppHandle>, bool interactive) override {

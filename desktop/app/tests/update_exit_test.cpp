@@ -42,6 +42,7 @@ public:
     ShutdownWitness(std::shared_ptr<Journal> journal, std::string store_path)
         : journal_(std::move(journal)), store_path_(std::move(store_path)) {}
     void shutdown(Shell& shell) override {
+        shell.audio_view_active.store(false);  // as the real shutdown does first
         const auto text = std::filesystem::exists(store_path_) ? core::testing::read_text(store_path_) : "";
         journal_->record(std::string("shutdown, quitting ") + (shell.quitting.load() ? "set" : "clear") +
                          ", store " + (text.find("\"thickness\": 7") != std::string::npos ? "saved" : "not saved"));
@@ -70,18 +71,32 @@ protected:
 TEST_F(UpdateExitTest, LeavesInOrder) {
     exit.prepare();
     EXPECT_FALSE(f.shell->save_pending.load()) << "the pending save was written";
-    EXPECT_TRUE(on_run_event(f.shell.get(), *services, RunEvent::exit_requested)) << "the exit will be let through";
+    EXPECT_FALSE(on_run_event(f.shell.get(), *services, RunEvent::exit_requested))
+        << "a window closed before the installer has started does not end the program";
     exit.exit(0);
+    EXPECT_TRUE(on_run_event(f.shell.get(), *services, RunEvent::exit_requested)) << "the exit is let through";
     EXPECT_THAT(f.journal->take(), ElementsAre("shutdown, quitting set, store saved", "exit 0"));
 }
 
 TEST_F(UpdateExitTest, ComesBackWhenTheInstallerCannotStart) {
-    exit.prepare();
-    exit.resume();
-    EXPECT_FALSE(f.shell->quitting.load());
-    EXPECT_FALSE(on_run_event(f.shell.get(), *services, RunEvent::exit_requested)) << "a window's close is refused again";
-    EXPECT_THAT(f.journal->take(), ElementsAre("shutdown, quitting set, store saved", "sync cursor",
-                                               "apply audio config", "sync audio capture"));
+    struct Case {
+        bool radar_page_open;
+        const char* capture;
+    };
+    const Case cases[] = {{false, "sync audio capture"}, {true, "sync audio capture, radar page open"}};
+    for (const auto& c : cases) {
+        f.shell->audio_view_active.store(c.radar_page_open);
+        exit.prepare();
+        EXPECT_FALSE(on_run_event(f.shell.get(), *services, RunEvent::exit_requested))
+            << "a window closed while the installer starts";
+        exit.resume();
+        EXPECT_FALSE(f.shell->quitting.load());
+        EXPECT_EQ(f.shell->audio_view_active.load(), c.radar_page_open) << "the radar page still wants its capture";
+        EXPECT_FALSE(on_run_event(f.shell.get(), *services, RunEvent::exit_requested))
+            << "a window's close is refused again";
+        EXPECT_THAT(f.journal->take(), ElementsAre(::testing::StartsWith("shutdown, quitting set"), "sync cursor",
+                                                   "apply audio config", c.capture));
+    }
 }
 
 TEST_F(UpdateExitTest, ThroughAFailedInstall) {
