@@ -35,7 +35,8 @@ const cards = (page) => page.$$eval('#binds-grid .bind-card', (n) => n.map((c) =
 const previewStyle = (page) => page.$eval('#binds-preview-item', (n) => {
   const child = n.firstElementChild;
   return child ? { text: child.textContent, color: child.style.color, fontSize: child.style.fontSize,
-    maxHeight: child.style.maxHeight, maxWidth: child.style.maxWidth, src: child.src || null } : null;
+    maxHeight: child.style.maxHeight, maxWidth: child.style.maxWidth, src: child.src || null,
+    icon: child.querySelector('svg')?.dataset.icon ?? null } : null;
 });
 
 async function answerDialog(page, value) {
@@ -75,7 +76,7 @@ test('no binds: the hint and the empty text; "+ text" sends the whole new bind a
       textSize: 0, asset: null, width: 0, height: 0, animated: false, scale: 0, volume: 0, durationMs: 0 });
     assert.deepEqual(await cards(page), [['Text', 'EZ', 'Text · no hotkey', true]]);
     assert.deepEqual(await previewStyle(page), { text: 'EZ', color: 'rgb(255, 255, 255)', fontSize: '24px',
-      maxHeight: '', maxWidth: '', src: null });
+      maxHeight: '', maxWidth: '', src: null, icon: null });
     assert.equal(await page.$eval('#binds-hint', (n) => n.hidden), true);
     assert.equal(await page.$eval('#binds-empty', (n) => n.hidden), true);
   });
@@ -88,7 +89,7 @@ test('the preview size of text and image binds', async () => {
     [bind('tiny', { textSize: 0.5 }), {}, { fontSize: '1px' }],
     [bind('tall', { kind: 'image', asset: 'a.png', scale: 3 }), {}, { maxHeight: '320px', maxWidth: '360px', src: PIXEL }],
     [bind('half', { kind: 'image', asset: 'a.png', scale: 0 }), { bindImageScale: 0.5 }, { maxHeight: '70px' }],
-    [bind('noise', { kind: 'sound', asset: 'a.wav' }), {}, { text: '🔊' }],
+    [bind('noise', { kind: 'sound', asset: 'a.wav' }), {}, { text: '', icon: 'sound' }],
   ];
   for (const [b, settings, expected] of rows) {
     await openBinds(async ({ page }) => {
