@@ -103,6 +103,37 @@ test('the preview size of text and image binds', async () => {
   }
 });
 
+// A picture taller than its card's thumbnail: red above, blue below.
+const TALL = `data:image/svg+xml,${encodeURIComponent('<svg xmlns="http://www.w3.org/2000/svg" width="40" height="400">'
+  + '<rect width="40" height="200" fill="#ff0000"/><rect y="200" width="40" height="200" fill="#0000ff"/></svg>')}`;
+
+test('a picture bind\'s card thumbnail shows the whole picture', async () => {
+  await openBinds(async ({ page }) => {
+    const thumb = await page.waitForSelector('.bind-card[data-bind-id="tall"] .bind-thumb img[src^="data:image/svg"]');
+    await page.waitForFunction((img) => img.complete && img.naturalHeight > 0, thumb);
+    const box = await (await page.$('.bind-card[data-bind-id="tall"] .bind-thumb')).boundingBox();
+    const png = (await page.screenshot({ clip: box })).toString('base64');
+    // Red and blue rows as the screen shows them, read back through a canvas.
+    const rows = await page.evaluate(async (data) => {
+      const image = new Image();
+      image.src = `data:image/png;base64,${data}`;
+      await image.decode();
+      const canvas = new OffscreenCanvas(image.width, image.height);
+      const context = canvas.getContext('2d');
+      context.drawImage(image, 0, 0);
+      const { data: pixels, width, height } = context.getImageData(0, 0, image.width, image.height);
+      const count = { red: 0, blue: 0 };
+      for (let y = 0; y < height; y++) {
+        const i = (y * width + (width >> 1)) * 4;
+        if (pixels[i] > 200 && pixels[i + 2] < 60) count.red++;
+        if (pixels[i + 2] > 200 && pixels[i] < 60) count.blue++;
+      }
+      return count;
+    }, png);
+    assert.ok(rows.red > 0 && rows.blue > 0 && Math.abs(rows.red - rows.blue) <= 2, JSON.stringify(rows));
+  }, { binds: [bind('tall', { kind: 'image', asset: 'tall.svg' })], answers: { bind_preview: { dataUrl: TALL } } });
+});
+
 test('a bind named as markup shows as text; kind labels and hotkeys on the cards', async () => {
   const binds = [
     bind('<b id=x>y</b>', { text: '<i>t</i>', hotkey: 'Alt+H', color: '#ff0000' }),
