@@ -90,6 +90,22 @@
     return button;
   }
 
+  function iconButton(className, icon, title) {
+    const button = actionButton(className, '', title);
+    button.setAttribute('aria-label', title);
+    button.appendChild(root.UI.icon(icon));
+    return button;
+  }
+
+  function soundSign(className) {
+    const sign = document.createElement('span');
+    sign.className = className;
+    sign.setAttribute('role', 'img');
+    sign.setAttribute('aria-label', 'Sound');
+    sign.appendChild(root.UI.icon('sound'));
+    return sign;
+  }
+
   function thumbnail(bind) {
     const box = document.createElement('div');
     box.className = 'card-thumb bind-thumb';
@@ -104,8 +120,10 @@
       image.alt = text(bind.name);
       fillPreview(image, bind);
       box.appendChild(image);
+    } else if (bind.kind === 'sound') {
+      box.appendChild(soundSign('bind-thumb-sound'));
     } else {
-      box.textContent = bind.kind === 'sound' ? '🔊' : '?';
+      box.textContent = '?';
     }
     return box;
   }
@@ -129,9 +147,9 @@
     const actions = document.createElement('div');
     actions.className = 'card-actions bind-actions';
     const record = actionButton('bind-hotkey', hotkey === '' ? 'Set hotkey' : hotkey, 'Record a hotkey');
-    const testButton = actionButton('bind-test', '▶', 'Test');
-    const rename = actionButton('bind-rename', '✎', 'Rename');
-    const remove = actionButton('bind-delete', '🗑', 'Delete');
+    const testButton = iconButton('bind-test', 'play', 'Test');
+    const rename = iconButton('bind-rename', 'edit', 'Rename');
+    const remove = iconButton('bind-delete', 'delete', 'Delete');
     actions.append(record, testButton, rename, remove);
     actions.addEventListener('click', (e) => e.stopPropagation());
 
@@ -198,10 +216,7 @@
       fillPreview(image, bind);
       item.replaceChildren(image);
     } else {
-      const sign = document.createElement('span');
-      sign.className = 'bind-preview-sound';
-      sign.textContent = '🔊';
-      item.replaceChildren(sign);
+      item.replaceChildren(soundSign('bind-preview-sound'));
     }
   }
 

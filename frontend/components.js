@@ -57,17 +57,35 @@
     return host.textContent.trim() !== '';
   }
 
-  function chevronIcon() {
+  // Icons are drawn here rather than taken from a font: the machine's fonts
+  // may have no emoji or symbol faces, and a missing glyph shows as a box.
+  // Strokes follow the text colour; `filled` shapes are painted with it too.
+  const ICONS = {
+    chevron: { d: 'M4 6l4 4 4-4' },
+    copy: { d: 'M5.5 5.5h8v8h-8zM10.5 5.5v-3h-8v8h3' },
+    delete: { d: 'M2.5 4.5h11M6 4.5v-2h4v2M4 4.5l.7 9h6.6l.7-9M6.5 7v4.5M9.5 7v4.5' },
+    edit: { d: 'M3 13l.7-3 6.8-6.8 2.3 2.3L6 12.3zM9.2 4.5l2.3 2.3' },
+    paste: { d: 'M5.5 1.5h5v2.5h-5zM5.5 2.75h-2v11.75h9V2.75h-2M6 8h4M6 11h4' },
+    play: { d: 'M5 3.5v9l7-4.5z', filled: true },
+    refresh: { d: 'M13 8a5 5 0 1 1-1.5-3.6M13 2.5V5h-2.5' },
+    share: { d: 'M8 10V2.5M5 5.5l3-3 3 3M3.5 8.5v5h9v-5' },
+    sound: { d: 'M2.5 6h2.5l3.5-3v10l-3.5-3h-2.5zM11 5.5a3.5 3.5 0 0 1 0 5M12.8 3.5a6.4 6.4 0 0 1 0 9' },
+    star: { d: 'M8 1.8l1.9 3.9 4.3.6-3.1 3 .7 4.3L8 11.6l-3.8 2 .7-4.3-3.1-3 4.3-.6z' },
+  };
+
+  function icon(name, className = 'icon') {
+    const shape = ICONS[name];
     const ns = 'http://www.w3.org/2000/svg';
     const svg = document.createElementNS(ns, 'svg');
-    svg.setAttribute('class', 'panel-chevron');
+    svg.setAttribute('class', className);
     svg.setAttribute('viewBox', '0 0 16 16');
     svg.setAttribute('width', '16');
     svg.setAttribute('height', '16');
     svg.setAttribute('aria-hidden', 'true');
+    svg.dataset.icon = name;
     const path = document.createElementNS(ns, 'path');
-    path.setAttribute('d', 'M4 6l4 4 4-4');
-    path.setAttribute('fill', 'none');
+    path.setAttribute('d', shape.d);
+    path.setAttribute('fill', shape.filled ? 'currentColor' : 'none');
     path.setAttribute('stroke', 'currentColor');
     path.setAttribute('stroke-width', '1.6');
     path.setAttribute('stroke-linecap', 'round');
@@ -153,7 +171,7 @@
           const toggle = make('button', 'panel-toggle');
           toggle.type = 'button';
           toggle.setAttribute('aria-expanded', String(!collapsed));
-          toggle.appendChild(chevronIcon());
+          toggle.appendChild(icon('chevron', 'panel-chevron'));
           toggle.appendChild(make('h2', null, title));
           toggle.addEventListener('click', () => {
             const nowCollapsed = host.classList.toggle('collapsed');
@@ -297,5 +315,5 @@
     upgradeAll();
   }
 
-  window.UI = Object.freeze({ upgradeAll });
+  window.UI = Object.freeze({ upgradeAll, icon });
 })();

@@ -510,10 +510,17 @@
       $(id).addEventListener('change', () => apply(hotspot()));
     }
 
+    // Measured on the drawing area inside the border, by whole pixels: the
+    // first pixel is the edge 0 and the last the edge 1, as for the pointer.
     $('cursor-preview-box').addEventListener('click', (e) => {
-      const rect = e.currentTarget.getBoundingClientRect();
-      if (!(rect.width > 0) || !(rect.height > 0)) return;
-      apply({ hotspotX: (e.clientX - rect.left) / rect.width, hotspotY: (e.clientY - rect.top) / rect.height });
+      const box = e.currentTarget;
+      const rect = box.getBoundingClientRect();
+      const width = box.clientWidth;
+      const height = box.clientHeight;
+      if (!(width > 0) || !(height > 0)) return;
+      const x = Math.floor(e.clientX - rect.left - box.clientLeft);
+      const y = Math.floor(e.clientY - rect.top - box.clientTop);
+      apply({ hotspotX: x / Math.max(1, width - 1), hotspotY: y / Math.max(1, height - 1) });
     });
 
     $('cursor-library').addEventListener('change', (e) => {

@@ -93,7 +93,7 @@
       image.hidden = true;
       image.removeAttribute('src');
       image.style.filter = '';
-      arrow.hidden = false;
+      arrow.toggleAttribute('hidden', false);
     } else {
       if (image.getAttribute('src') !== url) image.src = url;
       image.hidden = false;
@@ -102,7 +102,8 @@
       image.style.filter = thumb.outline
         ? [[1, 0], [-1, 0], [0, 1], [0, -1]].map(([x, y]) => `drop-shadow(${x}px ${y}px 0 ${colour})`).join(' ')
         : '';
-      arrow.hidden = true;
+      // An SVG element has no `hidden` property; the attribute hides it.
+      arrow.toggleAttribute('hidden', true);
     }
     $('home-cursor-animated').hidden = !(thumb && thumb.animated);
   }

@@ -80,13 +80,13 @@
 
   // ---- cards ----
 
-  function iconButton(className, title, text, onClick) {
+  function iconButton(className, title, icon, onClick) {
     const button = document.createElement('button');
     button.type = 'button';
     button.className = className;
     button.title = title;
     button.setAttribute('aria-label', title);
-    button.textContent = text;
+    button.appendChild(root.UI.icon(icon));
     button.addEventListener('click', (e) => {
       e.stopPropagation();
       onClick();
@@ -110,10 +110,11 @@
       badge.textContent = 'GIF';
       node.appendChild(badge);
     }
-    const star = iconButton('card-star', 'Favorite', profile.favorite === true ? '★' : '☆', () => {
+    const star = iconButton('card-star', 'Favorite', 'star', () => {
       root.pexlor.saveProfile({ ...profile, favorite: profile.favorite !== true }).catch(() => {});
     });
     star.classList.toggle('on', profile.favorite === true);
+    star.setAttribute('aria-pressed', String(profile.favorite === true));
 
     const thumb = document.createElement('div');
     thumb.className = 'card-thumb';
@@ -129,15 +130,15 @@
 
     const actions = document.createElement('div');
     actions.className = 'card-actions';
-    const share = iconButton('card-action', 'Share / Copy code', '⤴', () => shareProfile(profile));
+    const share = iconButton('card-action', 'Share / Copy code', 'share', () => shareProfile(profile));
     share.dataset.action = 'share';
-    const edit = iconButton('card-action', 'Edit', '✎', () => editProfile(profile));
+    const edit = iconButton('card-action', 'Edit', 'edit', () => editProfile(profile));
     edit.dataset.action = 'edit';
     if (animated) {
       edit.disabled = true;
       edit.title = 'Animated crosshairs cannot be edited';
     }
-    const remove = iconButton('card-action', 'Delete', '🗑', () => deleteProfile(profile));
+    const remove = iconButton('card-action', 'Delete', 'delete', () => deleteProfile(profile));
     remove.dataset.action = 'delete';
     actions.append(share, edit, remove);
 
@@ -338,7 +339,7 @@
     copy.className = 'icon-button copy-button';
     copy.title = 'Copy code';
     copy.setAttribute('aria-label', 'Copy code');
-    copy.textContent = '⧉';
+    copy.appendChild(root.UI.icon('copy'));
     row.append(field, copy);
 
     const hint = paragraph(`This code is large — ${quoted('Save .pexlor file…')} is easier to share.`);
@@ -409,7 +410,7 @@
     paste.className = 'icon-button paste-button';
     paste.title = 'Paste from clipboard';
     paste.setAttribute('aria-label', 'Paste from clipboard');
-    paste.textContent = '⎘';
+    paste.appendChild(root.UI.icon('paste'));
     row.append(field, paste);
     const cancel = button('Cancel', 'ghost');
     const importButton = button('Import', 'primary');

@@ -35,7 +35,8 @@ const cards = (page) => page.$$eval('#binds-grid .bind-card', (n) => n.map((c) =
 const previewStyle = (page) => page.$eval('#binds-preview-item', (n) => {
   const child = n.firstElementChild;
   return child ? { text: child.textContent, color: child.style.color, fontSize: child.style.fontSize,
-    maxHeight: child.style.maxHeight, maxWidth: child.style.maxWidth, src: child.src || null } : null;
+    maxHeight: child.style.maxHeight, maxWidth: child.style.maxWidth, src: child.src || null,
+    icon: child.querySelector('svg')?.dataset.icon ?? null } : null;
 });
 
 async function answerDialog(page, value) {
@@ -75,7 +76,7 @@ test('no binds: the hint and the empty text; "+ text" sends the whole new bind a
       textSize: 0, asset: null, width: 0, height: 0, animated: false, scale: 0, volume: 0, durationMs: 0 });
     assert.deepEqual(await cards(page), [['Text', 'EZ', 'Text · no hotkey', true]]);
     assert.deepEqual(await previewStyle(page), { text: 'EZ', color: 'rgb(255, 255, 255)', fontSize: '24px',
-      maxHeight: '', maxWidth: '', src: null });
+      maxHeight: '', maxWidth: '', src: null, icon: null });
     assert.equal(await page.$eval('#binds-hint', (n) => n.hidden), true);
     assert.equal(await page.$eval('#binds-empty', (n) => n.hidden), true);
   });
@@ -88,7 +89,7 @@ test('the preview size of text and image binds', async () => {
     [bind('tiny', { textSize: 0.5 }), {}, { fontSize: '1px' }],
     [bind('tall', { kind: 'image', asset: 'a.png', scale: 3 }), {}, { maxHeight: '320px', maxWidth: '360px', src: PIXEL }],
     [bind('half', { kind: 'image', asset: 'a.png', scale: 0 }), { bindImageScale: 0.5 }, { maxHeight: '70px' }],
-    [bind('noise', { kind: 'sound', asset: 'a.wav' }), {}, { text: '🔊' }],
+    [bind('noise', { kind: 'sound', asset: 'a.wav' }), {}, { text: '', icon: 'sound' }],
   ];
   for (const [b, settings, expected] of rows) {
     await openBinds(async ({ page }) => {
@@ -100,6 +101,37 @@ test('the preview size of text and image binds', async () => {
       for (const [key, value] of Object.entries(expected)) assert.equal(shown[key], value, `${b.id} ${key}`);
     }, { binds: [b], settings });
   }
+});
+
+// A picture taller than its card's thumbnail: red above, blue below.
+const TALL = `data:image/svg+xml,${encodeURIComponent('<svg xmlns="http://www.w3.org/2000/svg" width="40" height="400">'
+  + '<rect width="40" height="200" fill="#ff0000"/><rect y="200" width="40" height="200" fill="#0000ff"/></svg>')}`;
+
+test('a picture bind\'s card thumbnail shows the whole picture', async () => {
+  await openBinds(async ({ page }) => {
+    const thumb = await page.waitForSelector('.bind-card[data-bind-id="tall"] .bind-thumb img[src^="data:image/svg"]');
+    await page.waitForFunction((img) => img.complete && img.naturalHeight > 0, thumb);
+    const box = await (await page.$('.bind-card[data-bind-id="tall"] .bind-thumb')).boundingBox();
+    const png = (await page.screenshot({ clip: box })).toString('base64');
+    // Red and blue rows as the screen shows them, read back through a canvas.
+    const rows = await page.evaluate(async (data) => {
+      const image = new Image();
+      image.src = `data:image/png;base64,${data}`;
+      await image.decode();
+      const canvas = new OffscreenCanvas(image.width, image.height);
+      const context = canvas.getContext('2d');
+      context.drawImage(image, 0, 0);
+      const { data: pixels, width, height } = context.getImageData(0, 0, image.width, image.height);
+      const count = { red: 0, blue: 0 };
+      for (let y = 0; y < height; y++) {
+        const i = (y * width + (width >> 1)) * 4;
+        if (pixels[i] > 200 && pixels[i + 2] < 60) count.red++;
+        if (pixels[i + 2] > 200 && pixels[i] < 60) count.blue++;
+      }
+      return count;
+    }, png);
+    assert.ok(rows.red > 0 && rows.blue > 0 && Math.abs(rows.red - rows.blue) <= 2, JSON.stringify(rows));
+  }, { binds: [bind('tall', { kind: 'image', asset: 'tall.svg' })], answers: { bind_preview: { dataUrl: TALL } } });
 });
 
 test('a bind named as markup shows as text; kind labels and hotkeys on the cards', async () => {

@@ -227,7 +227,7 @@ test('mounting again changes nothing', async () => {
       return [html, document.body.innerHTML];
     });
     assert.equal(second, first);
-    assert.deepEqual(await page.evaluate(() => Object.keys(window.UI)), ['upgradeAll']);
+    assert.deepEqual(await page.evaluate(() => Object.keys(window.UI)), ['upgradeAll', 'icon']);
   });
 });
 

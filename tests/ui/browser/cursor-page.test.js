@@ -38,7 +38,8 @@ function setState(page, change) {
   }, change);
 }
 
-const boxSide = (page) => page.$eval('#cursor-preview-box', (n) => [n.style.width, n.style.height]);
+// The drawing area, inside the box's border.
+const boxSide = (page) => page.$eval('#cursor-preview-box', (n) => [n.clientWidth, n.clientHeight]);
 
 test('the first change sends the whole clamped cursor section; unknown keys ride along', async () => {
   await openCursor(async ({ page, mock }) => {
@@ -72,20 +73,23 @@ test('the preview box follows the pointer size; a corner click puts the hotspot 
       await page.click('.rail-button[data-view="cursor"]');
       await page.waitForFunction(([s, w]) => document.getElementById('cursor-preview-box').style.width === `${s}px`
         && document.getElementById('cursor-size-badge').textContent === `${w || 32} px`, [side, windowsSize]);
-      assert.deepEqual(await boxSide(page), [`${side}px`, `${side}px`], `windowsSize ${windowsSize}`);
+      assert.deepEqual(await boxSide(page), [side, side], `windowsSize ${windowsSize}`);
     }
-    await page.evaluate(() => {
-      const box = document.getElementById('cursor-preview-box');
-      const r = box.getBoundingClientRect();
-      box.dispatchEvent(new MouseEvent('click', { bubbles: true, clientX: r.right, clientY: r.bottom }));
+    // A click in each corner pixel of the drawing area puts the hotspot on that corner.
+    const area = await page.$eval('#cursor-preview-box', (n) => {
+      const r = n.getBoundingClientRect();
+      return { left: r.left + n.clientLeft, top: r.top + n.clientTop, side: n.clientWidth };
     });
-    const sent = await sentCursors(mock);
-    assert.deepEqual([sent.at(-1).hotspotX, sent.at(-1).hotspotY], [1, 1]);
-    assert.equal(await page.$eval('#cursor-hotspot', (n) => [n.style.left, n.style.top].join()), '100%,100%');
-    const r = await page.$eval('#cursor-preview-box', (n) => n.getBoundingClientRect().toJSON());
-    await page.mouse.click(r.left + r.width / 4, r.top + r.height * 3 / 4);
-    const last = (await sentCursors(mock)).at(-1);
-    assert.ok(Math.abs(last.hotspotX - 0.25) < 0.01 && Math.abs(last.hotspotY - 0.75) < 0.01, JSON.stringify(last));
+    const last = area.side - 0.5;
+    for (const [x, y, expected] of [[last, last, [1, 1]], [0.5, 0.5, [0, 0]], [last, 0.5, [1, 0]]]) {
+      await page.mouse.click(area.left + x, area.top + y);
+      const sent = (await sentCursors(mock)).at(-1);
+      assert.deepEqual([sent.hotspotX, sent.hotspotY], expected, `click at ${x}, ${y}`);
+    }
+    assert.equal(await page.$eval('#cursor-hotspot', (n) => [n.style.left, n.style.top].join()), '100%,0%');
+    await page.mouse.click(area.left + area.side / 4, area.top + area.side * 3 / 4);
+    const quarter = (await sentCursors(mock)).at(-1);
+    assert.ok(Math.abs(quarter.hotspotX - 0.25) < 0.01 && Math.abs(quarter.hotspotY - 0.75) < 0.01, JSON.stringify(quarter));
   });
 });
 

@@ -188,7 +188,7 @@ test('the magnifier, cursor and status tiles follow the state', async () => {
     // The cursor tile shows the Cursor page's picture, or the arrow without one.
     const cursorTile = () => page.evaluate(() => {
       const img = document.getElementById('home-cursor-image');
-      return [img.hidden, document.getElementById('home-cursor-arrow').hidden, img.style.filter !== '',
+      return [!img.checkVisibility(), !document.getElementById('home-cursor-arrow').checkVisibility(), img.style.filter !== '',
         document.getElementById('home-cursor-animated').hidden];
     });
     const thumbnail = (thumb) => page.evaluate((t) => {

@@ -59,7 +59,7 @@ test('cards follow the stored order; "Favorites only" filters and shows the empt
     await showProfiles(page, [a, b, c], 'Mike');
     assert.deepEqual(await cardNames(page), ['Zulu', 'Alpha', 'Mike'], 'no sorting');
     assert.equal(await page.$eval(card('Mike'), (n) => n.classList.contains('active')), true);
-    assert.deepEqual(await page.$$eval('.card-star', (n) => n.map((e) => e.textContent)), ['☆', '★', '☆']);
+    assert.deepEqual(await page.$$eval('.card-star', (n) => n.map((e) => e.getAttribute('aria-pressed'))), ['false', 'true', 'false']);
     assert.equal(await page.$eval(`${card('Zulu')} .card-size`, (n) => n.textContent), '16×16');
     const empty = () => page.$eval('#library-empty', (n) => (n.hidden ? null : n.textContent));
     assert.equal(await empty(), null);
@@ -147,7 +147,7 @@ test('a click activates, the star saves the favourite only, Edit and New open th
     const b = await dotProfile(page, 'b', 32, { favorite: false, createdAt: 5, updatedAt: 6 });
     await showProfiles(page, [a, b], 'a');
     await page.click(`${card('a')} .card-star`);
-    await page.waitForFunction(() => document.querySelector('.library-card[data-profile-id="a"] .card-star').textContent === '★');
+    await page.waitForFunction(() => document.querySelector('.library-card[data-profile-id="a"] .card-star').classList.contains('on'));
     assert.deepEqual(await callsOf(mock, 'profile_save'), [{ profile: { ...a, favorite: true } }]);
     assert.deepEqual(await callsOf(mock, 'profile_set_active'), [], 'the star does not activate');
 
