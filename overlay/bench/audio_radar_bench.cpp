@@ -1,8 +1,10 @@
 // One radar pass at the largest size: a style drawn and converted, beside the
-// same pass with the plain every-pixel-of-the-box rings and bars.
+// same pass with the plain every-pixel-of-the-box rings and bars, and one
+// memcpy of the window's bytes.
 #include <benchmark/benchmark.h>
 
 #include "core/raster/color.hpp"
+#include "memcpy_anchor.hpp"
 #include "naive_audio_radar.hpp"
 #include "overlay/engine/audio_radar.hpp"
 
@@ -40,6 +42,10 @@ void BM_AudioRadarMostSectors(benchmark::State& state) {
     radar_pass(state, 2, state.range(0) ? kNaiveRadarPieces : kFastRadarPieces, 24, 9);
 }
 
+// The 1024 px panel's window: 1032 x 1032 pixels.
+void BM_AudioRadarMemcpyAnchor(benchmark::State& state) { time_memcpy(state, std::size_t{1032} * 1032 * 4); }
+
+BENCHMARK(BM_AudioRadarMemcpyAnchor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AudioRadar)->ArgName("style")->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AudioRadarNaive)->ArgName("style")->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AudioRadarMostSectors)->ArgName("naive")->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
