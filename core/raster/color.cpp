@@ -107,6 +107,13 @@ void premultiply(const std::uint8_t* in, std::uint8_t* dst, std::size_t bytes, A
             std::memset(dst + i, 0, 16);
             continue;
         }
+        // Inside a drawn shape: four copies of the pixel just converted.
+        if (const std::uint64_t repeated = std::uint64_t{last.in} * 0x100000001ull; first == repeated && second == repeated) {
+            const std::uint64_t out = std::uint64_t{last.out} * 0x100000001ull;
+            std::memcpy(dst + i, &out, 8);
+            std::memcpy(dst + i + 8, &out, 8);
+            continue;
+        }
         if (opaque_kept && (first & second & kAlphaBytes) == kAlphaBytes) {
             first = swap_red_blue(first);
             second = swap_red_blue(second);

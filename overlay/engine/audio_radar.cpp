@@ -493,9 +493,15 @@ void draw_sector_bar(core::Raster& picture, const SectorBar& bar) {
     const double full_in = bar.rb - bar.hb + 0.5 + kMargin, full_out = bar.rb + bar.hb - 0.5 - kMargin;
     const bool has_interior = can_fill && inside_angle - kMargin > 0.0 && inside_angle < kPi / 2.0 && full_out > full_in;
     const auto full_wedge = WedgeColumns::around(c, 0.5, mid - (inside_angle - kMargin), mid + (inside_angle - kMargin));
+    // Squared distances a margin beyond which radial coverage is surely 0: the
+    // slack pixels around each run are turned away without a square root.
+    const double far = bar.rb + bar.hb + 0.5 + kMargin, near = bar.rb - bar.hb - 0.5 - kMargin;
+    const double far2 = far * far, near2 = near > 0.0 ? near * near : -1.0;
     const auto exact = [&](std::int64_t x, std::int64_t y, double dy) {
         const double dx = static_cast<double>(x) + 0.5 - c;
-        const double d = std::sqrt(dx * dx + dy * dy);
+        const double d2 = dx * dx + dy * dy;
+        if (d2 > far2 || d2 < near2) return;
+        const double d = std::sqrt(d2);
         const double radial = std::clamp(bar.hb + 0.5 - std::abs(d - bar.rb), 0.0, 1.0);
         if (!(radial > 0.0)) return;
         const double along = dx * ux + dy * uy;
