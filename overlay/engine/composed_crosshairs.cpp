@@ -1,5 +1,10 @@
 #include "overlay/engine/composed_crosshairs.hpp"
 
+#include <algorithm>
+#include <cstring>
+
+#include "overlay/engine/window_pixels.hpp"
+
 namespace pexlor::overlay {
 
 bool ComposedCrosshairs::same_inputs(const CrosshairInputs& in) const {
@@ -7,7 +12,7 @@ bool ComposedCrosshairs::same_inputs(const CrosshairInputs& in) const {
            in.screen.height == screen_.height && in.frames == frames_;
 }
 
-const CrosshairComposition& ComposedCrosshairs::get(const CrosshairInputs& in) {
+const KeptCrosshair& ComposedCrosshairs::get(const CrosshairInputs& in) {
     if (!same_inputs(in)) {
         frames_ = in.frames;
         look_ = in.appearance;
@@ -23,16 +28,22 @@ const CrosshairComposition& ComposedCrosshairs::get(const CrosshairInputs& in) {
     if (kept) return *kept;
     const CrosshairInputs shown{frames_, index, look_, ring_, screen_};
     std::vector<std::uint8_t> storage;
-    if (auto* previous = std::get_if<CrosshairPicture>(&passing_)) storage = std::move(previous->rgba);
-    CrosshairComposition composed = compose_crosshair(shown, std::move(storage));
-    const auto* picture = std::get_if<CrosshairPicture>(&composed);
-    const std::size_t bytes = picture ? picture->rgba.capacity() : 0;
+    if (auto* previous = std::get_if<CrosshairPicture>(&passing_.composition)) storage = std::move(previous->rgba);
+    KeptCrosshair made{compose_crosshair(shown, std::move(storage)), std::move(passing_.bgra)};
+    made.bgra.clear();
+    if (auto* picture = std::get_if<CrosshairPicture>(&made.composition); picture && !ring_.enabled) {
+        made.bgra.resize(picture->rgba.size());
+        write_premultiplied(*picture, made.bgra);
+        std::vector<std::uint8_t>().swap(picture->rgba);
+    }
+    const auto* picture = std::get_if<CrosshairPicture>(&made.composition);
+    const std::size_t bytes = made.bgra.capacity() + (picture ? picture->rgba.capacity() : 0);
     if (kept_bytes_ + bytes > kKeptBytes) {
-        passing_ = std::move(composed);
+        passing_ = std::move(made);
         return passing_;
     }
     kept_bytes_ += bytes;
-    kept = std::move(composed);
+    kept = std::move(made);
     return *kept;
 }
 

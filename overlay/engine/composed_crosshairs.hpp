@@ -11,6 +11,14 @@
 
 namespace pexlor::overlay {
 
+struct KeptCrosshair {
+    // Without the ring nothing is drawn on the picture afterwards, so it is
+    // kept converted: `bgra` holds the window's bytes and the picture's own
+    // pixels are let go. With the ring, `bgra` is empty.
+    CrosshairComposition composition;
+    std::vector<std::uint8_t> bgra;
+};
+
 class ComposedCrosshairs {
 public:
     // Kept pictures of all frames together stay below this; a frame beyond
@@ -19,7 +27,7 @@ public:
 
     // The composition for these inputs, kept from before or composed now.
     // Valid until the next call.
-    const CrosshairComposition& get(const CrosshairInputs& inputs);
+    const KeptCrosshair& get(const CrosshairInputs& inputs);
 
 private:
     bool same_inputs(const CrosshairInputs& inputs) const;
@@ -29,9 +37,9 @@ private:
     RingSettings ring_;
     ScreenSize screen_;
     bool have_inputs_ = false;
-    std::vector<std::optional<CrosshairComposition>> by_frame_;
+    std::vector<std::optional<KeptCrosshair>> by_frame_;
     std::size_t kept_bytes_ = 0;
-    CrosshairComposition passing_;  // a frame over the budget
+    KeptCrosshair passing_;  // a frame over the budget
 };
 
 }  // namespace pexlor::overlay

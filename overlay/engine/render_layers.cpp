@@ -1,6 +1,8 @@
 #include "overlay/engine/render_layers.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "core/common/numeric.hpp"
 
@@ -48,7 +50,8 @@ void LayerRenderer::render_crosshair(LayeredWindowPort& window, const OverlaySta
         render_lens(window, state, screen);  // the lens takes this window; no crosshair
         return;
     }
-    const auto& composition = crosshairs_.get({state.frames, state.frame_index, state.appearance, state.ring, screen});
+    const auto& kept = crosshairs_.get({state.frames, state.frame_index, state.appearance, state.ring, screen});
+    const auto& composition = kept.composition;
     if (std::holds_alternative<CrosshairHidden>(composition)) {
         window.hide();
         return;
@@ -63,10 +66,16 @@ void LayerRenderer::render_crosshair(LayeredWindowPort& window, const OverlaySta
         return;
     }
     warned_too_large_ = false;
-    const auto* shown = &std::get<CrosshairPicture>(composition);
-    if (state.ring.enabled) {
+    const auto& composed = std::get<CrosshairPicture>(composition);
+    LayeredWindowPort::DrawPixels draw;
+    if (!state.ring.enabled) {
+        // Kept converted: the pass only copies.
+        draw = [&](std::span<std::uint8_t> bgra) {
+            std::memcpy(bgra.data(), kept.bgra.data(), std::min(bgra.size(), kept.bgra.size()));
+        };
+    } else {
         // The ring changes from pass to pass and the composition does not: it is drawn on a copy.
-        ringed_ = *shown;
+        ringed_ = composed;
         core::Raster canvas{std::move(ringed_.rgba), ringed_.width, ringed_.height};
         draw_dynamic_ring(canvas, ringed_.anchor_x, ringed_.anchor_y, state.ring, state.ring_radius);
         ringed_.rgba = std::move(canvas.pixels);
@@ -75,11 +84,9 @@ void LayerRenderer::render_crosshair(LayeredWindowPort& window, const OverlaySta
                      core::saturate_cast<std::int64_t>(std::floor(ringed_.anchor_y - reach)),
                      core::saturate_cast<std::int64_t>(std::ceil(ringed_.anchor_x + reach)) + 1,
                      core::saturate_cast<std::int64_t>(std::ceil(ringed_.anchor_y + reach)) + 1);
-        shown = &ringed_;
+        draw = [&](std::span<std::uint8_t> bgra) { write_premultiplied(ringed_, bgra); };
     }
-    const CrosshairPicture& picture = *shown;
-    const auto presented = window.present_drawn(picture.x, picture.y, picture.width, picture.height,
-                                                [&](std::span<std::uint8_t> bgra) { write_premultiplied(picture, bgra); });
+    const auto presented = window.present_drawn(composed.x, composed.y, composed.width, composed.height, draw);
     if (!presented) pexlor::log::logger("pexlor_overlay")->warn("overlay present failed: {}", presented.error());
 }
 
