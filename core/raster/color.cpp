@@ -107,6 +107,13 @@ void premultiply(const std::uint8_t* in, std::uint8_t* dst, std::size_t bytes, A
             std::memset(dst + i, 0, 16);
             continue;
         }
+        // Inside a drawn shape: four copies of the pixel just converted.
+        if (const std::uint64_t repeated = std::uint64_t{last.in} * 0x100000001ull; first == repeated && second == repeated) {
+            const std::uint64_t out = std::uint64_t{last.out} * 0x100000001ull;
+            std::memcpy(dst + i, &out, 8);
+            std::memcpy(dst + i + 8, &out, 8);
+            continue;
+        }
         if (opaque_kept && (first & second & kAlphaBytes) == kAlphaBytes) {
             first = swap_red_blue(first);
             second = swap_red_blue(second);
@@ -121,16 +128,23 @@ void premultiply(const std::uint8_t* in, std::uint8_t* dst, std::size_t bytes, A
 
 }  // namespace
 
-void to_premultiplied_bgra_into(std::span<const std::uint8_t> rgba, double opacity, std::span<std::uint8_t> out) {
+PremultipliedBgraWriter::PremultipliedBgraWriter(double opacity) : full_opacity_(opacity == 1.0) {
+    if (full_opacity_) return;
+    for (unsigned a = 0; a < 256; ++a) alpha_of_[a] = round_to<std::uint8_t>(a * opacity);
+}
+
+void PremultipliedBgraWriter::write(std::span<const std::uint8_t> rgba, std::span<std::uint8_t> out) const {
     const std::size_t bytes = std::min(rgba.size(), out.size());
-    if (opacity == 1.0) {
+    if (full_opacity_) {
         // The overlay's every frame: no table lookup.
         premultiply(rgba.data(), out.data(), bytes, [](unsigned a) { return a; });
         return;
     }
-    std::array<std::uint8_t, 256> new_alpha;
-    for (unsigned a = 0; a < 256; ++a) new_alpha[a] = round_to<std::uint8_t>(a * opacity);
-    premultiply(rgba.data(), out.data(), bytes, [&](unsigned a) { return unsigned{new_alpha[a]}; });
+    premultiply(rgba.data(), out.data(), bytes, [this](unsigned a) { return unsigned{alpha_of_[a]}; });
+}
+
+void to_premultiplied_bgra_into(std::span<const std::uint8_t> rgba, double opacity, std::span<std::uint8_t> out) {
+    PremultipliedBgraWriter(opacity).write(rgba, out);
 }
 
 void to_premultiplied_bgra_into(std::span<const std::uint8_t> rgba, double opacity, std::vector<std::uint8_t>& out) {

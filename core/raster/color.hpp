@@ -1,5 +1,6 @@
 #pragma once
 // Colour texts and the premultiplied BGRA that layered windows take.
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -24,5 +25,18 @@ void to_premultiplied_bgra_into(std::span<const std::uint8_t> rgba, double opaci
 // The same bytes straight into memory someone else owns (a window's pixels);
 // `out` holds as many bytes as `rgba`.
 void to_premultiplied_bgra_into(std::span<const std::uint8_t> rgba, double opacity, std::span<std::uint8_t> out);
+
+// The same conversion at one opacity for many pieces of a picture: the
+// alphas it gives are worked out once, not for every piece.
+class PremultipliedBgraWriter {
+public:
+    explicit PremultipliedBgraWriter(double opacity);
+    // Converts min(rgba.size(), out.size()) bytes.
+    void write(std::span<const std::uint8_t> rgba, std::span<std::uint8_t> out) const;
+
+private:
+    bool full_opacity_;
+    std::array<std::uint8_t, 256> alpha_of_{};
+};
 
 }  // namespace pexlor::core

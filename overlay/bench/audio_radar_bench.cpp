@@ -1,16 +1,18 @@
-// One radar pass at the largest size: a style drawn and converted, beside the
-// same pass with the plain every-pixel-of-the-box rings and bars.
+// One radar pass at the largest size: a style drawn, converted and
+// presented, beside a fresh whole picture with the plain every-pixel-of-the-box
+// rings and bars, and one memcpy of the window's bytes.
 #include <benchmark/benchmark.h>
 
+#include "bench_windows.hpp"
 #include "core/raster/color.hpp"
+#include "memcpy_anchor.hpp"
 #include "naive_audio_radar.hpp"
 #include "overlay/engine/audio_radar.hpp"
 
 namespace pexlor::overlay {
 namespace {
 
-void radar_pass(benchmark::State& state, std::uint8_t style, const RadarPieces& pieces, std::uint64_t slices,
-                std::uint64_t bars) {
+AudioOverlay loud_panel(std::uint8_t style, std::uint64_t slices, std::uint64_t bars) {
     AudioOverlay audio = default_audio_overlay();
     audio.visible = true;
     audio.style = style;
@@ -20,6 +22,22 @@ void radar_pass(benchmark::State& state, std::uint8_t style, const RadarPieces& 
     audio.frame.left.assign(128, -20.0f);
     audio.frame.right.assign(128, -20.0f);
     audio.frame.direction = 0.4f;
+    return audio;
+}
+
+// The pass as the renderer runs it, its buffers kept from one pass to the next.
+void radar_pass(benchmark::State& state, std::uint8_t style, std::uint64_t slices, std::uint64_t bars) {
+    const AudioOverlay audio = loud_panel(style, slices, bars);
+    NullWindow window;
+    RadarBuffers buffers;
+    render_audio_radar(window, audio, {2560, 1440}, buffers);
+    for (auto _ : state) render_audio_radar(window, audio, {2560, 1440}, buffers);
+}
+
+// A fresh picture each pass, converted whole.
+void whole_picture_pass(benchmark::State& state, std::uint8_t style, const RadarPieces& pieces, std::uint64_t slices,
+                        std::uint64_t bars) {
+    const AudioOverlay audio = loud_panel(style, slices, bars);
     std::vector<std::uint8_t> bgra;
     for (auto _ : state) {
         const auto picture = draw_audio_picture(audio, pieces);
@@ -31,15 +49,23 @@ void radar_pass(benchmark::State& state, std::uint8_t style, const RadarPieces& 
 const AudioOverlay kDefaults = default_audio_overlay();
 
 void BM_AudioRadar(benchmark::State& state) {
-    radar_pass(state, static_cast<std::uint8_t>(state.range(0)), kFastRadarPieces, kDefaults.slices, kDefaults.sectorBars);
+    radar_pass(state, static_cast<std::uint8_t>(state.range(0)), kDefaults.slices, kDefaults.sectorBars);
 }
 void BM_AudioRadarNaive(benchmark::State& state) {
-    radar_pass(state, static_cast<std::uint8_t>(state.range(0)), kNaiveRadarPieces, kDefaults.slices, kDefaults.sectorBars);
+    whole_picture_pass(state, static_cast<std::uint8_t>(state.range(0)), kNaiveRadarPieces, kDefaults.slices,
+                       kDefaults.sectorBars);
 }
 void BM_AudioRadarMostSectors(benchmark::State& state) {
-    radar_pass(state, 2, state.range(0) ? kNaiveRadarPieces : kFastRadarPieces, 24, 9);
+    if (state.range(0))
+        whole_picture_pass(state, 2, kNaiveRadarPieces, 24, 9);
+    else
+        radar_pass(state, 2, 24, 9);
 }
 
+// The 1024 px panel's window: 1032 x 1032 pixels.
+void BM_AudioRadarMemcpyAnchor(benchmark::State& state) { time_memcpy(state, std::size_t{1032} * 1032 * 4); }
+
+BENCHMARK(BM_AudioRadarMemcpyAnchor)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AudioRadar)->ArgName("style")->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AudioRadarNaive)->ArgName("style")->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AudioRadarMostSectors)->ArgName("naive")->DenseRange(0, 1)->Unit(benchmark::kMillisecond);

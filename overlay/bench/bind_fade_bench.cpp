@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include "core/raster/color.hpp"
+#include "bench_windows.hpp"
 #include "font_fixtures.hpp"
 #include "overlay/engine/render_layers.hpp"
 
@@ -11,17 +12,6 @@ namespace pexlor::overlay {
 namespace {
 
 const char* const kText = "Enemy sniper on roof";  // 20 characters
-
-class NullWindow final : public LayeredWindowPort {
-public:
-    std::expected<void, std::string> present(std::int32_t, std::int32_t, std::uint32_t, std::uint32_t,
-                                             std::span<const std::uint8_t> bgra) override {
-        benchmark::DoNotOptimize(bgra.data());
-        return {};
-    }
-    void hide() override {}
-    WindowHandle handle() const override { return 0; }
-};
 
 void fade_pass(benchmark::State& state, bool keep_content) {
     const auto font = testing::dejavu_sans();

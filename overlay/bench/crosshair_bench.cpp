@@ -1,10 +1,13 @@
 // One crosshair drawing pass: composition plus the conversion for the window.
 #include <benchmark/benchmark.h>
 
+#include "bench_windows.hpp"
 #include "core/raster/raster.hpp"
 #include "core/raster/shapes.hpp"
+#include "memcpy_anchor.hpp"
 #include "naive_dilation.hpp"
 #include "overlay/engine/crosshair_composition.hpp"
+#include "overlay/engine/render_layers.hpp"
 #include "overlay/engine/window_pixels.hpp"
 
 namespace pexlor::overlay {
@@ -18,13 +21,22 @@ CrosshairFrames cross(std::uint32_t size) {
     return {{{raster->pixels, 0}}, size, size};
 }
 
-void compose_and_convert(benchmark::State& state, std::uint32_t size, double scale, double thickness,
-                         bool convert = true) {
-    const auto frames = cross(size);
+CrosshairAppearance appearance(double scale, double thickness, bool outline_and_gap) {
     CrosshairAppearance look;
     look.visible = true;
     look.scale = scale;
     look.thickness = thickness;
+    if (outline_and_gap) {
+        look.outlineColor = 0xFF000000u;
+        look.gap = 4.0;
+    }
+    return look;
+}
+
+void compose_and_convert(benchmark::State& state, std::uint32_t size, double scale, double thickness,
+                         bool convert = true, bool outline_and_gap = false) {
+    const auto frames = cross(size);
+    const CrosshairAppearance look = appearance(scale, thickness, outline_and_gap);
     const RingSettings ring;
     std::size_t bytes = 0;
     // As the renderer runs: the picture's buffer handed back each pass, the
@@ -51,6 +63,33 @@ void BM_Crosshair64Scale100(benchmark::State& state) { compose_and_convert(state
 void BM_Crosshair64Scale100Thickness4(benchmark::State& state) { compose_and_convert(state, 64, 1.0, 4.0); }
 void BM_Crosshair512Scale400Thickness4(benchmark::State& state) { compose_and_convert(state, 512, 4.0, 4.0); }
 void BM_Compose512Scale400Thickness4(benchmark::State& state) { compose_and_convert(state, 512, 4.0, 4.0, false); }
+void BM_Crosshair64Scale400Thickness4OutlineGap(benchmark::State& state) {
+    compose_and_convert(state, 64, 4.0, 4.0, true, true);
+}
+void BM_Crosshair512Scale400Thickness4OutlineGap(benchmark::State& state) {
+    compose_and_convert(state, 512, 4.0, 4.0, true, true);
+}
+
+// The renderer's whole pass over the crosshair window, repeated with
+// nothing changed: what every frame of an animation or a moving ring costs.
+void renderer_pass(benchmark::State& state, std::uint32_t size) {
+    OverlayState overlay;
+    overlay.frames = cross(size);
+    overlay.appearance = appearance(4.0, 4.0, true);
+    KeptMemoryWindow crosshair, alert, audio;
+    LayerRenderer renderer;
+    renderer.render_layers({crosshair, alert, audio}, overlay, {2560, 1440});
+    for (auto _ : state) renderer.render_layers({crosshair, alert, audio}, overlay, {2560, 1440});
+}
+void BM_CrosshairPass64Scale400Thickness4OutlineGap(benchmark::State& state) { renderer_pass(state, 64); }
+void BM_CrosshairPass512Scale400Thickness4OutlineGap(benchmark::State& state) { renderer_pass(state, 512); }
+
+// One memcpy of the window those passes fill.
+void BM_CrosshairMemcpyAnchor(benchmark::State& state) {
+    const auto frames = cross(static_cast<std::uint32_t>(state.range(0)));
+    const auto composed = compose_crosshair({frames, 0, appearance(4.0, 4.0, true), RingSettings{}, {2560, 1440}});
+    time_memcpy(state, std::get<CrosshairPicture>(composed).rgba.size());
+}
 
 // range(0): the picture's side; range(1): the thickness.
 void BM_Dilation(benchmark::State& state) {
@@ -71,6 +110,11 @@ BENCHMARK(BM_Crosshair64Scale100)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Crosshair64Scale100Thickness4)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Crosshair512Scale400Thickness4)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Compose512Scale400Thickness4)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CrosshairMemcpyAnchor)->ArgName("side")->Arg(64)->Arg(512)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Crosshair64Scale400Thickness4OutlineGap)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Crosshair512Scale400Thickness4OutlineGap)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CrosshairPass64Scale400Thickness4OutlineGap)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CrosshairPass512Scale400Thickness4OutlineGap)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Dilation)->ArgNames({"side", "thickness"})->Unit(benchmark::kMillisecond)
     ->Args({512, 4})->Args({128, 64})->Args({128, 65})->Args({512, 65})->Args({512, 1000});
 BENCHMARK(BM_DilationPlain)->ArgNames({"side", "thickness"})->Unit(benchmark::kMillisecond)->Args({512, 4});

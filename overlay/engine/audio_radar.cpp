@@ -9,6 +9,7 @@
 #include "core/common/numeric.hpp"
 #include "core/raster/color.hpp"
 #include "core/raster/raster.hpp"
+#include "overlay/engine/drawn_tiles.hpp"
 #include "overlay/engine/paint.hpp"
 #include "overlay/log/logging.hpp"
 
@@ -225,6 +226,48 @@ Spans annulus_interior_spans(double dy, double c, double offset, double r_in, do
     return spans;
 }
 
+struct Bounds {
+    std::int64_t lo, hi;
+};
+Bounds soft_ring_box(double c, double r) {
+    return {saturate_cast<std::int64_t>(std::floor(c - r - 1.5)), saturate_cast<std::int64_t>(std::ceil(c + r + 1.5))};
+}
+// The radii the hard ring's pixels are looked for between.
+struct Radii {
+    double r_in, r_out;
+};
+Radii hard_ring_radii(double r) { return {std::max(0.0, r - 0.5) - 1.0, r + 1.5}; }
+
+constexpr double kBarMargin = 1e-6;
+
+// The pixels a sector bar looks at: the box of its arc and the radii its
+// coverage is 0 beyond.
+struct BarBox {
+    double r_in, r_out;
+    std::int64_t x_lo, x_hi, y_lo, y_hi;
+};
+BarBox sector_bar_box(const SectorBar& bar) {
+    const double c = bar.c;
+    const double r0 = std::max(0.0, bar.rb - bar.hb - 1.5), r1 = bar.rb + bar.hb + 1.5;
+    double min_x = c, max_x = c, min_y = c, max_y = c;
+    bool first = true;
+    for (int j = 0; j <= 8; ++j) {
+        const double angle = bar.start + (bar.end - bar.start) * (static_cast<double>(j) / 8.0);
+        for (const double r : {r0, r1}) {
+            const double x = c + r * std::cos(angle), y = c + r * std::sin(angle);
+            min_x = first ? x : std::min(min_x, x);
+            max_x = first ? x : std::max(max_x, x);
+            min_y = first ? y : std::min(min_y, y);
+            max_y = first ? y : std::max(max_y, y);
+            first = false;
+        }
+    }
+    // Radial coverage is 0 from hb + 0.5 off the middle radius on; the spans add their own slack pixel.
+    return {bar.rb - bar.hb - 0.5 - kBarMargin, bar.rb + bar.hb + 0.5 + kBarMargin,
+            saturate_cast<std::int64_t>(std::floor(min_x - 1.0)), saturate_cast<std::int64_t>(std::ceil(max_x + 1.0)),
+            saturate_cast<std::int64_t>(std::floor(min_y - 1.0)), saturate_cast<std::int64_t>(std::ceil(max_y + 1.0))};
+}
+
 float channel(RgbaColor colour, int shift) { return static_cast<float>((colour >> shift) & 0xFFu); }
 
 RgbaColor colour_for(RgbaColor base, RgbaColor accent, float v) {
@@ -238,8 +281,8 @@ RgbaColor colour_for(RgbaColor base, RgbaColor accent, float v) {
 
 // A line drawn as dots: every pixel whose integer coordinates lie within
 // sqrt(radius2) of one of the points is blended, once per point.
-void dot_line(core::Raster& picture, double x0, double y0, double x1, double y1, double radius2, RgbaColor colour,
-              std::uint8_t alpha) {
+void dot_line(core::Raster& picture, DrawnTiles& tiles, double x0, double y0, double x1, double y1, double radius2,
+              RgbaColor colour, std::uint8_t alpha) {
     const double n = std::ceil(std::max(std::abs(x1 - x0), std::abs(y1 - y0))) + 1.0;
     const double radius = std::sqrt(radius2);
     const auto steps = saturate_cast<std::int64_t>(n);
@@ -247,12 +290,31 @@ void dot_line(core::Raster& picture, double x0, double y0, double x1, double y1,
         const double t = static_cast<double>(k) / n;
         const double px = x0 + t * (x1 - x0);
         const double py = y0 + t * (y1 - y0);
-        for (auto y = saturate_cast<std::int64_t>(std::ceil(py - radius)); y <= saturate_cast<std::int64_t>(std::floor(py + radius)); ++y)
-            for (auto x = saturate_cast<std::int64_t>(std::ceil(px - radius)); x <= saturate_cast<std::int64_t>(std::floor(px + radius)); ++x) {
+        const auto top = saturate_cast<std::int64_t>(std::ceil(py - radius)), bottom = saturate_cast<std::int64_t>(std::floor(py + radius));
+        const auto left = saturate_cast<std::int64_t>(std::ceil(px - radius)), right = saturate_cast<std::int64_t>(std::floor(px + radius));
+        tiles.mark(left, top, right, bottom);
+        for (auto y = top; y <= bottom; ++y)
+            for (auto x = left; x <= right; ++x) {
                 const double dx = static_cast<double>(x) - px, dy = static_cast<double>(y) - py;
                 if (dx * dx + dy * dy <= radius2) blend(picture, x, y, colour, alpha);
             }
     }
+}
+
+// paint_capsule with the box it examines marked.
+void capsule(core::Raster& picture, DrawnTiles& tiles, double x0, double y0, double x1, double y1, double thickness,
+             RgbaColor colour) {
+    const double m = std::max(thickness * 0.5, 0.5) + 1.0;
+    tiles.mark(saturate_cast<std::int32_t>(std::floor(std::min(x0, x1) - m)), saturate_cast<std::int32_t>(std::floor(std::min(y0, y1) - m)),
+               saturate_cast<std::int32_t>(std::ceil(std::max(x0, x1) + m)), saturate_cast<std::int32_t>(std::ceil(std::max(y0, y1) + m)));
+    paint_capsule(picture, x0, y0, x1, y1, thickness, colour);
+}
+
+// Marks the runs for_each_annulus_run visits with these bounds, unclipped.
+void mark_annulus(const core::Raster& picture, DrawnTiles& tiles, double c, double offset, double r_in, double r_out,
+                  std::int64_t x_lo, std::int64_t x_hi, std::int64_t y_lo, std::int64_t y_hi) {
+    for_each_annulus_run(picture, c, offset, r_in, r_out, x_lo, x_hi, y_lo, y_hi,
+                         [&](std::int64_t from, std::int64_t to, std::int64_t y, double) { tiles.mark_run(from, to, y); });
 }
 
 struct Panel {
@@ -262,8 +324,13 @@ struct Panel {
     RgbaColor accent = 0;
 };
 
-void draw_radar_style(core::Raster& picture, const AudioOverlay& audio, const Panel& p, const RadarPieces& pieces) {
-    for (const double r : {p.R / 3.0, 2.0 * p.R / 3.0, p.R}) pieces.soft_ring(picture, p.c, r, p.base);
+void draw_radar_style(core::Raster& picture, DrawnTiles& tiles, const AudioOverlay& audio, const Panel& p,
+                      const RadarPieces& pieces) {
+    for (const double r : {p.R / 3.0, 2.0 * p.R / 3.0, p.R}) {
+        const auto [lo, hi] = soft_ring_box(p.c, r);
+        mark_annulus(picture, tiles, p.c, 0.5, r - 2.0, r + 2.0, lo, hi, lo, hi);
+        pieces.soft_ring(picture, p.c, r, p.base);
+    }
     const auto n = std::clamp<std::uint64_t>(audio.slices, 4, 24);
     const auto half = n / 2;
     const auto m = std::clamp<std::uint64_t>(audio.sectorBars, 2, 9);
@@ -285,35 +352,44 @@ void draw_radar_style(core::Raster& picture, const AudioOverlay& audio, const Pa
                 const std::uint8_t alpha =
                     f > 0.0f ? static_cast<std::uint8_t>(std::clamp(std::roundf(std::max(f, 0.35f) * 255.0f), 0.0f, 255.0f))
                              : 28;
-                pieces.sector_bar(picture, {p.c, (static_cast<double>(b) + 0.5) * radial_step + inner, hb,
-                                            centre - 0.38 * angular_step, centre + 0.38 * angular_step, alpha, colour});
+                const SectorBar bar{p.c, (static_cast<double>(b) + 0.5) * radial_step + inner, hb,
+                                    centre - 0.38 * angular_step, centre + 0.38 * angular_step, alpha, colour};
+                const BarBox box = sector_bar_box(bar);
+                mark_annulus(picture, tiles, bar.c, 0.5, box.r_in, box.r_out, box.x_lo, box.x_hi, box.y_lo, box.y_hi);
+                pieces.sector_bar(picture, bar);
             }
         }
     }
     const RgbaColor tick = with_alpha(p.base, 128);
     const double c = p.c;
-    paint_capsule(picture, c, c - outer, c, c - p.R, 1.0, tick);
-    paint_capsule(picture, c + outer, c, c + p.R, c, 1.0, tick);
-    paint_capsule(picture, c, c + outer, c, c + p.R, 1.0, tick);
-    paint_capsule(picture, c - outer, c, c - p.R, c, 1.0, tick);
+    capsule(picture, tiles, c, c - outer, c, c - p.R, 1.0, tick);
+    capsule(picture, tiles, c + outer, c, c + p.R, c, 1.0, tick);
+    capsule(picture, tiles, c, c + outer, c, c + p.R, 1.0, tick);
+    capsule(picture, tiles, c - outer, c, c - p.R, c, 1.0, tick);
 }
 
-void draw_bars_style(core::Raster& picture, const AudioOverlay& audio, const Panel& p) {
+void draw_bars_style(core::Raster& picture, DrawnTiles& tiles, const AudioOverlay& audio, const Panel& p) {
     const double c = p.c;
-    dot_line(picture, c - p.R, c, c + p.R, c, 0.25, p.base, 60);
+    dot_line(picture, tiles, c - p.R, c, c + p.R, c, 0.25, p.base, 60);
     const double step = (p.R - 8.0) / 32.0;
     for (std::size_t i = 0; i < 32; ++i) {
         const double offset = (static_cast<double>(i) + 0.5) * step;
         for (const bool right : {false, true}) {
             const float v = band_group_value(right ? audio.frame.right : audio.frame.left, i, 32);
             const double x = right ? c + offset : c - offset;
-            dot_line(picture, x, c, x, c - static_cast<double>(v) * p.R * 0.82, 1.5625, colour_for(p.base, p.accent, v), 255);
+            dot_line(picture, tiles, x, c, x, c - static_cast<double>(v) * p.R * 0.82, 1.5625, colour_for(p.base, p.accent, v), 255);
         }
     }
 }
 
-void draw_spectrum_style(core::Raster& picture, const AudioOverlay& audio, const Panel& p, const RadarPieces& pieces) {
-    for (const double r : {p.R / 3.0, 2.0 * p.R / 3.0, p.R}) pieces.hard_ring(picture, p.c, r, p.base);
+void draw_spectrum_style(core::Raster& picture, DrawnTiles& tiles, const AudioOverlay& audio, const Panel& p,
+                         const RadarPieces& pieces) {
+    for (const double r : {p.R / 3.0, 2.0 * p.R / 3.0, p.R}) {
+        const auto [r_in, r_out] = hard_ring_radii(r);
+        const std::int64_t last = static_cast<std::int64_t>(std::max(picture.width, picture.height)) - 1;
+        mark_annulus(picture, tiles, p.c, 0.0, r_in, r_out, 0, last, 0, last);
+        pieces.hard_ring(picture, p.c, r, p.base);
+    }
     const double ri = 0.28 * p.R;
     for (const bool right : {false, true}) {
         for (std::size_t i = 0; i < 12; ++i) {
@@ -322,13 +398,13 @@ void draw_spectrum_style(core::Raster& picture, const AudioOverlay& audio, const
             const double angle = right ? -kPi / 2.0 + t : 3.0 * kPi / 2.0 - t;
             const double length = static_cast<double>(v) * 0.68 * p.R + ri;
             const double ca = std::cos(angle), sa = std::sin(angle);
-            dot_line(picture, p.c + ca * ri, p.c + sa * ri, p.c + ca * length, p.c + sa * length, 2.25,
+            dot_line(picture, tiles, p.c + ca * ri, p.c + sa * ri, p.c + ca * length, p.c + sa * length, 2.25,
                      colour_for(p.base, p.accent, v), 255);
         }
     }
 }
 
-void draw_direction_arrow(core::Raster& picture, const AudioOverlay& audio, const Panel& p) {
+void draw_direction_arrow(core::Raster& picture, DrawnTiles& tiles, const AudioOverlay& audio, const Panel& p) {
     const double dir = std::clamp(static_cast<double>(audio.frame.direction), -1.0, 1.0);
     RgbaColor colour = with_alpha(p.base, 130);
     if (dir < -0.15)
@@ -336,13 +412,15 @@ void draw_direction_arrow(core::Raster& picture, const AudioOverlay& audio, cons
     else if (dir > 0.15)
         colour = with_alpha(p.base, 255);
     const double length = p.R * std::abs(dir) * 0.72;
-    if (length > 0.5) paint_capsule(picture, p.c, p.c, dir > 0.0 ? p.c + length : p.c - length, p.c, 3.0, colour);
+    if (length > 0.5) capsule(picture, tiles, p.c, p.c, dir > 0.0 ? p.c + length : p.c - length, p.c, 3.0, colour);
 }
 
-void draw_centre_dot(core::Raster& picture, const AudioOverlay& audio, const Panel& p) {
+void draw_centre_dot(core::Raster& picture, DrawnTiles& tiles, const AudioOverlay& audio, const Panel& p) {
     if (!audio.centerDot) return;
-    for (auto y = saturate_cast<std::int64_t>(std::ceil(p.c - 3.0)); y <= saturate_cast<std::int64_t>(std::floor(p.c + 3.0)); ++y)
-        for (auto x = saturate_cast<std::int64_t>(std::ceil(p.c - 3.0)); x <= saturate_cast<std::int64_t>(std::floor(p.c + 3.0)); ++x) {
+    const auto lo = saturate_cast<std::int64_t>(std::ceil(p.c - 3.0)), hi = saturate_cast<std::int64_t>(std::floor(p.c + 3.0));
+    tiles.mark(lo, lo, hi, hi);
+    for (auto y = lo; y <= hi; ++y)
+        for (auto x = lo; x <= hi; ++x) {
             const double dx = static_cast<double>(x) - p.c, dy = static_cast<double>(y) - p.c;
             if (dx * dx + dy * dy <= 9.0) core::blend_pixel(picture, static_cast<std::int32_t>(x), static_cast<std::int32_t>(y), audio.colour);
         }
@@ -362,8 +440,7 @@ float band_group_value(std::span<const float> levels, std::size_t k, std::size_t
 }
 
 void draw_soft_ring(core::Raster& picture, double c, double r, RgbaColor base) {
-    const auto lo = saturate_cast<std::int64_t>(std::floor(c - r - 1.5));
-    const auto hi = saturate_cast<std::int64_t>(std::ceil(c + r + 1.5));
+    const auto [lo, hi] = soft_ring_box(c, r);
     OneColourBlender blender(base);
     // Coverage is non-zero only within one pixel of the radius.
     for_each_annulus_pixel(picture, c, 0.5, r - 2.0, r + 2.0, lo, hi, lo, hi, [&](std::int64_t x, std::int64_t y, double dy) {
@@ -377,7 +454,8 @@ void draw_hard_ring(core::Raster& picture, double c, double r, RgbaColor base) {
     const double inner2 = std::pow(std::max(0.0, r - 0.5), 2.0);
     const double outer2 = std::pow(r + 0.5, 2.0);
     const std::int64_t last = static_cast<std::int64_t>(std::max(picture.width, picture.height)) - 1;
-    for_each_annulus_pixel(picture, c, 0.0, std::max(0.0, r - 0.5) - 1.0, r + 1.5, 0, last, 0, last,
+    const auto [r_in, r_out] = hard_ring_radii(r);
+    for_each_annulus_pixel(picture, c, 0.0, r_in, r_out, 0, last, 0, last,
                            [&](std::int64_t x, std::int64_t y, double dy) {
                                const double dx = static_cast<double>(x) - c;
                                const double d2 = dx * dx + dy * dy;
@@ -387,20 +465,7 @@ void draw_hard_ring(core::Raster& picture, double c, double r, RgbaColor base) {
 
 void draw_sector_bar(core::Raster& picture, const SectorBar& bar) {
     const double c = bar.c;
-    const double r0 = std::max(0.0, bar.rb - bar.hb - 1.5), r1 = bar.rb + bar.hb + 1.5;
-    double min_x = c, max_x = c, min_y = c, max_y = c;
-    bool first = true;
-    for (int j = 0; j <= 8; ++j) {
-        const double angle = bar.start + (bar.end - bar.start) * (static_cast<double>(j) / 8.0);
-        for (const double r : {r0, r1}) {
-            const double x = c + r * std::cos(angle), y = c + r * std::sin(angle);
-            min_x = first ? x : std::min(min_x, x);
-            max_x = first ? x : std::max(max_x, x);
-            min_y = first ? y : std::min(min_y, y);
-            max_y = first ? y : std::max(max_y, y);
-            first = false;
-        }
-    }
+    const BarBox box = sector_bar_box(bar);
     const double mid = (bar.start + bar.end) / 2.0, half_span = (bar.end - bar.start) / 2.0;
     const double ux = std::cos(mid), uy = std::sin(mid);
     // Angular coverage is 0 beyond half_span + 0.5/d and 1 within half_span - 0.5/d
@@ -424,13 +489,19 @@ void draw_sector_bar(core::Raster& picture, const SectorBar& bar) {
     // Pixels a margin inside both the full-coverage band and the full-coverage
     // wedge come out at radial = angular = 1, the bar's own alpha: each row
     // works out where they lie once, instead of a distance per pixel.
-    constexpr double kMargin = 1e-6;
+    constexpr double kMargin = kBarMargin;
     const double full_in = bar.rb - bar.hb + 0.5 + kMargin, full_out = bar.rb + bar.hb - 0.5 - kMargin;
     const bool has_interior = can_fill && inside_angle - kMargin > 0.0 && inside_angle < kPi / 2.0 && full_out > full_in;
     const auto full_wedge = WedgeColumns::around(c, 0.5, mid - (inside_angle - kMargin), mid + (inside_angle - kMargin));
+    // Squared distances a margin beyond which radial coverage is surely 0: the
+    // slack pixels around each run are turned away without a square root.
+    const double far = bar.rb + bar.hb + 0.5 + kMargin, near = bar.rb - bar.hb - 0.5 - kMargin;
+    const double far2 = far * far, near2 = near > 0.0 ? near * near : -1.0;
     const auto exact = [&](std::int64_t x, std::int64_t y, double dy) {
         const double dx = static_cast<double>(x) + 0.5 - c;
-        const double d = std::sqrt(dx * dx + dy * dy);
+        const double d2 = dx * dx + dy * dy;
+        if (d2 > far2 || d2 < near2) return;
+        const double d = std::sqrt(d2);
         const double radial = std::clamp(bar.hb + 0.5 - std::abs(d - bar.rb), 0.0, 1.0);
         if (!(radial > 0.0)) return;
         const double along = dx * ux + dy * uy;
@@ -443,11 +514,8 @@ void draw_sector_bar(core::Raster& picture, const SectorBar& bar) {
         }
         blender.blend(picture, x, y, alpha_of(radial * angular * a));
     };
-    // Radial coverage is 0 from hb + 0.5 off the middle radius on; the spans add their own slack pixel.
     for_each_annulus_run(
-        picture, c, 0.5, bar.rb - bar.hb - 0.5 - kMargin, bar.rb + bar.hb + 0.5 + kMargin, saturate_cast<std::int64_t>(std::floor(min_x - 1.0)),
-        saturate_cast<std::int64_t>(std::ceil(max_x + 1.0)), saturate_cast<std::int64_t>(std::floor(min_y - 1.0)),
-        saturate_cast<std::int64_t>(std::ceil(max_y + 1.0)),
+        picture, c, 0.5, box.r_in, box.r_out, box.x_lo, box.x_hi, box.y_lo, box.y_hi,
         [&](std::int64_t from, std::int64_t to, std::int64_t y, double dy) {
             Spans interior;
             if (has_interior) {
@@ -473,34 +541,56 @@ void draw_sector_bar(core::Raster& picture, const SectorBar& bar) {
         clip);
 }
 
-core::Raster draw_audio_picture(const AudioOverlay& audio, const RadarPieces& pieces) {
+namespace {
+
+std::uint32_t picture_side(const AudioOverlay& audio) {
+    return saturate_cast<std::uint32_t>(std::ceil(std::clamp(audio.size, 64.0, 1024.0))) + 8;
+}
+
+// Draws into a picture of picture_side(audio), marking every tile it may touch.
+void draw_into(core::Raster& picture, DrawnTiles& tiles, const AudioOverlay& audio, const RadarPieces& pieces) {
     const double S = std::clamp(audio.size, 64.0, 1024.0);
-    const std::uint32_t W = saturate_cast<std::uint32_t>(std::ceil(S)) + 8;
-    core::Raster picture{std::vector<std::uint8_t>(std::size_t{W} * W * 4, 0), W, W};
-    const Panel panel{static_cast<double>(W) / 2.0, S / 2.0, audio.colour & 0x00FFFFFFu, audio.accentColour & 0x00FFFFFFu};
+    const Panel panel{static_cast<double>(picture.width) / 2.0, S / 2.0, audio.colour & 0x00FFFFFFu,
+                      audio.accentColour & 0x00FFFFFFu};
     if (audio.style == 2)
-        draw_radar_style(picture, audio, panel, pieces);
+        draw_radar_style(picture, tiles, audio, panel, pieces);
     else if (audio.style == 1)
-        draw_bars_style(picture, audio, panel);
+        draw_bars_style(picture, tiles, audio, panel);
     else
-        draw_spectrum_style(picture, audio, panel, pieces);
-    draw_direction_arrow(picture, audio, panel);
-    draw_centre_dot(picture, audio, panel);
+        draw_spectrum_style(picture, tiles, audio, panel, pieces);
+    draw_direction_arrow(picture, tiles, audio, panel);
+    draw_centre_dot(picture, tiles, audio, panel);
+}
+
+}  // namespace
+
+core::Raster draw_audio_picture(const AudioOverlay& audio, const RadarPieces& pieces) {
+    const std::uint32_t W = picture_side(audio);
+    core::Raster picture{std::vector<std::uint8_t>(std::size_t{W} * W * 4, 0), W, W};
+    DrawnTiles tiles(W, W);
+    draw_into(picture, tiles, audio, pieces);
     return picture;
 }
 
-void render_audio_radar(LayeredWindowPort& window, const AudioOverlay& audio, ScreenSize screen,
-                        std::vector<std::uint8_t>& bgra) {
+void render_audio_radar(LayeredWindowPort& window, const AudioOverlay& audio, ScreenSize screen, RadarBuffers& buffers) {
     if (!audio.visible) {
         window.hide();
         return;
     }
-    const auto picture = draw_audio_picture(audio);
-    const double c = static_cast<double>(picture.width) / 2.0;
+    const std::uint32_t W = picture_side(audio);
+    if (buffers.picture.width != W) {
+        buffers.picture = {std::vector<std::uint8_t>(std::size_t{W} * W * 4, 0), W, W};
+        buffers.bgra.assign(std::size_t{W} * W * 4, 0);
+        buffers.drawn = DrawnTiles(W, W);
+    }
+    DrawnTiles drawn(W, W);
+    draw_into(buffers.picture, drawn, audio, kFastRadarPieces);
+    convert_drawn_tiles(buffers.picture, drawn, buffers.drawn, std::clamp(audio.opacity, 0.0, 1.0), buffers.bgra);
+    buffers.drawn = std::move(drawn);
+    const double c = static_cast<double>(W) / 2.0;
     const auto x = round_to<std::int32_t>(static_cast<double>(screen.width) * std::clamp(audio.posX, 0.0, 1.0) - c);
     const auto y = round_to<std::int32_t>(static_cast<double>(screen.height) * std::clamp(audio.posY, 0.0, 1.0) - c);
-    core::to_premultiplied_bgra_into(picture.pixels, std::clamp(audio.opacity, 0.0, 1.0), bgra);
-    if (auto presented = window.present(x, y, picture.width, picture.height, bgra); !presented)
+    if (auto presented = window.present(x, y, W, W, buffers.bgra); !presented)
         pexlor::log::logger("pexlor_overlay")->warn("audio overlay present failed: {}", presented.error());
 }
 

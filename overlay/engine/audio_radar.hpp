@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/raster/raster_types.hpp"
+#include "overlay/engine/drawn_tiles.hpp"
 #include "overlay/engine/crosshair_composition.hpp"
 #include "overlay/engine/overlay_payloads.hpp"
 #include "overlay/engine/overlay_ports.hpp"
@@ -44,9 +45,17 @@ float band_group_value(std::span<const float> levels, std::size_t k, std::size_t
 // The panel's straight-alpha picture, drawn whether or not it is visible.
 core::Raster draw_audio_picture(const AudioOverlay& audio, const RadarPieces& pieces = kFastRadarPieces);
 
-// Hides the window when the radar is off; otherwise draws, converts into
-// `bgra` (reused) and presents it centred on (posX, posY) of the screen.
-void render_audio_radar(LayeredWindowPort& window, const AudioOverlay& audio, ScreenSize screen,
-                        std::vector<std::uint8_t>& bgra);
+// What a pass keeps for the next: fresh multi-megabyte buffers each pass
+// cost more in new pages than the drawing, and clearing and converting the
+// whole panel more than drawing it.
+struct RadarBuffers {
+    core::Raster picture;            // all zero between passes
+    std::vector<std::uint8_t> bgra;  // the last pass's window bytes: zero outside `drawn`
+    DrawnTiles drawn;                // the tiles the last pass drew into
+};
+
+// Hides the window when the radar is off; otherwise draws, converts and
+// presents the panel centred on (posX, posY) of the screen.
+void render_audio_radar(LayeredWindowPort& window, const AudioOverlay& audio, ScreenSize screen, RadarBuffers& buffers);
 
 }  // namespace pexlor::overlay

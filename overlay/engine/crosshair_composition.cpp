@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <vector>
 
 #include "core/common/numeric.hpp"
 #include "overlay/engine/paint.hpp"
@@ -46,6 +47,49 @@ void reuse_for(std::vector<std::uint8_t>& buffer, std::size_t need) {
     if (buffer.capacity() > need * 2 && buffer.capacity() - need > kKeptSlack) std::vector<std::uint8_t>().swap(buffer);
     buffer.resize(need);
 }
+
+// The picture laid over its outline, source over destination in doubles.
+// A crosshair holds few distinct colours, so the same pair of pixels comes
+// up again and again: each result is kept, by the pair, in a small table.
+class OutlineBlends {
+public:
+    void blend(const std::uint8_t* src, std::uint8_t* dst) {
+        std::uint32_t s, d;
+        std::memcpy(&s, src, 4);
+        std::memcpy(&d, dst, 4);
+        const std::uint64_t key = std::uint64_t{s} << 32 | d;
+        Entry& entry = entries_[(key * 0x9E3779B97F4A7C15ull) >> (64 - kBits)];
+        if (!entry.known || entry.key != key) {
+            entry = {key, composite(src, dst), true};
+        }
+        std::memcpy(dst, &entry.result, 4);
+    }
+
+private:
+    static constexpr int kBits = 10;
+    struct Entry {
+        std::uint64_t key = 0;
+        std::uint32_t result = 0;
+        bool known = false;
+    };
+
+    static std::uint32_t composite(const std::uint8_t* src, const std::uint8_t* dst) {
+        const auto channel = [](double value) { return static_cast<std::uint8_t>(std::clamp(std::round(value), 0.0, 255.0)); };
+        std::uint8_t result[4] = {dst[0], dst[1], dst[2], dst[3]};
+        const double as = src[3] / 255.0;
+        const double ad = dst[3] / 255.0;
+        const double o = as + ad * (1.0 - as);
+        if (o > 0.0) {
+            for (int c = 0; c < 3; ++c) result[c] = channel((src[c] * as + dst[c] * ad * (1.0 - as)) / o);
+            result[3] = channel(o * 255.0);
+        }
+        std::uint32_t word;
+        std::memcpy(&word, result, 4);
+        return word;
+    }
+
+    std::vector<Entry> entries_ = std::vector<Entry>(std::size_t{1} << kBits);
+};
 
 }  // namespace
 
@@ -147,19 +191,13 @@ std::vector<std::uint8_t> add_outline(const std::vector<std::uint8_t>& rgba, std
         out[i * 4 + 2] = static_cast<std::uint8_t>((outline >> 16) & 0xFF);
         out[i * 4 + 3] = static_cast<std::uint8_t>(coverage[i] * outline_alpha / 255);
     }
-    const auto channel = [](double value) { return static_cast<std::uint8_t>(std::clamp(std::round(value), 0.0, 255.0)); };
-    for (std::uint64_t y = 0; y < height; ++y)
-        for (std::uint64_t x = 0; x < width; ++x) {
-            const std::uint8_t* src = &rgba[(y * width + x) * 4];
-            const double as = src[3] / 255.0;
-            if (!(as > 0.0)) continue;
-            std::uint8_t* dst = &out[((y + 1) * pw + x + 1) * 4];
-            const double ad = dst[3] / 255.0;
-            const double o = as + ad * (1.0 - as);
-            if (!(o > 0.0)) continue;
-            for (int c = 0; c < 3; ++c) dst[c] = channel((src[c] * as + dst[c] * ad * (1.0 - as)) / o);
-            dst[3] = channel(o * 255.0);
-        }
+    OutlineBlends blends;
+    for (std::uint64_t y = 0; y < height; ++y) {
+        const std::uint8_t* src = &rgba[y * width * 4];
+        std::uint8_t* dst = &out[((y + 1) * pw + 1) * 4];
+        for (std::uint64_t x = 0; x < width; ++x, src += 4, dst += 4)
+            if (src[3] != 0) blends.blend(src, dst);
+    }
     return out;
 }
 

@@ -1,6 +1,8 @@
 #include "overlay/engine/render_layers.hpp"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "core/common/numeric.hpp"
 
@@ -17,7 +19,7 @@ namespace pexlor::overlay {
 void LayerRenderer::render_layers(const LayerWindows& windows, const OverlayState& state, ScreenSize screen,
                                   std::chrono::steady_clock::time_point now) {
     render_crosshair(windows.crosshair, state, screen);
-    render_audio_radar(windows.audio, state.audio, screen, audio_bgra_);
+    render_audio_radar(windows.audio, state.audio, screen, radar_);
     popup_.draw(windows.alert, state, screen, now);
 }
 
@@ -48,8 +50,8 @@ void LayerRenderer::render_crosshair(LayeredWindowPort& window, const OverlaySta
         render_lens(window, state, screen);  // the lens takes this window; no crosshair
         return;
     }
-    auto composition = compose_crosshair({state.frames, state.frame_index, state.appearance, state.ring, screen},
-                                         std::move(picture_storage_));
+    const auto& kept = crosshairs_.get({state.frames, state.frame_index, state.appearance, state.ring, screen});
+    const auto& composition = kept.composition;
     if (std::holds_alternative<CrosshairHidden>(composition)) {
         window.hide();
         return;
@@ -64,21 +66,28 @@ void LayerRenderer::render_crosshair(LayeredWindowPort& window, const OverlaySta
         return;
     }
     warned_too_large_ = false;
-    auto& picture = std::get<CrosshairPicture>(composition);
-    core::Raster canvas{std::move(picture.rgba), picture.width, picture.height};
-    draw_dynamic_ring(canvas, picture.anchor_x, picture.anchor_y, state.ring, state.ring_radius);
-    picture.rgba = std::move(canvas.pixels);
-    if (state.ring.enabled) {
+    const auto& composed = std::get<CrosshairPicture>(composition);
+    LayeredWindowPort::DrawPixels draw;
+    if (!state.ring.enabled) {
+        // Kept converted: the pass only copies.
+        draw = [&](std::span<std::uint8_t> bgra) {
+            std::memcpy(bgra.data(), kept.bgra.data(), std::min(bgra.size(), kept.bgra.size()));
+        };
+    } else {
+        // The ring changes from pass to pass and the composition does not: it is drawn on a copy.
+        ringed_ = composed;
+        core::Raster canvas{std::move(ringed_.rgba), ringed_.width, ringed_.height};
+        draw_dynamic_ring(canvas, ringed_.anchor_x, ringed_.anchor_y, state.ring, state.ring_radius);
+        ringed_.rgba = std::move(canvas.pixels);
         const double reach = ring_reach(state.ring, state.ring_radius);
-        widen_extent(picture, core::saturate_cast<std::int64_t>(std::floor(picture.anchor_x - reach)),
-                     core::saturate_cast<std::int64_t>(std::floor(picture.anchor_y - reach)),
-                     core::saturate_cast<std::int64_t>(std::ceil(picture.anchor_x + reach)) + 1,
-                     core::saturate_cast<std::int64_t>(std::ceil(picture.anchor_y + reach)) + 1);
+        widen_extent(ringed_, core::saturate_cast<std::int64_t>(std::floor(ringed_.anchor_x - reach)),
+                     core::saturate_cast<std::int64_t>(std::floor(ringed_.anchor_y - reach)),
+                     core::saturate_cast<std::int64_t>(std::ceil(ringed_.anchor_x + reach)) + 1,
+                     core::saturate_cast<std::int64_t>(std::ceil(ringed_.anchor_y + reach)) + 1);
+        draw = [&](std::span<std::uint8_t> bgra) { write_premultiplied(ringed_, bgra); };
     }
-    const auto presented = window.present_drawn(picture.x, picture.y, picture.width, picture.height,
-                                                [&](std::span<std::uint8_t> bgra) { write_premultiplied(picture, bgra); });
+    const auto presented = window.present_drawn(composed.x, composed.y, composed.width, composed.height, draw);
     if (!presented) pexlor::log::logger("pexlor_overlay")->warn("overlay present failed: {}", presented.error());
-    picture_storage_ = std::move(picture.rgba);
 }
 
 }  // namespace pexlor::overlay

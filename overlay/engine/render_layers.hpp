@@ -2,7 +2,9 @@
 // The drawing pass: redraws and presents the crosshair, audio and alert windows.
 #include <chrono>
 
+#include "overlay/engine/audio_radar.hpp"
 #include "overlay/engine/bind_popup.hpp"
+#include "overlay/engine/composed_crosshairs.hpp"
 #include "overlay/engine/overlay_ports.hpp"
 #include "overlay/engine/overlay_state.hpp"
 
@@ -28,12 +30,13 @@ private:
     // One warning per run of refused pictures, not one per pass.
     bool warned_too_large_ = false;
     bool warned_lens_too_large_ = false;
-    // The last window picture's buffer, drawn into again by the next pass:
-    // a fresh multi-megabyte buffer per pass costs more in new pages than the drawing.
-    std::vector<std::uint8_t> picture_storage_;
+    ComposedCrosshairs crosshairs_;
+    // The composed picture with the ring drawn on: kept, so that a
+    // multi-megabyte copy costs no fresh pages each pass.
+    CrosshairPicture ringed_;
     std::vector<std::uint8_t> lens_bgra_;  // reused: see to_premultiplied_bgra_into
     BindPopup popup_;
-    std::vector<std::uint8_t> audio_bgra_;  // reused: see to_premultiplied_bgra_into
+    RadarBuffers radar_;
 };
 
 }  // namespace pexlor::overlay

@@ -253,12 +253,12 @@ public:
 TEST(AudioRadar, PresentsCentredOnItsPosition) {
     testing::Journal journal;
     testing::FakeWindow window(journal, "audio", WindowHandle{});
-    std::vector<std::uint8_t> bgra;
+    RadarBuffers buffers;
     auto audio = panel(2, 100.0);
     audio.posX = -1.0;
     audio.posY = 0.5;
     audio.opacity = 3.0;
-    render_audio_radar(window, audio, {1920, 1080}, bgra);
+    render_audio_radar(window, audio, {1920, 1080}, buffers);
     ASSERT_EQ(window.presents.size(), 1u);
     const auto& shown = window.presents[0];
     EXPECT_EQ(shown.x, -54);  // the centre on the left edge
@@ -270,7 +270,7 @@ TEST(AudioRadar, PresentsCentredOnItsPosition) {
     EXPECT_EQ(shown.bgra, full);  // opacity clamped to 1
 
     audio.visible = false;
-    render_audio_radar(window, audio, {1920, 1080}, bgra);
+    render_audio_radar(window, audio, {1920, 1080}, buffers);
     EXPECT_EQ(window.presents.size(), 1u);
     EXPECT_FALSE(window.visible);
     EXPECT_EQ(journal.calls.back(), "hide audio");
@@ -279,8 +279,8 @@ TEST(AudioRadar, PresentsCentredOnItsPosition) {
 TEST(AudioRadar, FailedPresentIsLogged) {
     testing::LogCapture log("pexlor_overlay");
     FailingWindow window;
-    std::vector<std::uint8_t> bgra;
-    render_audio_radar(window, panel(1), {800, 600}, bgra);
+    RadarBuffers buffers;
+    render_audio_radar(window, panel(1), {800, 600}, buffers);
     EXPECT_EQ(log.text(), "warning audio overlay present failed: UpdateLayeredWindow: broken (0x5)\n");
 }
 

@@ -1,0 +1,45 @@
+#pragma once
+// Composed crosshair pictures kept from pass to pass. A composition depends
+// only on the frames, the frame shown, the look, the ring's settings and the
+// screen; while those stay the same, an animation's frames and a still
+// crosshair under a moving ring are composed once and only presented after.
+#include <cstddef>
+#include <optional>
+#include <vector>
+
+#include "overlay/engine/crosshair_composition.hpp"
+
+namespace pexlor::overlay {
+
+struct KeptCrosshair {
+    // Without the ring nothing is drawn on the picture afterwards, so it is
+    // kept converted: `bgra` holds the window's bytes and the picture's own
+    // pixels are let go. With the ring, `bgra` is empty.
+    CrosshairComposition composition;
+    std::vector<std::uint8_t> bgra;
+};
+
+class ComposedCrosshairs {
+public:
+    // Kept pictures of all frames together stay below this; a frame beyond
+    // it is composed on every pass, into one reused buffer.
+    static constexpr std::size_t kKeptBytes = std::size_t{256} << 20;
+
+    // The composition for these inputs, kept from before or composed now.
+    // Valid until the next call.
+    const KeptCrosshair& get(const CrosshairInputs& inputs);
+
+private:
+    bool same_inputs(const CrosshairInputs& inputs) const;
+
+    CrosshairFrames frames_;
+    CrosshairAppearance look_;
+    RingSettings ring_;
+    ScreenSize screen_;
+    bool have_inputs_ = false;
+    std::vector<std::optional<KeptCrosshair>> by_frame_;
+    std::size_t kept_bytes_ = 0;
+    KeptCrosshair passing_;  // a frame over the budget
+};
+
+}  // namespace pexlor::overlay
