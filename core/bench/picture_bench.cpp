@@ -189,20 +189,26 @@ void BM_DecodeImage512_Jpeg6000x4000(benchmark::State& state) {
 void BM_Stb512_Jpeg6000x4000(benchmark::State& state) {
     run(state, large_jpeg(), [](const fx::Bytes& in) { return bench::stb_decode_512(in); });
 }
+// range(0): the heap (0 warm, 1 fresh).
 void BM_DecodeImage512_Png6000x4000(benchmark::State& state) {
     check(decode_image_512(large_png()).value().width == 512, "decode png");
+    use_heap(state.range(0) == 0 ? Heap::warm : Heap::fresh);
     run(state, large_png(), [](const fx::Bytes& in) { return decode_image_512(in); });
 }
 void BM_Stb512_Png6000x4000(benchmark::State& state) {
+    use_heap(state.range(0) == 0 ? Heap::warm : Heap::fresh);
     run(state, large_png(), [](const fx::Bytes& in) { return bench::stb_decode_512(in); });
 }
 
 BENCHMARK(BM_DecodeImage512_Jpeg6000x4000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Stb512_Jpeg6000x4000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DecodeImage512_Png6000x4000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Stb512_Png6000x4000)->Unit(benchmark::kMillisecond);
 // Last: they change how the heap hands out memory.
-// Pairs side by side: ours then stb's, for each GIF and heap.
+// Pairs side by side: ours then stb's, for each heap (and GIF).
+void png_cases(benchmark::internal::Benchmark* b) { b->ArgNames({"fresh"})->Unit(benchmark::kMillisecond); }
+BENCHMARK(BM_DecodeImage512_Png6000x4000)->Apply(png_cases)->Arg(0);
+BENCHMARK(BM_Stb512_Png6000x4000)->Apply(png_cases)->Arg(0);
+BENCHMARK(BM_DecodeImage512_Png6000x4000)->Apply(png_cases)->Arg(1);
+BENCHMARK(BM_Stb512_Png6000x4000)->Apply(png_cases)->Arg(1);
 void gif_cases(benchmark::internal::Benchmark* b) { b->ArgNames({"gif", "fresh"})->Unit(benchmark::kMillisecond); }
 BENCHMARK(BM_DecodeGif)->Apply(gif_cases)->Args({0, 0});
 BENCHMARK(BM_StbGif)->Apply(gif_cases)->Args({0, 0});

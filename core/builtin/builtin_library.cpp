@@ -57,15 +57,18 @@ bool holds_every_builtin_name(const std::vector<Profile>& profiles) {
            std::ranges::all_of(builtin_pictures, [&](const BuiltinPicture& picture) { return present(picture.name); });
 }
 
-void repair_active_profile(StoreData& data) {
+bool repair_active_profile(StoreData& data) {
     auto& active = data.settings.activeProfileId;
     if (active && std::ranges::any_of(data.profiles, [&](const Profile& profile) { return profile.id == *active; }))
-        return;
+        return false;
+    const auto before = active;
     if (data.profiles.empty()) active.reset();
     else active = data.profiles.front().id;
+    return active != before;
 }
 
-std::expected<void, std::string> migrate_library(StoreData& data, const StorePorts& ports) {
+// Whether it changed anything: every path past the version check does.
+std::expected<bool, std::string> migrate_library(StoreData& data, const StorePorts& ports) {
     const bool replace_all =
         data.profiles.empty() || (data.defaultsVersion < current_defaults_version && is_old_library(data.profiles));
     if (replace_all) {
@@ -73,9 +76,9 @@ std::expected<void, std::string> migrate_library(StoreData& data, const StorePor
         if (!library) return std::unexpected(std::move(library.error()));
         data.profiles = std::move(*library);
         data.defaultsVersion = current_defaults_version;
-        return {};
+        return true;
     }
-    if (data.defaultsVersion >= current_defaults_version) return {};
+    if (data.defaultsVersion >= current_defaults_version) return false;
 
     auto pictures = default_preset_profiles(ports);
     if (!pictures) return std::unexpected(std::move(pictures.error()));
@@ -87,11 +90,11 @@ std::expected<void, std::string> migrate_library(StoreData& data, const StorePor
 
     if (data.profiles.size() != builtin_shapes.size() + builtin_pictures.size() ||
         !holds_every_builtin_name(data.profiles))
-        return {};
+        return true;
     auto library = default_shape_profiles(ports);
     if (!library) return std::unexpected(std::move(library.error()));
     refresh_builtins(data.profiles, *library, ports);
-    return {};
+    return true;
 }
 
 }  // namespace
@@ -138,10 +141,11 @@ std::expected<std::vector<Profile>, std::string> default_shape_profiles(const St
     return profiles;
 }
 
-std::expected<void, std::string> ensure_default_profiles(StoreData& data, const StorePorts& ports) {
-    if (auto ok = migrate_library(data, ports); !ok) return ok;
-    repair_active_profile(data);
-    return {};
+std::expected<bool, std::string> ensure_default_profiles(StoreData& data, const StorePorts& ports) {
+    const auto migrated = migrate_library(data, ports);
+    if (!migrated) return migrated;
+    const bool repaired = repair_active_profile(data);
+    return *migrated || repaired;
 }
 
 }  // namespace pexlor::core

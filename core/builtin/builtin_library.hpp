@@ -59,8 +59,9 @@ std::expected<std::vector<Profile>, std::string> default_shape_profiles(
 // The start-up migration: fills an empty library, replaces the old
 // six-profile library (only below version 2), adds the missing pictures and
 // refreshes the built-ins of an earlier version, records version 2 and
-// repairs `activeProfileId`. Fails only as the builders above do.
-std::expected<void, std::string> ensure_default_profiles(StoreData& data,
+// repairs `activeProfileId`. Gives whether it changed `data`; fails only as
+// the builders above do.
+std::expected<bool, std::string> ensure_default_profiles(StoreData& data,
                                                          const StorePorts& ports = system_store_ports());
 
 }  // namespace pexlor::core

@@ -45,6 +45,10 @@ void read_bytes(png_structp png, png_bytep out, std::size_t count) {
 bool read_header(PngRead& read) {
     if (setjmp(read.jump)) return false;
     png_set_read_fn(read.png, &read, &read_bytes);
+    // Every chunk's CRC is still checked, IDAT's over the compressed image
+    // data, so a damaged file is still refused; zlib's Adler-32 would check
+    // the same data again after inflating, over many times as many bytes.
+    png_set_option(read.png, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
     png_read_info(read.png, read.info);
     const int colour = png_get_color_type(read.png, read.info);
     if (colour == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(read.png);

@@ -51,9 +51,15 @@ protected:
     testing::FixedPorts fixed;
     StorePorts ports = fixed.ports();
 
+    // Also holds the migration to its word on whether it changed anything:
+    // start-up writes the store only when it did.
     StoreData migrated(StoreData data) {
-        auto ok = ensure_default_profiles(data, ports);
-        EXPECT_TRUE(ok) << ok.error();
+        const StoreData before = data;
+        auto changed = ensure_default_profiles(data, ports);
+        EXPECT_TRUE(changed) << changed.error();
+        if (changed) {
+            EXPECT_EQ(*changed, data != before);
+        }
         return data;
     }
 };

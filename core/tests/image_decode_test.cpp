@@ -1,5 +1,6 @@
 #include "core/picture/image_decode.hpp"
 
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <string>
@@ -246,6 +247,38 @@ TEST(DecodeImage, PngSamplesAreTheStoredValuesWhateverTheGamma) {
             ASSERT_TRUE(raster) << c.name << ": " << raster.error();
             EXPECT_EQ(raster->pixels, c.rgba) << c.name;
         }
+}
+
+// A changed byte of image data is refused by its chunk's CRC; a zlib
+// checksum that disagrees while the CRC holds is not checked a second time.
+TEST(DecodeImage, PngImageDataIsCheckedByTheChunkCrc) {
+    const std::vector<std::uint8_t> samples = {10, 20, 30, 40, 50, 60};
+    const auto file = fx::png_raw_file(2, 1, 8, 2, samples);
+    const std::string_view idat_type = "IDAT";
+    const auto type_at = static_cast<std::size_t>(std::search(file.begin(), file.end(), idat_type.begin(), idat_type.end()) - file.begin());
+    ASSERT_LT(type_at, file.size());
+    // IDAT: 78 01, one final stored block (flag, length, its complement), filter byte, samples, Adler-32, CRC.
+    const std::size_t data_length = 2 + 5 + 1 + samples.size() + 4;
+    const std::size_t first_sample = type_at + 4 + 2 + 5 + 1, adler_at = type_at + 4 + data_length - 4;
+    const auto with_crc = [&](fx::Bytes changed) {
+        const auto crc = fx::crc32(std::span(changed).subspan(type_at, 4 + data_length));
+        for (int i = 0; i < 4; ++i) changed[type_at + 4 + data_length + static_cast<std::size_t>(i)] = static_cast<std::uint8_t>(crc >> (24 - 8 * i));
+        return changed;
+    };
+    ASSERT_EQ(with_crc(file), file) << "the chunk is where the test expects it";
+    const std::vector<std::uint8_t> rgba = {10, 20, 30, 255, 40, 50, 60, 255};
+
+    auto damaged = file;
+    damaged[first_sample] ^= 0x40;
+    const auto refused = decode_image(damaged);
+    ASSERT_FALSE(refused);
+    EXPECT_THAT(refused.error(), ::testing::HasSubstr("CRC error"));
+
+    auto other_adler = file;
+    other_adler[adler_at] ^= 0x01;
+    const auto decoded = decode_image(with_crc(other_adler));
+    ASSERT_TRUE(decoded) << decoded.error();
+    EXPECT_EQ(decoded->pixels, rgba);
 }
 
 TEST(DecodeImage, UnreadableDataFailsWithTheReadersText) {

@@ -21,12 +21,16 @@ std::optional<core::Store> load_and_migrate_store(const core::StorePorts& ports)
     const auto path = core::store_file_path(ports);
     auto load = core::load_store(path, ports);
     if (auto warning = core::store_load_warning(load)) startup_log()->warn("{}", *warning);
-    if (auto migrated = core::ensure_default_profiles(load.store.data, ports); !migrated) {
+    const auto migrated = core::ensure_default_profiles(load.store.data, ports);
+    if (!migrated) {
         startup_log()->error("could not add the built-in crosshairs: {}", migrated.error());
         return std::nullopt;
     }
-    if (auto saved = core::save_store(load.store); !saved) {
-        shell_log()->warn("could not save the store: {}", saved.error());
+    // A store read as it is and left unchanged by the migration is not
+    // written again: rewriting a large library costs seconds at every start.
+    const bool unchanged = load.status == core::StoreLoadStatus::loaded && !*migrated;
+    if (!unchanged) {
+        if (auto saved = core::save_store(load.store); !saved) shell_log()->warn("could not save the store: {}", saved.error());
     }
     startup_log()->info("store: {}", path);
     return std::move(load.store);

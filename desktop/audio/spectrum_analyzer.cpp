@@ -4,11 +4,24 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 namespace pexlor::desktop::audio {
 namespace {
 
-constexpr int kFftBits = 11;
+constexpr std::size_t kHalfSize = kFftSize / 2;
+constexpr int kHalfBits = 10;
+
+// Four floats as one SSE register on both builds; only +, - and * on them,
+// so the results are the same bytes as the scalar operations would give.
+typedef float Float4 __attribute__((vector_size(16)));
+
+Float4 load4(const float* from) {
+    Float4 v;
+    std::memcpy(&v, from, sizeof v);
+    return v;
+}
+void store4(float* to, Float4 v) { std::memcpy(to, &v, sizeof v); }
 
 // The maths library's float functions differ between the two builds' C
 // runtimes in the last bits; the double ones rounded to float agree.
@@ -58,12 +71,18 @@ SpectrumAnalyzer spectrum_analyzer_new(std::uint32_t sample_rate) {
         const float theta = static_cast<float>(k) * -6.2831855f * (1.0f / 2048.0f);
         a.twiddles[k] = {cos_f(theta), sin_f(theta)};
     }
-    a.bit_reversal.resize(kFftSize);
-    for (std::uint32_t i = 0; i < kFftSize; ++i) {
+    a.bit_reversal.resize(kHalfSize);
+    for (std::uint32_t i = 0; i < kHalfSize; ++i) {
         std::uint32_t reversed = 0;
-        for (int bit = 0; bit < kFftBits; ++bit) reversed |= ((i >> bit) & 1u) << (kFftBits - 1 - bit);
+        for (int bit = 0; bit < kHalfBits; ++bit) reversed |= ((i >> bit) & 1u) << (kHalfBits - 1 - bit);
         a.bit_reversal[i] = static_cast<std::uint16_t>(reversed);
     }
+    // e^(-2πik/size) for the half-size transform is twiddle k·(2048/size).
+    for (std::size_t size = 8; size <= kHalfSize; size *= 2)
+        for (std::size_t k = 0; k < size / 2; ++k) {
+            a.pass_twiddles_re.push_back(a.twiddles[k * (kFftSize / size)].real());
+            a.pass_twiddles_im.push_back(a.twiddles[k * (kFftSize / size)].imag());
+        }
     a.window.resize(kFftSize);
     for (std::size_t n = 0; n < kFftSize; ++n)
         a.window[n] = 0.5f * (1.0f - cos_f(6.2831855f * static_cast<float>(n) / 2047.0f));
@@ -81,50 +100,71 @@ SpectrumAnalyzer spectrum_analyzer_new(std::uint32_t sample_rate) {
     a.features = {frequency_range(150.0f, 400.0f, rate), frequency_range(1500.0f, 3500.0f, rate),
                   frequency_range(4000.0f, 5000.0f, rate)};
 
-    for (auto& buffer : a.work) buffer.resize(kFftSize);
+    for (auto& buffer : a.work) buffer.resize(kHalfSize);
     for (auto& list : a.magnitudes) list.resize(kMagnitudeCount);
     for (auto& list : a.smoothed_bands) list.assign(overlay::kSpectrumBands, overlay::kDecibelFloor);
     return a;
 }
 
 void fft_magnitudes(SpectrumAnalyzer& analyzer, std::span<const float> block, Side side) {
-    auto& work = analyzer.work[static_cast<std::size_t>(side)];
-    if (block.size() != analyzer.fft_size || work.size() != analyzer.fft_size) {
+    auto& [work_re, work_im] = analyzer.work;
+    if (block.size() != analyzer.fft_size || work_re.size() != kHalfSize || work_im.size() != kHalfSize) {
         std::fputs("FFT input length mismatch\n", stderr);
         std::abort();
     }
-    for (std::size_t i = 0; i < kFftSize; ++i) {
+    float* const re = work_re.data();
+    float* const im = work_im.data();
+    const float* const window = analyzer.window.data();
+    const std::uint16_t* const reversal = analyzer.bit_reversal.data();
+    for (std::size_t n = 0; n < kHalfSize; ++n) {
         // A non-finite sample would poison the smoothed state for the rest of
         // the capture; it counts as silence instead.
-        const float sample = std::isfinite(block[i]) ? block[i] : 0.0f;
-        work[i] = {sample * analyzer.window[i], 0.0f};
+        const float even = block[2 * n], odd = block[2 * n + 1];
+        const std::size_t at = reversal[n];
+        re[at] = (std::isfinite(even) ? even : 0.0f) * window[2 * n];
+        im[at] = (std::isfinite(odd) ? odd : 0.0f) * window[2 * n + 1];
     }
-    for (std::size_t i = 0; i < kFftSize; ++i) {
-        const std::size_t j = analyzer.bit_reversal[i];
-        if (i < j) std::swap(work[i], work[j]);
+    // The 2- and 4-point passes together: their twiddles are 1 and -i.
+    for (std::size_t s = 0; s < kHalfSize; s += 4) {
+        const float r0 = re[s] + re[s + 1], i0 = im[s] + im[s + 1];
+        const float r1 = re[s] - re[s + 1], i1 = im[s] - im[s + 1];
+        const float r2 = re[s + 2] + re[s + 3], i2 = im[s + 2] + im[s + 3];
+        const float r3 = re[s + 2] - re[s + 3], i3 = im[s + 2] - im[s + 3];
+        re[s] = r0 + r2, im[s] = i0 + i2;
+        re[s + 2] = r0 - r2, im[s + 2] = i0 - i2;
+        re[s + 1] = r1 + i3, im[s + 1] = i1 - r3;  // + (-i)·(r3 + i·i3)
+        re[s + 3] = r1 - i3, im[s + 3] = i1 + r3;
     }
-    // Plain pointers and floats: through the vectors the compiler reloads
-    // every pointer after each store, and std::complex's operator* checks
-    // for infinities on every call.
-    std::complex<float>* const data = work.data();
-    const std::complex<float>* const twiddles = analyzer.twiddles.data();
-    for (std::size_t size = 2; size <= kFftSize; size *= 2) {
-        const std::size_t half = size / 2;
-        const std::size_t stride = kFftSize / size;
-        for (std::size_t s = 0; s < kFftSize; s += size)
-            for (std::size_t k = 0; k < half; ++k) {
-                const float wr = twiddles[k * stride].real(), wi = twiddles[k * stride].imag();
-                const float br = data[s + k + half].real(), bi = data[s + k + half].imag();
-                const float tr = wr * br - wi * bi, ti = wr * bi + wi * br;
-                const float ar = data[s + k].real(), ai = data[s + k].imag();
-                data[s + k] = {ar + tr, ai + ti};
-                data[s + k + half] = {ar - tr, ai - ti};
+    const float* twiddle_re = analyzer.pass_twiddles_re.data();
+    const float* twiddle_im = analyzer.pass_twiddles_im.data();
+    for (std::size_t half = 4; half < kHalfSize; twiddle_re += half, twiddle_im += half, half *= 2)
+        for (std::size_t s = 0; s < kHalfSize; s += 2 * half)
+            for (std::size_t k = 0; k < half; k += 4) {
+                const Float4 wr = load4(twiddle_re + k), wi = load4(twiddle_im + k);
+                float* const ar_at = re + s + k;
+                float* const ai_at = im + s + k;
+                const Float4 br = load4(ar_at + half), bi = load4(ai_at + half);
+                const Float4 tr = wr * br - wi * bi, ti = wr * bi + wi * br;
+                const Float4 ar = load4(ar_at), ai = load4(ai_at);
+                store4(ar_at, ar + tr);
+                store4(ai_at, ai + ti);
+                store4(ar_at + half, ar - tr);
+                store4(ai_at + half, ai - ti);
             }
-    }
+    // Z is the transform of even + i·odd. With C = conj(Z[1024 - k]), the
+    // even samples' spectrum is (Z[k] + C) / 2 and the odd ones' (Z[k] - C) / 2i;
+    // X[k] = even + e^(-2πik/2048)·odd. Twice X is formed, so the halves
+    // move into the final scale, 2⁻⁹ / 2.
     auto& magnitudes = analyzer.magnitudes[static_cast<std::size_t>(side)];
+    const std::complex<float>* const twiddles = analyzer.twiddles.data();
     for (std::size_t k = 0; k < kMagnitudeCount; ++k) {
-        const float re = work[k].real(), im = work[k].imag();
-        magnitudes[k] = std::sqrt(re * re + im * im) * 0.001953125f;
+        const std::size_t mirror = (kHalfSize - k) & (kHalfSize - 1);
+        const float zr = re[k], zi = im[k], cr = re[mirror], ci = -im[mirror];
+        const float even_r = zr + cr, even_i = zi + ci;
+        const float odd_r = zi - ci, odd_i = cr - zr;  // (Z - C) · -i
+        const float wr = twiddles[k].real(), wi = twiddles[k].imag();
+        const float xr = even_r + (wr * odd_r - wi * odd_i), xi = even_i + (wr * odd_i + wi * odd_r);
+        magnitudes[k] = std::sqrt(xr * xr + xi * xi) * 0.0009765625f;
     }
 }
 

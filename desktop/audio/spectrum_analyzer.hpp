@@ -39,14 +39,20 @@ struct BandFeatures {
 
 enum class Side { left, right };
 
+// A block is real, so it goes through a 1024-point complex transform (even
+// samples as real parts, odd ones as imaginary parts) whose result is then
+// split into the 2048-point spectrum.
 struct SpectrumAnalyzer {
     std::size_t fft_size = kFftSize;
-    std::vector<std::complex<float>> twiddles;    // 1024
-    std::vector<std::uint16_t> bit_reversal;      // 2048
+    std::vector<std::complex<float>> twiddles;    // 1024, e^(-2πik/2048)
+    std::vector<std::uint16_t> bit_reversal;      // 1024, over 10 bits
+    // Each butterfly pass's twiddles from its fourth on, end to end, so a
+    // pass reads them in order: 4 for the 8-point groups, 8, ..., 512.
+    std::vector<float> pass_twiddles_re, pass_twiddles_im;
     std::vector<float> window;                    // 2048, Hann over 2047
     std::array<BinRange, overlay::kSpectrumBands> bands{};
     FeatureRanges features{};
-    std::array<std::vector<std::complex<float>>, 2> work;  // left, right
+    std::array<std::vector<float>, 2> work;       // real parts, imaginary parts: 1024 each
     std::array<std::vector<float>, 2> magnitudes;          // left, right
     std::array<std::vector<float>, 2> smoothed_bands;      // left, right, dB
     // left thud, texture, snap, then right thud, texture, snap

@@ -1,9 +1,18 @@
 // One analysis of a block pair, beside a plain reference that does the same
 // sums the obvious way: std::complex arithmetic, twiddles from std::polar in
-// every butterfly and the band powers recomputed per band. Then the whole
-// capture loop over a minute of audio.
+// every butterfly and the band powers recomputed per band. The two blocks'
+// windowing, transform and magnitudes alone, beside the same through FFTW's
+// and kissfft's real-input transforms (when the build found them). Then the
+// whole capture loop over a minute of audio.
 #include <benchmark/benchmark.h>
+#if PEXLOR_HAVE_FFTW
+#include <fftw3.h>
+#endif
+#if PEXLOR_HAVE_KISSFFT
+#include <kiss_fftr.h>
+#endif
 
+#include <array>
 #include <atomic>
 #include <cstdlib>
 #include <ctime>
@@ -96,6 +105,71 @@ void BM_SpectrumAnalysisNaive(benchmark::State& state) {
     }
 }
 
+void BM_SpectrumTransformsOnly(benchmark::State& state) {
+    auto analyzer = spectrum_analyzer_new(48000);
+    const auto left = noise_block(1), right = noise_block(2);
+    for (auto _ : state) {
+        fft_magnitudes(analyzer, left, Side::left);
+        fft_magnitudes(analyzer, right, Side::right);
+        benchmark::DoNotOptimize(analyzer.magnitudes[0].data());
+        benchmark::DoNotOptimize(analyzer.magnitudes[1].data());
+        benchmark::ClobberMemory();
+    }
+}
+
+// The anchors do what fft_magnitudes does around their transform: window, transform, magnitudes.
+struct AnchorBlocks {
+    std::vector<float> window = spectrum_analyzer_new(48000).window;
+    std::array<std::vector<float>, 2> blocks{noise_block(1), noise_block(2)};
+    std::vector<float> windowed = std::vector<float>(kFftSize);
+    std::array<std::vector<float>, 2> magnitudes{std::vector<float>(kMagnitudeCount), std::vector<float>(kMagnitudeCount)};
+
+    void apply_window(std::size_t side) {
+        for (std::size_t i = 0; i < kFftSize; ++i) windowed[i] = blocks[side][i] * window[i];
+    }
+    template <class Bins>
+    void take_magnitudes(std::size_t side, const Bins* bins) {
+        for (std::size_t k = 0; k < kMagnitudeCount; ++k)
+            magnitudes[side][k] = std::sqrt(bins[k][0] * bins[k][0] + bins[k][1] * bins[k][1]) * 0.001953125f;
+    }
+};
+
+#if PEXLOR_HAVE_FFTW
+void BM_FftwR2cAnchor(benchmark::State& state) {
+    AnchorBlocks anchor;
+    auto* out = static_cast<fftwf_complex*>(fftwf_malloc(sizeof(fftwf_complex) * (kFftSize / 2 + 1)));
+    const fftwf_plan plan = fftwf_plan_dft_r2c_1d(static_cast<int>(kFftSize), anchor.windowed.data(), out, FFTW_MEASURE);
+    for (auto _ : state)
+        for (std::size_t side = 0; side < 2; ++side) {
+            anchor.apply_window(side);
+            fftwf_execute(plan);
+            anchor.take_magnitudes(side, out);
+            benchmark::DoNotOptimize(anchor.magnitudes[side].data());
+        }
+    fftwf_destroy_plan(plan);
+    fftwf_free(out);
+}
+#endif
+
+#if PEXLOR_HAVE_KISSFFT
+void BM_KissFftrAnchor(benchmark::State& state) {
+    AnchorBlocks anchor;
+    const kiss_fftr_cfg config = kiss_fftr_alloc(static_cast<int>(kFftSize), 0, nullptr, nullptr);
+    std::vector<kiss_fft_cpx> out(kFftSize / 2 + 1);
+    // kiss_fft_cpx is {r, i}; viewed as two floats like fftwf_complex.
+    static_assert(sizeof(kiss_fft_cpx) == 2 * sizeof(float));
+    const auto* bins = reinterpret_cast<const float(*)[2]>(out.data());
+    for (auto _ : state)
+        for (std::size_t side = 0; side < 2; ++side) {
+            anchor.apply_window(side);
+            kiss_fftr(config, anchor.windowed.data(), out.data());
+            anchor.take_magnitudes(side, bins);
+            benchmark::DoNotOptimize(anchor.magnitudes[side].data());
+        }
+    kiss_fftr_free(config);
+}
+#endif
+
 double thread_cpu_seconds() {
     timespec now{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
@@ -154,6 +228,13 @@ void BM_CaptureLoop(benchmark::State& state) {
 }
 
 BENCHMARK(BM_SpectrumAnalysis)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SpectrumTransformsOnly)->Unit(benchmark::kMicrosecond);
+#if PEXLOR_HAVE_FFTW
+BENCHMARK(BM_FftwR2cAnchor)->Unit(benchmark::kMicrosecond);
+#endif
+#if PEXLOR_HAVE_KISSFFT
+BENCHMARK(BM_KissFftrAnchor)->Unit(benchmark::kMicrosecond);
+#endif
 BENCHMARK(BM_CaptureLoop)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SpectrumAnalysisNaive)->Unit(benchmark::kMicrosecond);
 

@@ -123,6 +123,52 @@ TEST(SpectrumAnalyzer, BinCentreToneOnBothSides) {
     EXPECT_EQ(frame.direction, 0.0f);
 }
 
+// Every bin against the windowed DFT summed in double precision: the fast
+// transform's splitting and butterflies must agree with the definition.
+TEST(SpectrumAnalyzer, MagnitudesMatchTheDiscreteFourierTransform) {
+    std::vector<double> cosine(kFftSize), sine(kFftSize);
+    for (std::size_t m = 0; m < kFftSize; ++m) {
+        cosine[m] = std::cos(2.0 * std::numbers::pi * static_cast<double>(m) / kFftSize);
+        sine[m] = std::sin(2.0 * std::numbers::pi * static_cast<double>(m) / kFftSize);
+    }
+    const auto noise = [] {
+        std::vector<float> block(kFftSize);
+        std::uint32_t seed = 7;
+        for (auto& sample : block) sample = static_cast<float>((seed = seed * 1664525u + 1013904223u) >> 8) / 8388608.0f - 1.0f;
+        return block;
+    };
+    const auto filled = [](auto at) {
+        std::vector<float> block(kFftSize);
+        for (std::size_t n = 0; n < kFftSize; ++n) block[n] = at(n);
+        return block;
+    };
+    const struct {
+        const char* name;
+        std::vector<float> block;
+    } cases[] = {
+        {"noise", noise()},
+        {"bin-centre tone", Sine(2343.75, 48000.0).next_block()},
+        {"tone between bins", Sine(1234.5, 48000.0).next_block()},
+        {"impulse", filled([](std::size_t n) { return n == 1000 ? 1.0f : 0.0f; })},
+        {"constant", filled([](std::size_t) { return 0.5f; })},
+        {"highest frequency", filled([](std::size_t n) { return n % 2 == 0 ? 1.0f : -1.0f; })},
+    };
+    auto analyzer = spectrum_analyzer_new(48000);
+    for (const auto& c : cases) {
+        fft_magnitudes(analyzer, c.block, Side::right);
+        for (std::size_t k = 0; k < kMagnitudeCount; ++k) {
+            double re = 0.0, im = 0.0;
+            for (std::size_t n = 0; n < kFftSize; ++n) {
+                const double x = static_cast<double>(c.block[n]) * analyzer.window[n];
+                re += x * cosine[k * n % kFftSize];
+                im -= x * sine[k * n % kFftSize];
+            }
+            const double expected = std::sqrt(re * re + im * im) / 512.0;
+            ASSERT_NEAR(analyzer.magnitudes[1][k], expected, 1e-6 + 1e-5 * expected) << c.name << ", bin " << k;
+        }
+    }
+}
+
 TEST(SpectrumAnalyzer, FirstFrameMixesIntoTheFloor) {
     auto analyzer = spectrum_analyzer_new(48000);
     Sine sine(1000.0, 48000.0);

@@ -10,6 +10,16 @@
 #include <string_view>
 
 namespace pexlor::core::fixtures {
+
+std::uint32_t crc32(std::span<const std::uint8_t> bytes) {
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (const std::uint8_t byte : bytes) {
+        crc ^= byte;
+        for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
 namespace {
 
 void put16(Bytes& out, std::uint32_t value) {
@@ -26,15 +36,6 @@ void put32_be(Bytes& out, std::uint32_t value) {
 // One byte at a time: g++ 12 warns falsely (stringop-overflow) on a range insert into an empty vector.
 void put(Bytes& out, std::string_view text) {
     for (const char c : text) out.push_back(static_cast<std::uint8_t>(c));
-}
-
-std::uint32_t crc32(std::span<const std::uint8_t> bytes) {
-    std::uint32_t crc = 0xFFFFFFFFu;
-    for (const std::uint8_t byte : bytes) {
-        crc ^= byte;
-        for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
 }
 
 // Bits for a palette of n entries (at least 1: a GIF table has 2^bits entries).

@@ -10,6 +10,9 @@ namespace pexlor::core::fixtures {
 
 using Bytes = std::vector<std::uint8_t>;
 
+// The CRC-32 of PNG chunks (and of zlib's and gzip's trailers).
+std::uint32_t crc32(std::span<const std::uint8_t> bytes);
+
 // channels: 1 grey, 2 grey + alpha, 3 RGB, 4 RGBA; 8-bit samples.
 Bytes png_file(std::uint32_t width, std::uint32_t height, int channels, std::span<const std::uint8_t> samples);
 // A PNG signature and IHDR (8-bit RGBA) claiming the size, and nothing else.

@@ -154,6 +154,36 @@ TEST_F(AppMainTest, ACorruptStoreIsMovedAsideAndReplacedByTheDefaults) {
     EXPECT_TRUE(kept);
 }
 
+// A store that loads as it is and needs no migration is left as it was
+// (byte for byte: this one has a trailing line the writer would not write);
+// one the migration changes is written at start.
+TEST_F(AppMainTest, TheStoreIsWrittenAtStartOnlyWhenTheMigrationChangedIt) {
+    start();
+    const std::string current = read_store();
+    registration.reset();
+    const std::string active_key = "\"activeProfileId\": \"";
+    const auto active_at = current.find(active_key);
+    ASSERT_NE(active_at, std::string::npos) << current;
+    std::string dangling = current;
+    dangling.insert(active_at + active_key.size(), "gone-");
+
+    const struct {
+        const char* what;
+        std::string text;
+        bool rewritten;
+    } cases[] = {
+        {"current", current + "\n\n", false},
+        {"active profile missing", dangling, true},
+    };
+    for (const auto& c : cases) {
+        write_store(c.text);
+        start();
+        EXPECT_EQ(read_store() != c.text, c.rewritten) << c.what;
+        EXPECT_NE(log.text().find("info store: " + store_path() + "\n"), std::string::npos) << c.what;
+        registration.reset();
+    }
+}
+
 // The stale include block's removal: pendingRestore follows it, saved only when it changed.
 TEST_F(AppMainTest, PendingRestoreIsSavedOnlyWhenItChanges) {
     const struct {
