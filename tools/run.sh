@@ -18,6 +18,6 @@ loopback_endpoint='https://127.0.0.1:9/api/update/{{target}}/{{arch}}/{{current_
 export PEXLOR_UPDATE_ENDPOINT="${PEXLOR_UPDATE_ENDPOINT:-$loopback_endpoint}"
 if [ -z "${DISPLAY:-}" ]; then
   echo "run: no DISPLAY; starting Pexlor on a private Xvfb display" >&2
-  exec tools/wine/with-display.sh wine build/windows/desktop/pexlor.exe
+  exec tools/wine/with-display.sh tools/wine/run-session.sh build/windows/desktop/pexlor.exe
 fi
-exec wine build/windows/desktop/pexlor.exe
+exec tools/wine/run-session.sh build/windows/desktop/pexlor.exe

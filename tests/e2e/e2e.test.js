@@ -539,9 +539,55 @@ test('a text bind, its recorded hotkey and the text size reach the store file', 
   });
 });
 
-// Bind and audio commands. Wine's prefix has no fonts, so a text bind draws
-// blank: a picture bind shows the pop-up. Its file is put in the assets
-// folder beside the store, as bind_add_image would have.
+// The run's prefix has text fonts under their Windows names: a triggered
+// text bind puts its letters on the screen.
+test('a triggered text bind draws its letters at the centre of the X screen', async (t) => {
+  const invoke = (command, args) => page.evaluate(([c, a]) => window.__PEXLOR_HOST__.invoke(c, a), [command, args]);
+  const bind = { id: 'e2e-words', name: 'Words', kind: 'text', hotkey: '', text: 'HHHH', color: '#ffffff', textSize: 72 };
+  assert.equal((await invoke('bind_save', { bind })).id, 'e2e-words');
+  await eventually('the bind in the store file', () => (storedStore()?.binds || []).some((b) => b.id === 'e2e-words'));
+  const before = screenshot();
+  assert.equal(await invoke('bind_trigger', { id: 'e2e-words' }), null);
+  const lit = await eventually('the letters at the centre', () => {
+    const difference = centreDifference(before, screenshot(), 120);
+    return difference > 400 && difference;
+  }, 3000);
+  t.diagnostic(`${lit} pixels of text at the centre`);
+  await eventually('the letters gone again', () => centreDifference(before, screenshot(), 120) === 0, 5000);
+  assert.equal(await invoke('bind_delete', { id: 'e2e-words' }), true);
+});
+
+// Light grey pixels of the top-right quarter that were not there before: the
+// status panel's labels (its fill, border and dots are dark or coloured).
+function newLabelPixels(before, after) {
+  let count = 0;
+  for (let y = 0; y < after.height >> 1; y++) {
+    for (let x = after.width >> 1; x < after.width; x++) {
+      const i = (y * after.width + x) * 3;
+      const [r, g, b] = [after.pixels[i], after.pixels[i + 1], after.pixels[i + 2]];
+      const light = Math.min(r, g, b) > 170 && Math.max(r, g, b) - Math.min(r, g, b) < 40;
+      const changed = r !== before.pixels[i] || g !== before.pixels[i + 1] || b !== before.pixels[i + 2];
+      if (light && changed) count++;
+    }
+  }
+  return count;
+}
+
+test('the status panel writes its rows in the top-right corner of the X screen', async (t) => {
+  const update = (status) => page.evaluate((s) => window.__PEXLOR_HOST__.invoke('settings_update', { partial: { status: s } }), status);
+  const before = screenshot();
+  await update({ enabled: true, corner: 'top_right' });
+  const lit = await eventually('the panel\'s text', () => {
+    const count = newLabelPixels(before, screenshot());
+    return count > 50 && count;
+  });
+  t.diagnostic(`${lit} pixels of label text`);
+  await update({ enabled: false });
+  await eventually('the panel gone again', () => newLabelPixels(before, screenshot()) === 0);
+});
+
+// A picture bind shows the pop-up. Its file is put in the assets folder
+// beside the store, as bind_add_image would have.
 function solidPng(side, [r, g, b]) {
   const zlib = require('node:zlib');
   const table = Array.from({ length: 256 }, (_, n) => {

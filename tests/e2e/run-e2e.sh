@@ -19,6 +19,8 @@ mkdir -p "$data" && printf '{"settings": {"status": {"pingHost": "127.0.0.1"}}}'
 export WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 "$root/tools/wine/wine-session.sh" start "$WINEPREFIX"
 trap '"$root/tools/wine/wine-session.sh" stop "$WINEPREFIX"' EXIT
+# Text draws as a user's run draws it: fonts under their Windows names.
+"$root/tools/wine/prefix-fonts.sh" "$WINEPREFIX"
 
 export PEXLOR_BROWSER="$root/tests/e2e/record-launch.sh" PEXLOR_E2E_LAUNCH_FILE="$work/launch.txt" PEXLOR_LOG=debug
 # Nothing listens on port 9 here: update checks fail on loopback instead of leaving the machine.
