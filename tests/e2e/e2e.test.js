@@ -190,6 +190,46 @@ test('showing the crosshair brings the event, the store and the screen along', a
   assert.ok(changed > 20, `${changed} pixels changed at the centre`);
 });
 
+// Pixels of the 96 × 96 centre of a screenshot in one colour, and the others.
+function centreColours(shot, [r, g, b], half = 48) {
+  const count = { same: 0, other: 0 };
+  const cx = shot.width >> 1;
+  const cy = shot.height >> 1;
+  for (let y = cy - half; y < cy + half; y++) {
+    for (let x = cx - half; x < cx + half; x++) {
+      const i = (y * shot.width + x) * 3;
+      const same = Math.abs(shot.pixels[i] - r) + Math.abs(shot.pixels[i + 1] - g) + Math.abs(shot.pixels[i + 2] - b) < 12;
+      count[same ? 'same' : 'other']++;
+    }
+  }
+  return count;
+}
+
+// A window that raises itself over the screen (as the settings window does for
+// its clipboard prompt) must not bury the crosshair: overlays are topmost.
+test('the crosshair stays above a browser window raised over it', async (t) => {
+  assert.equal(storedSettings()?.overlayVisible, true, 'the crosshair is shown');
+  const cover = await launchBrowser({ headless: false, args: ['--window-position=0,0', '--window-size=1280,800'] });
+  t.after(() => cover.close());
+  const sheet = await (await cover.newContext({ viewport: null })).newPage();
+  const colour = [51, 102, 153];
+  await sheet.setContent(`<title>e2e cover</title><body style="margin:0;height:100vh;background:rgb(${colour})"></body>`);
+  const [id] = await eventually('the cover window on the X screen', () => {
+    try {
+      return execFileSync('xdotool', ['search', '--onlyvisible', '--name', 'e2e cover'], { encoding: 'utf8' }).split('\n').filter(Boolean);
+    } catch {
+      return null;
+    }
+  });
+  execFileSync('xdotool', ['windowraise', id]);
+  // The page lies behind the centre, and the crosshair's pixels over it.
+  const seen = await eventually('the crosshair above the raised page', () => {
+    const count = centreColours(screenshot(), colour);
+    return count.same > 1000 && count.other > 20 && count;
+  }, 5000);
+  t.diagnostic(`centre after the raise: ${seen.same} page pixels, ${seen.other} crosshair pixels`);
+});
+
 // The Radar page on the program's own state: the status it holds is the program's.
 test('the Radar page shows the program\'s audio status and Equalizer APO state', async (t) => {
   await page.click('.rail-button[data-view="audio"]');

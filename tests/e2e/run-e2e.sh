@@ -40,7 +40,10 @@ pexlor=$!
 # Another program's windows for the magnifier's source list and its lens.
 wine "$build/overlay/overlay_capture_helper.exe" >/dev/null 2>&1 &
 helper=$!
-trap 'kill "$helper" 2>/dev/null || true; "$root/tools/wine/wine-session.sh" stop "$WINEPREFIX"' EXIT
+# No window manager here: the overlays stay above windows that raise themselves.
+"$root/tools/wine/keep-overlays-on-top.py" &
+keeper=$!
+trap 'kill "$helper" "$keeper" 2>/dev/null || true; "$root/tools/wine/wine-session.sh" stop "$WINEPREFIX"' EXIT
 
 status=0
 PEXLOR_E2E_STORE="$WINEPREFIX/drive_c/users/$user/AppData/Roaming/pexlor/pexlor-store.json" \

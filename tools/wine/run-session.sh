@@ -1,17 +1,24 @@
 #!/usr/bin/env bash
 # run-session.sh PROGRAM.exe [ARGS...] — runs a Windows program under Wine in
 # $WINEPREFIX as a user would see it: the prefix made quietly (a copy of a
-# fresh one) and text fonts under their Windows names. The prefix's Wine
-# server ends with the program.
+# fresh one), text fonts under their Windows names and the overlays kept
+# above other windows. The prefix's Wine server ends with the program.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 : "${WINEPREFIX:?set WINEPREFIX}"
 : "${DISPLAY:?run on an X display (tools/wine/with-display.sh gives one)}"
 
-trap '"$here/wine-session.sh" stop "$WINEPREFIX"' EXIT
+keeper=""
+cleanup() {
+  [ -n "$keeper" ] && kill "$keeper" 2>/dev/null || true
+  "$here/wine-session.sh" stop "$WINEPREFIX"
+}
+trap cleanup EXIT
 "$here/wine-session.sh" start "$WINEPREFIX"
 "$here/prefix-fonts.sh" "$WINEPREFIX"
 
+"$here/keep-overlays-on-top.py" &
+keeper=$!
 status=0
 wine "$@" || status=$?
 exit "$status"
