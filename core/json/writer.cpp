@@ -139,7 +139,11 @@ std::string Writer::current_path() const {
             if (!path.empty()) path.push_back('.');
             path.append(out_, level.key_at, level.key_size);
         } else {
-            path += "[" + std::to_string(level.index) + "]";
+            // Appended piece by piece: g++ 12 reads `"[" + std::to_string(...)` as an
+            // overlapping copy (-Wrestrict).
+            path.push_back('[');
+            path.append(std::to_string(level.index));
+            path.push_back(']');
         }
     }
     return path;

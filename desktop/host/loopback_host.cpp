@@ -16,14 +16,10 @@
 #include "desktop/host/system_random.hpp"
 
 namespace pexlor::desktop {
-namespace {
-
-constexpr std::string_view kTitlePlaceholder = "\"__PEXLOR_WINDOW_TITLE__\"";
-constexpr auto kKeepAliveEvery = std::chrono::seconds(1);
-// A crosshair sent back whole (pictures, animations) fits well within this.
-constexpr std::size_t kMaxBody = 64u << 20;
 
 // One page's event stream: frames wait here until its server thread writes them.
+// Outside the anonymous namespace: LoopbackHost::Impl, which has external
+// linkage, holds these.
 struct PageStream {
     std::mutex mutex;
     std::condition_variable ready;
@@ -39,6 +35,13 @@ struct PageStream {
         ready.notify_one();
     }
 };
+
+namespace {
+
+constexpr std::string_view kTitlePlaceholder = "\"__PEXLOR_WINDOW_TITLE__\"";
+constexpr auto kKeepAliveEvery = std::chrono::seconds(1);
+// A crosshair sent back whole (pictures, animations) fits well within this.
+constexpr std::size_t kMaxBody = 64u << 20;
 
 std::optional<std::string_view> header(const httplib::Request& request, const char* name) {
     if (!request.has_header(name)) return std::nullopt;

@@ -190,6 +190,46 @@ test('showing the crosshair brings the event, the store and the screen along', a
   assert.ok(changed > 20, `${changed} pixels changed at the centre`);
 });
 
+// Pixels of the 96 × 96 centre of a screenshot in one colour, and the others.
+function centreColours(shot, [r, g, b], half = 48) {
+  const count = { same: 0, other: 0 };
+  const cx = shot.width >> 1;
+  const cy = shot.height >> 1;
+  for (let y = cy - half; y < cy + half; y++) {
+    for (let x = cx - half; x < cx + half; x++) {
+      const i = (y * shot.width + x) * 3;
+      const same = Math.abs(shot.pixels[i] - r) + Math.abs(shot.pixels[i + 1] - g) + Math.abs(shot.pixels[i + 2] - b) < 12;
+      count[same ? 'same' : 'other']++;
+    }
+  }
+  return count;
+}
+
+// A window that raises itself over the screen (as the settings window does for
+// its clipboard prompt) must not bury the crosshair: overlays are topmost.
+test('the crosshair stays above a browser window raised over it', async (t) => {
+  assert.equal(storedSettings()?.overlayVisible, true, 'the crosshair is shown');
+  const cover = await launchBrowser({ headless: false, args: ['--window-position=0,0', '--window-size=1280,800'] });
+  t.after(() => cover.close());
+  const sheet = await (await cover.newContext({ viewport: null })).newPage();
+  const colour = [51, 102, 153];
+  await sheet.setContent(`<title>e2e cover</title><body style="margin:0;height:100vh;background:rgb(${colour})"></body>`);
+  const [id] = await eventually('the cover window on the X screen', () => {
+    try {
+      return execFileSync('xdotool', ['search', '--onlyvisible', '--name', 'e2e cover'], { encoding: 'utf8' }).split('\n').filter(Boolean);
+    } catch {
+      return null;
+    }
+  });
+  execFileSync('xdotool', ['windowraise', id]);
+  // The page lies behind the centre, and the crosshair's pixels over it.
+  const seen = await eventually('the crosshair above the raised page', () => {
+    const count = centreColours(screenshot(), colour);
+    return count.same > 1000 && count.other > 20 && count;
+  }, 5000);
+  t.diagnostic(`centre after the raise: ${seen.same} page pixels, ${seen.other} crosshair pixels`);
+});
+
 // The Radar page on the program's own state: the status it holds is the program's.
 test('the Radar page shows the program\'s audio status and Equalizer APO state', async (t) => {
   await page.click('.rail-button[data-view="audio"]');
@@ -539,9 +579,55 @@ test('a text bind, its recorded hotkey and the text size reach the store file', 
   });
 });
 
-// Bind and audio commands. Wine's prefix has no fonts, so a text bind draws
-// blank: a picture bind shows the pop-up. Its file is put in the assets
-// folder beside the store, as bind_add_image would have.
+// The run's prefix has text fonts under their Windows names: a triggered
+// text bind puts its letters on the screen.
+test('a triggered text bind draws its letters at the centre of the X screen', async (t) => {
+  const invoke = (command, args) => page.evaluate(([c, a]) => window.__PEXLOR_HOST__.invoke(c, a), [command, args]);
+  const bind = { id: 'e2e-words', name: 'Words', kind: 'text', hotkey: '', text: 'HHHH', color: '#ffffff', textSize: 72 };
+  assert.equal((await invoke('bind_save', { bind })).id, 'e2e-words');
+  await eventually('the bind in the store file', () => (storedStore()?.binds || []).some((b) => b.id === 'e2e-words'));
+  const before = screenshot();
+  assert.equal(await invoke('bind_trigger', { id: 'e2e-words' }), null);
+  const lit = await eventually('the letters at the centre', () => {
+    const difference = centreDifference(before, screenshot(), 120);
+    return difference > 400 && difference;
+  }, 3000);
+  t.diagnostic(`${lit} pixels of text at the centre`);
+  await eventually('the letters gone again', () => centreDifference(before, screenshot(), 120) === 0, 5000);
+  assert.equal(await invoke('bind_delete', { id: 'e2e-words' }), true);
+});
+
+// Light grey pixels of the top-right quarter that were not there before: the
+// status panel's labels (its fill, border and dots are dark or coloured).
+function newLabelPixels(before, after) {
+  let count = 0;
+  for (let y = 0; y < after.height >> 1; y++) {
+    for (let x = after.width >> 1; x < after.width; x++) {
+      const i = (y * after.width + x) * 3;
+      const [r, g, b] = [after.pixels[i], after.pixels[i + 1], after.pixels[i + 2]];
+      const light = Math.min(r, g, b) > 170 && Math.max(r, g, b) - Math.min(r, g, b) < 40;
+      const changed = r !== before.pixels[i] || g !== before.pixels[i + 1] || b !== before.pixels[i + 2];
+      if (light && changed) count++;
+    }
+  }
+  return count;
+}
+
+test('the status panel writes its rows in the top-right corner of the X screen', async (t) => {
+  const update = (status) => page.evaluate((s) => window.__PEXLOR_HOST__.invoke('settings_update', { partial: { status: s } }), status);
+  const before = screenshot();
+  await update({ enabled: true, corner: 'top_right' });
+  const lit = await eventually('the panel\'s text', () => {
+    const count = newLabelPixels(before, screenshot());
+    return count > 50 && count;
+  });
+  t.diagnostic(`${lit} pixels of label text`);
+  await update({ enabled: false });
+  await eventually('the panel gone again', () => newLabelPixels(before, screenshot()) === 0);
+});
+
+// A picture bind shows the pop-up. Its file is put in the assets folder
+// beside the store, as bind_add_image would have.
 function solidPng(side, [r, g, b]) {
   const zlib = require('node:zlib');
   const table = Array.from({ length: 256 }, (_, n) => {

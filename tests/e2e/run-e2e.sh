@@ -19,6 +19,8 @@ mkdir -p "$data" && printf '{"settings": {"status": {"pingHost": "127.0.0.1"}}}'
 export WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 "$root/tools/wine/wine-session.sh" start "$WINEPREFIX"
 trap '"$root/tools/wine/wine-session.sh" stop "$WINEPREFIX"' EXIT
+# Text draws as a user's run draws it: fonts under their Windows names.
+"$root/tools/wine/prefix-fonts.sh" "$WINEPREFIX"
 
 export PEXLOR_BROWSER="$root/tests/e2e/record-launch.sh" PEXLOR_E2E_LAUNCH_FILE="$work/launch.txt" PEXLOR_LOG=debug
 # Nothing listens on port 9 here: update checks fail on loopback instead of leaving the machine.
@@ -38,7 +40,10 @@ pexlor=$!
 # Another program's windows for the magnifier's source list and its lens.
 wine "$build/overlay/overlay_capture_helper.exe" >/dev/null 2>&1 &
 helper=$!
-trap 'kill "$helper" 2>/dev/null || true; "$root/tools/wine/wine-session.sh" stop "$WINEPREFIX"' EXIT
+# No window manager here: the overlays stay above windows that raise themselves.
+"$root/tools/wine/keep-overlays-on-top.py" &
+keeper=$!
+trap 'kill "$helper" "$keeper" 2>/dev/null || true; "$root/tools/wine/wine-session.sh" stop "$WINEPREFIX"' EXIT
 
 status=0
 PEXLOR_E2E_STORE="$WINEPREFIX/drive_c/users/$user/AppData/Roaming/pexlor/pexlor-store.json" \

@@ -13,11 +13,13 @@ const CHROMIUM = process.env.PEXLOR_CHROMIUM || '/usr/bin/chromium';
 const DEFAULT_STATE = path.join(__dirname, 'fixtures', 'state.json');
 
 // Playwright gives every launch a new, empty user-data folder of its own.
-async function launchBrowser() {
+// `headless: false` opens real windows on $DISPLAY (the end-to-end run's Xvfb).
+async function launchBrowser({ headless = true, args = [] } = {}) {
   return chromium.launch({
     executablePath: CHROMIUM,
-    headless: true,
+    headless,
     args: [
+      ...args,
       '--no-sandbox',
       '--disable-gpu',
       '--disable-quic',

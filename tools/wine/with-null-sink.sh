@@ -4,6 +4,7 @@
 # reaches a speaker), records the sink's monitor meanwhile, and then prints
 # the recording's peak: "null sink: peak=P frames=N". Exits with COMMAND's
 # status. Wine's WASAPI reaches the daemon through winepulse.
+# PEXLOR_NULL_SINK_RECORD=0 gives only the sound output: no recording, no peak.
 set -euo pipefail
 work=$(mktemp -d "${TMPDIR:-/tmp}/pexlor-null-sink.XXXXXX")
 pids=()
@@ -22,6 +23,11 @@ pulseaudio -n --daemonize=no --exit-idle-time=-1 --disable-shm=yes \
 pids+=($!)
 for _ in $(seq 50); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
 pactl set-default-sink pexlor_null
+if [ "${PEXLOR_NULL_SINK_RECORD:-1}" = 0 ]; then
+  status=0
+  "$@" || status=$?
+  exit "$status"
+fi
 parec -d pexlor_null.monitor --format=s16le --rate=48000 --channels=2 "$work/recorded.raw" &
 pids+=($!)
 sleep 0.3
