@@ -38,7 +38,7 @@ const KeptCrosshair& ComposedCrosshairs::get(const CrosshairInputs& in) {
     }
     const auto* picture = std::get_if<CrosshairPicture>(&made.composition);
     const std::size_t bytes = made.bgra.capacity() + (picture ? picture->rgba.capacity() : 0);
-    if (kept_bytes_ + bytes > kKeptBytes) {
+    if (kept_bytes_ + bytes > budget_) {
         passing_ = std::move(made);
         return passing_;
     }

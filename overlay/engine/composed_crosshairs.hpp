@@ -25,6 +25,8 @@ public:
     // it is composed on every pass, into one reused buffer.
     static constexpr std::size_t kKeptBytes = std::size_t{256} << 20;
 
+    explicit ComposedCrosshairs(std::size_t kept_bytes = kKeptBytes) : budget_(kept_bytes) {}
+
     // The composition for these inputs, kept from before or composed now.
     // Valid until the next call.
     const KeptCrosshair& get(const CrosshairInputs& inputs);
@@ -38,6 +40,7 @@ private:
     ScreenSize screen_;
     bool have_inputs_ = false;
     std::vector<std::optional<KeptCrosshair>> by_frame_;
+    std::size_t budget_;
     std::size_t kept_bytes_ = 0;
     KeptCrosshair passing_;  // a frame over the budget
 };
