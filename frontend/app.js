@@ -803,9 +803,24 @@
 
   // ---- sending settings ----
 
+  // After a command found the program gone: the page takes back its own
+  // edit with `undo`, says so and draws the state as it was. False for any
+  // other rejection.
+  function takeBackWhenNotRunning(error, undo) {
+    if (error !== pexlor.NOT_RUNNING) return false;
+    undo();
+    toast(error, true);
+    renderAll();
+    return true;
+  }
+
   function updateSettings(partial) {
-    for (const [key, value] of Object.entries(partial || {})) state.settings[key] = value;
-    pexlor.updateSettings(partial).catch(() => {});
+    const entries = Object.entries(partial || {});
+    const before = entries.map(([key]) => [key, state.settings[key]]);
+    for (const [key, value] of entries) state.settings[key] = value;
+    pexlor.updateSettings(partial).catch((error) => takeBackWhenNotRunning(error, () => {
+      for (const [key, value] of before) state.settings[key] = value;
+    }));
     renderAll();
   }
 
@@ -1062,7 +1077,9 @@
     $('clear-color-mask').addEventListener('click', () => updateSettings({ colorMask: null }));
     $('outline').addEventListener('change', (e) => updateSettings({ outline: e.target.checked }));
     $('outline-color-default').addEventListener('click', () => updateSettings({ outlineColor: '#000000' }));
-    $('overlay-switch-row').addEventListener('click', () => { pexlor.toggleOverlay().catch(() => {}); });
+    $('overlay-switch-row').addEventListener('click', () => {
+      pexlor.toggleOverlay().catch((error) => takeBackWhenNotRunning(error, () => {}));
+    });
     $('crosshair-reset').addEventListener('click', () => updateSettings(Object.assign({}, RESET_KEYS)));
   }
 
@@ -1763,6 +1780,7 @@
     get activeProfile() { return activeProfile(); },
     switchView,
     updateSettings,
+    takeBackWhenNotRunning,
     pushLive,
     refreshState,
     renderAll,

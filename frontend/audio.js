@@ -376,8 +376,16 @@
 
   // ---- look: sending ----
 
-  function push(partial) {
+  // Changes the section and gives the way back, for a command that finds the program gone.
+  function changeSettingsUndoably(partial) {
+    const before = [App.state.audio, App.state.settings.audio];
     changeSettings(partial);
+    const changed = App.state.audio;
+    return () => { if (App.state.audio === changed) [App.state.audio, App.state.settings.audio] = before; };
+  }
+
+  function push(partial) {
+    const undo = changeSettingsUndoably(partial);
     render();
     pexlor.audio.update(partial).then((answer) => {
       const error = errorText(answer);
@@ -385,7 +393,9 @@
         App.toast(error, true);
         App.refreshState();
       }
-    }, (error) => App.toast(rejectionText(error) || SAVE_FAILED, true));
+    }, (error) => {
+      if (!App.takeBackWhenNotRunning(error, undo)) App.toast(rejectionText(error) || SAVE_FAILED, true);
+    });
   }
 
   function recordHotkey(button) {
@@ -611,12 +621,14 @@
 
   // ---- enhancement ----
 
-  function handleResult(call) {
+  function handleResult(call, undo = () => {}) {
     call.then((answer) => {
       const error = errorText(answer);
       if (error !== null) App.toast(error, true);
       App.refreshState();
-    }, (error) => App.toast(rejectionText(error) || APPLY_FAILED, true));
+    }, (error) => {
+      if (!App.takeBackWhenNotRunning(error, undo)) App.toast(rejectionText(error) || APPLY_FAILED, true);
+    });
   }
 
   function clampRound(v, [lo, hi]) {
@@ -812,9 +824,9 @@
   function wireEnhancement() {
     $('audio-enhancement').addEventListener('change', (e) => {
       const on = e.target.checked;
-      changeSettings({ enabled: on });
+      const undo = changeSettingsUndoably({ enabled: on });
       render();
-      handleResult(pexlor.audio.setEnabled(on));
+      handleResult(pexlor.audio.setEnabled(on), undo);
     });
     $('audio-profiles').addEventListener('click', (e) => {
       const card = e.target.closest('[data-profile]');

@@ -5,11 +5,18 @@
 
   const host = root.__PEXLOR_HOST__;
 
+  // What a command rejects with once the program has ended: the host marks a
+  // request that found neither the program nor its event stream.
+  const NOT_RUNNING = 'Pexlor is not running.';
+
   function invoke(command, args) {
     if (!host || typeof host.invoke !== 'function') {
       return Promise.reject({ error: 'the page API is not available' });
     }
-    return args === undefined ? host.invoke(command) : host.invoke(command, args);
+    const sent = args === undefined ? host.invoke(command) : host.invoke(command, args);
+    return Promise.resolve(sent).catch((error) => {
+      throw error !== null && typeof error === 'object' && error.notRunning === true ? NOT_RUNNING : error;
+    });
   }
 
   function listen(event, handler) {
@@ -108,6 +115,8 @@
       return returnsSubscription ? subscription : undefined;
     });
   }
+
+  pexlor.NOT_RUNNING = NOT_RUNNING;
 
   for (const group of Object.values(pexlor)) if (typeof group === 'object') Object.freeze(group);
   root.pexlor = Object.freeze(pexlor);

@@ -61,8 +61,7 @@
 
   function apply(change) {
     const cursor = clampCursor(Object.assign(effective(), change));
-    appState().settings.cursor = cursor;
-    root.App.updateSettings({ cursor });
+    root.App.updateSettings({ cursor });  // which stores it in the page state
   }
 
   function preview(change) {

@@ -140,8 +140,10 @@
     for (const step of [renderBadges, renderCrosshair, renderCursor, renderMagnifier, renderRadar, renderStatus]) App.runStep(step);
   }
 
-  function failed(message) {
-    return () => {
+  // `undo` takes the tile's turn back when the program has ended.
+  function failed(message, undo) {
+    return (error) => {
+      if (App.takeBackWhenNotRunning(error, undo)) return;
       App.toast(message, true);
       App.refreshState();
     };
@@ -150,20 +152,26 @@
   function wireSwitches() {
     $('home-crosshair-switch').addEventListener('change', (e) => {
       const on = e.target.checked;
+      const before = settings().overlayVisible;
       settings().overlayVisible = on;
       renderCrosshair();
-      pexlor.setOverlayVisible(on).catch(failed('Could not update the overlay'));
+      pexlor.setOverlayVisible(on).catch(failed('Could not update the overlay', () => {
+        if (settings().overlayVisible === on) settings().overlayVisible = before;
+      }));
     });
     $('home-cursor-switch').addEventListener('change', (e) => {
       App.updateSettings({ cursor: Object.assign({}, cursorSection(), { enabled: e.target.checked }) });
     });
     $('home-radar-switch').addEventListener('change', (e) => {
       const on = e.target.checked;
+      const before = [App.state.audio, settings().audio];
       const next = Object.assign({}, audioSection(), { overlayEnabled: on });
       App.state.audio = next;
       settings().audio = Object.assign({}, isObject(settings().audio) ? settings().audio : {}, next);
       renderRadar();
-      pexlor.audio.setOverlay(on).catch(failed('Could not update the audio radar'));
+      pexlor.audio.setOverlay(on).catch(failed('Could not update the audio radar', () => {
+        if (App.state.audio === next) [App.state.audio, settings().audio] = before;
+      }));
     });
     $('home-status-switch').addEventListener('change', (e) => {
       const stored = isObject(settings().status) ? settings().status : {};

@@ -1,8 +1,10 @@
 // The page API of the settings window, served by the program's own host
 // before any page script: window.__PEXLOR_HOST__ with
 //   invoke(command, args)  a promise of the command's answer; it rejects with
-//                          the command's reject value, or with a text when the
-//                          program cannot be reached
+//                          the command's reject value, with a text when the
+//                          program cannot be reached, or with { notRunning: true }
+//                          when its event stream has closed as well (the
+//                          program has ended)
 //   listen(event, handler) a promise of an unsubscribe function, settled once
 //                          the event stream is connected; the handler gets
 //                          { event, payload }
@@ -17,6 +19,9 @@
   const handlers = new Map();
   const source = new EventSource('/_pexlor/events');
   const connected = new Promise((resolve) => source.addEventListener('open', () => resolve(), { once: true }));
+  let streamOpen = false;
+  source.addEventListener('open', () => { streamOpen = true; });
+  source.addEventListener('error', () => { streamOpen = source.readyState === EventSource.OPEN; });
 
   function deliver(event, message) {
     let payload;
@@ -62,7 +67,7 @@
         if (Object.prototype.hasOwnProperty.call(answer, 'reject')) throw answer.reject;
         return answer.resolve;
       },
-      () => { throw 'the program cannot be reached'; });
+      () => { throw streamOpen ? 'the program cannot be reached' : { notRunning: true }; });
   }
 
   // Links meant for a new window go to the system's handler; the page stays.

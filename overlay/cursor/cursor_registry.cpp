@@ -142,4 +142,15 @@ std::expected<void, std::string> set_session_cursor(CursorSystem& system, const 
     return std::unexpected(fmt::format("could not set the session cursor: {}", text));
 }
 
+std::expected<void, std::string> set_previous_session_cursor(CursorSystem& system, const CursorBackup& backup) {
+    std::string path = backup.originalValue;
+    if (string_value_type(backup.originalType) == kRegExpandSz) {
+        auto expanded = system.expand_environment_strings(path);
+        if (!expanded)
+            return std::unexpected(fmt::format("could not expand {}: {}", path, win32_error_text(expanded.error())));
+        path = std::move(*expanded);
+    }
+    return set_session_cursor(system, path);
+}
+
 }  // namespace pexlor::overlay

@@ -164,15 +164,15 @@ std::expected<bool, std::string> CursorService::restore_from_backup() {
             return std::unexpected(std::move(put_back.error()));
     }
     if (auto reloaded = reload_cursor_scheme(*system_); !reloaded) {
-        if (backup.mode == CursorMode::Scheme) return std::unexpected(std::move(reloaded.error()));
-        // Where reloads always fail (Wine) a static backup could never go, and
-        // every later apply would fail behind it: set the user's own file for
-        // the session where there is one, and let the backup go.
-        if (backup.originalExists) {
-            if (auto session = set_session_cursor(*system_, backup.originalValue); !session)
-                cursor_log()->warn("could not set the previous cursor for the session: {}", session.error());
-        }
-        cursor_log()->warn("{}; the custom cursor may stay until the session ends", reloaded.error());
+        // The registry is the user's already; only the session pointer is
+        // still ours. Where reloads always fail (Wine) the user's own file
+        // ends it. Without one, or when it cannot be set, the user's pointer
+        // is not back: the backup stays for the next try.
+        if (backup.mode == CursorMode::Scheme || !backup.originalExists)
+            return std::unexpected(std::move(reloaded.error()));
+        if (auto session = set_previous_session_cursor(*system_, backup); !session)
+            return std::unexpected(fmt::format("{}; {}", reloaded.error(), session.error()));
+        cursor_log()->warn("{}; the previous cursor was set for the session instead", reloaded.error());
     }
     delete_managed_cursor_file(backup.appliedPath, ports_);
     if (auto removed = remove_cursor_backup(ports_); !removed)

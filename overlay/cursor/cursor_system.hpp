@@ -57,6 +57,9 @@ public:
         std::uint32_t code = 0;
     };
     virtual std::expected<void, SessionCursorError> set_session_cursor(std::string_view path) = 0;
+    // ExpandEnvironmentStringsW: %NAME% replaced by the variable, unknown
+    // names kept; the thread's error code on failure.
+    virtual std::expected<std::string, std::uint32_t> expand_environment_strings(std::string_view text) = 0;
 
     // GetDpiForSystem, as reported (0 included).
     virtual std::uint32_t system_dpi() = 0;

@@ -313,40 +313,92 @@ INSTANTIATE_TEST_SUITE_P(EachStep, CursorApplyFailureTest, ::testing::ValuesIn(k
 
 TEST_F(CursorServiceTest, AFailedReloadFallsBackToTheSessionPointer) {
     testing::LogCapture log("pexlor_overlay::cursor");
-    system->values[u"Arrow"] = string_value("C:\\mine.cur", kRegExpandSz);
+    system->values[u"Arrow"] = string_value("%SystemRoot%\\Cursors\\mine.cur", kRegExpandSz);
     system->reload_failure = 1439;
     const std::string path = path_for(still());
 
     ASSERT_TRUE(service.apply_custom_cursor(still()));
     EXPECT_TRUE(service.custom_cursor_active());
-    EXPECT_EQ(system->arrow(), "C:\\mine.cur") << "the registry is the user's again";
+    EXPECT_EQ(system->arrow(), "%SystemRoot%\\Cursors\\mine.cur") << "the registry is the user's again";
     EXPECT_EQ(backup()->mode, CursorMode::Static);
     EXPECT_EQ(system->calls.back(), "session " + path);
     EXPECT_TRUE(exists(path));
     EXPECT_NE(log.text().find("info custom cursor applied via the session fallback: " + path + "\n"),
               std::string::npos);
 
-    // Where reloads keep failing (Wine), the session pointer is ended with the user's own file.
+    // Where reloads keep failing (Wine), the session pointer is ended with the
+    // user's own file, expanded as Windows would read the value.
     system->calls.clear();
     EXPECT_EQ(service.restore_system_cursor(), true);
-    EXPECT_EQ(system->calls, (std::vector<std::string>{"reload", "session C:\\mine.cur"}));
+    EXPECT_EQ(system->calls, (std::vector<std::string>{"reload", "expand %SystemRoot%\\Cursors\\mine.cur",
+                                                       "session C:\\Windows\\Cursors\\mine.cur"}));
     EXPECT_FALSE(exists(backup_path()));
     EXPECT_FALSE(exists(path));
     EXPECT_FALSE(service.custom_cursor_active());
     EXPECT_NE(log.text().find("warning could not reload the Windows cursor scheme: " + win32_error_text(1439) +
-                              "; the custom cursor may "
-                              "stay until the session ends\n"),
+                              "; the previous cursor was set for the session instead\n"),
               std::string::npos);
+    EXPECT_NE(log.text().find("info custom cursor restored\n"), std::string::npos);
 }
 
-TEST_F(CursorServiceTest, AStaticBackupWithoutAnOriginalGoesWithoutASessionPointer) {
+TEST_F(CursorServiceTest, AStaticRestoreThatCannotPutTheUsersPointerBackFailsAndKeepsTheBackup) {
+    const std::string reload = "could not reload the Windows cursor scheme: " + win32_error_text(1439);
+    struct Case {
+        const char* name;
+        std::optional<testing::RegistryValue> arrow;  // the user's value before the apply
+        std::optional<CursorSystem::SessionCursorError> session_failure;
+        std::optional<std::uint32_t> expand_failure;
+        std::string error;
+        std::vector<std::string> calls;  // of the failed restore
+    };
+    const Case cases[] = {
+        {"no value of the user's: only a reload brings the default back", std::nullopt, std::nullopt, std::nullopt,
+         reload, {"reload"}},
+        {"the user's file cannot be loaded", string_value("C:\\gone.cur"), CursorSystem::SessionCursorError{true, 2},
+         std::nullopt, reload + "; could not load C:\\gone.cur: " + win32_error_text(2),
+         {"reload", "session C:\\gone.cur"}},
+        {"the user's value cannot be expanded", string_value("%X%\\a.cur", kRegExpandSz), std::nullopt, 8u,
+         reload + "; could not expand %X%\\a.cur: " + win32_error_text(8), {"reload", "expand %X%\\a.cur"}},
+    };
+    for (const auto& c : cases) {
+        // A Windows of its own per case; the last restore of each case leaves the folder empty.
+        auto system = std::make_shared<FakeCursorSystem>();
+        CursorService fresh{system, ports};
+        if (c.arrow) system->values[u"Arrow"] = *c.arrow;
+        system->reload_failure = 1439;
+        ASSERT_TRUE(fresh.apply_custom_cursor(still())) << c.name;
+        const auto before = backup();
+        ASSERT_EQ(before->mode, CursorMode::Static) << c.name;
+        system->session_failure = c.session_failure;
+        system->expand_failure = c.expand_failure;
+        system->calls.clear();
+
+        const auto restored = fresh.restore_system_cursor();
+        ASSERT_FALSE(restored) << c.name;
+        EXPECT_EQ(restored.error(), c.error) << c.name;
+        EXPECT_EQ(system->calls, c.calls) << c.name;
+        EXPECT_EQ(backup(), before) << c.name;
+        EXPECT_TRUE(exists(before->appliedPath)) << c.name;
+        EXPECT_TRUE(fresh.custom_cursor_active()) << c.name;
+        const auto applied = fresh.apply_custom_cursor(still(24));
+        ASSERT_FALSE(applied) << c.name << ": an apply cannot go past the pointer left in place";
+        EXPECT_EQ(applied.error(), c.error) << c.name;
+
+        // The next try, once Windows reloads again, puts the user's pointer back.
+        system->reload_failure.reset();
+        EXPECT_EQ(fresh.restore_system_cursor(), true) << c.name;
+        EXPECT_FALSE(exists(backup_path())) << c.name;
+        EXPECT_FALSE(fresh.custom_cursor_active()) << c.name;
+    }
+}
+
+TEST_F(CursorServiceTest, OnlyAnExpandableValueIsExpanded) {
+    system->values[u"Arrow"] = string_value("C:\\100%cool%\\a.cur", kRegSz);
     system->reload_failure = 1439;
     ASSERT_TRUE(service.apply_custom_cursor(still()));
-    ASSERT_TRUE(service.apply_custom_cursor(still(24))) << "an apply after a static one still works";
     system->calls.clear();
     EXPECT_EQ(service.restore_system_cursor(), true);
-    EXPECT_EQ(system->calls, std::vector<std::string>{"reload"});
-    EXPECT_FALSE(system->arrow());
+    EXPECT_EQ(system->calls, (std::vector<std::string>{"reload", "session C:\\100%cool%\\a.cur"}));
 }
 
 TEST_F(CursorServiceTest, AFailedRestoreKeepsTheBackupForTheNextTry) {

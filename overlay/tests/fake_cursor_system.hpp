@@ -32,6 +32,8 @@ public:
     std::optional<std::int32_t> read_failure;  // the second query, with a buffer
     std::optional<std::uint32_t> reload_failure;
     std::optional<SessionCursorError> session_failure;
+    std::optional<std::uint32_t> expand_failure;
+    std::map<std::string, std::string> environment{{"SystemRoot", "C:\\Windows"}};
     int growing_reads = 0;  // reads that find the value grown since its size was asked
     int reads_before_failure = -1;  // with read_failure: buffered reads that still succeed
     // Called with each journal entry as it is made, to change the world mid-way.
@@ -62,6 +64,29 @@ public:
         record("session " + std::string(path));
         if (session_failure) return std::unexpected(*session_failure);
         return {};
+    }
+    // %NAME% from `environment`; an unknown name stays as written, as Windows keeps it.
+    std::expected<std::string, std::uint32_t> expand_environment_strings(std::string_view text) override {
+        record("expand " + std::string(text));
+        if (expand_failure) return std::unexpected(*expand_failure);
+        std::string out;
+        std::size_t at = 0;
+        while (at < text.size()) {
+            const auto open = text.find('%', at);
+            const auto close = open == std::string_view::npos ? open : text.find('%', open + 1);
+            if (close == std::string_view::npos) break;
+            out.append(text.substr(at, open - at));
+            const auto found = environment.find(std::string(text.substr(open + 1, close - open - 1)));
+            if (found != environment.end()) {
+                out += found->second;
+                at = close + 1;
+            } else {
+                out.append(text.substr(open, close - open));
+                at = close;
+            }
+        }
+        out.append(text.substr(std::min(at, text.size())));
+        return out;
     }
     std::uint32_t system_dpi() override { return dpi; }
     std::int32_t system_cursor_width() override { return cursor_width; }

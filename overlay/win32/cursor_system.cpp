@@ -1,7 +1,11 @@
 #include <windows.h>
 
+#include <algorithm>
+
+#include "core/common/utf16.hpp"
 #include "core/store/platform_files.hpp"
 #include "core/store/store_ports.hpp"
+#include "overlay/cursor/cursor_registry.hpp"
 #include "overlay/cursor/system_cursor.hpp"
 #include "overlay/win32/missing_declarations.hpp"
 
@@ -76,6 +80,23 @@ public:
             return std::unexpected(SessionCursorError{false, code});
         }
         return {};  // the system owns the handle now
+    }
+
+    std::expected<std::string, std::uint32_t> expand_environment_strings(std::string_view text) override {
+        const std::u16string units = utf16_text(text);
+        const std::wstring wide(units.begin(), units.end());
+        std::wstring expanded(std::max<std::size_t>(wide.size() + 1, 260), L'\0');
+        // A variable may grow between the two calls: ask again while the answer is larger.
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            const DWORD needed = ExpandEnvironmentStringsW(wide.c_str(), expanded.data(), DWORD(expanded.size()));
+            if (needed == 0) return std::unexpected(GetLastError());
+            if (needed <= expanded.size()) {
+                const std::u16string out(expanded.begin(), expanded.begin() + (needed - 1));
+                return core::utf16_to_utf8_lossy(out);
+            }
+            expanded.assign(needed, L'\0');
+        }
+        return std::unexpected(ERROR_INSUFFICIENT_BUFFER);
     }
 
     std::uint32_t system_dpi() override {

@@ -63,6 +63,7 @@ async function startSession() {
       emit: (event, payload) => page.evaluate(([e, p]) => window.__pexlorMock.emit(e, p), [event, payload]),
       answer: (command, value) => page.evaluate(([c, v]) => window.__pexlorMock.answer(c, v), [command, value]),
       reject: (command, error) => page.evaluate(([c, v]) => window.__pexlorMock.reject(c, v), [command, error]),
+      endProgram: () => page.evaluate(() => window.__pexlorMock.endProgram()),
     };
 
     await page.goto(server.origin + pagePath);

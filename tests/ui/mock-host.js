@@ -13,6 +13,9 @@
 //   state                       the snapshot that state_get answers; the
 //                               library and bind commands change it and emit it
 //   listenerCount(event)
+//   endProgram()                the program is gone: every later invoke rejects
+//                               as the real host's does once neither the event
+//                               stream nor a request reaches the program
 //   commands                    the command table: name -> [[key, kind], ...]
 function installMockHost(config) {
   'use strict';
@@ -181,6 +184,8 @@ function installMockHost(config) {
     answer(command, valueOrFn) { this.answers.set(command, valueOrFn); },
     reject(command, error) { this.rejections.set(command, error); },
     listenerCount(event) { return (this.listeners.get(event) || new Set()).size; },
+    ended: false,
+    endProgram() { this.ended = true; },
     emit(event, payload) {
       const handlers = Array.from(this.listeners.get(event) || []);
       for (const handler of handlers) handler({ event, payload: copy(payload) });
@@ -328,6 +333,10 @@ function installMockHost(config) {
     mock.calls.push({ command, args: sent });
     return new Promise((resolve, reject) => {
       setTimeout(() => {
+        if (mock.ended) {
+          reject({ notRunning: true });
+          return;
+        }
         if (!Object.prototype.hasOwnProperty.call(COMMANDS, command)) {
           reject(`command ${command} not found`);
           return;

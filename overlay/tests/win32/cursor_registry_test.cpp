@@ -11,6 +11,7 @@
 #include <optional>
 #include <vector>
 
+#include "core/cursor/cursor_file.hpp"
 #include "core/store/data_paths.hpp"
 #include "core/store/platform_files.hpp"
 #include "core/tests/store_test_support.hpp"
@@ -122,6 +123,30 @@ TEST_F(CursorKeyTest, WritesAndPutsBackIgnoringTheCaseOfTheAppliedPath) {
     EXPECT_TRUE(write_arrow_value(*system, std::nullopt, kRegSz)) << "deleting an absent value";
 }
 
+TEST_F(CursorKeyTest, ExpandsTheVariablesOfAnExpandableValue) {
+    wchar_t root[MAX_PATH] = {};
+    ASSERT_GT(GetEnvironmentVariableW(L"SystemRoot", root, MAX_PATH), 0u);
+    const std::wstring wide_root(root);
+    const std::string system_root(wide_root.begin(), wide_root.end());  // ASCII under Wine and Windows
+    ASSERT_EQ(SetEnvironmentVariableW(L"PEXLOR_TEST_FOLDER", L"D:\\Zeiger \u00e4"), TRUE);
+    struct Case {
+        const char* text;
+        std::string expanded;
+    };
+    const Case cases[] = {
+        {"%SystemRoot%\\Cursors\\a.cur", system_root + "\\Cursors\\a.cur"},
+        {"%PEXLOR_TEST_FOLDER%\\b.cur", "D:\\Zeiger \u00e4\\b.cur"},
+        {"%PEXLOR_NO_SUCH_VARIABLE%\\c.cur", "%PEXLOR_NO_SUCH_VARIABLE%\\c.cur"},
+        {"C:\\plain.cur", "C:\\plain.cur"},
+    };
+    for (const auto& c : cases) {
+        const auto expanded = system->expand_environment_strings(c.text);
+        ASSERT_TRUE(expanded) << c.text << ": " << expanded.error();
+        EXPECT_EQ(*expanded, c.expanded) << c.text;
+    }
+    SetEnvironmentVariableW(L"PEXLOR_TEST_FOLDER", nullptr);
+}
+
 TEST_F(CursorKeyTest, TheBaseSizeCountsOnlyAsADword) {
     remove(L"CursorBaseSize");
     EXPECT_EQ(read_cursor_metrics(*system).baseSize, 32u);
@@ -144,38 +169,66 @@ bool under_wine() {
 }
 
 TEST_F(CursorKeyTest, AWholeApplyAndRestore) {
-    remove(L"Arrow");
-    core::testing::ScratchFolder folder;
-    core::testing::FixedPorts fixed;
-    fixed.appdata = folder.text();
-    CursorService service(system, fixed.ports());
+    const std::vector<std::uint8_t> white(32 * 32 * 4, 0xFF);
+    for (const bool users_value : {false, true}) {
+        core::testing::ScratchFolder folder;
+        core::testing::FixedPorts fixed;
+        fixed.appdata = folder.text();
+        CursorService service(system, fixed.ports());
+        std::optional<std::string> before;
+        if (users_value) {
+            // The user's own pointer file, named through a variable as Windows' schemes name theirs.
+            const std::vector<core::CursorFileImage> images{{white, 0, 0, 32, 32}};
+            const auto file = core::write_cursor_file(images);
+            ASSERT_TRUE(file) << file.error();
+            core::testing::write_text(folder.file("mine.cur"), std::string(file->begin(), file->end()));
+            ASSERT_EQ(SetEnvironmentVariableW(L"PEXLOR_TEST_CURSORS", folder.path().wstring().c_str()), TRUE);
+            set_text(L"Arrow", REG_EXPAND_SZ, L"%PEXLOR_TEST_CURSORS%\\mine.cur");
+            before = "%PEXLOR_TEST_CURSORS%\\mine.cur";
+        } else {
+            remove(L"Arrow");
+        }
+        const char* label = users_value ? "with the user's value" : "without a value";
 
-    CursorPayload payload{.frames = {std::vector<std::uint8_t>(32 * 32 * 4, 0xFF)},
-                          .delays = {0},
-                          .hotspot_x = 16,
-                          .hotspot_y = 16,
-                          .width = 32,
-                          .height = 32};
-    const auto applied = service.apply_custom_cursor(payload);
-    ASSERT_TRUE(applied) << applied.error();
-    EXPECT_TRUE(service.custom_cursor_active());
-    const auto backup = read_cursor_backup(fixed.ports());
-    ASSERT_TRUE(backup && *backup);
-    EXPECT_TRUE(std::filesystem::exists(core::platform::native_path((*backup)->appliedPath)));
-    if (under_wine()) {
-        // SPI_SETCURSORS fails under Wine: the session fallback, with the registry the user's again.
-        EXPECT_EQ((*backup)->mode, CursorMode::Static);
-        EXPECT_FALSE(*read_arrow_value(*system));
-    } else {
-        EXPECT_EQ((*backup)->mode, CursorMode::Scheme);
-        EXPECT_EQ((*read_arrow_value(*system))->text, (*backup)->appliedPath);
+        const auto applied = service.apply_custom_cursor(
+            {.frames = {white}, .delays = {0}, .hotspot_x = 16, .hotspot_y = 16, .width = 32, .height = 32});
+        ASSERT_TRUE(applied) << label << ": " << applied.error();
+        EXPECT_TRUE(service.custom_cursor_active());
+        const auto backup = read_cursor_backup(fixed.ports());
+        ASSERT_TRUE(backup && *backup);
+        const auto applied_file = core::platform::native_path((*backup)->appliedPath);
+        const auto backup_file = core::platform::native_path(core::active_cursor_path(fixed.ports()));
+        EXPECT_TRUE(std::filesystem::exists(applied_file));
+        const auto arrow_text = [&]() -> std::optional<std::string> {
+            const auto read = read_arrow_value(*system);
+            return read && *read ? std::optional((*read)->text) : std::nullopt;
+        };
+        if (under_wine()) {
+            // SPI_SETCURSORS fails under Wine: the session fallback, with the registry the user's again.
+            EXPECT_EQ((*backup)->mode, CursorMode::Static) << label;
+            EXPECT_EQ(arrow_text(), before) << label;
+        } else {
+            EXPECT_EQ((*backup)->mode, CursorMode::Scheme) << label;
+            EXPECT_EQ(arrow_text(), (*backup)->appliedPath) << label;
+        }
+
+        const auto restored = service.restore_system_cursor();
+        if (under_wine() && !users_value) {
+            // Only a reload brings the default arrow back: the backup stays for the next try.
+            ASSERT_FALSE(restored) << label;
+            EXPECT_TRUE(restored.error().starts_with("could not reload the Windows cursor scheme: ")) << restored.error();
+            EXPECT_TRUE(service.custom_cursor_active()) << label;
+            EXPECT_TRUE(std::filesystem::exists(applied_file)) << label;
+            EXPECT_TRUE(std::filesystem::exists(backup_file)) << label;
+            continue;
+        }
+        EXPECT_EQ(restored, true) << label;
+        EXPECT_FALSE(service.custom_cursor_active()) << label;
+        EXPECT_EQ(arrow_text(), before) << label;
+        EXPECT_FALSE(std::filesystem::exists(applied_file)) << label;
+        EXPECT_FALSE(std::filesystem::exists(backup_file)) << label;
     }
-
-    EXPECT_EQ(service.restore_system_cursor(), true);
-    EXPECT_FALSE(service.custom_cursor_active());
-    EXPECT_FALSE(*read_arrow_value(*system));
-    EXPECT_FALSE(std::filesystem::exists(core::platform::native_path((*backup)->appliedPath)));
-    EXPECT_FALSE(std::filesystem::exists(core::platform::native_path(core::active_cursor_path(fixed.ports()))));
+    SetEnvironmentVariableW(L"PEXLOR_TEST_CURSORS", nullptr);
 }
 
 }  // namespace
