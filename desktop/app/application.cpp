@@ -1,8 +1,8 @@
 #include "desktop/app/application.hpp"
 
-#include <condition_variable>
 #include <cstdio>
 #include <mutex>
+#include <utility>
 
 #include "desktop/app/run_events.hpp"
 #include "desktop/app/task_loop.hpp"
@@ -20,35 +20,13 @@ namespace {
 
 constexpr std::size_t kContextThreadStack = 8u << 20;
 
-// A command's answer handed from the main thread to the server thread that waits.
-struct PendingAnswer {
-    std::mutex mutex;
-    std::condition_variable ready;
-    std::optional<InvokeAnswer> answer;
-    bool done = false;
-
-    void finish(std::optional<InvokeAnswer> value) {
-        {
-            std::lock_guard lock(mutex);
-            if (done) return;
-            answer = std::move(value);
-            done = true;
-        }
-        ready.notify_all();
-    }
-    std::optional<InvokeAnswer> wait() {
-        std::unique_lock lock(mutex);
-        ready.wait(lock, [&] { return done; });
-        return std::move(answer);
-    }
-};
-
-// Finishes the answer empty when its task is dropped unrun (the loop ended).
+// Answers empty when its task is dropped unrun (the loop ended).
 struct AnswerGuard {
-    std::shared_ptr<PendingAnswer> pending;
-    ~AnswerGuard() {
-        if (pending) pending->finish(std::nullopt);
+    AnswerSink done;
+    void finish(std::optional<InvokeAnswer> answer) {
+        if (auto sink = std::exchange(done, nullptr)) sink(std::move(answer));
     }
+    ~AnswerGuard() { finish(std::nullopt); }
 };
 
 // The application handle others hold. It outlives the application: once the
@@ -114,7 +92,9 @@ public:
                           .favicon = std::string(favicon_bytes()),
                           .token = std::move(token)};
         HostCallbacks callbacks{
-            .invoke = [this](std::string command, nlohmann::json args) { return invoke(std::move(command), std::move(args)); },
+            .invoke = [this](std::string command, nlohmann::json args, AnswerSink done) {
+                invoke(std::move(command), std::move(args), std::move(done));
+            },
             .open_external = [this](std::string url) { platform_.open_external(url); },
             .stream_opened = [this] { (void)loop_.post([this] { presence_.stream_opened(); }); },
             .stream_closed = [this] {
@@ -205,16 +185,13 @@ private:
         loop_.quit(code);
     }
 
-    std::optional<InvokeAnswer> invoke(std::string command, nlohmann::json args) {
-        auto pending = std::make_shared<PendingAnswer>();
-        auto guard = std::make_shared<AnswerGuard>();
-        guard->pending = pending;
-        auto task = [this, guard = std::move(guard), command = std::move(command),
-                     args = std::move(args)]() mutable {
-            guard->pending->finish(dispatch(std::move(command), std::move(args)));
+    // Runs on the host's thread: the command itself waits its turn on the main thread.
+    void invoke(std::string command, nlohmann::json args, AnswerSink done) {
+        auto guard = std::make_shared<AnswerGuard>(std::move(done));
+        auto task = [this, guard, command = std::move(command), args = std::move(args)]() mutable {
+            guard->finish(dispatch(std::move(command), std::move(args)));
         };
-        if (!loop_.post(std::move(task))) return std::nullopt;
-        return pending->wait();
+        if (!loop_.post(std::move(task))) guard->finish(std::nullopt);
     }
 
     InvokeAnswer dispatch(std::string command, nlohmann::json args) {

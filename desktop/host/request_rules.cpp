@@ -3,6 +3,10 @@
 #include <cctype>
 #include <fmt/format.h>
 
+#include "core/gif/gif_decode.hpp"
+#include "core/picture/fit_size.hpp"
+#include "core/store/text_bounds.hpp"
+
 namespace pexlor::desktop {
 namespace {
 
@@ -25,11 +29,28 @@ bool is_json(std::string_view content_type) {
     return same_word(trim(content_type.substr(0, content_type.find(';'))), "application/json");
 }
 
+constexpr std::uint64_t base64_size(std::uint64_t bytes) { return (bytes + 2) / 3 * 4; }
+
 bool token_matches(std::optional<std::string_view> given, const HostAddress& address) {
     return given.has_value() && !address.token.empty() && constant_time_equal(*given, address.token);
 }
 
 }  // namespace
+
+std::uint64_t command_body_max() {
+    constexpr std::uint64_t kRgba = 4;
+    constexpr std::uint64_t kFramesText = core::kMaxGifFrames * (base64_size(core::kMaxGifScreenArea * kRgba) + 64);
+    constexpr std::uint64_t kStillText = base64_size(std::uint64_t{core::kMaxUnscaledSide} * core::kMaxUnscaledSide * kRgba);
+    constexpr std::uint64_t kEscapedName = core::kNameBytesMax * 6;  // every byte as \u00XX
+    constexpr std::uint64_t kRest = 256u << 10;
+    return kFramesText + kStillText + 2 * kEscapedName + kRest;
+}
+
+std::chrono::milliseconds body_deadline(std::uint64_t length) {
+    constexpr std::uint64_t kBytesPerSecond = 4u << 20;
+    return std::chrono::duration_cast<std::chrono::milliseconds>(kHeaderDeadline) +
+           std::chrono::milliseconds(length * 1000 / kBytesPerSecond);
+}
 
 std::string HostAddress::authority() const { return fmt::format("127.0.0.1:{}", port); }
 std::string HostAddress::origin() const { return "http://" + authority(); }
@@ -78,6 +99,8 @@ Verdict check_request(const RequestView& request, const HostAddress& address) {
     if (is_post) {
         if (!request.origin) return Verdict::forbidden;
         if (!request.content_type || !is_json(*request.content_type)) return Verdict::unsupported_media_type;
+        if (!request.content_length) return Verdict::length_required;
+        if (*request.content_length > command_body_max()) return Verdict::payload_too_large;
     }
     return Verdict::allowed;
 }

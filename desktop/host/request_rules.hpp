@@ -3,6 +3,8 @@
 // per-run token reaches the browser once in the launch URL and lives on in an
 // HttpOnly cookie; the Host header must be our own address (DNS rebinding),
 // and a command must come from our own origin with a JSON body.
+#include <chrono>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,6 +13,17 @@ namespace pexlor::desktop {
 
 inline constexpr std::string_view kLaunchPath = "/_pexlor/launch";
 inline constexpr std::string_view kCookieName = "pexlor";
+
+// A request line and its headers, in all, and how long after their first byte
+// they must be complete (not renewed by each byte that trickles in).
+inline constexpr std::size_t kHeaderBytesMax = 16u << 10;
+inline constexpr std::chrono::seconds kHeaderDeadline{5};
+// The largest body a valid command needs: profile_save of the biggest
+// animation the importer makes (every frame's RGBA as Base64) with the biggest
+// still picture, names at their caps escaped at worst, and room for the rest.
+std::uint64_t command_body_max();
+// A body's reading time grows with its length.
+std::chrono::milliseconds body_deadline(std::uint64_t length);
 
 struct HostAddress {
     unsigned port = 0;
@@ -30,6 +43,7 @@ struct RequestView {
     std::optional<std::string_view> cookie;
     std::optional<std::string_view> content_type;
     std::optional<std::string_view> launch_token;  // the launch URL's token parameter
+    std::optional<std::uint64_t> content_length;   // none: not sent (or chunked)
 };
 
 enum class Verdict {
@@ -37,9 +51,14 @@ enum class Verdict {
     launch,                 // answer 303 to /index.html and set the cookie
     forbidden,              // 403
     method_not_allowed,     // 405
-    unsupported_media_type  // 415
+    unsupported_media_type, // 415
+    length_required,        // 411: a command's body must announce its length
+    payload_too_large       // 413
 };
 
+// The checks in their order: method, Host, Origin, the launch token or the
+// cookie, then for a command its Origin, type and length. Headers only: no
+// body byte is read before a request is allowed.
 Verdict check_request(const RequestView& request, const HostAddress& address);
 
 // Equal texts, in a time that depends only on their lengths.

@@ -19,7 +19,8 @@ RequestView command_post() {
             .host = kHost,
             .origin = kOrigin,
             .cookie = kCookie,
-            .content_type = "application/json"};
+            .content_type = "application/json",
+            .content_length = 40};
 }
 RequestView launch(std::optional<std::string_view> token) {
     return {.method = "GET", .path = kLaunchPath, .host = kHost, .launch_token = token};
@@ -71,6 +72,17 @@ TEST(RequestRules, LetInOnlyThePageItLaunched) {
          with(command_post(), [](auto& r) { r.content_type = "application/jsonp"; }), Verdict::unsupported_media_type},
         {"command without a content type", with(command_post(), [](auto& r) { r.content_type.reset(); }),
          Verdict::unsupported_media_type},
+        {"command without a length", with(command_post(), [](auto& r) { r.content_length.reset(); }),
+         Verdict::length_required},
+        {"command of the largest size", with(command_post(), [](auto& r) { r.content_length = command_body_max(); }),
+         Verdict::allowed},
+        {"command one byte larger", with(command_post(), [](auto& r) { r.content_length = command_body_max() + 1; }),
+         Verdict::payload_too_large},
+        {"a form of any size", with(command_post(), [](auto& r) {
+             r.content_type = "text/plain";
+             r.content_length = command_body_max() + 1;
+         }),
+         Verdict::unsupported_media_type},
         {"PUT", with(command_post(), [](auto& r) { r.method = "PUT"; }), Verdict::method_not_allowed},
         {"OPTIONS (no CORS preflight)", with(command_post(), [](auto& r) { r.method = "OPTIONS"; }),
          Verdict::method_not_allowed},
@@ -84,6 +96,14 @@ TEST(RequestRules, LetInOnlyThePageItLaunched) {
          Verdict::forbidden},
     };
     for (const auto& c : cases) EXPECT_EQ(check_request(c.request, kAddress), c.expected) << c.name;
+}
+
+TEST(RequestRules, TheLargestCommandFitsAndTheBodyDeadlineGrowsWithIt) {
+    // 200 frames of 256 x 256 RGBA in Base64 alone are 69,905,600 bytes.
+    EXPECT_GT(command_body_max(), 69'905'600u);
+    EXPECT_LT(command_body_max(), 80u << 20);
+    EXPECT_EQ(body_deadline(0), std::chrono::seconds(5));
+    EXPECT_GT(body_deadline(command_body_max()), std::chrono::seconds(15));
 }
 
 TEST(RequestRules, AnEmptyTokenAdmitsNobody) {
