@@ -85,12 +85,14 @@ public:
         link_->loop = nullptr;
     }
 
-    std::expected<void, std::string> start_host(std::string token) {
+    std::expected<void, std::string> start_host(std::string cookie_secret) {
+        const auto last_port = platform_.last_host_port();
         HostConfig config{.assets = context_.assets,
                           .page_api = context_.page_api,
                           .window_title = window_title(context_),
                           .favicon = std::string(favicon_bytes()),
-                          .token = std::move(token)};
+                          .cookie_secret = std::move(cookie_secret),
+                          .preferred_port = last_port.value_or(0)};
         HostCallbacks callbacks{
             .invoke = [this](std::string command, nlohmann::json args, AnswerSink done) {
                 invoke(std::move(command), std::move(args), std::move(done));
@@ -104,6 +106,7 @@ public:
         auto host = LoopbackHost::start(std::move(config), std::move(callbacks));
         if (!host) return std::unexpected(host.error());
         host_ = std::move(*host);
+        if (host_->address().port != last_port) platform_.keep_host_port(host_->address().port);
         std::lock_guard lock(link_->mutex);
         link_->host = host_.get();
         return {};
@@ -132,7 +135,10 @@ public:
     }
     void bring_forward(std::string_view) override { platform_.bring_window_forward(window_title(context_)); }
     std::expected<void, std::string> create(const WindowOptions&) override {
-        if (auto launched = platform_.launch_browser(host_->address().launch_url()); !launched) return launched;
+        // Each opening has a token of its own: the last one is spent.
+        const auto url = host_->mint_launch_url();
+        if (!url) return std::unexpected(url.error());
+        if (auto launched = platform_.launch_browser(*url); !launched) return launched;
         presence_.launched(WindowPresence::Instant::clock::now());
         return {};
     }
@@ -199,7 +205,9 @@ private:
         CommandRequest request{
             .name = command,
             .arguments = std::move(args),
-            .responder = Responder([&](CommandAnswer given) { answer = InvokeAnswer{!given.rejected, std::move(given.value)}; }),
+            .responder = Responder([&](CommandAnswer given) {
+                answer = InvokeAnswer{!given.rejected, std::move(given.value), std::move(given.value_text)};
+            }),
             .app = handle_,
             .shell = registration_.shell,
             .services = registration_.services,
@@ -237,13 +245,13 @@ int run_application(AppRegistration registration, ApplicationPlatform& platform)
         return kExitBuildFailed;
     }
 
-    auto token = make_session_token();
-    if (!token) {
-        log::logger("pexlor_desktop")->error("error while building Pexlor: {}", token.error());
+    auto cookie_secret = make_session_token();
+    if (!cookie_secret) {
+        log::logger("pexlor_desktop")->error("error while building Pexlor: {}", cookie_secret.error());
         return kExitBuildFailed;
     }
     Application application(std::move(registration), platform, std::move(*context));
-    if (auto started = application.start_host(std::move(*token)); !started) {
+    if (auto started = application.start_host(std::move(*cookie_secret)); !started) {
         log::logger("pexlor_desktop")->error("error while building Pexlor: {}", started.error());
         return kExitBuildFailed;
     }

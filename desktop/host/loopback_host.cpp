@@ -22,7 +22,6 @@
 
 #include "core/json/reader.hpp"
 #include "desktop/host/event_stream.hpp"
-#include "desktop/host/system_random.hpp"
 #include "overlay/common/named_thread.hpp"
 
 namespace pexlor::desktop {
@@ -127,6 +126,7 @@ struct LoopbackHost::Impl {
     HostConfig config;
     HostCallbacks callbacks;
     HostAddress address;
+    LaunchTokens launch_tokens;
     std::atomic<bool> stopped{false};
     std::atomic<std::size_t> open_streams{0};
     std::shared_ptr<AnswerGate> gate = std::make_shared<AnswerGate>();
@@ -140,6 +140,7 @@ struct LoopbackHost::Impl {
     tcp::acceptor acceptor{io};
     std::optional<overlay::NamedThread> thread;
 
+    beast::error_code listen(unsigned short port);
     void accept();
     void admit(tcp::socket socket);
     void send_to_streams(Frame frame, bool end);
@@ -229,7 +230,9 @@ private:
             .content_length = head_->content_length() ? std::optional<std::uint64_t>(*head_->content_length())
                                                       : std::nullopt,
         };
-        const auto verdict = check_request(view, host_.address);
+        const auto verdict = check_request(view, host_.address, [this](std::string_view token) {
+            return host_.launch_tokens.redeem(token, LaunchTokens::Clock::now());
+        });
         if (verdict == Verdict::launch) {
             authorise();
             auto response = make_response(303, request.version());
@@ -437,6 +440,24 @@ private:
     char hangup_byte_[1] = {};
 };
 
+beast::error_code LoopbackHost::Impl::listen(unsigned short port) {
+    beast::error_code error;
+    if (acceptor.is_open()) acceptor.close(error);
+    const tcp::endpoint endpoint(asio::ip::address_v4::loopback(), port);
+    acceptor.open(endpoint.protocol(), error);
+#ifdef _WIN32
+    // Nobody else may bind the same port beside ours and steal its connections.
+    using exclusive_address = asio::detail::socket_option::boolean<SOL_SOCKET, SO_EXCLUSIVEADDRUSE>;
+    if (!error) acceptor.set_option(exclusive_address(true), error);
+#else
+    // A port left in TIME_WAIT by the last run is still ours to take.
+    if (!error) acceptor.set_option(tcp::acceptor::reuse_address(true), error);
+#endif
+    if (!error) acceptor.bind(endpoint, error);
+    if (!error) acceptor.listen(asio::socket_base::max_listen_connections, error);
+    return error;
+}
+
 void LoopbackHost::Impl::accept() {
     acceptor.async_accept([this](beast::error_code error, tcp::socket socket) {
         if (error == asio::error::operation_aborted || !acceptor.is_open()) return;
@@ -476,16 +497,16 @@ LoopbackHost::~LoopbackHost() { stop(); }
 std::expected<std::unique_ptr<LoopbackHost>, std::string> LoopbackHost::start(HostConfig config,
                                                                                HostCallbacks callbacks) {
     if (config.assets == nullptr) return std::unexpected("the host has no asset table");
-    if (config.token.empty()) return std::unexpected("the host has no session token");
+    if (config.cookie_secret.empty()) return std::unexpected("the host has no session secret");
     auto impl = std::make_unique<Impl>();
-    impl->address.token = config.token;
+    impl->address.cookie_secret = config.cookie_secret;
+    const unsigned preferred = config.preferred_port;
     impl->config = std::move(config);
     impl->callbacks = std::move(callbacks);
-    beast::error_code error;
-    const tcp::endpoint endpoint(asio::ip::address_v4::loopback(), 0);
-    impl->acceptor.open(endpoint.protocol(), error);
-    if (!error) impl->acceptor.bind(endpoint, error);
-    if (!error) impl->acceptor.listen(asio::socket_base::max_listen_connections, error);
+    beast::error_code error = asio::error::address_in_use;
+    if (preferred != 0 && preferred <= 65535) error = impl->listen(static_cast<unsigned short>(preferred));
+    // The last port is busy (or there is none): any free one.
+    if (error) error = impl->listen(0);
     if (error) return std::unexpected("could not bind the settings host to 127.0.0.1: " + error.message());
     impl->address.port = impl->acceptor.local_endpoint().port();
     impl->accept();
@@ -498,6 +519,12 @@ std::expected<std::unique_ptr<LoopbackHost>, std::string> LoopbackHost::start(Ho
 }
 
 const HostAddress& LoopbackHost::address() const { return impl_->address; }
+
+std::expected<std::string, std::string> LoopbackHost::mint_launch_url() {
+    auto token = impl_->launch_tokens.mint(LaunchTokens::Clock::now());
+    if (!token) return std::unexpected(token.error());
+    return impl_->address.launch_url(*token);
+}
 
 void LoopbackHost::emit(std::string_view event, const nlohmann::json& payload) {
     if (impl_->open_streams == 0) return;
@@ -528,18 +555,6 @@ void LoopbackHost::stop() {
     }
     asio::post(impl_->io, [impl = impl_.get()] { impl->close_all(); });
     if (impl_->thread) impl_->thread->join();
-}
-
-std::expected<std::string, std::string> make_session_token() {
-    std::array<unsigned char, 32> bytes{};
-    if (auto filled = fill_system_random(bytes); !filled) return std::unexpected(filled.error());
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string token;
-    for (const auto byte : bytes) {
-        token += kHex[byte >> 4];
-        token += kHex[byte & 15];
-    }
-    return token;
 }
 
 }  // namespace pexlor::desktop

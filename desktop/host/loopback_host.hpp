@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "desktop/host/asset_table.hpp"
+#include "desktop/host/launch_tokens.hpp"
 #include "desktop/host/request_rules.hpp"
 
 namespace pexlor::desktop {
@@ -47,7 +48,8 @@ struct HostConfig {
     std::string page_api;      // the script; its title placeholder is filled in
     std::string window_title;  // set as the page's document title
     std::string favicon;       // .ico bytes; empty: 404
-    std::string token;         // the per-run secret
+    std::string cookie_secret;   // the per-run secret of the session cookie
+    unsigned preferred_port = 0;  // tried first (the last run's); 0: any free port
 };
 
 // The schemes a page may hand to the system's handler.
@@ -57,13 +59,16 @@ class LoopbackHost {
 public:
     struct Impl;
 
-    // Binds 127.0.0.1:0 and starts serving on a thread of its own.
+    // Binds 127.0.0.1 on the preferred port, else on any free one, and starts
+    // serving on a thread of its own.
     static std::expected<std::unique_ptr<LoopbackHost>, std::string> start(HostConfig config, HostCallbacks callbacks);
     ~LoopbackHost();
     LoopbackHost(const LoopbackHost&) = delete;
     LoopbackHost& operator=(const LoopbackHost&) = delete;
 
     const HostAddress& address() const;
+    // The URL that opens one window: a fresh token, good once within a minute.
+    std::expected<std::string, std::string> mint_launch_url();
     // Sends one event to every connected page (nothing is built while none is).
     // Thread-safe; never blocks on a page.
     void emit(std::string_view event, const nlohmann::json& payload);
@@ -80,8 +85,5 @@ private:
     explicit LoopbackHost(std::unique_ptr<Impl> impl);
     std::unique_ptr<Impl> impl_;
 };
-
-// A token of 32 random bytes from the system's generator, as 64 hex digits.
-std::expected<std::string, std::string> make_session_token();
 
 }  // namespace pexlor::desktop

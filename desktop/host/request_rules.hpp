@@ -1,8 +1,10 @@
 #pragma once
 // Who may talk to the settings-window host: only the page it launched. A
-// per-run token reaches the browser once in the launch URL and lives on in an
-// HttpOnly cookie; the Host header must be our own address (DNS rebinding),
-// and a command must come from our own origin with a JSON body.
+// one-use launch token reaches the browser in the launch URL and is traded
+// for an HttpOnly cookie holding a secret of its own; the Host header must be
+// our own address (DNS rebinding), and a command must come from our own
+// origin with a JSON body.
+#include <functional>
 #include <chrono>
 #include <cstdint>
 #include <optional>
@@ -27,12 +29,15 @@ std::chrono::milliseconds body_deadline(std::uint64_t length);
 
 struct HostAddress {
     unsigned port = 0;
-    std::string token;  // URL-safe text; never logged
+    std::string cookie_secret;  // URL-safe text; never in a URL, a command line or a log
 
     std::string authority() const;  // "127.0.0.1:<port>"
     std::string origin() const;     // "http://127.0.0.1:<port>"
-    std::string launch_url() const;
+    std::string launch_url(std::string_view launch_token) const;
 };
+
+// Spends a launch token: true once for a valid one.
+using RedeemLaunchToken = std::function<bool(std::string_view token)>;
 
 // The parts of a request the rules look at; a header that was not sent is none.
 struct RequestView {
@@ -59,7 +64,9 @@ enum class Verdict {
 // The checks in their order: method, Host, Origin, the launch token or the
 // cookie, then for a command its Origin, type and length. Headers only: no
 // body byte is read before a request is allowed.
-Verdict check_request(const RequestView& request, const HostAddress& address);
+// A launch token is redeemed (spent) only for a request that passed every
+// check before it.
+Verdict check_request(const RequestView& request, const HostAddress& address, const RedeemLaunchToken& redeem);
 
 // Equal texts, in a time that depends only on their lengths.
 bool constant_time_equal(std::string_view a, std::string_view b);
@@ -67,7 +74,7 @@ bool constant_time_equal(std::string_view a, std::string_view b);
 // The value of one cookie in a Cookie header; none when absent.
 std::optional<std::string_view> cookie_value(std::string_view header, std::string_view name);
 
-// "pexlor=<token>; HttpOnly; SameSite=Strict; Path=/"
+// "pexlor=<secret>; HttpOnly; SameSite=Strict; Path=/"
 std::string session_cookie(const HostAddress& address);
 
 }  // namespace pexlor::desktop

@@ -47,7 +47,7 @@ protected:
                           .page_api = "document.title = \"__PEXLOR_WINDOW_TITLE__\";",
                           .window_title = "Pexlor \"v1\"",
                           .favicon = "ICO",
-                          .token = "feedface"};
+                          .cookie_secret = "feedface"};
         HostCallbacks callbacks{
             .invoke = [this](std::string command, json args, AnswerSink done) {
                 {
@@ -96,18 +96,53 @@ protected:
     std::unique_ptr<LoopbackHost> host;
 };
 
-TEST_F(LoopbackHostTest, LaunchSetsTheCookieAndSendsThePageOn) {
-    auto c = client();
-    const auto launched = c.Get("/_pexlor/launch?token=feedface");
-    ASSERT_TRUE(launched);
-    EXPECT_EQ(launched->status, 303);
-    EXPECT_EQ(launched->get_header_value("Location"), "/index.html");
-    EXPECT_EQ(launched->get_header_value("Set-Cookie"), "pexlor=feedface; HttpOnly; SameSite=Strict; Path=/");
+TEST_F(LoopbackHostTest, ALaunchUrlOpensOneWindowOnceAndSetsTheCookie) {
+    const auto first = host->mint_launch_url();
+    const auto second = host->mint_launch_url();
+    ASSERT_TRUE(first && second);
+    const auto origin = host->address().origin();
+    ASSERT_TRUE(first->starts_with(origin + "/_pexlor/launch?token=")) << *first;
+    EXPECT_NE(*first, *second) << "each opening mints its own token";
+    EXPECT_EQ(first->find("feedface"), std::string::npos) << "the cookie's secret never stands in a URL";
 
-    const auto wrong = c.Get("/_pexlor/launch?token=feedfacf");
-    ASSERT_TRUE(wrong);
-    EXPECT_EQ(wrong->status, 403);
-    EXPECT_FALSE(wrong->has_header("Set-Cookie"));
+    auto c = client();
+    const struct {
+        const char* name;
+        std::string path;
+        int status;
+    } uses[] = {
+        {"first use", first->substr(origin.size()), 303},
+        {"the same URL again", first->substr(origin.size()), 403},
+        {"a made-up token", "/_pexlor/launch?token=feedface", 403},
+        {"the other opening's URL", second->substr(origin.size()), 303},
+    };
+    for (const auto& use : uses) {
+        const auto answer = c.Get(use.path);
+        ASSERT_TRUE(answer) << use.name;
+        EXPECT_EQ(answer->status, use.status) << use.name;
+        if (use.status == 303) {
+            EXPECT_EQ(answer->get_header_value("Location"), "/index.html") << use.name;
+            EXPECT_EQ(answer->get_header_value("Set-Cookie"), "pexlor=feedface; HttpOnly; SameSite=Strict; Path=/");
+        } else {
+            EXPECT_FALSE(answer->has_header("Set-Cookie")) << use.name;
+        }
+    }
+}
+
+TEST_F(LoopbackHostTest, TakesTheLastPortAgainUnlessItIsBusy) {
+    const auto port = host->address().port;
+    const auto start_on = [](unsigned preferred) {
+        return LoopbackHost::start(
+            {.assets = &fixture::frontend_assets(), .cookie_secret = "feedface", .preferred_port = preferred}, {});
+    };
+    auto beside = start_on(port);
+    ASSERT_TRUE(beside.has_value()) << beside.error();
+    EXPECT_NE((*beside)->address().port, port) << "the port is busy: any free one";
+    host->stop();
+    host.reset();
+    auto again = start_on(port);
+    ASSERT_TRUE(again.has_value()) << again.error();
+    EXPECT_EQ((*again)->address().port, port);
 }
 
 TEST_F(LoopbackHostTest, ServesPagesWithThePolicyAndThePageApiFirst) {
@@ -385,6 +420,20 @@ TEST_F(LoopbackHostTest, KeepsAnsweringItsPageWhileOthersHoldConnections) {
     drip.join();
     for (auto& thread : endless) thread.join();
     EXPECT_EQ(answered, 200) << failures;
+}
+
+TEST(LaunchTokens, EachIsGoodOnceWithinAMinute) {
+    LaunchTokens tokens;
+    const auto t0 = LaunchTokens::Clock::time_point{} + std::chrono::hours(1);
+    const auto early = tokens.mint(t0);
+    const auto late = tokens.mint(t0);
+    const auto expired = tokens.mint(t0);
+    ASSERT_TRUE(early && late && expired);
+    EXPECT_FALSE(tokens.redeem("", t0));
+    EXPECT_TRUE(tokens.redeem(*early, t0 + 1s));
+    EXPECT_FALSE(tokens.redeem(*early, t0 + 2s)) << "spent";
+    EXPECT_TRUE(tokens.redeem(*late, t0 + LaunchTokens::kLifetime));
+    EXPECT_FALSE(tokens.redeem(*expired, t0 + LaunchTokens::kLifetime + 1ms));
 }
 
 TEST(SessionToken, IsSixtyFourHexDigitsAndNeverRepeats) {
