@@ -51,6 +51,10 @@ public:
         std::lock_guard lock(link_->mutex);
         if (link_->host) link_->host->emit_text(event, json_text);
     }
+    bool has_listeners() const override {
+        std::lock_guard lock(link_->mutex);
+        return link_->host != nullptr && link_->host->stream_count() > 0;
+    }
     void request_exit(int code) override { post([link = link_, code] { link->request_exit(code); }); }
     void spawn_task(std::function<void()> task) override {
         auto thread = overlay::NamedThread::spawn("pexlor-task", overlay::kDefaultThreadStack, std::move(task));
