@@ -127,6 +127,21 @@ test('state_get answers the whole state', async () => {
   assert.equal(await page.title(), 'Pexlor v1.1.7');
 });
 
+// A slider step as the page sends it: the command, the store write and the
+// state:changed frame it causes, timed from the page.
+test('settings_update round trips from the page', async () => {
+  const times = await page.evaluate(async () => {
+    const out = [];
+    for (let i = 0; i < 21; i++) {
+      const start = performance.now();
+      await window.__PEXLOR_HOST__.invoke('settings_update', { partial: {} });
+      out.push(performance.now() - start);
+    }
+    return out.sort((x, y) => x - y);
+  });
+  console.log(`settings_update under Wine: median ${times[10].toFixed(1)} ms, slowest ${times[20].toFixed(1)} ms`);
+});
+
 // Another program on the machine, without the cookie: connections that drip a
 // byte every 2 s and request lines that never end. The page keeps working.
 test('the page keeps answering while other programs hold connections', async () => {
