@@ -1,6 +1,7 @@
 # Libraries of the desktop side: pexlor::brotli (decoder), pexlor::brotli_encoder,
 # pexlor::httplib, pexlor::sodium, pexlor::mpg123, pexlor::ogg, pexlor::vorbis
-# (libvorbisfile and libvorbis, with libogg). Native builds take Debian's;
+# (libvorbisfile and libvorbis, with libogg), pexlor::asio (Boost.Asio and
+# Boost.Beast, header-only). Native builds take Debian's;
 # the Windows build the static ones cross-built by tools/setup/cross-build-deps.sh.
 # PEXLOR_BROTLI_EXECUTABLE is the host's encoder, for compressing files at
 # build time in every preset (the Windows build cannot run its own tools).
@@ -37,4 +38,22 @@ else()
   pexlor_mingw_library(pexlor::mpg123 mpg123 libmpg123.a LINK shlwapi)
   pexlor_mingw_library(pexlor::ogg libogg libogg.a)
   pexlor_mingw_library(pexlor::vorbis libvorbis libvorbisfile.a libvorbis.a LINK pexlor::ogg)
+endif()
+
+# Boost's headers are Debian's in both builds. The cross compiler reaches them
+# through a folder that holds only a link to them, so nothing else of
+# /usr/include comes in; they are system headers, whose warnings are not ours.
+find_path(PEXLOR_BOOST_INCLUDE boost/beast.hpp PATHS /usr/include NO_CMAKE_FIND_ROOT_PATH REQUIRED)
+set(boost_include "${PEXLOR_BOOST_INCLUDE}")
+if(CMAKE_CROSSCOMPILING)
+  set(boost_include "${CMAKE_BINARY_DIR}/boost-headers")
+  file(MAKE_DIRECTORY "${boost_include}")
+  file(CREATE_LINK "${PEXLOR_BOOST_INCLUDE}/boost" "${boost_include}/boost" SYMBOLIC)
+endif()
+add_library(pexlor::asio INTERFACE IMPORTED GLOBAL)
+set_target_properties(pexlor::asio PROPERTIES
+  INTERFACE_INCLUDE_DIRECTORIES "${boost_include}"
+  INTERFACE_COMPILE_DEFINITIONS "BOOST_ASIO_NO_DEPRECATED;BOOST_BEAST_USE_STD_STRING_VIEW")
+if(CMAKE_CROSSCOMPILING)
+  set_property(TARGET pexlor::asio PROPERTY INTERFACE_LINK_LIBRARIES "ws2_32;mswsock")
 endif()

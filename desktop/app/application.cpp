@@ -1,8 +1,8 @@
 #include "desktop/app/application.hpp"
 
-#include <condition_variable>
 #include <cstdio>
 #include <mutex>
+#include <utility>
 
 #include "desktop/app/run_events.hpp"
 #include "desktop/app/task_loop.hpp"
@@ -20,35 +20,13 @@ namespace {
 
 constexpr std::size_t kContextThreadStack = 8u << 20;
 
-// A command's answer handed from the main thread to the server thread that waits.
-struct PendingAnswer {
-    std::mutex mutex;
-    std::condition_variable ready;
-    std::optional<InvokeAnswer> answer;
-    bool done = false;
-
-    void finish(std::optional<InvokeAnswer> value) {
-        {
-            std::lock_guard lock(mutex);
-            if (done) return;
-            answer = std::move(value);
-            done = true;
-        }
-        ready.notify_all();
-    }
-    std::optional<InvokeAnswer> wait() {
-        std::unique_lock lock(mutex);
-        ready.wait(lock, [&] { return done; });
-        return std::move(answer);
-    }
-};
-
-// Finishes the answer empty when its task is dropped unrun (the loop ended).
+// Answers empty when its task is dropped unrun (the loop ended).
 struct AnswerGuard {
-    std::shared_ptr<PendingAnswer> pending;
-    ~AnswerGuard() {
-        if (pending) pending->finish(std::nullopt);
+    AnswerSink done;
+    void finish(std::optional<InvokeAnswer> answer) {
+        if (auto sink = std::exchange(done, nullptr)) sink(std::move(answer));
     }
+    ~AnswerGuard() { finish(std::nullopt); }
 };
 
 // The application handle others hold. It outlives the application: once the
@@ -72,6 +50,10 @@ public:
     void emit_text(std::string_view event, std::string json_text) override {
         std::lock_guard lock(link_->mutex);
         if (link_->host) link_->host->emit_text(event, json_text);
+    }
+    bool has_listeners() const override {
+        std::lock_guard lock(link_->mutex);
+        return link_->host != nullptr && link_->host->stream_count() > 0;
     }
     void request_exit(int code) override { post([link = link_, code] { link->request_exit(code); }); }
     void spawn_task(std::function<void()> task) override {
@@ -107,14 +89,18 @@ public:
         link_->loop = nullptr;
     }
 
-    std::expected<void, std::string> start_host(std::string token) {
+    std::expected<void, std::string> start_host(std::string cookie_secret) {
+        const auto last_port = platform_.last_host_port();
         HostConfig config{.assets = context_.assets,
                           .page_api = context_.page_api,
                           .window_title = window_title(context_),
                           .favicon = std::string(favicon_bytes()),
-                          .token = std::move(token)};
+                          .cookie_secret = std::move(cookie_secret),
+                          .preferred_port = last_port.value_or(0)};
         HostCallbacks callbacks{
-            .invoke = [this](std::string command, nlohmann::json args) { return invoke(std::move(command), std::move(args)); },
+            .invoke = [this](std::string command, nlohmann::json args, AnswerSink done) {
+                invoke(std::move(command), std::move(args), std::move(done));
+            },
             .open_external = [this](std::string url) { platform_.open_external(url); },
             .stream_opened = [this] { (void)loop_.post([this] { presence_.stream_opened(); }); },
             .stream_closed = [this] {
@@ -124,6 +110,7 @@ public:
         auto host = LoopbackHost::start(std::move(config), std::move(callbacks));
         if (!host) return std::unexpected(host.error());
         host_ = std::move(*host);
+        if (host_->address().port != last_port) platform_.keep_host_port(host_->address().port);
         std::lock_guard lock(link_->mutex);
         link_->host = host_.get();
         return {};
@@ -152,7 +139,10 @@ public:
     }
     void bring_forward(std::string_view) override { platform_.bring_window_forward(window_title(context_)); }
     std::expected<void, std::string> create(const WindowOptions&) override {
-        if (auto launched = platform_.launch_browser(host_->address().launch_url()); !launched) return launched;
+        // Each opening has a token of its own: the last one is spent.
+        const auto url = host_->mint_launch_url();
+        if (!url) return std::unexpected(url.error());
+        if (auto launched = platform_.launch_browser(*url); !launched) return launched;
         presence_.launched(WindowPresence::Instant::clock::now());
         return {};
     }
@@ -205,16 +195,13 @@ private:
         loop_.quit(code);
     }
 
-    std::optional<InvokeAnswer> invoke(std::string command, nlohmann::json args) {
-        auto pending = std::make_shared<PendingAnswer>();
-        auto guard = std::make_shared<AnswerGuard>();
-        guard->pending = pending;
-        auto task = [this, guard = std::move(guard), command = std::move(command),
-                     args = std::move(args)]() mutable {
-            guard->pending->finish(dispatch(std::move(command), std::move(args)));
+    // Runs on the host's thread: the command itself waits its turn on the main thread.
+    void invoke(std::string command, nlohmann::json args, AnswerSink done) {
+        auto guard = std::make_shared<AnswerGuard>(std::move(done));
+        auto task = [this, guard, command = std::move(command), args = std::move(args)]() mutable {
+            guard->finish(dispatch(std::move(command), std::move(args)));
         };
-        if (!loop_.post(std::move(task))) return std::nullopt;
-        return pending->wait();
+        if (!loop_.post(std::move(task))) guard->finish(std::nullopt);
     }
 
     InvokeAnswer dispatch(std::string command, nlohmann::json args) {
@@ -222,7 +209,9 @@ private:
         CommandRequest request{
             .name = command,
             .arguments = std::move(args),
-            .responder = Responder([&](CommandAnswer given) { answer = InvokeAnswer{!given.rejected, std::move(given.value)}; }),
+            .responder = Responder([&](CommandAnswer given) {
+                answer = InvokeAnswer{!given.rejected, std::move(given.value), std::move(given.value_text)};
+            }),
             .app = handle_,
             .shell = registration_.shell,
             .services = registration_.services,
@@ -260,13 +249,13 @@ int run_application(AppRegistration registration, ApplicationPlatform& platform)
         return kExitBuildFailed;
     }
 
-    auto token = make_session_token();
-    if (!token) {
-        log::logger("pexlor_desktop")->error("error while building Pexlor: {}", token.error());
+    auto cookie_secret = make_session_token();
+    if (!cookie_secret) {
+        log::logger("pexlor_desktop")->error("error while building Pexlor: {}", cookie_secret.error());
         return kExitBuildFailed;
     }
     Application application(std::move(registration), platform, std::move(*context));
-    if (auto started = application.start_host(std::move(*token)); !started) {
+    if (auto started = application.start_host(std::move(*cookie_secret)); !started) {
         log::logger("pexlor_desktop")->error("error while building Pexlor: {}", started.error());
         return kExitBuildFailed;
     }

@@ -23,6 +23,11 @@ public:
     virtual void bring_window_forward(const std::string& title) = 0;
     // A link the page handed over, in the system's handler.
     virtual void open_external(const std::string& url) = 0;
+    // The settings host's port of the last run, kept in the program's data
+    // folder so that the page keeps its origin (and the browser its
+    // permissions) across starts; none when there is none.
+    virtual std::optional<unsigned> last_host_port() = 0;
+    virtual void keep_host_port(unsigned port) = 0;
 };
 
 // Steps 14 to 16 of start-up: the exit code once the application has exited.

@@ -2,6 +2,7 @@
 // One request of the page as the host hands it to the dispatcher.
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -16,6 +17,12 @@ class ShellServices;
 struct CommandAnswer {
     bool rejected = false;
     nlohmann::json value;
+    // The value already encoded as compact JSON (a large answer built as
+    // text); when set, `value` is null.
+    std::optional<std::string> value_text;
+
+    // The value, decoded from its text when it came as one.
+    nlohmann::json decoded() const;
 };
 
 // Answers a request exactly once: the first resolve or reject is delivered,
@@ -27,6 +34,7 @@ public:
     explicit Responder(Deliver deliver) : deliver_(std::move(deliver)) {}
 
     void resolve(nlohmann::json value) { answer({false, std::move(value)}); }
+    void resolve_text(std::string json_text) { answer({false, nullptr, std::move(json_text)}); }
     void reject(nlohmann::json value) { answer({true, std::move(value)}); }
     bool answered() const { return answered_; }
 

@@ -59,7 +59,8 @@ bool is_live_settings_key(std::string_view key) {
     return std::find(kLiveSettingsKeys.begin(), kLiveSettingsKeys.end(), key) != kLiveSettingsKeys.end();
 }
 
-void handle_state_get(CommandCall& call) { call.resolve(state_snapshot(call.shell())); }
+// The cached profile texts make this far cheaper than building a JSON value.
+void handle_state_get(CommandCall& call) { call.resolve_text(state_snapshot_text(call.shell())); }
 
 void handle_settings_update(CommandCall& call) {
     Shell& shell = call.shell();

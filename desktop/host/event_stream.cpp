@@ -8,7 +8,11 @@ std::string event_frame(std::string_view name, const nlohmann::json& payload) {
 }
 
 std::string event_frame_text(std::string_view name, std::string_view data) {
-    const auto breaks = [](std::string_view text) { return text.find_first_of("\r\n") != std::string_view::npos; };
+    // Two whole-text scans (memchr) instead of a set lookup per character: the
+    // data can be tens of megabytes.
+    const auto breaks = [](std::string_view text) {
+        return text.find('\n') != std::string_view::npos || text.find('\r') != std::string_view::npos;
+    };
     if (name.empty() || breaks(name) || breaks(data)) return {};
     std::string frame;
     frame.reserve(name.size() + data.size() + 16);

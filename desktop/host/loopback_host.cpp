@@ -3,66 +3,98 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <deque>
+#include <limits>
+#include <list>
 #include <mutex>
-#include <thread>
 #include <vector>
 
-#include <httplib.h>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/post.hpp>
+#include <boost/asio/write.hpp>
+#include <boost/beast/core/flat_buffer.hpp>
+#include <boost/beast/core/tcp_stream.hpp>
+#include <boost/beast/http/empty_body.hpp>
+#include <boost/beast/http/parser.hpp>
+#include <boost/beast/http/read.hpp>
+#include <boost/beast/http/string_body.hpp>
+#include <boost/beast/http/write.hpp>
 
 #include "core/json/reader.hpp"
 #include "desktop/host/event_stream.hpp"
-#include "desktop/host/system_random.hpp"
+#include "overlay/common/named_thread.hpp"
 
 namespace pexlor::desktop {
-
-// One page's event stream: frames wait here until its server thread writes them.
-// Outside the anonymous namespace: LoopbackHost::Impl, which has external
-// linkage, holds these.
-struct PageStream {
-    std::mutex mutex;
-    std::condition_variable ready;
-    std::deque<std::string> frames;
-    bool ending = false;
-
-    void push(std::string frame, bool end = false) {
-        {
-            std::lock_guard lock(mutex);
-            if (!frame.empty()) frames.push_back(std::move(frame));
-            ending = ending || end;
-        }
-        ready.notify_one();
-    }
-};
-
 namespace {
 
+namespace asio = boost::asio;
+namespace beast = boost::beast;
+namespace http = beast::http;
+using tcp = asio::ip::tcp;
+using namespace std::chrono_literals;
+
 constexpr std::string_view kTitlePlaceholder = "\"__PEXLOR_WINDOW_TITLE__\"";
-constexpr auto kKeepAliveEvery = std::chrono::seconds(1);
-// A crosshair sent back whole (pictures, animations) fits well within this.
-constexpr std::size_t kMaxBody = 64u << 20;
+// Connections that have not yet sent an allowed request; past this the oldest goes.
+constexpr std::size_t kUnauthorisedMax = 32;
+constexpr auto kIdleLimit = 30s;
+constexpr auto kWriteLimit = 30s;
+// Loopback needs no keep-alive; the comment only lets a page see a live stream.
+constexpr auto kKeepAliveEvery = 15s;
+constexpr std::size_t kFirstByteChunk = 512;
 
-std::optional<std::string_view> header(const httplib::Request& request, const char* name) {
-    if (!request.has_header(name)) return std::nullopt;
-    const auto& headers = request.headers;
-    return std::string_view(headers.find(name)->second);
-}
-
-void refuse(httplib::Response& response, int status) {
-    response.status = status;
-    response.set_content("", "text/plain");
-}
-
-void set_common_headers(httplib::Response& response) {
-    response.set_header("Cache-Control", "no-store");
-    response.set_header("X-Content-Type-Options", "nosniff");
-}
+using Frame = std::shared_ptr<const std::string>;
 
 std::string fill_title(std::string script, const std::string& title) {
     const auto at = script.find(kTitlePlaceholder);
     if (at != std::string::npos) script.replace(at, kTitlePlaceholder.size(), nlohmann::json(title).dump());
     return script;
+}
+
+std::optional<std::string_view> field(const http::fields& fields, http::field name) {
+    const auto found = fields.find(name);
+    if (found == fields.end()) return std::nullopt;
+    return std::string_view(found->value().data(), found->value().size());
+}
+
+std::optional<std::string_view> query_value(std::string_view query, std::string_view name) {
+    while (!query.empty()) {
+        const auto end = query.find('&');
+        const auto pair = query.substr(0, end);
+        if (pair.starts_with(name) && pair.size() > name.size() && pair[name.size()] == '=') {
+            return pair.substr(name.size() + 1);
+        }
+        if (end == std::string_view::npos) break;
+        query.remove_prefix(end + 1);
+    }
+    return std::nullopt;
+}
+
+int verdict_status(Verdict verdict) {
+    switch (verdict) {
+        case Verdict::allowed: return 200;
+        case Verdict::launch: return 303;
+        case Verdict::forbidden: return 403;
+        case Verdict::method_not_allowed: return 405;
+        case Verdict::unsupported_media_type: return 415;
+        case Verdict::length_required: return 411;
+        case Verdict::payload_too_large: return 413;
+    }
+    return 500;
+}
+
+using Response = http::response<http::string_body>;
+
+Response make_response(int status, unsigned version) {
+    Response response{static_cast<http::status>(status), version};
+    response.set(http::field::cache_control, "no-store");
+    response.set("X-Content-Type-Options", "nosniff");
+    return response;
+}
+
+Response with_body(Response response, std::string body, std::string_view type) {
+    response.set(http::field::content_type, type);
+    response.body() = std::move(body);
+    return response;
 }
 
 }  // namespace
@@ -80,153 +112,383 @@ bool is_external_link(std::string_view url) {
     });
 }
 
+class Connection;
+using ConnectionList = std::list<std::weak_ptr<Connection>>;
+
+// How a command's answer finds its way back from another thread; closed when
+// the host stops, after which answers are dropped.
+struct AnswerGate {
+    std::mutex mutex;
+    asio::io_context* io = nullptr;
+};
+
 struct LoopbackHost::Impl {
     HostConfig config;
     HostCallbacks callbacks;
     HostAddress address;
-    httplib::Server server;
-    std::thread thread;
+    LaunchTokens launch_tokens;
     std::atomic<bool> stopped{false};
-    mutable std::mutex streams_mutex;
-    std::vector<std::shared_ptr<PageStream>> streams;
+    std::atomic<std::size_t> open_streams{0};
+    std::shared_ptr<AnswerGate> gate = std::make_shared<AnswerGate>();
+    // Only the host's thread touches these; each entry lives as long as its connection.
+    ConnectionList connections;
+    ConnectionList unauthorised;  // oldest first
+    std::vector<std::shared_ptr<Connection>> streams;
+    std::vector<std::shared_ptr<Connection>> waiting;  // for a command's answer
+    // Destroyed first: pending handlers go before the lists they touch.
+    asio::io_context io{1};
+    tcp::acceptor acceptor{io};
+    std::optional<overlay::NamedThread> thread;
 
-    void route();
-    void serve_asset(const httplib::Request& request, httplib::Response& response);
-    void open_stream(httplib::Response& response);
-    void invoke(const httplib::Request& request, httplib::Response& response);
-    void open_link(const httplib::Request& request, httplib::Response& response);
-
-    void for_each_stream(const std::function<void(PageStream&)>& body) {
-        std::lock_guard lock(streams_mutex);
-        for (const auto& stream : streams) body(*stream);
-    }
+    beast::error_code listen(unsigned short port);
+    void accept();
+    void admit(tcp::socket socket);
+    void send_to_streams(Frame frame, bool end);
+    void close_all();
 };
 
-void LoopbackHost::Impl::route() {
-    server.set_payload_max_length(kMaxBody);
-    server.set_pre_routing_handler([this](const httplib::Request& request, httplib::Response& response) {
-        const RequestView view{
-            .method = request.method,
-            .path = request.path,
-            .host = header(request, "Host"),
-            .origin = header(request, "Origin"),
-            .cookie = header(request, "Cookie"),
-            .content_type = header(request, "Content-Type"),
-            .launch_token = request.has_param("token")
-                                ? std::optional<std::string_view>(request.params.find("token")->second)
-                                : std::nullopt,
-        };
-        set_common_headers(response);
-        switch (check_request(view, address)) {
-            case Verdict::allowed:
-                return httplib::Server::HandlerResponse::Unhandled;
-            case Verdict::launch:
-                response.status = 303;
-                response.set_header("Location", "/index.html");
-                response.set_header("Set-Cookie", session_cookie(address));
-                break;
-            case Verdict::forbidden:
-                refuse(response, 403);
-                break;
-            case Verdict::method_not_allowed:
-                response.set_header("Allow", "GET, POST");
-                refuse(response, 405);
-                break;
-            case Verdict::unsupported_media_type:
-                refuse(response, 415);
-                break;
+// One client connection: requests one after another, or one event stream.
+class Connection : public std::enable_shared_from_this<Connection> {
+public:
+    Connection(LoopbackHost::Impl& host, tcp::socket socket) : host_(host), stream_(std::move(socket)) {}
+
+    void start(ConnectionList::iterator self_entry, ConnectionList::iterator unauthorised_entry) {
+        self_entry_ = self_entry;
+        unauthorised_entry_ = unauthorised_entry;
+        wait_for_request();
+    }
+
+    // Dropped to make room: the oldest connection that has not shown the cookie.
+    void evict() {
+        authorise();
+        close();
+    }
+
+    void close() {
+        beast::error_code ignored;
+        stream_.socket().shutdown(tcp::socket::shutdown_both, ignored);
+        stream_.close();
+    }
+
+    // The stream's frames, shared by every stream; written in order.
+    void push(Frame frame, bool end) {
+        if (!frame || ending_) return;
+        frames_.push_back(std::move(frame));
+        ending_ = end;
+        if (!writing_) write_frames();
+    }
+
+    ~Connection() {
+        authorise();
+        host_.connections.erase(self_entry_);
+        if (is_stream_) {
+            --host_.open_streams;
+            if (host_.callbacks.stream_closed) host_.callbacks.stream_closed();
         }
-        return httplib::Server::HandlerResponse::Handled;
-    });
-    server.Get("/_pexlor/page-api.js", [this](const httplib::Request&, httplib::Response& response) {
-        response.set_content(fill_title(config.page_api, config.window_title), "text/javascript");
-    });
-    server.Get("/_pexlor/events", [this](const httplib::Request&, httplib::Response& response) { open_stream(response); });
-    server.Get("/favicon.ico", [this](const httplib::Request&, httplib::Response& response) {
-        if (config.favicon.empty()) return refuse(response, 404);
-        response.set_content(config.favicon, "image/x-icon");
-    });
-    server.Get(R"(/.*)", [this](const httplib::Request& request, httplib::Response& response) {
-        serve_asset(request, response);
-    });
-    server.Post("/_pexlor/invoke", [this](const httplib::Request& request, httplib::Response& response) {
-        invoke(request, response);
-    });
-    server.Post("/_pexlor/open", [this](const httplib::Request& request, httplib::Response& response) {
-        open_link(request, response);
-    });
-}
-
-void LoopbackHost::Impl::serve_asset(const httplib::Request& request, httplib::Response& response) {
-    const auto key = resolve_asset_key(*config.assets, request.path);
-    const auto body = key ? lookup_asset(*config.assets, *key) : std::nullopt;
-    if (!body) return refuse(response, 404);
-    const auto type = std::string(content_type_for(*key));
-    if (type == "text/html") {
-        response.set_header("Content-Security-Policy", content_security_policy(*config.assets, *key));
-        response.set_content(inject_page_api(*body), type);
-    } else {
-        response.set_content(*body, type);
     }
-}
 
-void LoopbackHost::Impl::open_stream(httplib::Response& response) {
-    auto stream = std::make_shared<PageStream>();
-    {
-        std::lock_guard lock(streams_mutex);
-        streams.push_back(stream);
+private:
+    // Idle until the first byte; from it the head has its own deadline.
+    void wait_for_request() {
+        if (buffer_.size() > 0) return read_head();
+        stream_.expires_after(kIdleLimit);
+        stream_.async_read_some(buffer_.prepare(kFirstByteChunk),
+                                [self = shared_from_this()](beast::error_code error, std::size_t size) {
+                                    if (error) return self->finish();
+                                    self->buffer_.commit(size);
+                                    self->read_head();
+                                });
     }
-    if (callbacks.stream_opened) callbacks.stream_opened();
-    response.set_header("Cache-Control", "no-store");
-    response.set_chunked_content_provider(
-        "text/event-stream",
-        [stream](std::size_t, httplib::DataSink& sink) {
-            std::unique_lock lock(stream->mutex);
-            stream->ready.wait_for(lock, kKeepAliveEvery, [&] { return !stream->frames.empty() || stream->ending; });
-            auto frames = std::move(stream->frames);
-            stream->frames.clear();
-            const bool ending = stream->ending;
-            lock.unlock();
-            // The keep-alive is what finds a closed window: its write fails.
-            if (frames.empty() && !ending) return sink.write(kKeepAliveFrame.data(), kKeepAliveFrame.size());
-            for (const auto& frame : frames) {
-                if (!sink.write(frame.data(), frame.size())) return false;
-            }
-            if (ending) sink.done();
-            return true;
-        },
-        [this, stream](bool) {
-            {
-                std::lock_guard lock(streams_mutex);
-                std::erase(streams, stream);
-            }
-            if (callbacks.stream_closed) callbacks.stream_closed();
+
+    void read_head() {
+        head_.emplace();
+        head_->header_limit(static_cast<std::uint32_t>(kHeaderBytesMax));
+        // The length is judged with the rest of the head, in the rules' order.
+        head_->body_limit(std::numeric_limits<std::uint64_t>::max());
+        stream_.expires_after(kHeaderDeadline);
+        http::async_read_header(stream_, buffer_, *head_, [self = shared_from_this()](beast::error_code error, std::size_t) {
+            self->on_head(error);
         });
+    }
+
+    void on_head(beast::error_code error) {
+        if (error == http::error::header_limit) return refuse(431, 11);
+        if (error) return finish();
+        const auto& request = head_->get();
+        const std::string_view target(request.target().data(), request.target().size());
+        const auto question = target.find('?');
+        const auto path = target.substr(0, question);
+        const auto query = question == std::string_view::npos ? std::string_view{} : target.substr(question + 1);
+        const RequestView view{
+            .method = std::string_view(request.method_string().data(), request.method_string().size()),
+            .path = path,
+            .host = field(request, http::field::host),
+            .origin = field(request, http::field::origin),
+            .cookie = field(request, http::field::cookie),
+            .content_type = field(request, http::field::content_type),
+            .launch_token = query_value(query, "token"),
+            .content_length = head_->content_length() ? std::optional<std::uint64_t>(*head_->content_length())
+                                                      : std::nullopt,
+        };
+        const auto verdict = check_request(view, host_.address, [this](std::string_view token) {
+            return host_.launch_tokens.redeem(token, LaunchTokens::Clock::now());
+        });
+        if (verdict == Verdict::launch) {
+            authorise();
+            auto response = make_response(303, request.version());
+            response.set(http::field::location, "/index.html");
+            response.set(http::field::set_cookie, session_cookie(host_.address));
+            return respond(std::move(response));
+        }
+        if (verdict != Verdict::allowed) return refuse(verdict_status(verdict), request.version());
+        authorise();
+        if (request.method() == http::verb::post) return read_body(std::string(path));
+        // A GET with a body is answered, then closed: the body is never read.
+        if (!head_->is_done()) keep_alive_after_ = false;
+        serve_get(path);
+    }
+
+    // The first allowed request makes a connection the page's own.
+    void authorise() {
+        if (unauthorised_entry_ == host_.unauthorised.end()) return;
+        host_.unauthorised.erase(unauthorised_entry_);
+        unauthorised_entry_ = host_.unauthorised.end();
+    }
+
+    // Answered at once and closed: a body that was sent is never read.
+    void refuse(int status, unsigned version) {
+        auto response = make_response(status, version);
+        if (status == 405) response.set(http::field::allow, "GET, POST");
+        response.keep_alive(false);
+        respond(std::move(response));
+    }
+
+    void serve_get(std::string_view path) {
+        const unsigned version = head_->get().version();
+        const auto& config = host_.config;
+        if (path == "/_pexlor/events") return open_stream();
+        if (path == "/_pexlor/page-api.js") {
+            return respond(with_body(make_response(200, version), fill_title(config.page_api, config.window_title),
+                                     "text/javascript"));
+        }
+        if (path == "/favicon.ico") {
+            if (config.favicon.empty()) return respond(make_response(404, version));
+            return respond(with_body(make_response(200, version), config.favicon, "image/x-icon"));
+        }
+        const auto key = resolve_asset_key(*config.assets, path);
+        auto body = key ? lookup_asset(*config.assets, *key) : std::nullopt;
+        if (!body) return respond(make_response(404, version));
+        const auto type = content_type_for(*key);
+        auto response = make_response(200, version);
+        if (type == "text/html") {
+            response.set("Content-Security-Policy", content_security_policy(*config.assets, *key));
+            *body = inject_page_api(*body);
+        }
+        respond(with_body(std::move(response), std::move(*body), type));
+    }
+
+    void read_body(std::string path) {
+        body_.emplace(std::move(*head_));
+        head_.reset();
+        body_->body_limit(command_body_max());
+        stream_.expires_after(body_deadline(body_->content_length().value_or(0)));
+        http::async_read(stream_, buffer_, *body_,
+                         [self = shared_from_this(), path = std::move(path)](beast::error_code error, std::size_t) {
+                             if (error == http::error::body_limit) return self->refuse(413, 11);
+                             if (error) return self->finish();
+                             self->stream_.expires_never();
+                             if (path == "/_pexlor/invoke") return self->invoke();
+                             if (path == "/_pexlor/open") return self->open_link();
+                             self->respond(make_response(404, self->body_->get().version()));
+                         });
+    }
+
+    void invoke() {
+        const unsigned version = body_->get().version();
+        auto parsed = core::json::parse_value(body_->get().body());
+        body_->get().body().clear();
+        if (!parsed || !parsed->is_object() || !parsed->contains("command") || !(*parsed)["command"].is_string()) {
+            return respond(make_response(400, version));
+        }
+        auto command = (*parsed)["command"].get<std::string>();
+        auto args = parsed->contains("args") ? std::move((*parsed)["args"]) : nlohmann::json::object();
+        if (!host_.callbacks.invoke) return respond(make_response(503, version));
+        host_.waiting.push_back(shared_from_this());
+        // The sink may be called on any thread, even after the host has gone.
+        host_.callbacks.invoke(std::move(command), std::move(args),
+                               [weak = weak_from_this(), gate = host_.gate, version](std::optional<InvokeAnswer> answer) {
+                                   std::lock_guard lock(gate->mutex);
+                                   if (gate->io == nullptr) return;
+                                   asio::post(*gate->io, [weak, version, answer = std::move(answer)]() mutable {
+                                       if (auto self = weak.lock()) self->answer(version, std::move(answer));
+                                   });
+                               });
+    }
+
+    void answer(unsigned version, std::optional<InvokeAnswer> answer) {
+        std::erase(host_.waiting, shared_from_this());
+        if (!answer) return respond(make_response(503, version));
+        const std::string_view key = answer->resolved ? R"({"resolve":)" : R"({"reject":)";
+        std::string text = answer->value_text
+                               ? std::move(*answer->value_text)
+                               : answer->value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+        std::string body;
+        body.reserve(key.size() + text.size() + 1);
+        body.append(key).append(text).append("}");
+        respond(with_body(make_response(200, version), std::move(body), "application/json"));
+    }
+
+    void open_link() {
+        const unsigned version = body_->get().version();
+        auto parsed = core::json::parse_value(body_->get().body(), 2);
+        if (!parsed || !parsed->is_object() || !parsed->contains("url") || !(*parsed)["url"].is_string()) {
+            return respond(make_response(400, version));
+        }
+        auto url = (*parsed)["url"].get<std::string>();
+        if (!is_external_link(url)) return respond(make_response(400, version));
+        if (host_.callbacks.open_external) host_.callbacks.open_external(std::move(url));
+        respond(make_response(204, version));
+    }
+
+    void respond(Response response) {
+        const bool keep_alive = keep_alive_after_ && response.keep_alive() && (!head_ || head_->keep_alive()) &&
+                                (!body_ || body_->keep_alive());
+        response.keep_alive(keep_alive);
+        response.prepare_payload();
+        response_ = std::make_shared<Response>(std::move(response));
+        stream_.expires_after(kWriteLimit);
+        http::async_write(stream_, *response_, [self = shared_from_this(), keep_alive](beast::error_code error, std::size_t) {
+            self->response_.reset();
+            self->head_.reset();
+            self->body_.reset();
+            if (error || !keep_alive) return self->finish();
+            self->wait_for_request();
+        });
+    }
+
+    void open_stream() {
+        static constexpr std::string_view kStreamHead =
+            "HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\nCache-Control: no-store\r\n"
+            "X-Content-Type-Options: nosniff\r\nConnection: close\r\n\r\n";
+        is_stream_ = true;
+        ++host_.open_streams;
+        host_.streams.push_back(shared_from_this());
+        head_.reset();
+        stream_.expires_never();
+        // A comment at once: the page (and a test) sees the stream is live.
+        frames_.push_back(std::make_shared<const std::string>(std::string(kStreamHead) + std::string(kKeepAliveFrame)));
+        write_frames();
+        // The page never sends on its stream: a finished read is the window gone.
+        stream_.socket().async_read_some(asio::buffer(hangup_byte_), [self = shared_from_this()](beast::error_code,
+                                                                                                  std::size_t) {
+            self->end_stream();
+        });
+        if (host_.callbacks.stream_opened) host_.callbacks.stream_opened();
+        schedule_keep_alive();
+    }
+
+    void schedule_keep_alive() {
+        keep_alive_.expires_after(kKeepAliveEvery);
+        keep_alive_.async_wait([weak = weak_from_this()](beast::error_code error) {
+            const auto self = weak.lock();
+            if (error || !self || self->ending_) return;
+            if (self->frames_.empty()) self->push(std::make_shared<const std::string>(kKeepAliveFrame), false);
+            self->schedule_keep_alive();
+        });
+    }
+
+    void write_frames() {
+        writing_ = true;
+        asio::async_write(stream_.socket(), asio::buffer(*frames_.front()),
+                          [self = shared_from_this()](beast::error_code error, std::size_t) {
+                              self->frames_.pop_front();
+                              if (error) return self->end_stream();
+                              if (!self->frames_.empty()) return self->write_frames();
+                              self->writing_ = false;
+                              if (self->ending_) self->end_stream();
+                          });
+    }
+
+    void end_stream() {
+        if (ended_) return;
+        ended_ = true;
+        keep_alive_.cancel();
+        std::erase(host_.streams, shared_from_this());
+        close();
+    }
+
+    void finish() {
+        if (!is_stream_) close();
+    }
+
+    LoopbackHost::Impl& host_;
+    beast::tcp_stream stream_;
+    beast::flat_buffer buffer_;
+    std::optional<http::request_parser<http::empty_body>> head_;
+    std::optional<http::request_parser<http::string_body>> body_;
+    std::shared_ptr<Response> response_;
+    bool keep_alive_after_ = true;
+    ConnectionList::iterator self_entry_;
+    ConnectionList::iterator unauthorised_entry_;
+    // An event stream's state.
+    bool is_stream_ = false;
+    bool writing_ = false;
+    bool ending_ = false;
+    bool ended_ = false;
+    std::deque<Frame> frames_;
+    asio::steady_timer keep_alive_{stream_.get_executor()};
+    char hangup_byte_[1] = {};
+};
+
+beast::error_code LoopbackHost::Impl::listen(unsigned short port) {
+    beast::error_code error;
+    if (acceptor.is_open()) acceptor.close(error);
+    const tcp::endpoint endpoint(asio::ip::address_v4::loopback(), port);
+    acceptor.open(endpoint.protocol(), error);
+#ifdef _WIN32
+    // Nobody else may bind the same port beside ours and steal its connections.
+    using exclusive_address = asio::detail::socket_option::boolean<SOL_SOCKET, SO_EXCLUSIVEADDRUSE>;
+    if (!error) acceptor.set_option(exclusive_address(true), error);
+#else
+    // A port left in TIME_WAIT by the last run is still ours to take.
+    if (!error) acceptor.set_option(tcp::acceptor::reuse_address(true), error);
+#endif
+    if (!error) acceptor.bind(endpoint, error);
+    if (!error) acceptor.listen(asio::socket_base::max_listen_connections, error);
+    return error;
 }
 
-void LoopbackHost::Impl::invoke(const httplib::Request& request, httplib::Response& response) {
-    auto parsed = core::json::parse_value(request.body);
-    if (!parsed || !parsed->is_object() || !parsed->contains("command") || !(*parsed)["command"].is_string()) {
-        return refuse(response, 400);
-    }
-    auto command = (*parsed)["command"].get<std::string>();
-    auto args = parsed->contains("args") ? std::move((*parsed)["args"]) : nlohmann::json::object();
-    const auto answer = callbacks.invoke ? callbacks.invoke(std::move(command), std::move(args)) : std::nullopt;
-    if (!answer) return refuse(response, 503);
-    nlohmann::json body = nlohmann::json::object();
-    body[answer->resolved ? "resolve" : "reject"] = answer->value;
-    response.set_content(body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace), "application/json");
+void LoopbackHost::Impl::accept() {
+    acceptor.async_accept([this](beast::error_code error, tcp::socket socket) {
+        if (error == asio::error::operation_aborted || !acceptor.is_open()) return;
+        if (!error) admit(std::move(socket));
+        accept();
+    });
 }
 
-void LoopbackHost::Impl::open_link(const httplib::Request& request, httplib::Response& response) {
-    auto parsed = core::json::parse_value(request.body, 2);
-    if (!parsed || !parsed->is_object() || !parsed->contains("url") || !(*parsed)["url"].is_string()) {
-        return refuse(response, 400);
+void LoopbackHost::Impl::admit(tcp::socket socket) {
+    beast::error_code ignored;
+    socket.set_option(tcp::no_delay(true), ignored);
+    if (unauthorised.size() >= kUnauthorisedMax) {
+        if (auto oldest = unauthorised.front().lock()) oldest->evict();
     }
-    auto url = (*parsed)["url"].get<std::string>();
-    if (!is_external_link(url)) return refuse(response, 400);
-    if (callbacks.open_external) callbacks.open_external(std::move(url));
-    response.status = 204;
+    auto connection = std::make_shared<Connection>(*this, std::move(socket));
+    connections.push_front(connection);
+    unauthorised.push_back(connection);
+    connection->start(connections.begin(), std::prev(unauthorised.end()));
+}
+
+void LoopbackHost::Impl::send_to_streams(Frame frame, bool end) {
+    for (const auto& stream : std::vector(streams)) stream->push(frame, end);
+}
+
+void LoopbackHost::Impl::close_all() {
+    beast::error_code ignored;
+    acceptor.close(ignored);
+    for (const auto& weak : std::vector(connections.begin(), connections.end())) {
+        if (auto connection = weak.lock()) connection->close();
+    }
+    waiting.clear();
 }
 
 LoopbackHost::LoopbackHost(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
@@ -235,59 +497,64 @@ LoopbackHost::~LoopbackHost() { stop(); }
 std::expected<std::unique_ptr<LoopbackHost>, std::string> LoopbackHost::start(HostConfig config,
                                                                                HostCallbacks callbacks) {
     if (config.assets == nullptr) return std::unexpected("the host has no asset table");
-    if (config.token.empty()) return std::unexpected("the host has no session token");
+    if (config.cookie_secret.empty()) return std::unexpected("the host has no session secret");
     auto impl = std::make_unique<Impl>();
-    impl->address.token = config.token;
+    impl->address.cookie_secret = config.cookie_secret;
+    const unsigned preferred = config.preferred_port;
     impl->config = std::move(config);
     impl->callbacks = std::move(callbacks);
-    impl->route();
-    const int port = impl->server.bind_to_any_port("127.0.0.1");
-    if (port <= 0) return std::unexpected("could not bind the settings host to 127.0.0.1");
-    impl->address.port = static_cast<unsigned>(port);
+    beast::error_code error = asio::error::address_in_use;
+    if (preferred != 0 && preferred <= 65535) error = impl->listen(static_cast<unsigned short>(preferred));
+    // The last port is busy (or there is none): any free one.
+    if (error) error = impl->listen(0);
+    if (error) return std::unexpected("could not bind the settings host to 127.0.0.1: " + error.message());
+    impl->address.port = impl->acceptor.local_endpoint().port();
+    impl->accept();
     auto* raw = impl.get();
-    impl->thread = std::thread([raw] { raw->server.listen_after_bind(); });
+    auto thread = overlay::NamedThread::spawn("pexlor-host", overlay::kDefaultThreadStack, [raw] { raw->io.run(); });
+    if (!thread) return std::unexpected("could not start the settings host: " + thread.error());
+    impl->gate->io = &impl->io;
+    impl->thread.emplace(std::move(*thread));
     return std::unique_ptr<LoopbackHost>(new LoopbackHost(std::move(impl)));
 }
 
 const HostAddress& LoopbackHost::address() const { return impl_->address; }
 
+std::expected<std::string, std::string> LoopbackHost::mint_launch_url() {
+    auto token = impl_->launch_tokens.mint(LaunchTokens::Clock::now());
+    if (!token) return std::unexpected(token.error());
+    return impl_->address.launch_url(*token);
+}
+
 void LoopbackHost::emit(std::string_view event, const nlohmann::json& payload) {
+    if (impl_->open_streams == 0) return;
     emit_text(event, payload.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
 }
 
 void LoopbackHost::emit_text(std::string_view event, std::string_view json_text) {
+    if (impl_->open_streams == 0) return;
     auto frame = event_frame_text(event, json_text);
     if (frame.empty()) return;
-    impl_->for_each_stream([&](PageStream& stream) { stream.push(frame); });
+    asio::post(impl_->io, [impl = impl_.get(), frame = std::make_shared<const std::string>(std::move(frame))] {
+        impl->send_to_streams(frame, false);
+    });
 }
 
 void LoopbackHost::close_windows() {
-    const auto frame = event_frame(kCloseWindowEvent, nlohmann::json::object());
-    impl_->for_each_stream([&](PageStream& stream) { stream.push(frame, true); });
+    auto frame = std::make_shared<const std::string>(event_frame(kCloseWindowEvent, nlohmann::json::object()));
+    asio::post(impl_->io, [impl = impl_.get(), frame = std::move(frame)] { impl->send_to_streams(frame, true); });
 }
 
-std::size_t LoopbackHost::stream_count() const {
-    std::lock_guard lock(impl_->streams_mutex);
-    return impl_->streams.size();
-}
+std::size_t LoopbackHost::stream_count() const { return impl_->open_streams; }
 
 void LoopbackHost::stop() {
     if (!impl_ || impl_->stopped.exchange(true)) return;
-    impl_->for_each_stream([](PageStream& stream) { stream.push({}, true); });
-    impl_->server.stop();
-    if (impl_->thread.joinable()) impl_->thread.join();
-}
-
-std::expected<std::string, std::string> make_session_token() {
-    std::array<unsigned char, 32> bytes{};
-    if (auto filled = fill_system_random(bytes); !filled) return std::unexpected(filled.error());
-    static constexpr char kHex[] = "0123456789abcdef";
-    std::string token;
-    for (const auto byte : bytes) {
-        token += kHex[byte >> 4];
-        token += kHex[byte & 15];
+    {
+        std::lock_guard lock(impl_->gate->mutex);
+        impl_->gate->io = nullptr;
     }
-    return token;
+    asio::post(impl_->io, [impl = impl_.get()] { impl->close_all(); });
+    if (impl_->thread) impl_->thread->join();
 }
 
 }  // namespace pexlor::desktop

@@ -2,7 +2,8 @@
 // The settings window's server: 127.0.0.1 on an ephemeral port, the embedded
 // front end, the page API, commands as POST of JSON and events as one
 // Server-Sent Events stream per page. Only the page it launched gets in
-// (request_rules.hpp).
+// (request_rules.hpp). One thread, pexlor-host, serves every connection
+// without blocking; an idle host sleeps in the system and never wakes itself.
 #include <expected>
 #include <functional>
 #include <memory>
@@ -13,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "desktop/host/asset_table.hpp"
+#include "desktop/host/launch_tokens.hpp"
 #include "desktop/host/request_rules.hpp"
 
 namespace pexlor::desktop {
@@ -21,13 +23,19 @@ namespace pexlor::desktop {
 struct InvokeAnswer {
     bool resolved = true;
     nlohmann::json value;
+    // The value already encoded as compact JSON; when set, `value` is not used.
+    std::optional<std::string> value_text;
 };
 
-// What the host hands on. Every callback runs on one of the server's threads.
+// Takes a command's answer, on any thread, once; none when the program can
+// no longer run commands.
+using AnswerSink = std::function<void(std::optional<InvokeAnswer>)>;
+
+// What the host hands on. Every callback runs on the host's thread and must
+// not block it.
 struct HostCallbacks {
-    // Runs a command (on the main thread, waiting for it); none when the
-    // program can no longer run commands.
-    std::function<std::optional<InvokeAnswer>(std::string command, nlohmann::json args)> invoke;
+    // Starts a command; its answer goes to `done`, from any thread.
+    std::function<void(std::string command, nlohmann::json args, AnswerSink done)> invoke;
     // Opens a link of the page in the system's handler; the scheme is checked.
     std::function<void(std::string url)> open_external;
     // A page's event stream connected or ended.
@@ -40,7 +48,8 @@ struct HostConfig {
     std::string page_api;      // the script; its title placeholder is filled in
     std::string window_title;  // set as the page's document title
     std::string favicon;       // .ico bytes; empty: 404
-    std::string token;         // the per-run secret
+    std::string cookie_secret;   // the per-run secret of the session cookie
+    unsigned preferred_port = 0;  // tried first (the last run's); 0: any free port
 };
 
 // The schemes a page may hand to the system's handler.
@@ -50,14 +59,18 @@ class LoopbackHost {
 public:
     struct Impl;
 
-    // Binds 127.0.0.1:0 and starts serving on threads of its own.
+    // Binds 127.0.0.1 on the preferred port, else on any free one, and starts
+    // serving on a thread of its own.
     static std::expected<std::unique_ptr<LoopbackHost>, std::string> start(HostConfig config, HostCallbacks callbacks);
     ~LoopbackHost();
     LoopbackHost(const LoopbackHost&) = delete;
     LoopbackHost& operator=(const LoopbackHost&) = delete;
 
     const HostAddress& address() const;
-    // Sends one event to every connected page. Thread-safe; never blocks on a page.
+    // The URL that opens one window: a fresh token, good once within a minute.
+    std::expected<std::string, std::string> mint_launch_url();
+    // Sends one event to every connected page (nothing is built while none is).
+    // Thread-safe; never blocks on a page.
     void emit(std::string_view event, const nlohmann::json& payload);
     // The same with the payload already encoded as compact JSON.
     void emit_text(std::string_view event, std::string_view json_text);
@@ -65,15 +78,12 @@ public:
     void close_windows();
     // How many event streams are connected now.
     std::size_t stream_count() const;
-    // Stops serving and joins the server's threads; a second call does nothing.
+    // Stops serving and joins the host's thread; a second call does nothing.
     void stop();
 
 private:
     explicit LoopbackHost(std::unique_ptr<Impl> impl);
     std::unique_ptr<Impl> impl_;
 };
-
-// A token of 32 random bytes from the system's generator, as 64 hex digits.
-std::expected<std::string, std::string> make_session_token();
 
 }  // namespace pexlor::desktop

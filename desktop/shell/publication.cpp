@@ -150,7 +150,10 @@ void notify_state_changed(Shell& shell) {
         }
     }
     push_status_panel(shell);
-    if (const auto* app = shell.app.get()) (*app)->emit_text(kStateChangedEvent, state_snapshot_text(shell));
+    // The snapshot can be tens of megabytes: built only for a page that listens.
+    if (const auto* app = shell.app.get(); app && (*app)->has_listeners()) {
+        (*app)->emit_text(kStateChangedEvent, state_snapshot_text(shell));
+    }
 }
 
 }  // namespace pexlor::desktop

@@ -38,6 +38,9 @@ public:
     virtual void emit(std::string_view event, const nlohmann::json& payload) = 0;
     // `json_text` is one compact JSON value, already encoded (the large snapshots).
     virtual void emit_text(std::string_view event, std::string json_text) = 0;
+    // Whether a page listens now: false lets a caller skip building a large
+    // payload nobody would get. Saying yes is always safe.
+    virtual bool has_listeners() const { return true; }
     // Asks the application to exit with `code`; the run-event handler may refuse.
     virtual void request_exit(int code) = 0;
     // Runs `task` detached on the application's async runtime.

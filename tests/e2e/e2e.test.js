@@ -70,13 +70,14 @@ let browser;
 let page;
 let origin;
 let cookie;
+let launchUrl;
 
 before(async () => {
   const lines = await eventually('the launch file', () => fs.existsSync(LAUNCH_FILE) && fs.readFileSync(LAUNCH_FILE, 'utf8'));
   const app = lines.split('\n').find((line) => line.startsWith('--app='));
   assert.ok(app, `no --app argument in:\n${lines}`);
   assert.ok(lines.includes('--window-size=1180,780'));
-  const launchUrl = app.slice('--app='.length);
+  launchUrl = app.slice('--app='.length);
   origin = new URL(launchUrl).origin;
   assert.match(origin, /^http:\/\/127\.0\.0\.1:\d+$/);
 
@@ -124,6 +125,84 @@ test('state_get answers the whole state', async () => {
   assert.ok(Array.isArray(state.profiles) && state.profiles.length > 0, 'the built-in crosshairs are there');
   assert.equal(state.settings.overlayVisible, false);
   assert.equal(await page.title(), 'Pexlor v1.1.7');
+});
+
+// A slider step as the page sends it: the command, the store write and the
+// state:changed frame it causes, timed from the page.
+test('settings_update round trips from the page', async () => {
+  const times = await page.evaluate(async () => {
+    const out = [];
+    for (let i = 0; i < 21; i++) {
+      const start = performance.now();
+      await window.__PEXLOR_HOST__.invoke('settings_update', { partial: {} });
+      out.push(performance.now() - start);
+    }
+    return out.sort((x, y) => x - y);
+  });
+  console.log(`settings_update under Wine: median ${times[10].toFixed(1)} ms, slowest ${times[20].toFixed(1)} ms`);
+});
+
+// Another program on the machine, without the cookie: connections that drip a
+// byte every 2 s and request lines that never end. The page keeps working.
+test('the page keeps answering while other programs hold connections', async () => {
+  const net = require('node:net');
+  const { port } = new URL(origin);
+  const sockets = [];
+  let attacking = true;
+  const open = () => {
+    const socket = net.connect(Number(port), '127.0.0.1');
+    socket.on('error', () => {});
+    socket.on('close', () => {
+      const at = sockets.indexOf(socket);
+      if (at >= 0) sockets.splice(at, 1);
+    });
+    sockets.push(socket);
+    return socket;
+  };
+  for (let i = 0; i < 200; i++) open();
+  const drip = setInterval(() => {
+    for (const socket of sockets) if (!socket.endless) socket.write('G');
+    while (attacking && sockets.length < 200) open();
+  }, 2000);
+  const endless = [];
+  for (let i = 0; i < 20; i++) {
+    const flood = () => {
+      if (!attacking) return;
+      const socket = open();
+      socket.endless = true;
+      const line = Buffer.alloc(4096, 'a');
+      const pump = () => { while (attacking && socket.write(line)) { /* until the buffer is full */ } };
+      socket.on('drain', pump);
+      socket.on('close', flood);
+      pump();
+    };
+    endless.push(flood);
+    flood();
+  }
+  try {
+    const times = [];
+    for (let i = 0; i < 40; i++) {
+      times.push(await page.evaluate(async () => {
+        const start = performance.now();
+        const state = await window.__PEXLOR_HOST__.invoke('state_get');
+        if (typeof state.settings !== 'object') throw new Error('no state');
+        return performance.now() - start;
+      }));
+    }
+    times.sort((a, b) => a - b);
+    console.log(`state_get during the attack under Wine: median ${times[20].toFixed(0)} ms, p95 ${times[38].toFixed(0)} ms`);
+  } finally {
+    attacking = false;
+    clearInterval(drip);
+    for (const socket of sockets.splice(0)) socket.destroy();
+  }
+});
+
+test('a launch URL opens one window: used again it is refused', async () => {
+  const status = await new Promise((resolve, reject) => {
+    http.get(launchUrl, (response) => { response.resume(); resolve(response.statusCode); }).on('error', reject);
+  });
+  assert.equal(status, 403);
 });
 
 // The settings page itself: the user switches the crosshair on and drags
@@ -880,8 +959,10 @@ test('closing the page is the close request', async () => {
   await eventually('the store to be saved on quit', () => storedSettings() !== null);
 });
 
-// The launch file names the cookie's token; nothing of it may reach the log.
-test('the session token never reaches the log', () => {
-  const log = path.join(path.dirname(LAUNCH_FILE), 'pexlor.log');
-  assert.ok(!fs.readFileSync(log, 'utf8').includes(cookie.value));
+// Neither the cookie's secret nor the launch token may reach the log.
+test('the session secret and the launch token never reach the log', () => {
+  const log = fs.readFileSync(path.join(path.dirname(LAUNCH_FILE), 'pexlor.log'), 'utf8');
+  assert.ok(!log.includes(cookie.value));
+  assert.ok(!log.includes(new URL(launchUrl).searchParams.get('token')));
+  assert.notEqual(cookie.value, new URL(launchUrl).searchParams.get('token'));
 });

@@ -374,7 +374,7 @@ int run_command_harness(std::istream& input, std::ostream& stream) {
                                             line.contains("args") ? line["args"] : nlohmann::json::object(),
                                             desktop::Responder([&](desktop::CommandAnswer answer) {
                                                 output.line({{answer.rejected ? "rejected" : "answer",
-                                                              std::move(answer.value)}});
+                                                              answer.decoded()}});
                                             }),
                                             app, shell, services};
             if (!desktop::invoke_dispatcher(request))

@@ -6,6 +6,7 @@
 //
 //   embed-frontend.js --frontend <dir> --page-api <file> --favicon <file.ico> --out <file.cpp>
 //                     [--namespace <c++ namespace>]   (tests build fixture tables)
+//                     [--asset <key>=<file>]...       (a file from elsewhere, under its key)
 //
 // Node's own zlib and crypto do the work, so the cross build needs no host
 // compiler for it.
@@ -126,9 +127,14 @@ function generate(frontend, pageApi, favicon, namespace) {
 }
 
 function parseArguments(argv) {
-  const options = {};
+  const options = { asset: [] };
   for (let i = 0; i < argv.length; i += 2) {
     const name = argv[i].replace(/^--/, '');
+    if (name === 'asset' && /^\/[^=]+=./.test(argv[i + 1] || '')) {
+      const at = argv[i + 1].indexOf('=');
+      options.asset.push({ key: argv[i + 1].slice(0, at), file: argv[i + 1].slice(at + 1) });
+      continue;
+    }
     if (!['frontend', 'page-api', 'favicon', 'out', 'namespace'].includes(name) || argv[i + 1] === undefined) {
       throw new Error(`usage: embed-frontend.js --frontend <dir> --page-api <file> --favicon <file.ico> --out <file.cpp> (at ${argv[i]})`);
     }
@@ -143,6 +149,11 @@ function parseArguments(argv) {
 function main() {
   const options = parseArguments(process.argv.slice(2));
   const frontend = readFrontend(path.resolve(options.frontend));
+  for (const { key, file } of options.asset) {
+    if (frontend.files.some((f) => f.key === key)) throw new Error(`embed-frontend.js: ${key} is in the folder already`);
+    frontend.files.push({ key, bytes: fs.readFileSync(file) });
+  }
+  frontend.files.sort((a, b) => (a.key < b.key ? -1 : a.key > b.key ? 1 : 0));
   const text = generate(frontend, fs.readFileSync(options['page-api']), fs.readFileSync(options.favicon),
     options.namespace || 'pexlor::desktop');
   // Written through a sibling so an interrupted build never leaves half a table.

@@ -36,8 +36,11 @@ public:
     }
     void bring_window_forward(const std::string& title) override { (void)title; }
     void open_external(const std::string& url) override { (void)url; }
+    std::optional<unsigned> last_host_port() override { return std::nullopt; }
+    void keep_host_port(unsigned port) override { kept_port = port; }
 
     std::promise<std::string> launches;
+    std::atomic<unsigned> kept_port{0};
 };
 
 class ApplicationTest : public ::testing::Test {
@@ -112,6 +115,13 @@ protected:
 TEST_F(ApplicationTest, CommandsRunAndTheirEventsReachThePage) {
     start(true);
     open_page();
+    EXPECT_EQ(platform.kept_port, static_cast<unsigned>(port)) << "the port is kept for the next run";
+    {
+        httplib::Client replay("127.0.0.1", port);
+        const auto again = replay.Get(launch_url.substr(launch_url.find("/_pexlor/")));
+        ASSERT_TRUE(again);
+        EXPECT_EQ(again->status, 403) << "a launch URL opens one window";
+    }
     const auto state = invoke("state_get", json::object());
     ASSERT_TRUE(state.contains("resolve")) << state.dump();
     EXPECT_TRUE(state["resolve"].contains("settings"));

@@ -6,6 +6,7 @@
 #include "desktop/app/about.hpp"
 #include "desktop/app/browser_command.hpp"
 #include "desktop/app/crash_hook.hpp"
+#include "desktop/app/host_port_file.hpp"
 #include "desktop/app/program_services.hpp"
 #include "desktop/app/program_updates.hpp"
 #include "desktop/app/run.hpp"
@@ -131,6 +132,19 @@ public:
         ShowWindow(window, SW_SHOW);
         ShowWindow(window, SW_RESTORE);
         SetForegroundWindow(window);
+    }
+
+    std::optional<unsigned> last_host_port() override {
+        const auto text = core::platform::read_file(host_port_path(core::data_dir()));
+        return text ? parse_host_port(*text) : std::nullopt;
+    }
+
+    void keep_host_port(unsigned port) override {
+        const auto folder = core::data_dir();
+        (void)core::platform::create_folders(folder);
+        if (auto kept = core::platform::replace_file(host_port_path(folder), std::to_string(port)); !kept) {
+            window_log()->warn("could not keep the settings host's port: {}", kept.error().message);
+        }
     }
 
     void open_external(const std::string& url) override {

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <span>
+
 #include "desktop/host/tests/fixture_assets.hpp"
+#include "desktop/sound/switch_clips.hpp"
 
 namespace pexlor::desktop {
 namespace asset_table_test {
@@ -91,6 +95,20 @@ TEST(AssetTable, PageApiGoesFirstInTheHead) {
         {"plain", std::string(tag) + "plain"},
     };
     for (const auto& c : cases) EXPECT_EQ(inject_page_api(c.html), c.expected) << c.html;
+}
+
+
+TEST(ProgramAssets, TheSwitchClipsAreServedAsAudioByteForByte) {
+    const struct {
+        std::string_view key;
+        std::span<const std::uint8_t> clip;
+    } clips[] = {{"/audio/on.mp3", sound::switch_on_clip()}, {"/audio/off.mp3", sound::switch_off_clip()}};
+    for (const auto& clip : clips) {
+        const auto served = lookup_asset(frontend_assets(), clip.key);
+        ASSERT_TRUE(served) << clip.key;
+        EXPECT_TRUE(std::ranges::equal(std::as_bytes(std::span(*served)), std::as_bytes(clip.clip))) << clip.key;
+        EXPECT_EQ(content_type_for(clip.key), "audio/mpeg");
+    }
 }
 
 }  // namespace

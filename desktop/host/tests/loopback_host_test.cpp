@@ -12,6 +12,7 @@
 
 #include "desktop/host/event_stream.hpp"
 #include "desktop/host/tests/fixture_assets.hpp"
+#include "desktop/host/tests/raw_connection.hpp"
 #include "desktop/host/tests/stream_reader.hpp"
 
 namespace pexlor::desktop {
@@ -46,16 +47,18 @@ protected:
                           .page_api = "document.title = \"__PEXLOR_WINDOW_TITLE__\";",
                           .window_title = "Pexlor \"v1\"",
                           .favicon = "ICO",
-                          .token = "feedface"};
+                          .cookie_secret = "feedface"};
         HostCallbacks callbacks{
-            .invoke = [this](std::string command, json args) -> std::optional<InvokeAnswer> {
+            .invoke = [this](std::string command, json args, AnswerSink done) {
                 {
                     std::lock_guard lock(recorder.mutex);
                     recorder.invoked.emplace_back(command, args);
                 }
-                if (command == "gone") return std::nullopt;
-                if (command == "fails") return InvokeAnswer{false, "invalid args"};
-                return InvokeAnswer{true, {{"echo", args}}};
+                if (command == "gone") return done(std::nullopt);
+                if (command == "fails") return done(InvokeAnswer{false, "invalid args"});
+                if (command == "text") return done(InvokeAnswer{true, nullptr, R"({"as":"given"})"});
+                // Answered later from another thread, as the program's main thread does.
+                std::thread([done, args] { done(InvokeAnswer{true, {{"echo", args}}}); }).detach();
             },
             .open_external = [this](std::string url) {
                 std::lock_guard lock(recorder.mutex);
@@ -93,18 +96,53 @@ protected:
     std::unique_ptr<LoopbackHost> host;
 };
 
-TEST_F(LoopbackHostTest, LaunchSetsTheCookieAndSendsThePageOn) {
-    auto c = client();
-    const auto launched = c.Get("/_pexlor/launch?token=feedface");
-    ASSERT_TRUE(launched);
-    EXPECT_EQ(launched->status, 303);
-    EXPECT_EQ(launched->get_header_value("Location"), "/index.html");
-    EXPECT_EQ(launched->get_header_value("Set-Cookie"), "pexlor=feedface; HttpOnly; SameSite=Strict; Path=/");
+TEST_F(LoopbackHostTest, ALaunchUrlOpensOneWindowOnceAndSetsTheCookie) {
+    const auto first = host->mint_launch_url();
+    const auto second = host->mint_launch_url();
+    ASSERT_TRUE(first && second);
+    const auto origin = host->address().origin();
+    ASSERT_TRUE(first->starts_with(origin + "/_pexlor/launch?token=")) << *first;
+    EXPECT_NE(*first, *second) << "each opening mints its own token";
+    EXPECT_EQ(first->find("feedface"), std::string::npos) << "the cookie's secret never stands in a URL";
 
-    const auto wrong = c.Get("/_pexlor/launch?token=feedfacf");
-    ASSERT_TRUE(wrong);
-    EXPECT_EQ(wrong->status, 403);
-    EXPECT_FALSE(wrong->has_header("Set-Cookie"));
+    auto c = client();
+    const struct {
+        const char* name;
+        std::string path;
+        int status;
+    } uses[] = {
+        {"first use", first->substr(origin.size()), 303},
+        {"the same URL again", first->substr(origin.size()), 403},
+        {"a made-up token", "/_pexlor/launch?token=feedface", 403},
+        {"the other opening's URL", second->substr(origin.size()), 303},
+    };
+    for (const auto& use : uses) {
+        const auto answer = c.Get(use.path);
+        ASSERT_TRUE(answer) << use.name;
+        EXPECT_EQ(answer->status, use.status) << use.name;
+        if (use.status == 303) {
+            EXPECT_EQ(answer->get_header_value("Location"), "/index.html") << use.name;
+            EXPECT_EQ(answer->get_header_value("Set-Cookie"), "pexlor=feedface; HttpOnly; SameSite=Strict; Path=/");
+        } else {
+            EXPECT_FALSE(answer->has_header("Set-Cookie")) << use.name;
+        }
+    }
+}
+
+TEST_F(LoopbackHostTest, TakesTheLastPortAgainUnlessItIsBusy) {
+    const auto port = host->address().port;
+    const auto start_on = [](unsigned preferred) {
+        return LoopbackHost::start(
+            {.assets = &fixture::frontend_assets(), .cookie_secret = "feedface", .preferred_port = preferred}, {});
+    };
+    auto beside = start_on(port);
+    ASSERT_TRUE(beside.has_value()) << beside.error();
+    EXPECT_NE((*beside)->address().port, port) << "the port is busy: any free one";
+    host->stop();
+    host.reset();
+    auto again = start_on(port);
+    ASSERT_TRUE(again.has_value()) << again.error();
+    EXPECT_EQ((*again)->address().port, port);
 }
 
 TEST_F(LoopbackHostTest, ServesPagesWithThePolicyAndThePageApiFirst) {
@@ -196,6 +234,7 @@ TEST_F(LoopbackHostTest, InvokeCarriesCommandAndArgsBothWays) {
          R"({"resolve":{"echo":{"visible":true}}})"},
         {R"({"command":"state_get"})", 200, R"({"resolve":{"echo":{}}})"},
         {R"({"command":"fails","args":[1]})", 200, R"({"reject":"invalid args"})"},
+        {R"({"command":"text"})", 200, R"({"resolve":{"as":"given"}})"},
         {R"({"command":"gone","args":{}})", 503, ""},
         {R"({"args":{}})", 400, ""},
         {R"({"command":7})", 400, ""},
@@ -210,10 +249,12 @@ TEST_F(LoopbackHostTest, InvokeCarriesCommandAndArgsBothWays) {
         const auto answer = c.Post("/_pexlor/invoke", command_headers(), request.body, "application/json");
         ASSERT_TRUE(answer) << request.body;
         EXPECT_EQ(answer->status, request.status) << request.body;
-        if (request.status == 200) EXPECT_EQ(answer->body, request.answer) << request.body;
+        if (request.status == 200) {
+            EXPECT_EQ(answer->body, request.answer) << request.body;
+        }
     }
     std::lock_guard lock(recorder.mutex);
-    ASSERT_EQ(recorder.invoked.size(), 4u);
+    ASSERT_EQ(recorder.invoked.size(), 5u);
     EXPECT_EQ(recorder.invoked[0].first, "overlay_set_visible");
     EXPECT_EQ(recorder.invoked[0].second, json({{"visible", true}}));
     EXPECT_EQ(recorder.invoked[1].second, json::object()) << "missing args read as an empty object";
@@ -252,8 +293,6 @@ TEST_F(LoopbackHostTest, EventsReachEveryConnectedPage) {
     const auto frame = "event: state:changed\ndata: {\"overlayVisible\":true}\n\n";
     EXPECT_TRUE(first.wait_for_text(frame));
     EXPECT_TRUE(second.wait_for_text(frame));
-    // Idle streams carry a comment every second.
-    EXPECT_TRUE(first.wait_for_text(kKeepAliveFrame));
     std::lock_guard lock(first.mutex);
     EXPECT_EQ(first.received.find("bad"), std::string::npos);
 }
@@ -264,7 +303,6 @@ TEST_F(LoopbackHostTest, AClosedPageEndsItsStream) {
         reader.start("127.0.0.1", static_cast<int>(host->address().port), page_headers());
         ASSERT_TRUE(recorder.wait_for([&] { return recorder.streams_open == 1; }));
         EXPECT_EQ(host->stream_count(), 1u);
-        ASSERT_TRUE(reader.wait_for_text(kKeepAliveFrame));
     }  // the reader hangs up
     EXPECT_TRUE(recorder.wait_for([&] { return recorder.streams_closed == 1; }));
     EXPECT_EQ(host->stream_count(), 0u);
@@ -279,6 +317,123 @@ TEST_F(LoopbackHostTest, CloseWindowsTellsPagesAndEndsTheirStreams) {
     EXPECT_TRUE(recorder.wait_for([&] { return recorder.streams_closed == 1; }));
     for (int i = 0; i < 500 && !reader.ended; ++i) std::this_thread::sleep_for(10ms);
     EXPECT_TRUE(reader.ended) << "the stream ended from the host's side";
+}
+
+// The head of a request; `extra` lines go before the blank line.
+std::string request_head(std::string_view start, unsigned port, std::string_view extra) {
+    return std::string(start) + "\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n" + std::string(extra) + "\r\n";
+}
+
+int status_of(std::string_view response) {
+    if (!response.starts_with("HTTP/1.1 ") || response.size() < 12) return 0;
+    return std::stoi(std::string(response.substr(9, 3)));
+}
+
+TEST_F(LoopbackHostTest, RefusesOnTheHeadAloneAndNeverReadsTheBody) {
+    const auto port = host->address().port;
+    const std::string origin = "Origin: " + host->address().origin() + "\r\n";
+    const std::string cookie = "Cookie: pexlor=feedface\r\n";
+    const std::string json_type = "Content-Type: application/json\r\n";
+    const std::string huge = "Content-Length: 209715200\r\n";  // 200 MiB
+    const struct {
+        const char* name;
+        std::string head;
+        int status;
+    } cases[] = {
+        {"no cookie", request_head("POST /_pexlor/invoke HTTP/1.1", port, origin + json_type + huge), 403},
+        {"foreign Origin",
+         request_head("POST /_pexlor/invoke HTTP/1.1", port, cookie + "Origin: http://evil.example\r\n" + json_type + huge),
+         403},
+        {"a form", request_head("POST /_pexlor/invoke HTTP/1.1", port, cookie + origin + "Content-Type: text/plain\r\n" + huge),
+         415},
+        {"no length", request_head("POST /_pexlor/invoke HTTP/1.1", port,
+                                   cookie + origin + json_type + "Transfer-Encoding: chunked\r\n"),
+         411},
+        {"beyond the largest command", request_head("POST /_pexlor/invoke HTTP/1.1", port, cookie + origin + json_type + huge),
+         413},
+        {"PUT", request_head("PUT /_pexlor/invoke HTTP/1.1", port, cookie + origin + json_type + huge), 405},
+        // Each check before the next: a wrong method outranks a missing cookie,
+        // a missing cookie a wrong type; "a form" has a huge length too.
+        {"PUT without a cookie", request_head("PUT /_pexlor/invoke HTTP/1.1", port, huge), 405},
+        {"a form without a cookie",
+         request_head("POST /_pexlor/invoke HTTP/1.1", port, origin + "Content-Type: text/plain\r\n" + huge), 403},
+        {"17 KiB of headers", request_head("GET /index.html HTTP/1.1", port, cookie + "X-Fill: " + std::string(17u << 10, 'a') + "\r\n"),
+         431},
+    };
+    for (const auto& request : cases) {
+        testing::RawConnection connection(port);
+        ASSERT_TRUE(connection.send(request.head)) << request.name;
+        // The answer comes before any body byte was sent, and the host hangs up.
+        EXPECT_EQ(status_of(connection.receive_all()), request.status) << request.name;
+        const std::string chunk(64u << 10, 'x');
+        std::size_t sent = 0;
+        while (sent < (200u << 20) && connection.send(chunk)) sent += chunk.size();
+        EXPECT_LT(sent, 16u << 20) << request.name << ": the host kept reading the body";
+    }
+    std::lock_guard lock(recorder.mutex);
+    EXPECT_TRUE(recorder.invoked.empty());
+}
+
+TEST_F(LoopbackHostTest, KeepsAnsweringItsPageWhileOthersHoldConnections) {
+    const auto port = host->address().port;
+    std::atomic<bool> attacking{true};
+    // 500 connections that send one byte every 2 s, each reopened when the host drops it.
+    std::thread drip([&] {
+        std::vector<std::unique_ptr<testing::RawConnection>> held;
+        while (attacking) {
+            for (auto& connection : held) {
+                if (!connection->send("G")) connection = std::make_unique<testing::RawConnection>(port);
+            }
+            while (held.size() < 500) held.push_back(std::make_unique<testing::RawConnection>(port));
+            for (int i = 0; i < 20 && attacking; ++i) std::this_thread::sleep_for(100ms);
+        }
+    });
+    // 50 request lines that never end.
+    std::vector<std::thread> endless;
+    for (int i = 0; i < 50; ++i) {
+        endless.emplace_back([&] {
+            const std::string line = "GET /" + std::string(4096, 'a');
+            while (attacking) {
+                testing::RawConnection connection(port);
+                while (attacking && connection.send(line)) {
+                }
+            }
+        });
+    }
+    std::this_thread::sleep_for(500ms);
+
+    auto page = client();
+    page.set_keep_alive(true);
+    page.set_tcp_nodelay(true);  // as browsers do
+    int answered = 0;
+    std::string failures;
+    for (int call = 0; call < 200; ++call) {
+        const auto answer = page.Post("/_pexlor/invoke", command_headers(), R"({"command":"state_get"})", "application/json");
+        if (answer && answer->status == 200) {
+            ++answered;
+        } else {
+            failures += answer ? std::to_string(answer->status) + " " : httplib::to_string(answer.error()) + "; ";
+        }
+        std::this_thread::sleep_for(25ms);
+    }
+    attacking = false;
+    drip.join();
+    for (auto& thread : endless) thread.join();
+    EXPECT_EQ(answered, 200) << failures;
+}
+
+TEST(LaunchTokens, EachIsGoodOnceWithinAMinute) {
+    LaunchTokens tokens;
+    const auto t0 = LaunchTokens::Clock::time_point{} + std::chrono::hours(1);
+    const auto early = tokens.mint(t0);
+    const auto late = tokens.mint(t0);
+    const auto expired = tokens.mint(t0);
+    ASSERT_TRUE(early && late && expired);
+    EXPECT_FALSE(tokens.redeem("", t0));
+    EXPECT_TRUE(tokens.redeem(*early, t0 + 1s));
+    EXPECT_FALSE(tokens.redeem(*early, t0 + 2s)) << "spent";
+    EXPECT_TRUE(tokens.redeem(*late, t0 + LaunchTokens::kLifetime));
+    EXPECT_FALSE(tokens.redeem(*expired, t0 + LaunchTokens::kLifetime + 1ms));
 }
 
 TEST(SessionToken, IsSixtyFourHexDigitsAndNeverRepeats) {

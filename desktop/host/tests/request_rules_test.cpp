@@ -6,7 +6,21 @@ namespace pexlor::desktop {
 namespace request_rules_test {
 namespace {
 
-const HostAddress kAddress{.port = 49152, .token = "0123456789abcdef0123456789abcdef"};
+const HostAddress kAddress{.port = 49152, .cookie_secret = "0123456789abcdef0123456789abcdef"};
+constexpr std::string_view kLaunchToken = "76543210fedcba9876543210fedcba98";
+// Spends kLaunchToken once, and counts what it was asked.
+struct Redeemer {
+    int asked = 0;
+    bool spent = false;
+    RedeemLaunchToken function() {
+        return [this](std::string_view token) {
+            ++asked;
+            if (token != kLaunchToken || spent) return false;
+            spent = true;
+            return true;
+        };
+    }
+};
 constexpr std::string_view kHost = "127.0.0.1:49152";
 constexpr std::string_view kOrigin = "http://127.0.0.1:49152";
 constexpr std::string_view kCookie = "pexlor=0123456789abcdef0123456789abcdef";
@@ -19,7 +33,8 @@ RequestView command_post() {
             .host = kHost,
             .origin = kOrigin,
             .cookie = kCookie,
-            .content_type = "application/json"};
+            .content_type = "application/json",
+            .content_length = 40};
 }
 RequestView launch(std::optional<std::string_view> token) {
     return {.method = "GET", .path = kLaunchPath, .host = kHost, .launch_token = token};
@@ -71,25 +86,69 @@ TEST(RequestRules, LetInOnlyThePageItLaunched) {
          with(command_post(), [](auto& r) { r.content_type = "application/jsonp"; }), Verdict::unsupported_media_type},
         {"command without a content type", with(command_post(), [](auto& r) { r.content_type.reset(); }),
          Verdict::unsupported_media_type},
+        {"command without a length", with(command_post(), [](auto& r) { r.content_length.reset(); }),
+         Verdict::length_required},
+        {"command of the largest size", with(command_post(), [](auto& r) { r.content_length = command_body_max(); }),
+         Verdict::allowed},
+        {"command one byte larger", with(command_post(), [](auto& r) { r.content_length = command_body_max() + 1; }),
+         Verdict::payload_too_large},
+        {"a form of any size", with(command_post(), [](auto& r) {
+             r.content_type = "text/plain";
+             r.content_length = command_body_max() + 1;
+         }),
+         Verdict::unsupported_media_type},
         {"PUT", with(command_post(), [](auto& r) { r.method = "PUT"; }), Verdict::method_not_allowed},
         {"OPTIONS (no CORS preflight)", with(command_post(), [](auto& r) { r.method = "OPTIONS"; }),
          Verdict::method_not_allowed},
-        {"launch with the token", launch("0123456789abcdef0123456789abcdef"), Verdict::launch},
-        {"launch with a wrong token", launch("0123456789abcdef0123456789abcdeF"), Verdict::forbidden},
+        {"cookie holding a launch token",
+         with(page_get(), [](auto& r) { r.cookie = "pexlor=76543210fedcba9876543210fedcba98"; }), Verdict::forbidden},
+        {"launch with the cookie's secret", launch("0123456789abcdef0123456789abcdef"), Verdict::forbidden},
         {"launch without a token", launch(std::nullopt), Verdict::forbidden},
-        {"launch through a foreign Host", with(launch("0123456789abcdef0123456789abcdef"),
-                                               [](auto& r) { r.host = "localhost:49152"; }),
-         Verdict::forbidden},
-        {"launch by POST", with(launch("0123456789abcdef0123456789abcdef"), [](auto& r) { r.method = "POST"; }),
-         Verdict::forbidden},
     };
-    for (const auto& c : cases) EXPECT_EQ(check_request(c.request, kAddress), c.expected) << c.name;
+    for (const auto& c : cases) {
+        Redeemer redeemer;
+        EXPECT_EQ(check_request(c.request, kAddress, redeemer.function()), c.expected) << c.name;
+    }
 }
 
-TEST(RequestRules, AnEmptyTokenAdmitsNobody) {
-    const HostAddress unset{.port = 49152, .token = ""};
-    EXPECT_EQ(check_request(with(page_get(), [](auto& r) { r.cookie = "pexlor="; }), unset), Verdict::forbidden);
-    EXPECT_EQ(check_request(launch(""), unset), Verdict::forbidden);
+TEST(RequestRules, ALaunchTokenIsSpentOnlyByARequestThatPassedTheRest) {
+    Redeemer redeemer;
+    const auto redeem = redeemer.function();
+    const struct {
+        const char* name;
+        RequestView request;
+        Verdict expected;
+        int asked;  // how often the token was offered to the redeemer by then
+    } steps[] = {
+        {"through a foreign Host", with(launch(kLaunchToken), [](auto& r) { r.host = "localhost:49152"; }),
+         Verdict::forbidden, 0},
+        {"from a foreign Origin", with(launch(kLaunchToken), [](auto& r) { r.origin = "http://evil.example"; }),
+         Verdict::forbidden, 0},
+        {"by POST", with(launch(kLaunchToken), [](auto& r) { r.method = "POST"; }), Verdict::forbidden, 0},
+        {"a wrong token", launch("76543210fedcba9876543210fedcba99"), Verdict::forbidden, 1},
+        {"the token", launch(kLaunchToken), Verdict::launch, 2},
+        {"the token again", launch(kLaunchToken), Verdict::forbidden, 3},
+    };
+    for (const auto& step : steps) {
+        EXPECT_EQ(check_request(step.request, kAddress, redeem), step.expected) << step.name;
+        EXPECT_EQ(redeemer.asked, step.asked) << step.name;
+    }
+}
+
+TEST(RequestRules, TheLargestCommandFitsAndTheBodyDeadlineGrowsWithIt) {
+    // 200 frames of 256 x 256 RGBA in Base64 alone are 69,905,600 bytes.
+    EXPECT_GT(command_body_max(), 69'905'600u);
+    EXPECT_LT(command_body_max(), 80u << 20);
+    EXPECT_EQ(body_deadline(0), std::chrono::seconds(5));
+    EXPECT_GT(body_deadline(command_body_max()), std::chrono::seconds(15));
+}
+
+TEST(RequestRules, AnEmptySecretOrTokenAdmitsNobody) {
+    const HostAddress unset{.port = 49152, .cookie_secret = ""};
+    const RedeemLaunchToken accepts_anything = [](std::string_view) { return true; };
+    EXPECT_EQ(check_request(with(page_get(), [](auto& r) { r.cookie = "pexlor="; }), unset, accepts_anything),
+              Verdict::forbidden);
+    EXPECT_EQ(check_request(launch(""), unset, accepts_anything), Verdict::forbidden);
 }
 
 TEST(RequestRules, CookieValues) {
@@ -117,7 +176,8 @@ TEST(RequestRules, ConstantTimeEqualComparesWholeTexts) {
 }
 
 TEST(RequestRules, AddressTexts) {
-    EXPECT_EQ(kAddress.launch_url(), "http://127.0.0.1:49152/_pexlor/launch?token=0123456789abcdef0123456789abcdef");
+    EXPECT_EQ(kAddress.launch_url(kLaunchToken),
+              "http://127.0.0.1:49152/_pexlor/launch?token=76543210fedcba9876543210fedcba98");
     EXPECT_EQ(session_cookie(kAddress), "pexlor=0123456789abcdef0123456789abcdef; HttpOnly; SameSite=Strict; Path=/");
 }
 

@@ -3,6 +3,7 @@
 // the host ends it or the reader is destroyed (which hangs up).
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -19,11 +20,13 @@ struct StreamReader {
     std::atomic<bool> stop{false};
     std::atomic<bool> ended{false};
     std::thread thread;
+    std::unique_ptr<httplib::Client> client;
 
     void start(std::string host, int port, httplib::Headers headers) {
-        thread = std::thread([this, host, port, headers] {
-            httplib::Client c(host, port);
-            c.set_read_timeout(10, 0);
+        client = std::make_unique<httplib::Client>(host, port);
+        client->set_read_timeout(10, 0);
+        thread = std::thread([this, headers] {
+            auto& c = *client;
             c.Get("/_pexlor/events", headers, [this](const char* data, std::size_t size) {
                 std::lock_guard lock(mutex);
                 received.append(data, size);
@@ -42,8 +45,10 @@ struct StreamReader {
         }
         return false;
     }
+    // Hangs up at once: an idle stream carries nothing that would end the read.
     ~StreamReader() {
         stop = true;
+        if (client) client->stop();
         if (thread.joinable()) thread.join();
     }
 };

@@ -48,6 +48,16 @@ TEST(Publication, NothingReachesTheWindowBeforeAppIsSet) {
     EXPECT_EQ(emissions.back().payload, (nlohmann::json{{"message", "Something went wrong."}}));
 }
 
+TEST(Publication, NoSnapshotIsSentWhileNoPageListens) {
+    ShellFixture fixture;
+    fixture.set_app(false);
+    record_switch_baseline(*fixture.shell);
+    fixture.shell->store.lock()->data.settings.overlayVisible = true;
+    notify_state_changed(*fixture.shell);
+    // The switch still sounds and the panel is pushed; only the page's copy is skipped.
+    EXPECT_EQ(fixture.journal->take(), (std::vector<std::string>{"sound on", "SetStatus"}));
+}
+
 TEST(Publication, SnapshotKeysInByteOrderAndTheirValues) {
     core::StoreData data;
     data.profiles = {solid_profile("a", "A")};

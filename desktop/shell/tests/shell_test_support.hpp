@@ -90,7 +90,9 @@ private:
 
 class FakeApp final : public AppHandle {
 public:
-    explicit FakeApp(std::shared_ptr<Journal> journal) : journal_(std::move(journal)) {}
+    explicit FakeApp(std::shared_ptr<Journal> journal, bool listening = true)
+        : journal_(std::move(journal)), listening_(listening) {}
+    bool has_listeners() const override { return listening_; }
     void emit(std::string_view event, const nlohmann::json& payload) override {
         journal_->record_emission({std::string(event), payload});
     }
@@ -103,6 +105,7 @@ public:
 
 private:
     std::shared_ptr<Journal> journal_;
+    bool listening_;
 };
 
 class FakeTray final : public TrayPort {
@@ -175,7 +178,7 @@ public:
         });
     }
 
-    void set_app() { shell->app.set(std::make_shared<FakeApp>(journal)); }
+    void set_app(bool listening = true) { shell->app.set(std::make_shared<FakeApp>(journal, listening)); }
 
     core::testing::ScratchFolder folder;
     std::string store_path;

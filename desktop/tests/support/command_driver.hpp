@@ -25,6 +25,8 @@ inline Outcome invoke(ShellFixture& f, std::string name, std::string_view argume
     CommandRequest request{std::move(name), arguments ? *arguments : nlohmann::json(),
                            Responder([&](CommandAnswer answer) {
                                ++outcome.answers;
+                               // Tests look at the value, however it was sent.
+                               if (answer.value_text) answer.value = answer.decoded();
                                outcome.answer = std::move(answer);
                            }),
                            f.app, with_shell ? f.shell : nullptr, f.services};
