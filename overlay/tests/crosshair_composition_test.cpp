@@ -335,7 +335,9 @@ TEST(CrosshairComposition, ExtentBoundsTheDrawnPixelsAndRowRepeatsAreTrue) {
                 << scale << " row " << y;
         }
         // Scaled up, a source row fills several window rows.
-        if (scale >= 2.0) EXPECT_TRUE(drawn_row_repeated) << scale;
+        if (scale >= 2.0) {
+            EXPECT_TRUE(drawn_row_repeated) << scale;
+        }
     }
 }
 

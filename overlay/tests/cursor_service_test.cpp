@@ -206,7 +206,9 @@ class CursorApplyFailureTest : public CursorServiceTest, public ::testing::WithP
 TEST_P(CursorApplyFailureTest, EndsInTheDefaultStateWithItsMessage) {
     const auto& c = GetParam();
     system->values[u"Arrow"] = string_value("C:\\mine.cur");
-    if (c.after_earlier) ASSERT_TRUE(service.apply_custom_cursor(still(16, 200)));
+    if (c.after_earlier) {
+        ASSERT_TRUE(service.apply_custom_cursor(still(16, 200)));
+    }
     const std::string path = path_for(c.payload);
     c.arrange(*this, *system, path);
 
@@ -218,10 +220,11 @@ TEST_P(CursorApplyFailureTest, EndsInTheDefaultStateWithItsMessage) {
     EXPECT_EQ(exists(backup_path()) && !std::filesystem::is_directory(core::platform::native_path(backup_path())),
               c.keeps_backup);
     EXPECT_EQ(exists(path) && !std::filesystem::is_directory(core::platform::native_path(path)), c.keeps_file);
-    if (c.keeps_backup)
+    if (c.keeps_backup) {
         EXPECT_EQ(system->arrow(), path) << "Arrow could not be put back";
-    else if (std::string_view(c.name) != "read Arrow")
+    } else if (std::string_view(c.name) != "read Arrow") {
         EXPECT_EQ(system->arrow(), "C:\\mine.cur");
+    }
 }
 
 const FailingApply kFailingApplies[] = {

@@ -231,7 +231,9 @@ TEST(AudioStatusCommands, EachAnswersTheStatusAfterItsOwnSteps) {
         // A started capture reports its format from its own thread, maybe after the answer.
         const auto now = collect_audio_status(*s.f.shell);
         EXPECT_EQ(outcome.answer->value["apo"], now["apo"]) << label;
-        if (!c.capture_started) EXPECT_EQ(outcome.answer->value, now) << label;
+        if (!c.capture_started) {
+            EXPECT_EQ(outcome.answer->value, now) << label;
+        }
         const bool refreshed = !c.calls.empty();
         EXPECT_EQ(outcome.answer->value["apo"]["installed"], refreshed) << label;
         EXPECT_EQ(s.f.services->calls, c.calls) << label;

@@ -337,7 +337,9 @@ TEST(CursorRestore, TurnsThePointerOffAndAlwaysPublishes) {
         // The design stays chosen, so switching on again brings it back.
         EXPECT_EQ(f.settings().cursor.profileId, "c") << c.label;
         EXPECT_EQ(f.store_written(), c.enabled) << c.label;
-        if (c.enabled) EXPECT_EQ(f.store_file()["settings"]["cursor"]["enabled"], false) << c.label;
+        if (c.enabled) {
+            EXPECT_EQ(f.store_file()["settings"]["cursor"]["enabled"], false) << c.label;
+        }
         EXPECT_FALSE(f.shell->cursor_signature.lock()->has_value()) << c.label;
         EXPECT_EQ(f.app->event_names(), Names{"state:changed"}) << c.label;
         EXPECT_EQ(f.app->last("state:changed").payload["cursorError"],
