@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "core/common/utf16.hpp"
 #include "core/common/utf8.hpp"
 
 #ifdef _WIN32
@@ -58,22 +59,6 @@ std::uint64_t filetime_to_unix_ms(std::uint64_t ticks) {
     return (ticks - unix_epoch_ticks) / 10000;
 }
 
-std::optional<std::string> utf16_to_utf8(std::u16string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        char32_t unit = text[i];
-        if (unit >= 0xDC00 && unit <= 0xDFFF) return std::nullopt;
-        if (unit >= 0xD800 && unit <= 0xDBFF) {
-            if (i + 1 >= text.size() || text[i + 1] < 0xDC00 || text[i + 1] > 0xDFFF) return std::nullopt;
-            unit = 0x10000 + ((unit - 0xD800) << 10) + (text[i + 1] - 0xDC00);
-            ++i;
-        }
-        append_utf8(out, unit);
-    }
-    return out;
-}
-
 FileResult<void> create_folders(std::string_view path) {
     std::error_code error;
     std::filesystem::create_directories(native_path(path), error);
@@ -85,14 +70,6 @@ FileResult<void> create_folders(std::string_view path) {
 
 namespace {
 
-std::wstring wide(std::string_view text) {
-    if (text.empty()) return {};
-    const int size = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring out(static_cast<std::size_t>(size), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), size);
-    return out;
-}
-
 FileError last_error() {
     const DWORD code = GetLastError();
     wchar_t* buffer = nullptr;
@@ -101,7 +78,7 @@ FileError last_error() {
         MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
     std::string text;
     if (length > 0 && buffer) {
-        text = utf16_to_utf8(std::u16string_view(reinterpret_cast<const char16_t*>(buffer), length)).value_or("");
+        text = utf16_to_utf8(utf16_view(std::wstring_view(buffer, length))).value_or("");
         LocalFree(buffer);
     }
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ')) text.pop_back();
@@ -124,7 +101,7 @@ struct Handle {
 
 }  // namespace
 
-std::filesystem::path native_path(std::string_view path) { return std::filesystem::path(wide(path)); }
+std::filesystem::path native_path(std::string_view path) { return std::filesystem::path(utf8_to_wide(path)); }
 
 FileResult<std::string> read_file_at(const std::filesystem::path& path, std::uint64_t limit) {
     Handle file(CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
@@ -186,17 +163,18 @@ FileResult<void> replace_file_at(const std::filesystem::path& path, std::string_
 }
 
 FileResult<void> move_file_no_replace(std::string_view from, std::string_view to) {
-    if (!MoveFileExW(wide(from).c_str(), wide(to).c_str(), MOVEFILE_WRITE_THROUGH)) return std::unexpected(last_error());
+    if (!MoveFileExW(utf8_to_wide(from).c_str(), utf8_to_wide(to).c_str(), MOVEFILE_WRITE_THROUGH))
+        return std::unexpected(last_error());
     return {};
 }
 
 FileResult<void> remove_file(std::string_view path) {
-    if (!DeleteFileW(wide(path).c_str())) return std::unexpected(last_error());
+    if (!DeleteFileW(utf8_to_wide(path).c_str())) return std::unexpected(last_error());
     return {};
 }
 
 FileResult<bool> exists(std::string_view path) {
-    if (GetFileAttributesW(wide(path).c_str()) != INVALID_FILE_ATTRIBUTES) return true;
+    if (GetFileAttributesW(utf8_to_wide(path).c_str()) != INVALID_FILE_ATTRIBUTES) return true;
     FileError error = last_error();
     if (error.not_found) return false;
     return std::unexpected(std::move(error));
@@ -209,7 +187,7 @@ std::uint64_t system_clock_ms() {
 }
 
 std::optional<std::string> environment_variable(const char* name) {
-    const std::wstring wide_name = wide(name);
+    const std::wstring wide_name = utf8_to_wide(name);
     std::wstring value(256, L'\0');
     while (true) {
         SetLastError(ERROR_SUCCESS);
@@ -224,7 +202,7 @@ std::optional<std::string> environment_variable(const char* name) {
         }
         value.resize(length);  // the size needed, terminator included
     }
-    return utf16_to_utf8(std::u16string_view(reinterpret_cast<const char16_t*>(value.data()), value.size()));
+    return utf16_to_utf8(utf16_view(value));
 }
 
 #else  // POSIX: the native test build
