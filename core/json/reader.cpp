@@ -146,23 +146,6 @@ Result<char> Reader::value_start() {
     return static_cast<char>(c);
 }
 
-Result<ValueKind> Reader::peek_kind() {
-    const auto start = value_start();
-    if (!start) return std::unexpected(start.error());
-    // The colon, if one was due, is read now; the value itself is not.
-    switch (*start) {
-        case 'n': return ValueKind::null;
-        case 't':
-        case 'f': return ValueKind::boolean;
-        case '"': return ValueKind::string;
-        case '[': return ValueKind::array;
-        case '{': return ValueKind::object;
-        default:
-            if (*start == '-' || is_digit(*start)) return ValueKind::number;
-            return std::unexpected(peek_error(expected_value));
-    }
-}
-
 Result<void> Reader::read_literal(std::string_view rest) {
     for (const char expected : rest) {
         if (pos_ >= text_.size()) return std::unexpected(error_here(eof_value));
@@ -329,12 +312,6 @@ Result<std::string_view> Reader::read_string_view(std::string& buffer) {
         }
         run_start = pos_;
     }
-}
-
-Result<void> Reader::skip_string() {
-    auto view = read_string_view(string_buffer_);
-    if (!view) return std::unexpected(view.error());
-    return {};
 }
 
 std::string Reader::invalid_type_error(std::string_view expected) {

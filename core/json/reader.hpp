@@ -51,10 +51,6 @@ class Reader {
 public:
     explicit Reader(std::string_view text, std::size_t max_depth = max_nesting);
 
-    // Kind of the next value, without reading it. Fails at the end of input
-    // or at a byte that cannot start a value.
-    Result<ValueKind> peek_kind();
-
     // Typed values. Each fails with "invalid type: {found}, expected {what}"
     // (what: "a boolean", "a string", "u32", "u64", "i32", "f64") for a value
     // of another kind, and the integer readers with "invalid value: integer
@@ -134,7 +130,6 @@ private:
     // Reads a string whose opening quote is next. The result views either
     // the text itself (no escapes) or `buffer`.
     Result<std::string_view> read_string_view(std::string& buffer);
-    Result<void> skip_string();
     Result<void> open_container();
     std::string depth_error() const;
 

@@ -1,6 +1,14 @@
 #include "core/json/record_reader.hpp"
 
-namespace pexlor::core::json::detail {
+#include <fmt/format.h>
+
+namespace pexlor::core::json {
+
+std::string RecordShape::counted_expecting() const {
+    return fmt::format("{} with {} element{}", expecting, fields.size(), fields.size() == 1 ? "" : "s");
+}
+
+namespace detail {
 
 std::size_t find_field(const RecordShape& shape, std::string_view key) {
     for (std::size_t field = 0; field < shape.fields.size(); ++field)
@@ -10,4 +18,6 @@ std::size_t find_field(const RecordShape& shape, std::string_view key) {
     return shape.fields.size();
 }
 
-}  // namespace pexlor::core::json::detail
+}  // namespace detail
+
+}  // namespace pexlor::core::json

@@ -5,16 +5,15 @@
 //    an undeclared key goes to on_unknown (which must read or skip its
 //    value); at the end the first required field that did not occur, in
 //    field order, fails with "missing field `{}`";
-//  - array form (when the shape has a counted expecting text): elements fill
-//    the fields in order; ending before a required field fails with
-//    "invalid length {elements}, expected {counted}"; more elements than
-//    fields fail ("trailing characters");
+//  - array form (when the shape takes one): elements fill the fields in
+//    order; ending before a required field fails with "invalid length
+//    {elements}, expected {expecting} with {fields} elements"; more elements
+//    than fields fail ("trailing characters");
 //  - any other value: "invalid type: {found}, expected {expecting}".
 // Fields that did not occur are left as they are: start from the defaults.
 //
 //     constexpr FieldKey frame_fields[] = {{"pixels", true}, {"delay"}};
-//     constexpr RecordShape frame_shape{"struct AnimationFrame",
-//         "struct AnimationFrame with 2 elements", frame_fields};
+//     constexpr RecordShape frame_shape{"struct AnimationFrame", ArrayForm::counted, frame_fields};
 //     AnimationFrame frame;
 //     auto ok = read_record(reader, frame_shape, [&](std::size_t field) -> Result<void> {
 //         if (field == 0) return assign(frame.pixels, reader.read_string());
@@ -23,6 +22,7 @@
 #include <bitset>
 #include <cstddef>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -43,16 +43,20 @@ struct FieldAlias {
 
 inline constexpr std::size_t max_record_fields = 64;
 
+// Whether a record may also be written as an array of its fields in order.
+// A record without required fields never ends too early, so its array form
+// has no length error to name its count in (StoreData).
+enum class ArrayForm { none, counted, uncounted };
+
 struct RecordShape {
     std::string_view expecting;           // "struct Profile"
-    std::string_view counted_expecting;   // "struct Profile with 9 elements"; empty: object form only
+    ArrayForm array = ArrayForm::none;
     std::span<const FieldKey> fields;     // in field order, at most max_record_fields
     std::span<const FieldAlias> aliases = {};
-    // The array form for a record without required fields, which has no
-    // counted text (StoreData).
-    bool array_form_without_count = false;
 
-    bool array_form() const { return !counted_expecting.empty() || array_form_without_count; }
+    bool array_form() const { return array != ArrayForm::none; }
+    // "struct Profile with 9 elements": what an array that ends too early was expected to be.
+    std::string counted_expecting() const;
 };
 
 // Moves a read value into a field, or passes the error on.
@@ -86,7 +90,7 @@ Result<void> read_record(Reader& reader, const RecordShape& shape, ReadField&& r
         }
         for (std::size_t field = count; field < shape.fields.size(); ++field)
             if (shape.fields[field].required)
-                return std::unexpected(reader.container_error(invalid_length(count, shape.counted_expecting)));
+                return std::unexpected(reader.container_error(invalid_length(count, shape.counted_expecting())));
         return reader.end_array();
     }
 

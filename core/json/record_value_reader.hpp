@@ -34,7 +34,7 @@ Result<void> read_record_value(const nlohmann::json& value, const RecordShape& s
             if (auto ok = read_field(field, elements[field]); !ok) return ok;
         for (std::size_t field = count; field < shape.fields.size(); ++field)
             if (shape.fields[field].required)
-                return std::unexpected(invalid_length(count, shape.counted_expecting));
+                return std::unexpected(invalid_length(count, shape.counted_expecting()));
         if (elements.size() > shape.fields.size())
             return std::unexpected(invalid_length(elements.size(), expect_fewer_elements));
         return {};

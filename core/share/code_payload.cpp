@@ -14,10 +14,10 @@ using json::Result;
 namespace {
 
 constexpr FieldKey frame_fields[] = {{"pixels", true}, {"delay"}};
-constexpr RecordShape frame_shape{"struct CodeFrame", "struct CodeFrame with 2 elements", frame_fields};
+constexpr RecordShape frame_shape{"struct CodeFrame", json::ArrayForm::counted, frame_fields};
 
 constexpr FieldKey payload_fields[] = {{"v", true}, {"name", true}, {"width", true}, {"height", true}, {"frames", true}};
-constexpr RecordShape payload_shape{"struct CodePayload", "struct CodePayload with 5 elements", payload_fields};
+constexpr RecordShape payload_shape{"struct CodePayload", json::ArrayForm::counted, payload_fields};
 
 Result<void> read_frame(Reader& reader, CodeFrame& frame) {
     return json::read_record(reader, frame_shape, [&](std::size_t field) -> Result<void> {

@@ -16,7 +16,7 @@ namespace {
 
 constexpr FieldKey share_file_fields[] = {{"pexlor", true}, {"type", true},   {"name", true},     {"width", true},
                                           {"height", true}, {"pixels", true}, {"animation"}};
-constexpr RecordShape share_file_shape{"struct ShareFile", "struct ShareFile with 7 elements", share_file_fields};
+constexpr RecordShape share_file_shape{"struct ShareFile", json::ArrayForm::counted, share_file_fields};
 
 std::size_t estimated_size(const ShareFile& file) {
     std::size_t bytes = 128 + file.name.size() + file.pixels.size();

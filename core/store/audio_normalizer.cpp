@@ -47,8 +47,8 @@ AudioSettings normalize_audio_settings(AudioSettings audio) {
     }
     audio.customProfiles = std::move(kept);
 
-    audio.limiterDb = std::clamp(audio.limiterDb, -24, 0);
-    audio.boostDb = std::clamp(audio.boostDb, 0, 24);
+    audio.limiterDb = clamp_limiter_db(audio.limiterDb);
+    audio.boostDb = clamp_boost_db(audio.boostDb);
     audio.overlayPosX = std::clamp(audio.overlayPosX, 0.0, 1.0);
     audio.overlayPosY = std::clamp(audio.overlayPosY, 0.0, 1.0);
     audio.overlaySize = std::clamp(audio.overlaySize, 160.0, 400.0);

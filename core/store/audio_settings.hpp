@@ -1,5 +1,6 @@
 #pragma once
 // The `audio` section of the settings: Equalizer APO and the audio radar.
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -16,6 +17,10 @@ struct AudioCustomProfile {
 
     friend bool operator==(const AudioCustomProfile&, const AudioCustomProfile&) = default;
 };
+
+// The limiter's threshold and the boost's gain in dB, kept to what the effects take.
+constexpr std::int32_t clamp_limiter_db(std::int32_t db) { return std::clamp(db, -24, 0); }
+constexpr std::int32_t clamp_boost_db(std::int32_t db) { return std::clamp(db, 0, 24); }
 
 struct AudioSettings {
     bool enabled = false;

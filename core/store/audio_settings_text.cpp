@@ -9,9 +9,9 @@ namespace settings_codec {
 namespace {
 
 constexpr auto audio_keys = keys_of(audio_codecs);
-constexpr json::RecordShape audio_shape{audio_expecting, "", audio_keys};
+constexpr json::RecordShape audio_shape{audio_expecting, json::ArrayForm::none, audio_keys};
 constexpr auto custom_profile_keys = keys_of(custom_profile_codecs);
-constexpr json::RecordShape custom_profile_shape{custom_profile_expecting, "", custom_profile_keys};
+constexpr json::RecordShape custom_profile_shape{custom_profile_expecting, json::ArrayForm::none, custom_profile_keys};
 
 }  // namespace
 

@@ -263,7 +263,7 @@ template <class Record, std::size_t N>
 Result<void> section_from_value(const nlohmann::json& value, const std::array<FieldCodec<Record>, N>& codecs,
                                 std::string_view expecting, Record& record) {
     const auto keys = keys_of(codecs);
-    return section_from_value(value, codecs, json::RecordShape{expecting, "", keys}, record);
+    return section_from_value(value, codecs, json::RecordShape{expecting, json::ArrayForm::none, keys}, record);
 }
 
 // A section as a JSON object value: declared keys, then `extra`.

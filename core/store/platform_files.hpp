@@ -48,7 +48,5 @@ std::uint64_t filetime_to_unix_ms(std::uint64_t ticks);
 // A variable of the environment as UTF-8; none when unset or not valid
 // Unicode (read with the wide API on Windows).
 std::optional<std::string> environment_variable(const char* name);
-// UTF-16 to UTF-8; none for an unpaired surrogate.
-std::optional<std::string> utf16_to_utf8(std::u16string_view text);
 
 }  // namespace pexlor::core::platform

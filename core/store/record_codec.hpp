@@ -11,10 +11,10 @@ inline constexpr std::array frame_codecs{
     field<&AnimationFrame::delay>("delay"),
 };
 inline constexpr auto frame_keys = keys_of(frame_codecs);
-inline constexpr json::RecordShape frame_shape{"struct AnimationFrame", "struct AnimationFrame with 2 elements", frame_keys};
+inline constexpr json::RecordShape frame_shape{"struct AnimationFrame", json::ArrayForm::counted, frame_keys};
 
 inline constexpr json::FieldKey animation_fields[] = {{"frames", true}};
-inline constexpr json::RecordShape animation_shape{"struct Animation", "struct Animation with 1 element", animation_fields};
+inline constexpr json::RecordShape animation_shape{"struct Animation", json::ArrayForm::counted, animation_fields};
 
 inline constexpr std::array profile_codecs{
     required_field<&Profile::id>("id"),
@@ -28,7 +28,7 @@ inline constexpr std::array profile_codecs{
     field<&Profile::updatedAt>("updatedAt"),
 };
 inline constexpr auto profile_keys = keys_of(profile_codecs);
-inline constexpr json::RecordShape profile_shape{"struct Profile", "struct Profile with 9 elements", profile_keys};
+inline constexpr json::RecordShape profile_shape{"struct Profile", json::ArrayForm::counted, profile_keys};
 
 inline constexpr std::array bind_codecs{
     required_field<&Bind::id>("id"),
@@ -50,6 +50,6 @@ inline constexpr std::array bind_codecs{
     field<&Bind::durationMs>("durationMs"),
 };
 inline constexpr auto bind_keys = keys_of(bind_codecs);
-inline constexpr json::RecordShape bind_shape{"struct Bind", "struct Bind with 17 elements", bind_keys};
+inline constexpr json::RecordShape bind_shape{"struct Bind", json::ArrayForm::counted, bind_keys};
 
 }  // namespace pexlor::core::settings_codec

@@ -98,9 +98,9 @@ inline constexpr std::array settings_codecs{
 static_assert(settings_codecs.size() == 54);
 
 inline constexpr auto status_keys = keys_of(status_codecs);
-inline constexpr json::RecordShape status_shape{"struct StatusSettings", "", status_keys};
+inline constexpr json::RecordShape status_shape{"struct StatusSettings", json::ArrayForm::none, status_keys};
 inline constexpr auto cursor_keys = keys_of(cursor_codecs);
-inline constexpr json::RecordShape cursor_shape{"struct CursorSettings", "", cursor_keys};
+inline constexpr json::RecordShape cursor_shape{"struct CursorSettings", json::ArrayForm::none, cursor_keys};
 inline constexpr auto settings_keys = keys_of(settings_codecs);
 constexpr std::size_t field_index(std::string_view key) {
     for (std::size_t i = 0; i < settings_codecs.size(); ++i)
@@ -111,7 +111,8 @@ inline constexpr json::FieldAlias settings_aliases[] = {
     {"console", field_index("status")},
     {"hotkeyConsole", field_index("hotkeyStatus")},
 };
-inline constexpr json::RecordShape settings_shape{"struct Settings", "", settings_keys, settings_aliases};
+inline constexpr json::RecordShape settings_shape{"struct Settings", json::ArrayForm::none, settings_keys,
+                                                 settings_aliases};
 
 
 }  // namespace pexlor::core::settings_codec

@@ -41,7 +41,7 @@ using namespace settings_codec;
 namespace {
 
 constexpr FieldKey store_fields[] = {{"profiles"}, {"binds"}, {"settings"}, {"defaultsVersion"}};
-constexpr RecordShape store_shape{"struct StoreData", {}, store_fields, {}, true};
+constexpr RecordShape store_shape{"struct StoreData", json::ArrayForm::uncounted, store_fields};
 
 // The text's size without settings, so the writer allocates once: the
 // pixel texts are nearly all of it.

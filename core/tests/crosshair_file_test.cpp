@@ -159,12 +159,12 @@ TEST(CrosshairFile, ImportMessages) {
         // width * height * 4 taken in 64 bits does not wrap to 0.
         {"size that wraps 32 bits", file_json("n", 65536, 16384, one_pixel), "The crosshair file is too large."},
         {"empty frame list", file_json("n", 1, 1, one_pixel, R"(,"animation":{"frames":[]})"), "Invalid animation data."},
-        // Mended: frames that would never show are refused with the frame decoder's message.
+        // Frames that would never show are refused with the frame decoder's message.
         {"frame not Base64", file_json("n", 1, 1, one_pixel, R"(,"animation":{"frames":[{"pixels":"AQIDBA=="},{"pixels":"!!!!"}]})"),
          "Invalid crosshair pixel data."},
         {"frame of another size", file_json("n", 1, 1, one_pixel, R"(,"animation":{"frames":[{"pixels":"AAAAAAA="}]})"),
          "Invalid animation frame size."},
-        // Mended: size limits before anything is decoded.
+        // Size limits are checked before anything is decoded.
         {"still over 64 MiB", file_json("n", 4096, 4097, one_pixel), "The crosshair file is too large."},
         {"still of exactly 64 MiB", file_json("n", 4096, 4096, one_pixel), "Invalid crosshair pixel data."},
         {"513 frames", file_json("n", 1, 1, one_pixel, frames_513), "The crosshair file is too large."},

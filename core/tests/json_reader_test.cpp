@@ -266,8 +266,8 @@ struct Frame {
 };
 constexpr FieldKey frame_fields[] = {{"pixels", true}, {"delay"}, {"time"}};
 constexpr FieldAlias frame_aliases[] = {{"t", 2}};
-constexpr RecordShape frame_shape{"struct Frame", "struct Frame with 3 elements", frame_fields, frame_aliases};
-constexpr RecordShape frame_object_shape{"struct Frame", "", frame_fields, frame_aliases};
+constexpr RecordShape frame_shape{"struct Frame", ArrayForm::counted, frame_fields, frame_aliases};
+constexpr RecordShape frame_object_shape{"struct Frame", ArrayForm::none, frame_fields, frame_aliases};
 
 Result<Frame> read_frame(std::string_view text, const RecordShape& shape = frame_shape) {
     Reader reader(text);

@@ -101,15 +101,6 @@ TEST(Clock, FileTimeBefore1970IsZero) {
     EXPECT_LT(now, 4102444800000u);
 }
 
-TEST(Environment, Utf16Conversion) {
-    EXPECT_EQ(platform::utf16_to_utf8(u"C:\\Users\\\u00e9\U0001F600"), "C:\\Users\\\xc3\xa9\xf0\x9f\x98\x80");
-    EXPECT_EQ(platform::utf16_to_utf8(u""), "");
-    const char16_t lone_high[] = {u'a', 0xD800, u'b'};
-    const char16_t lone_low[] = {0xDC00};
-    EXPECT_FALSE(platform::utf16_to_utf8(std::u16string_view(lone_high, 3)));
-    EXPECT_FALSE(platform::utf16_to_utf8(std::u16string_view(lone_low, 1)));
-}
-
 #ifdef _WIN32
 // The real environment, read with the wide API.
 TEST(Environment, RealAppDataOnWindows) {

@@ -1,6 +1,6 @@
 #pragma once
-// What the program plugs into the Shell's and start-up's ports today; the
-// modules still to come override their own calls here.
+// What the program plugs into the Shell's and start-up's ports: each call
+// goes to the module that does the work.
 #include <functional>
 #include <memory>
 

@@ -1,9 +1,8 @@
 #pragma once
 // The system services that start-up, the setup step and the exit path call
-// but that other modules build (single instance, autostart, tray, pointer,
-// Equalizer APO, updates, audio capture). Each module overrides its calls
-// when it lands; until then a call does what a missing service would: the
-// tray does not start, the instance check is unavailable, the rest does nothing.
+// (single instance, autostart, tray, pointer, Equalizer APO, updates, audio
+// capture). A call that is not overridden does what a missing service would:
+// the tray does not start, the instance check is unavailable, the rest does nothing.
 #include <cstdint>
 #include <expected>
 #include <memory>
@@ -82,7 +81,7 @@ public:
     virtual void sync_audio_capture(Shell& shell) { (void)shell; }
     // Installs the FrameCallback that sends each audio frame to the page and the radar.
     virtual void install_frame_callback(Shell& shell, std::shared_ptr<AppHandle> app) { (void)shell, (void)app; }
-    // The silent check-and-install on the application's async runtime.
+    // The silent check-and-install, run on a task thread.
     virtual void check_and_install_update(std::shared_ptr<AppHandle> app, bool interactive) {
         (void)app, (void)interactive;
     }

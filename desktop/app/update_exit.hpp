@@ -6,7 +6,7 @@
 #include <memory>
 
 #include "desktop/app/startup_services.hpp"
-#include "desktop/shell/guarded.hpp"
+#include "desktop/common/guarded.hpp"
 #include "desktop/shell/shell_services.hpp"
 #include "desktop/update/update_ports.hpp"
 

@@ -102,10 +102,10 @@ std::expected<std::string, std::string> generate_apo_config(const core::AudioSet
             "# Result: footsteps/reloads become audible, explosions stay controlled\n"
             "Compressor: Threshold -15 dB, Ratio 4, Attack 8 ms, Release 150 ms, Knee 6 dB\n"
             "Preamp: {} dB\n",
-            std::clamp(audio.boostDb, 0, 24));
+            core::clamp_boost_db(audio.boostDb));
     if (audio.tinnitusEnabled) (text += '\n') += kTinnitusBlock;
     if (audio.limiterEnabled) {
-        const auto limit = std::clamp(audio.limiterDb, -24, 0);
+        const auto limit = core::clamp_limiter_db(audio.limiterDb);
         text += fmt::format(
             "\n# Pexlor Audio - Loudness Limiter\n"
             "# Protects ears from loud peaks (gunshots, explosions) without distortion\n"

@@ -6,7 +6,6 @@
 
 #include "core/common/utf16.hpp"
 #include "core/common/white_space.hpp"
-#include "core/store/platform_files.hpp"
 #include "desktop/audio/windows_path.hpp"
 
 namespace pexlor::desktop::audio {
@@ -39,7 +38,7 @@ bool ascii_equal_ignore_case(std::u16string_view a, std::u16string_view b) {
 // As GetEnvironmentVariableW finds it: the first entry, names without regard to ASCII case.
 std::optional<std::string> variable(const EnvironmentBlock& environment, std::u16string_view name) {
     for (const auto& [key, value] : environment)
-        if (ascii_equal_ignore_case(key, name)) return core::platform::utf16_to_utf8(value);
+        if (ascii_equal_ignore_case(key, name)) return core::utf16_to_utf8(value);
     return std::nullopt;
 }
 
@@ -77,8 +76,8 @@ std::expected<std::string, std::uint32_t> registry_text(const RawValue& value) {
 std::string expand_env_vars(std::string_view text, const EnvironmentBlock& environment) {
     std::string expanded(text);
     for (const auto& [key, value] : environment) {
-        const auto name = core::platform::utf16_to_utf8(key);
-        const auto replacement = core::platform::utf16_to_utf8(value);
+        const auto name = core::utf16_to_utf8(key);
+        const auto replacement = core::utf16_to_utf8(value);
         if (!name || !replacement || name->empty()) continue;
         const auto pattern = "%" + *name + "%";
         for (std::size_t at = expanded.find(pattern); at != std::string::npos;

@@ -168,10 +168,10 @@ void handle_audio_set_effect(CommandCall& call) {
         auto& audio = store->data.settings.audio;
         if (effect == "boost") {
             audio.boostEnabled = enabled;
-            if (value) audio.boostDb = std::clamp(*value, 0, 24);
+            if (value) audio.boostDb = core::clamp_boost_db(*value);
         } else if (effect == "limiter") {
             audio.limiterEnabled = enabled;
-            if (value) audio.limiterDb = std::clamp(*value, -24, 0);
+            if (value) audio.limiterDb = core::clamp_limiter_db(*value);
         } else if (effect == "spatial") {
             audio.spatialEnabled = enabled;
         } else if (effect == "tinnitus") {

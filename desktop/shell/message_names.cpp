@@ -35,8 +35,6 @@ std::string_view overlay_command_name(const overlay::OverlayCommand& command) { 
 
 std::string_view overlay_event_name(const overlay::OverlayEvent& event) { return kEventNames[event.index()]; }
 
-std::string_view tray_action_name(TrayAction action) { return kTrayNames[static_cast<std::size_t>(action)]; }
-
 std::optional<overlay::OverlayEvent> overlay_event_named(std::string_view name) {
     for (std::size_t i = 0; i < kEventNames.size(); ++i)
         if (kEventNames[i] == name)

@@ -11,7 +11,6 @@ namespace pexlor::desktop {
 
 std::string_view overlay_command_name(const overlay::OverlayCommand& command);
 std::string_view overlay_event_name(const overlay::OverlayEvent& event);
-std::string_view tray_action_name(TrayAction action);
 
 // The event of that name with its default payload; none for another name.
 std::optional<overlay::OverlayEvent> overlay_event_named(std::string_view name);

@@ -232,11 +232,6 @@ std::expected<bool, std::string> restore_cursor(Shell& shell) {
     return restored;
 }
 
-void cursor_failed(Shell& shell, const std::string& message, bool reset_source) {
-    const auto sync = shell.pointer_sync_lock.lock();
-    fail_locked(shell, message, reset_source);
-}
-
 void restore_cursor_on_exit(Shell& shell) {
     // A broken sync lock must not keep the user's pointer from coming back.
     const auto sync = shell.pointer_sync_lock.lock_unless_broken();

@@ -31,9 +31,6 @@ void sync_cursor(Shell& shell);
 // Turns the feature off and restores the system pointer; true when a
 // replaced pointer was put back.
 std::expected<bool, std::string> restore_cursor(Shell& shell);
-// Feature off (and the source back to the preset when asked), saved, the
-// message kept as the pointer error and shown as a notice.
-void cursor_failed(Shell& shell, const std::string& message, bool reset_source);
 // Exit clean-up: the system pointer back; the settings are left as they are.
 void restore_cursor_on_exit(Shell& shell);
 

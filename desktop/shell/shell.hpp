@@ -26,7 +26,7 @@
 #include "desktop/audio/capture_thread.hpp"
 #include "desktop/audio/loopback_source.hpp"
 #include "desktop/shell/bind_cache.hpp"
-#include "desktop/shell/guarded.hpp"
+#include "desktop/common/guarded.hpp"
 #include "desktop/shell/profile_text_cache.hpp"
 #include "desktop/shell/shell_ports.hpp"
 #include "overlay/common/named_thread.hpp"

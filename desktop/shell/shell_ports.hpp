@@ -43,7 +43,7 @@ public:
     virtual bool has_listeners() const { return true; }
     // Asks the application to exit with `code`; the run-event handler may refuse.
     virtual void request_exit(int code) = 0;
-    // Runs `task` detached on the application's async runtime.
+    // Runs `task` detached on a thread of its own.
     virtual void spawn_task(std::function<void()> task) = 0;
     // Opens the settings window (label "main"), or works on the one that exists.
     virtual void open_settings_window() = 0;

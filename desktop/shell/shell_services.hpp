@@ -1,9 +1,9 @@
 #pragma once
 // The services that the commands and the bridge thread call but that are
 // built elsewhere (updates, autostart, pointer, audio include, capture and
-// magnifier, bind sounds; the settings window opens through the AppHandle). Each later service overrides its
-// calls; until then a call does nothing, so the rest of a command or a pass
-// still runs in its order.
+// magnifier, bind sounds; the settings window opens through the AppHandle).
+// A call that is not overridden does nothing, so the rest of a command or a
+// pass still runs in its order.
 #include <expected>
 #include <memory>
 #include <string>

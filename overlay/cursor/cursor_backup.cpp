@@ -21,7 +21,7 @@ constexpr core::json::FieldKey kBackupFields[] = {
     {"mode", true},          {"valueName", true},     {"originalExists", true},
     {"originalType", true},  {"originalValue", true}, {"appliedPath", true},
 };
-constexpr core::json::RecordShape kBackupShape{"struct CursorBackup", "", kBackupFields};
+constexpr core::json::RecordShape kBackupShape{"struct CursorBackup", core::json::ArrayForm::none, kBackupFields};
 
 Result<CursorMode> read_mode(core::json::Reader& reader) {
     auto word = reader.read_string();

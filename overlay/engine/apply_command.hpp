@@ -1,28 +1,11 @@
 #pragma once
 // How each overlay command changes the overlay state. Never draws: it only
 // marks what must be drawn or reported again.
-#include <array>
-#include <chrono>
-
-#include "overlay/engine/frame_rate_ports.hpp"
-#include "overlay/engine/net_monitor.hpp"
+#include "overlay/engine/command_context.hpp"
 #include "overlay/engine/overlay_messages.hpp"
-#include "overlay/engine/overlay_ports.hpp"
 #include "overlay/engine/overlay_state.hpp"
 
 namespace pexlor::overlay {
-
-struct CommandContext {
-    WindowHandle crosshair_window = 0;  // every hotkey is registered on it
-    HotkeyService* hotkeys = nullptr;
-    RingKeyWatch* key_watch = nullptr;
-    std::chrono::steady_clock::time_point now;
-    WindowFacts* window_facts = nullptr;
-    WindowCaptureService* window_capture = nullptr;
-    std::array<WindowHandle, 4> overlay_windows{};  // kept out of the capture while it runs
-    PresentMonitorService* present_monitor = nullptr;
-    NetService* net = nullptr;
-};
 
 void apply_overlay_command(OverlayState& state, OverlayCommand command, const CommandContext& context);
 

@@ -4,7 +4,7 @@
 // runs, and a window that moves to another output is followed there.
 #include <optional>
 
-#include "overlay/engine/apply_command.hpp"
+#include "overlay/engine/command_context.hpp"
 #include "overlay/engine/overlay_state.hpp"
 
 namespace pexlor::overlay {

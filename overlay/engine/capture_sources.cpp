@@ -29,11 +29,6 @@ bool is_shell_window_class(std::string_view name) {
     return std::ranges::find(shell_classes, name) != shell_classes.end();
 }
 
-bool compare_names_ci(std::string_view a, std::string_view b) {
-    // std::string compares as unsigned bytes, which is UTF-8's scalar order.
-    return core::to_lower_full(a) < core::to_lower_full(b);
-}
-
 bool is_window_alive(WindowFacts& facts, WindowHandle window) { return window != 0 && facts.is_window(window); }
 
 std::optional<std::string> window_title(WindowFacts& facts, WindowHandle window) {

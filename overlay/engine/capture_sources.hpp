@@ -54,8 +54,6 @@ struct CaptureSource {
 };
 
 bool is_shell_window_class(std::string_view name);
-// Full Unicode lower case, then UTF-8 bytes: true when a sorts strictly first.
-bool compare_names_ci(std::string_view a, std::string_view b);
 bool is_window_alive(WindowFacts& facts, WindowHandle window);
 
 std::optional<std::string> window_title(WindowFacts& facts, WindowHandle window);

@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string_view>
 
-#include "overlay/engine/apply_command.hpp"
+#include "overlay/engine/command_context.hpp"
 #include "overlay/engine/overlay_state.hpp"
 
 namespace pexlor::overlay {

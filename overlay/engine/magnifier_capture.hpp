@@ -4,7 +4,7 @@
 #include <chrono>
 #include <optional>
 
-#include "overlay/engine/apply_command.hpp"
+#include "overlay/engine/command_context.hpp"
 #include "overlay/engine/crosshair_composition.hpp"
 #include "overlay/engine/overlay_state.hpp"
 

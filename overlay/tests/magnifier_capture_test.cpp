@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "overlay/engine/apply_command.hpp"
 #include "overlay/tests/fake_window_capture.hpp"
 #include "overlay/tests/fake_window_facts.hpp"
 

@@ -8,8 +8,7 @@
 #include <span>
 #include <string>
 
-#include "overlay/common/channel.hpp"
-#include "overlay/common/named_thread.hpp"
+#include "overlay/common/thread_handle.hpp"
 #include "overlay/engine/overlay_messages.hpp"
 #include "overlay/tray/tray_messages.hpp"
 #include "overlay/tray/tray_ports.hpp"
@@ -17,36 +16,25 @@
 namespace pexlor::overlay {
 
 // Wakes the tray thread out of its wait (WM_APP posted to the thread id).
-using TrayWaker = void (*)(std::uint32_t thread_id);
+using TrayWaker = ThreadWaker;
 
-class TrayHandle {
+class TrayHandle : private ThreadHandle<TrayCommand, TrayAction, tray_command::Shutdown> {
 public:
-    TrayHandle(Sender<TrayCommand> commands, Receiver<TrayAction> actions, std::optional<NamedThread> thread,
-               std::uint32_t thread_id, TrayWaker waker);
-    TrayHandle(TrayHandle&& other) noexcept;
-    TrayHandle& operator=(TrayHandle&&) noexcept = delete;
-    ~TrayHandle();
+    using ThreadHandle::ThreadHandle;
+    using ThreadHandle::CommandType;
+    using ThreadHandle::EventType;
 
     // Every send is dropped once the thread has ended, and never blocks.
     void set_checks(TrayChecks checks);
     // Copies the pixels; the tray thread checks them.
     void set_icon(std::span<const std::uint8_t> rgba, std::uint32_t width, std::uint32_t height);
     // The next menu choice, without waiting.
-    std::optional<TrayAction> try_action();
+    std::optional<TrayAction> try_action() { return try_receive(); }
     // Asks the thread to remove its icon and end, and waits for it once.
-    void shutdown();
+    using ThreadHandle::shutdown;
 
     // 0: the thread could not make its window and has ended.
-    std::uint32_t thread_id() const { return thread_id_; }
-
-private:
-    void send(TrayCommand command);
-
-    Sender<TrayCommand> commands_;
-    Receiver<TrayAction> actions_;
-    std::optional<NamedThread> thread_;
-    std::uint32_t thread_id_ = 0;
-    TrayWaker waker_ = nullptr;
+    using ThreadHandle::thread_id;
 };
 
 // Makes the platform on the tray thread (the window belongs to the thread that creates it).

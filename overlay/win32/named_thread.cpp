@@ -2,6 +2,7 @@
 
 #include <windows.h>
 
+#include "core/common/utf16.hpp"
 #include "overlay/common/system_error.hpp"
 #include "overlay/win32/missing_declarations.hpp"
 
@@ -21,20 +22,12 @@ struct Start {
     std::function<void()> body;
 };
 
-std::wstring widen(const std::string& text) {
-    std::wstring wide(text.size(), L'\0');
-    const int count = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(),
-                                          static_cast<int>(wide.size()));
-    wide.resize(static_cast<std::size_t>(count > 0 ? count : 0));
-    return wide;
-}
-
 DWORD WINAPI thread_main(void* raw) {
     std::unique_ptr<Start> start(static_cast<Start*>(raw));
     if (auto kernel = GetModuleHandleW(L"kernel32.dll")) {
         auto describe = reinterpret_cast<SetThreadDescriptionFunction>(
             reinterpret_cast<void*>(GetProcAddress(kernel, "SetThreadDescription")));
-        if (describe != nullptr) describe(GetCurrentThread(), widen(start->name).c_str());
+        if (describe != nullptr) describe(GetCurrentThread(), core::utf8_to_wide(start->name).c_str());
     }
     start->body();
     return 0;

@@ -8,7 +8,7 @@
 
 #include <algorithm>
 
-#include "core/store/platform_files.hpp"
+#include "core/common/utf16.hpp"
 #include "overlay/engine/overlay_handle.hpp"
 #include "overlay/win32/hotkey_service.hpp"
 #include "overlay/win32/layered_window.hpp"
@@ -97,7 +97,7 @@ public:
         wchar_t buffer[MAX_PATH + 1];
         const UINT length = GetWindowsDirectoryW(buffer, MAX_PATH + 1);
         if (length == 0 || length > MAX_PATH) return {};
-        auto folder = core::platform::utf16_to_utf8(
+        auto folder = core::utf16_to_utf8(
             std::u16string_view(reinterpret_cast<const char16_t*>(buffer), length));
         if (!folder) return {};
         if (folder->back() != '\\') *folder += '\\';

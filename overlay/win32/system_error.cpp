@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include "core/common/utf16.hpp"
+
 namespace pexlor::overlay {
 
 std::string system_message(std::uint32_t hresult) {
@@ -10,15 +12,7 @@ std::string system_message(std::uint32_t hresult) {
         FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr,
         hresult, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
     std::string message;
-    if (length != 0 && buffer != nullptr) {
-        const int bytes =
-            WideCharToMultiByte(CP_UTF8, 0, buffer, static_cast<int>(length), nullptr, 0, nullptr, nullptr);
-        if (bytes > 0) {
-            message.resize(static_cast<std::size_t>(bytes));
-            WideCharToMultiByte(CP_UTF8, 0, buffer, static_cast<int>(length), message.data(), bytes, nullptr,
-                                nullptr);
-        }
-    }
+    if (length != 0 && buffer != nullptr) message = core::wide_to_utf8_lossy(std::wstring_view(buffer, length));
     if (buffer != nullptr) LocalFree(buffer);
     while (!message.empty() && (message.back() == '\r' || message.back() == '\n' || message.back() == ' '))
         message.pop_back();

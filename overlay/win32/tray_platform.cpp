@@ -7,6 +7,7 @@
 
 #include <fmt/format.h>
 
+#include "core/common/utf16.hpp"
 #include "overlay/common/system_error.hpp"
 #include "overlay/tray/tray_clicks.hpp"
 #include "overlay/tray/tray_handle.hpp"
@@ -33,14 +34,6 @@ std::string last_error_text() {
     const auto message = system_message(hresult);
     if (message.empty()) return fmt::format("0x{:08X}", hresult);
     return fmt::format("{} (0x{:08X})", message, hresult);
-}
-
-std::wstring widen(std::string_view text) {
-    std::wstring wide(text.size(), L'\0');
-    const int count = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(),
-                                          static_cast<int>(wide.size()));
-    wide.resize(static_cast<std::size_t>(count > 0 ? count : 0));
-    return wide;
 }
 
 LRESULT CALLBACK tray_wnd_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -127,7 +120,7 @@ public:
         auto data = notify_data(icon ? reinterpret_cast<HICON>(*icon) : nullptr);
         data.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
         data.uCallbackMessage = kTrayCallbackMessage;
-        const auto wide_tip = widen(tip);
+        const auto wide_tip = core::utf8_to_wide(tip);
         wcsncpy(data.szTip, wide_tip.c_str(), std::size(data.szTip) - 1);
         return Shell_NotifyIconW(NIM_ADD, &data) != FALSE;
     }
@@ -151,7 +144,7 @@ public:
                 AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
             } else {
                 AppendMenuW(menu, MF_STRING | (item.checked ? MF_CHECKED : MF_UNCHECKED), item.id,
-                            widen(item.text).c_str());
+                            core::utf8_to_wide(item.text).c_str());
             }
         }
         POINT point{};

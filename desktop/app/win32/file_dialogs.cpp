@@ -6,10 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "core/store/platform_files.hpp"
+#include "core/common/utf16.hpp"
 #include "desktop/app/program_services.hpp"
 #include "desktop/app/win32/com_ptr.hpp"
-#include "desktop/app/win32/wide_text.hpp"
 #include "desktop/app/window_log.hpp"
 
 namespace pexlor::desktop {
@@ -38,9 +37,9 @@ struct FilterSpecs {
             std::wstring pattern;
             for (const auto& extension : filter.extensions) {
                 if (!pattern.empty()) pattern += L';';
-                pattern += L"*." + wide(extension);
+                pattern += L"*." + core::utf8_to_wide(extension);
             }
-            names.push_back(wide(filter.name));
+            names.push_back(core::utf8_to_wide(filter.name));
             patterns.push_back(std::move(pattern));
         }
         for (std::size_t i = 0; i < names.size(); ++i) specs.push_back({names[i].c_str(), patterns[i].c_str()});
@@ -55,7 +54,7 @@ std::optional<std::filesystem::path> show(IFileDialog& dialog, const std::string
     FILEOPENDIALOGOPTIONS options = 0;
     dialog.GetOptions(&options);
     dialog.SetOptions(options | FOS_FORCEFILESYSTEM | FOS_NOCHANGEDIR | extra_options);
-    dialog.SetTitle(wide(title).c_str());
+    dialog.SetTitle(core::utf8_to_wide(title).c_str());
     if (!specs.specs.empty()) dialog.SetFileTypes(static_cast<UINT>(specs.specs.size()), specs.specs.data());
     const HRESULT shown = dialog.Show(nullptr);
     if (shown == HRESULT_FROM_WIN32(ERROR_CANCELLED)) return std::nullopt;
@@ -95,10 +94,10 @@ public:
         if (!usable(apartment, request.title)) return std::nullopt;
         auto dialog = create_dialog<IFileSaveDialog>(CLSID_FileSaveDialog, IID_IFileSaveDialog, request.title);
         if (!dialog) return std::nullopt;
-        dialog->SetFileName(wide(request.file_name).c_str());
+        dialog->SetFileName(core::utf8_to_wide(request.file_name).c_str());
         // A name typed without an extension gets the filter's first one.
         if (!request.filters.empty() && !request.filters.front().extensions.empty())
-            dialog->SetDefaultExtension(wide(request.filters.front().extensions.front()).c_str());
+            dialog->SetDefaultExtension(core::utf8_to_wide(request.filters.front().extensions.front()).c_str());
         return show(*dialog.get(), request.title, request.filters, FOS_OVERWRITEPROMPT | FOS_PATHMUSTEXIST);
     }
 

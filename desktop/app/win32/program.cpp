@@ -1,8 +1,8 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include "core/common/utf16.hpp"
 #include "core/store/data_paths.hpp"
-#include "core/store/platform_files.hpp"
 #include "desktop/app/about.hpp"
 #include "desktop/app/browser_command.hpp"
 #include "desktop/app/crash_hook.hpp"
@@ -12,7 +12,6 @@
 #include "desktop/app/run.hpp"
 #include "desktop/app/system_services.hpp"
 #include "desktop/app/update_exit.hpp"
-#include "desktop/app/win32/wide_text.hpp"
 #include "desktop/app/window_log.hpp"
 #include "desktop/audio/apo_detection.hpp"
 #include "desktop/shell/apo_control.hpp"
@@ -117,17 +116,19 @@ public:
     std::expected<void, std::string> launch_browser(const std::string& url) override {
         const auto arguments = browser_arguments(url, browser_profile_dir(core::data_dir()));
         if (const auto program = environment(kBrowserVariable)) return run_program_named(*program, arguments);
-        const auto edge = ShellExecuteW(nullptr, L"open", L"msedge", wide(arguments).c_str(), nullptr, SW_SHOWNORMAL);
+        const auto edge =
+            ShellExecuteW(nullptr, L"open", L"msedge", core::utf8_to_wide(arguments).c_str(), nullptr, SW_SHOWNORMAL);
         if (reinterpret_cast<INT_PTR>(edge) > 32) return {};
         // Without Edge: the default browser, as a tab.
-        const auto fallback = ShellExecuteW(nullptr, L"open", wide(url).c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+        const auto fallback =
+            ShellExecuteW(nullptr, L"open", core::utf8_to_wide(url).c_str(), nullptr, nullptr, SW_SHOWNORMAL);
         if (reinterpret_cast<INT_PTR>(fallback) > 32) return {};
         return std::unexpected("could not open a browser (shell error " +
                                std::to_string(reinterpret_cast<INT_PTR>(fallback)) + ")");
     }
 
     void bring_window_forward(const std::string& title) override {
-        const HWND window = FindWindowW(nullptr, wide(title).c_str());
+        const HWND window = FindWindowW(nullptr, core::utf8_to_wide(title).c_str());
         if (window == nullptr) return;
         ShowWindow(window, SW_SHOW);
         ShowWindow(window, SW_RESTORE);
@@ -148,29 +149,25 @@ public:
     }
 
     void open_external(const std::string& url) override {
-        const auto result = ShellExecuteW(nullptr, L"open", wide(url).c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+        const auto result =
+            ShellExecuteW(nullptr, L"open", core::utf8_to_wide(url).c_str(), nullptr, nullptr, SW_SHOWNORMAL);
         if (reinterpret_cast<INT_PTR>(result) <= 32) {
             window_log()->warn("could not open {} (shell error {})", url, reinterpret_cast<INT_PTR>(result));
         }
     }
 
     static std::optional<std::string> environment(std::string_view name) {
-        const auto key = wide(name);
+        const auto key = core::utf8_to_wide(name);
         const DWORD size = GetEnvironmentVariableW(key.c_str(), nullptr, 0);
         if (size == 0) return std::nullopt;
         std::wstring value(size, L'\0');
         value.resize(GetEnvironmentVariableW(key.c_str(), value.data(), size));
         if (value.empty()) return std::nullopt;
-        const int length = WideCharToMultiByte(CP_UTF8, 0, value.data(), static_cast<int>(value.size()), nullptr, 0,
-                                               nullptr, nullptr);
-        std::string text(static_cast<std::size_t>(length), '\0');
-        WideCharToMultiByte(CP_UTF8, 0, value.data(), static_cast<int>(value.size()), text.data(), length, nullptr,
-                            nullptr);
-        return text;
+        return core::wide_to_utf8_lossy(value);
     }
 
     static std::expected<void, std::string> run_program_named(const std::string& program, const std::string& arguments) {
-        auto line = wide(command_line(program, arguments));
+        auto line = core::utf8_to_wide(command_line(program, arguments));
         STARTUPINFOW startup{};
         startup.cb = sizeof(startup);
         PROCESS_INFORMATION process{};

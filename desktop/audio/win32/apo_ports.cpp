@@ -21,10 +21,9 @@ namespace {
 constexpr PROPERTYKEY kFriendlyName = {{0xa45c254e, 0xdf1c, 0x4efd, {0x80, 0x20, 0x67, 0xd1, 0x46, 0xa8, 0x50, 0xe0}}, 14};
 constexpr PROPERTYKEY kInterfaceName = {{0x026e516e, 0xb814, 0x414b, {0x83, 0xcd, 0x85, 0x6d, 0x6f, 0xef, 0x48, 0x22}}, 2};
 
-std::wstring wide(std::string_view path) { return core::platform::native_path(path).wstring(); }
-std::string utf8(std::wstring_view text) {
-    return core::utf16_to_utf8_lossy(std::u16string_view(reinterpret_cast<const char16_t*>(text.data()), text.size()));
-}
+using core::utf8_to_wide;
+using core::wide_to_utf8_lossy;
+
 std::string last_error() { return overlay::win32_error_text(GetLastError()); }
 
 class Win32Key final : public RegistryKey {
@@ -49,7 +48,7 @@ public:
                                                                              std::string_view sub_key) override {
         HKEY key = nullptr;
         const auto status = RegOpenKeyExW(root == RegistryRoot::local_machine ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER,
-                                          wide(sub_key).c_str(), 0, KEY_READ, &key);
+                                          utf8_to_wide(sub_key).c_str(), 0, KEY_READ, &key);
         if (status != ERROR_SUCCESS) return std::unexpected(static_cast<std::uint32_t>(status));
         return std::make_unique<Win32Key>(key);
     }
@@ -76,7 +75,7 @@ public:
 class Win32Files final : public ApoFilePort {
 public:
     PathKind kind(const std::string& path, bool followed) override {
-        const auto name = wide(path);
+        const auto name = utf8_to_wide(path);
         if (!followed) {
             const DWORD attributes = GetFileAttributesW(name.c_str());
             if (attributes == INVALID_FILE_ATTRIBUTES) return PathKind::none;
@@ -98,7 +97,8 @@ public:
         return std::move(*bytes);
     }
     std::expected<void, std::string> write(const std::string& path, std::string_view bytes) override {
-        const HANDLE file = CreateFileW(wide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        const HANDLE file = CreateFileW(utf8_to_wide(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                        FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file == INVALID_HANDLE_VALUE) return std::unexpected(last_error());
         std::string failure;
         for (std::size_t done = 0; done < bytes.size() && failure.empty();) {
@@ -119,15 +119,16 @@ public:
         return move(from, to, MOVEFILE_WRITE_THROUGH);
     }
     std::expected<void, std::string> copy_replace(const std::string& from, const std::string& to) override {
-        if (!CopyFileW(wide(from).c_str(), wide(to).c_str(), FALSE)) return std::unexpected(last_error());
+        if (!CopyFileW(utf8_to_wide(from).c_str(), utf8_to_wide(to).c_str(), FALSE))
+            return std::unexpected(last_error());
         return {};
     }
     std::expected<void, std::string> remove(const std::string& path) override {
-        if (!DeleteFileW(wide(path).c_str())) return std::unexpected(last_error());
+        if (!DeleteFileW(utf8_to_wide(path).c_str())) return std::unexpected(last_error());
         return {};
     }
     std::optional<std::string> final_path(const std::string& path) override {
-        const HANDLE file = CreateFileW(wide(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+        const HANDLE file = CreateFileW(utf8_to_wide(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                         OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
         if (file == INVALID_HANDLE_VALUE) return std::nullopt;
         std::wstring buffer(MAX_PATH, L'\0');
@@ -140,15 +141,16 @@ public:
         if (length == 0 || length >= buffer.size()) return std::nullopt;
         buffer.resize(length);
         std::wstring_view view = buffer;
-        if (view.starts_with(L"\\\\?\\UNC\\")) return "\\\\" + utf8(view.substr(8));
+        if (view.starts_with(L"\\\\?\\UNC\\")) return "\\\\" + wide_to_utf8_lossy(view.substr(8));
         if (view.starts_with(L"\\\\?\\")) view.remove_prefix(4);
-        return utf8(view);
+        return wide_to_utf8_lossy(view);
     }
     std::uint32_t process_id() override { return GetCurrentProcessId(); }
 
 private:
     static std::expected<void, std::string> move(const std::string& from, const std::string& to, DWORD flags) {
-        if (!MoveFileExW(wide(from).c_str(), wide(to).c_str(), flags)) return std::unexpected(last_error());
+        if (!MoveFileExW(utf8_to_wide(from).c_str(), utf8_to_wide(to).c_str(), flags))
+            return std::unexpected(last_error());
         return {};
     }
 };
@@ -156,14 +158,16 @@ private:
 class Win32Shell final : public ShellOpenPort {
 public:
     std::intptr_t shell_execute(const std::string& verb, const std::string& path) override {
-        const auto result = ShellExecuteW(nullptr, wide(verb).c_str(), wide(path).c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+        const auto result = ShellExecuteW(nullptr, utf8_to_wide(verb).c_str(), utf8_to_wide(path).c_str(), nullptr,
+                                          nullptr, SW_SHOWNORMAL);
         return reinterpret_cast<std::intptr_t>(result);
     }
     std::vector<std::string> program_files_folders() override {
         std::vector<std::string> folders;
         for (const auto& id : {FOLDERID_ProgramFiles, FOLDERID_ProgramFilesX86}) {
             PWSTR path = nullptr;
-            if (SUCCEEDED(SHGetKnownFolderPath(id, 0, nullptr, &path)) && path != nullptr) folders.push_back(utf8(path));
+            if (SUCCEEDED(SHGetKnownFolderPath(id, 0, nullptr, &path)) && path != nullptr)
+                folders.push_back(wide_to_utf8_lossy(path));
             CoTaskMemFree(path);
         }
         return folders;

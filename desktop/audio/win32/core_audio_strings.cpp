@@ -8,29 +8,16 @@
 #include <array>
 #include <string_view>
 
+#include "core/common/utf16.hpp"
 #include "desktop/audio/win32/com_ref.hpp"
 
 namespace pexlor::desktop::audio {
-namespace {
-
-std::optional<std::string> utf8_from(std::wstring_view text, DWORD flags) {
-    if (text.empty()) return std::nullopt;
-    const int size = WideCharToMultiByte(CP_UTF8, flags, text.data(), static_cast<int>(text.size()), nullptr, 0,
-                                         nullptr, nullptr);
-    if (size <= 0) return std::nullopt;
-    std::string out(static_cast<std::size_t>(size), '\0');
-    WideCharToMultiByte(CP_UTF8, flags, text.data(), static_cast<int>(text.size()), out.data(), size, nullptr, nullptr);
-    return out;
-}
-
-}  // namespace
-
 std::optional<std::string> device_id_string(IMMDevice* endpoint) {
     if (endpoint == nullptr) return std::nullopt;
     LPWSTR id = nullptr;
     const HRESULT result = endpoint->GetId(&id);
     std::optional<std::string> text;
-    if (SUCCEEDED(result) && id != nullptr) text = utf8_from(id, WC_ERR_INVALID_CHARS);
+    if (SUCCEEDED(result) && id != nullptr && *id != L'\0') text = core::utf16_to_utf8(core::utf16_view(id));
     CoTaskMemFree(id);
     return text;
 }
@@ -50,7 +37,7 @@ std::optional<std::string> device_property_string(IMMDevice* device, const PROPE
         if (SUCCEEDED(converted) || converted == kTruncated) {
             std::wstring_view view(buffer.data(), buffer.size());
             view = view.substr(0, view.find(L'\0'));
-            text = utf8_from(view, 0);
+            if (!view.empty()) text = core::wide_to_utf8_lossy(view);
         }
     }
     PropVariantClear(&value);

@@ -1,4 +1,4 @@
-#include "desktop/shell/guarded.hpp"
+#include "desktop/common/guarded.hpp"
 
 #include <stdexcept>
 #include <string>

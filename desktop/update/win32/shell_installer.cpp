@@ -58,7 +58,7 @@ public:
                                                                   nullptr))
             return std::unexpected(overlay::last_system_error("ConvertStringSecurityDescriptorToSecurityDescriptorW"));
         SECURITY_ATTRIBUTES attributes{sizeof(attributes), descriptor.memory, FALSE};
-        std::wstring folder = std::wstring(temp) + wide_text(name);
+        std::wstring folder = std::wstring(temp) + core::utf8_to_wide(name);
         // Fails when the name exists, so the folder is always a fresh one.
         if (!CreateDirectoryW(folder.c_str(), &attributes))
             return std::unexpected(overlay::last_system_error("CreateDirectoryW " + utf8_text(folder)));
@@ -68,7 +68,7 @@ public:
 
     std::expected<void, std::string> write_new_file(const std::string& path,
                                                     std::span<const std::uint8_t> bytes) override {
-        const auto wide = wide_text(path);
+        const auto wide = core::utf8_to_wide(path);
         const HANDLE file = CreateFileW(wide.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
         if (file == INVALID_HANDLE_VALUE) return std::unexpected(overlay::last_system_error("CreateFileW " + path));
         std::expected<void, std::string> result;
@@ -103,8 +103,8 @@ public:
 std::shared_ptr<InstallerPort> make_shell_installer() { return std::make_shared<ShellInstaller>(); }
 
 std::expected<void, std::string> shell_open(const std::string& file, const std::string& parameters) {
-    const auto wide_file = wide_text(file);
-    const auto wide_parameters = wide_text(parameters);
+    const auto wide_file = core::utf8_to_wide(file);
+    const auto wide_parameters = core::utf8_to_wide(parameters);
     const auto result = reinterpret_cast<INT_PTR>(ShellExecuteW(
         nullptr, L"open", wide_file.c_str(), parameters.empty() ? nullptr : wide_parameters.c_str(), nullptr, SW_SHOWNORMAL));
     if (result > 32) return {};

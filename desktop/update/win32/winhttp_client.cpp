@@ -73,7 +73,7 @@ ProxyChoice configured_proxy() {
 class WinHttpClient final : public HttpClient {
 public:
     std::expected<void, std::string> get(const HttpGet& request, const HttpReceiver& receiver) override {
-        const auto url = wide_text(request.url);
+        const auto url = core::utf8_to_wide(request.url);
         URL_COMPONENTS parts{};
         parts.dwStructSize = sizeof(parts);
         parts.dwSchemeLength = parts.dwHostNameLength = parts.dwUrlPathLength = parts.dwExtraInfoLength = DWORD(-1);
@@ -102,7 +102,7 @@ public:
         DWORD no_redirects = WINHTTP_DISABLE_REDIRECTS;
         if (!WinHttpSetOption(http.handle, WINHTTP_OPTION_DISABLE_FEATURE, &no_redirects, sizeof(no_redirects)))
             return std::unexpected(winhttp_error("WinHttpSetOption"));
-        const auto accept = L"Accept: " + wide_text(request.accept);
+        const auto accept = L"Accept: " + core::utf8_to_wide(request.accept);
         if (!WinHttpSendRequest(http.handle, accept.c_str(), DWORD(-1), WINHTTP_NO_REQUEST_DATA, 0, 0, 0))
             return std::unexpected(winhttp_error("WinHttpSendRequest"));
         if (!WinHttpReceiveResponse(http.handle, nullptr)) return std::unexpected(winhttp_error("WinHttpReceiveResponse"));

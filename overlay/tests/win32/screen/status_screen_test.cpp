@@ -5,8 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/common/utf16.hpp"
 #include "core/raster/color.hpp"
-#include "core/store/platform_files.hpp"
 #include "overlay/engine/fonts.hpp"
 #include "overlay/engine/overlay_handle.hpp"
 #include "overlay/engine/status_panel.hpp"
@@ -21,7 +21,7 @@ using namespace screen_test;
 std::string windows_fonts_folder() {
     wchar_t buffer[MAX_PATH + 1];
     const UINT length = GetWindowsDirectoryW(buffer, MAX_PATH + 1);
-    auto folder = core::platform::utf16_to_utf8(std::u16string_view(reinterpret_cast<const char16_t*>(buffer), length));
+    auto folder = core::utf16_to_utf8(std::u16string_view(reinterpret_cast<const char16_t*>(buffer), length));
     return folder ? *folder + "\\Fonts\\" : std::string();
 }
 

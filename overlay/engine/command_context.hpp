@@ -1,0 +1,25 @@
+#pragma once
+// The overlay thread's windows and system services, as each command and the
+// upkeep that follows it reach them.
+#include <array>
+#include <chrono>
+
+#include "overlay/engine/frame_rate_ports.hpp"
+#include "overlay/engine/net_monitor.hpp"
+#include "overlay/engine/overlay_ports.hpp"
+
+namespace pexlor::overlay {
+
+struct CommandContext {
+    WindowHandle crosshair_window = 0;  // every hotkey is registered on it
+    HotkeyService* hotkeys = nullptr;
+    RingKeyWatch* key_watch = nullptr;
+    std::chrono::steady_clock::time_point now;
+    WindowFacts* window_facts = nullptr;
+    WindowCaptureService* window_capture = nullptr;
+    std::array<WindowHandle, 4> overlay_windows{};  // kept out of the capture while it runs
+    PresentMonitorService* present_monitor = nullptr;
+    NetService* net = nullptr;
+};
+
+}  // namespace pexlor::overlay
