@@ -32,7 +32,11 @@ std::string describe_signed(std::int64_t value) { return fmt::format("integer `{
 std::string describe_float(double value) {
     if (std::isnan(value)) return "floating point `NaN`";
     if (std::isinf(value)) return value > 0 ? "floating point `inf`" : "floating point `-inf`";
-    return "floating point `" + float_text(value) + "`";
+    // Appended piece by piece: g++ 12 warns (-Wrestrict) on the operator+ chain.
+    std::string out = "floating point `";
+    out += float_text(value);
+    out += '`';
+    return out;
 }
 
 std::string describe_string(std::string_view value) {
