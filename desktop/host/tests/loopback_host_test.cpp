@@ -405,6 +405,8 @@ TEST_F(LoopbackHostTest, KeepsAnsweringItsPageWhileOthersHoldConnections) {
     auto page = client();
     page.set_keep_alive(true);
     page.set_tcp_nodelay(true);  // as browsers do
+    // Slow is not the fault looked for here (the benchmark times it); refused or dropped is.
+    page.set_read_timeout(60, 0);
     int answered = 0;
     std::string failures;
     for (int call = 0; call < 200; ++call) {

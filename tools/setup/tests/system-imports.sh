@@ -8,7 +8,7 @@ objdump=${OBJDUMP:-x86_64-w64-mingw32-objdump}
 # every Windows 10 and 11.
 system='advapi32 avrt bcrypt comctl32 comdlg32 crypt32 d2d1 d3d11 d3dcompiler_47 dbghelp dwmapi
 dwrite dxgi gdi32 gdiplus hid imm32 iphlpapi kernel32 ksuser mfplat mfreadwrite mmdevapi msimg32
-msvcrt ntdll ole32 oleaut32 powrprof propsys psapi secur32 setupapi shcore shell32 shlwapi user32
+mswsock msvcrt ntdll ole32 oleaut32 powrprof propsys psapi secur32 setupapi shcore shell32 shlwapi user32
 userenv uxtheme version windowscodecs winhttp wininet winmm ws2_32 wtsapi32'
 status=0
 for program in "$@"; do

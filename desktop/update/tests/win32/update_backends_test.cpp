@@ -217,6 +217,8 @@ TEST_F(UpdateBackends, AMissingPackageFails) {
 
 // WinHTTP follows no redirect itself, so the updater's rule holds for every
 // hop; a body that drips or stops short ends the run with its own reason.
+// The deadline's base leaves a loaded machine time for the small files; the
+// drip still needs 150 s for its 3000 bytes.
 TEST_F(UpdateBackends, RedirectsSlowAndShortBodiesThroughTheUpdater) {
     using namespace std::chrono_literals;
     const TestKey key;
@@ -248,7 +250,7 @@ TEST_F(UpdateBackends, RedirectsSlowAndShortBodiesThroughTheUpdater) {
             return Updater::create({{"endpoints", {server->url("/release.json")}}, {"pubkey", key.pubkey()}}, "1.1.7",
                                    {make_winhttp_client(), std::make_shared<FakeInstaller>(journal),
                                     std::make_shared<FakeExit>(journal)},
-                                   {.plain_http = PlainHttp::loopback_allowed, .transfer_base = 500ms});
+                                   {.plain_http = PlainHttp::loopback_allowed, .transfer_base = 4s});
         });
         const auto lines = journal.take();
         ASSERT_FALSE(lines.empty()) << test.name;

@@ -14,11 +14,13 @@ namespace {
 using namespace screen_test;
 
 // True once another window holds the combination: our own try is refused.
+// Each try holds the combination for a moment, and an overlay registering in
+// that moment is refused, so the tries are few and far apart.
 bool held_elsewhere(UINT modifiers, UINT key) {
     for (const auto deadline = Clock::now() + 10s; Clock::now() < deadline;) {
+        std::this_thread::sleep_for(250ms);
         if (!RegisterHotKey(nullptr, 0xBFFF, modifiers, key)) return true;
         UnregisterHotKey(nullptr, 0xBFFF);
-        std::this_thread::sleep_for(10ms);
     }
     return false;
 }
