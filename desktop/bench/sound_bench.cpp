@@ -16,7 +16,7 @@
 
 #include "desktop/sound/mixer.hpp"
 #include "desktop/sound/sound_decoder.hpp"
-#include "tools/sound_fixtures/ogg_shapes.hpp"
+#include "desktop/sound/fixtures/ogg_shapes.hpp"
 
 namespace pexlor::desktop::sound {
 namespace {

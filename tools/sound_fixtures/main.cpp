@@ -4,7 +4,7 @@
 #include <iterator>
 #include <string>
 
-#include "tools/sound_fixtures/ogg_shapes.hpp"
+#include "desktop/sound/fixtures/ogg_shapes.hpp"
 
 int main(int argc, char** argv) {
     if (argc != 3) {

@@ -12,7 +12,7 @@
 #include "desktop/sound/tests/recording_output.hpp"
 #include "desktop/sound/wave_reader.hpp"
 #include "desktop/tests/wave_bytes.hpp"
-#include "tools/sound_fixtures/ogg_shapes.hpp"
+#include "desktop/sound/fixtures/ogg_shapes.hpp"
 
 namespace pexlor::desktop::sound {
 namespace sound_decoder_test {
