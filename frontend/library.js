@@ -489,6 +489,5 @@
     refresh();
   }
 
-  root.Library = { refresh };
-  root.App.registerInit(init);
+  root.App.registerPage({ init, render: refresh });
 })(typeof globalThis !== 'undefined' ? globalThis : this);
