@@ -614,6 +614,7 @@
     confirmText,
     alertText,
     dialogFrame,
+    dialogButton,
     toast,
     recordHotkey,
     settingNumber,
