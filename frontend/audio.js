@@ -6,7 +6,7 @@
 (function (root) {
   'use strict';
 
-  const App = root.App || (typeof require === 'function' ? require('./app.js') : null);
+  const Composition = root.Composition || (typeof require === 'function' ? require('./shared/composition.js') : null);
 
   // ---- drawing ----
 
@@ -57,7 +57,7 @@
   function previewColours(settings, theme) {
     const s = settings || {};
     const t = theme || {};
-    const parse = App.parseColour;
+    const parse = Composition.parseColour;
     const base = parse(s.overlayColor) || parse(t.accent) || WHITE;
     return {
       base,
@@ -258,6 +258,7 @@
 
   // ---- the page ----
 
+  const App = root.App;
   const pexlor = root.pexlor;
   const $ = (id) => document.getElementById(id);
   const round = (v) => Math.round(v) + 0;
@@ -425,7 +426,7 @@
     $('audio-sector-bars-field').hidden = !radar;
     // Only a real change reaches the input, so a pick in progress is left alone.
     for (const [id, , key] of LOOK_COLOURS) {
-      const rgb = App.parseColour(s[key]);
+      const rgb = Composition.parseColour(s[key]);
       if (!rgb) continue;
       const value = '#' + rgb.map((c) => c.toString(16).padStart(2, '0')).join('');
       if ($(id).value.toLowerCase() !== value) $(id).value = value;
@@ -985,5 +986,12 @@
     ...drawing,
   };
 
-  App.registerInit(start);
+  App.registerPage({
+    init: start,
+    render,
+    viewChanged(view) {
+      if (view === 'audio') render();
+      setActive(view === 'audio');
+    },
+  });
 })(typeof globalThis !== 'undefined' ? globalThis : this);

@@ -329,6 +329,5 @@
     wireStage();
   }
 
-  root.Binds = Object.freeze({ refresh });
-  root.App.registerInit(wire);
+  root.App.registerPage({ init: wire, render: refresh });
 })(typeof globalThis !== 'undefined' ? globalThis : this);

@@ -535,6 +535,13 @@
     $('cursor-restore').addEventListener('click', restore);
   }
 
-  root.Cursor = Object.freeze({ refresh, refreshPreview, thumbnail, onDrawSaved, onDrawReset, onViewChanged });
-  root.App.registerInit(wire);
+  root.Cursor = Object.freeze({ refresh, refreshPreview, thumbnail, onDrawSaved, onDrawReset });
+  root.App.registerPage({
+    init: wire,
+    render: refresh,
+    viewChanged(view) {
+      onViewChanged(view);
+      if (view === 'cursor') refreshPreview();
+    },
+  });
 })(typeof globalThis !== 'undefined' ? globalThis : this);

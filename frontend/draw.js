@@ -1100,5 +1100,10 @@
   };
 
   root.Draw = Draw;
-  root.App.registerInit(init);
+  root.App.registerPage({
+    init,
+    viewChanged(view) { if (view === 'draw') render(); },
+    // The canvas takes its colours from the theme.
+    themeChanged: render,
+  });
 })(typeof globalThis !== 'undefined' ? globalThis : this);

@@ -52,7 +52,7 @@
     renderSwitch('crosshair', settings().overlayVisible === true);
     const canvas = $('home-crosshair-canvas');
     const ring = $('home-crosshair-ring');
-    const composed = App.buildCrosshairRaster(App.activeProfile);
+    const composed = root.Crosshair.buildCrosshairRaster(App.activeProfile);
     if (!composed || !(composed.raster.width > 0) || !(composed.raster.height > 0)) {
       canvas.width = 1;
       canvas.height = 1;
@@ -76,11 +76,11 @@
       ring.hidden = true;
       return;
     }
-    const look = App.ringLook();
+    const look = root.Crosshair.ringLook();
     const scale = w / raster.width;
     const size = Math.min((2 * look.radius + look.stroke) * scale, RING_LIMIT * Math.min(box.w, box.h));
     ring.hidden = false;
-    App.styleRing(ring, { ...look, size, stroke: Math.max(1, look.stroke * scale) });
+    root.Crosshair.styleRing(ring, { ...look, size, stroke: Math.max(1, look.stroke * scale) });
   }
 
   function renderCursor() {
@@ -130,7 +130,7 @@
     const s = App.statusSettings();
     renderSwitch('status', s.enabled);
     const model = App.statusModel(s, App.activeProfile);
-    App.renderStatusMock({
+    root.Status.renderStatusMock({
       mock: $('home-status-mock'), head: $('home-status-head'), rule: $('home-status-rule'), body: $('home-status-body'),
     }, s, model, !s.compact);
   }
@@ -206,5 +206,10 @@
   }
 
   root.Home = { render, renderStatus };
-  App.registerInit(start);
+  App.registerPage({
+    init: start,
+    render,
+    viewChanged(view) { if (view === 'home') render(); },
+    metricsChanged: renderStatus,
+  });
 })(typeof globalThis !== 'undefined' ? globalThis : this);

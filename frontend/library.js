@@ -198,16 +198,8 @@
   // The dimming overlay with one wide box; a click beside the box or Escape closes it.
   function modal(heading) {
     if (closeOpenModal) closeOpenModal();
-    const overlay = document.createElement('div');
-    overlay.className = 'dialog-overlay';
-    const box = document.createElement('div');
-    box.className = 'dialog wide';
-    box.setAttribute('role', 'dialog');
-    box.setAttribute('aria-modal', 'true');
-    const title = document.createElement('h2');
-    title.textContent = heading;
-    box.appendChild(title);
-    overlay.appendChild(box);
+    const { overlay, box } = root.App.dialogFrame(heading);
+    box.classList.add('wide');
     const onKey = (e) => {
       if (e.key === 'Escape') { e.preventDefault(); close(); }
     };
@@ -231,13 +223,7 @@
     return p;
   }
 
-  function button(text, kind) {
-    const b = document.createElement('button');
-    b.type = 'button';
-    b.className = `btn ${kind}`;
-    b.textContent = text;
-    return b;
-  }
+  const button = (text, kind) => root.App.dialogButton(text, kind);
 
   function actionsRow(...buttons) {
     const row = document.createElement('div');
@@ -489,6 +475,5 @@
     refresh();
   }
 
-  root.Library = { refresh };
-  root.App.registerInit(init);
+  root.App.registerPage({ init, render: refresh });
 })(typeof globalThis !== 'undefined' ? globalThis : this);

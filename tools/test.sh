@@ -36,6 +36,7 @@ stage "fuzzing" tools/fuzz/run-fuzzers.sh build/fuzz
 # ASan cannot see uninitialised reads: the seeds and what the fuzzers found, under memcheck.
 stage "fuzz corpora under valgrind" tools/fuzz/replay-valgrind.sh build/linux build/fuzz
 if [ -f tests/ui/package.json ]; then
-  stage "front-end tests" npm --prefix tests/ui test
+  # The native build ran above, so a suite that needs it fails rather than skips.
+  stage "front-end tests" env PEXLOR_REQUIRE_NATIVE=1 npm --prefix tests/ui test
 fi
 echo "all tests passed: $SECONDS s, $(cpu_seconds) CPU-s"

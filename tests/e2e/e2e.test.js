@@ -587,8 +587,8 @@ async function served(command, args) {
 
 test('the Cursor page shows the presets the program renders and switches the pointer preset on', async (t) => {
   await page.click('.rail-button[data-view="cursor"]');
-  assert.deepEqual(await page.evaluate(() => [typeof window.Cursor?.refresh, typeof window.Binds?.refresh]),
-    ['function', 'function'], 'both page scripts are served');
+  assert.deepEqual(await page.evaluate(async () => [typeof window.Cursor?.refresh, (await fetch('/binds.js')).ok]),
+    ['function', true], 'both page scripts are served');
   assert.ok(await served('cursor_metrics', {}), 'the cursor commands are served');
   await page.waitForFunction(() => document.querySelectorAll('.cursor-preset').length === 4);
   assert.deepEqual(await page.$$eval('.cursor-preset', (n) => n.map((b) => b.textContent)), ['Dot', 'Ring', 'Crosshair', 'Pointer']);

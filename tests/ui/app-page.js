@@ -4,6 +4,8 @@
 const { loadState } = require('./harness.js');
 
 // Resolves once the first snapshot has been drawn.
+const THROTTLE_PERIOD_MS = 50;
+
 async function appReady(page) {
   await page.waitForFunction(() => window.App && window.App.state.settings.theme !== undefined);
 }
@@ -40,9 +42,10 @@ function drag(page, steps) {
   }), steps);
 }
 
-// Lets the 50 ms throttle's trailing run happen.
+// Runs the page clock past the 50 ms throttle period, so its trailing run has
+// happened; the session must be opened with { clock: true }.
 function afterThrottle(page) {
-  return page.waitForTimeout(120);
+  return page.clock.runFor(THROTTLE_PERIOD_MS);
 }
 
 // A square profile of `side` pixels with one opaque middle pixel.

@@ -5,10 +5,11 @@ const fs = require('node:fs');
 const os = require('node:os');
 const path = require('node:path');
 const { spawnSync } = require('node:child_process');
+const { skipWithout } = require('./native.js');
 
 const harness = process.env.PEXLOR_COMMAND_HARNESS
   || path.resolve(__dirname, '../../build/linux/tools/command_harness/command_harness');
-const skip = fs.existsSync(harness) ? false : `native ${harness} is not built (linux preset)`;
+const skip = skipWithout(harness, 'native harness');
 
 // `setup(appdata)` may put files in place first; `lines` may be a function of the folder.
 function run(lines, { setup } = {}) {

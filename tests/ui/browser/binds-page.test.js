@@ -255,13 +255,13 @@ test('dragging on the stage sends nothing until release, then both keys clamped 
     await page.mouse.up();
     await afterThrottle(page);
     assert.deepEqual(await sentSettings(mock), [{ bindPosX: 1, bindPosY: 0 }]);
-  }, { binds: [bind('one')] });
+  }, { binds: [bind('one')], clock: true });
 
   await openBinds(async ({ page, mock }) => {
     await page.click('#binds-stage-area');
     await afterThrottle(page);
     assert.deepEqual(await sentSettings(mock), [], 'a press without a selected bind does nothing');
-  });
+  }, { clock: true });
 });
 
 test('sliders send numbers live; labels; reset sends the seven keys once', async () => {
@@ -280,5 +280,5 @@ test('sliders send numbers live; labels; reset sends the seven keys once', async
     assert.deepEqual((await sentSettings(mock)).slice(2), [{ bindTextSize: 24, bindImageScale: 0.5, bindDurationMs: 500,
       bindFadeMs: 400, bindVolume: 0.5, bindPosX: 0.5, bindPosY: 0.5 }]);
     assert.deepEqual(await page.$eval('#binds-preview-item', (n) => [n.style.left, n.style.top]), ['50%', '50%']);
-  }, { binds: [bind('one')], settings: { bindDurationMs: 300, bindPosX: 0.1 } });
+  }, { binds: [bind('one')], settings: { bindDurationMs: 300, bindPosX: 0.1 }, clock: true });
 });

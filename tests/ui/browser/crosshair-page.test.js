@@ -63,7 +63,7 @@ test('two live keys moved in one window both reach the host', async () => {
     await afterThrottle(page);
     const sent = await sentSettings(mock);
     assert.deepEqual(sent, [{ thickness: 2 }, { thickness: 4, gap: 6 }]);
-  });
+  }, { clock: true });
 });
 
 test('the overlay switch asks for a toggle and turns only with the next snapshot', async () => {

@@ -210,8 +210,8 @@ test('a resize renders the tiles once, 80 ms after the last one', async () => {
     await page.clock.pauseAt(await page.evaluate(() => Date.now() + 1000));
     await page.evaluate(() => {
       window.__builds = 0;
-      const original = App.buildCrosshairRaster;
-      App.buildCrosshairRaster = (p) => { window.__builds++; return original(p); };
+      const original = Crosshair.buildCrosshairRaster;
+      Crosshair.buildCrosshairRaster = (p) => { window.__builds++; return original(p); };
     });
     const builds = () => page.evaluate(() => window.__builds);
     const resize = () => page.evaluate(() => window.dispatchEvent(new Event('resize')));

@@ -84,7 +84,7 @@ test('a refused first state leaves the source list to its refresh button', async
 });
 
 test('labels, following, the ring and its colour', async () => {
-  await openMagnifier({}, async ({ page, mock }) => {
+  await openMagnifier({ clock: true }, async ({ page, mock }) => {
     assert.deepEqual([await text(page, 'magnifier-zoom-value'), await text(page, 'magnifier-size-value'),
       await text(page, 'magnifier-pos-x-value')], ['2.0×', '280 px', '50%'], 'from an empty section');
     await mock.emit('state:changed', snapshot({ settings: { magnifierZoom: 3.5, magnifierSize: 333, magnifierPosX: 0.123, hotkeyMagnifier: 'Alt+M' } }));

@@ -61,26 +61,29 @@ test('start-up loads the state, and the rail switches between the ten pages', as
   });
 });
 
-test('the page hooks run when they exist, and one that throws stops no other', async () => {
+test('registered pages hear renders and view switches, and one that throws stops no other', async () => {
   const s = await session.open('/index.html');
   try {
     await appReady(s.page);
     await s.page.evaluate(() => {
       window.seen = [];
-      window.Library = { refresh() { throw new Error('library broke'); } };
-      window.Home = { render() { window.seen.push('home'); } };
-      window.Cursor = { onViewChanged(view) { window.seen.push(`cursor:${view}`); } };
-      window.Audio = Object.assign(window.Audio, { setActive(on) { window.seen.push(`audio:${on}`); } });
+      App.registerPage({ render() { throw new Error('page broke'); } });
+      App.registerPage({
+        render() { window.seen.push('render'); },
+        viewChanged(view) { window.seen.push(`view:${view}`); },
+        metricsChanged() { window.seen.push('metrics'); },
+      });
+      App.registerPage({});
     });
     await s.mock.emit('state:changed', snapshot({ settings: { overlayVisible: false } }));
     await s.page.click('.rail-button[data-view="audio"]');
+    await s.mock.emit('status:metrics', { fps: 60, network: null });
     await s.page.click('.rail-button[data-view="home"]');
-    assert.deepEqual(await s.page.evaluate(() => window.seen),
-      ['home', 'cursor:audio', 'audio:true', 'cursor:home', 'home', 'audio:false']);
+    assert.deepEqual(await s.page.evaluate(() => window.seen), ['render', 'view:audio', 'metrics', 'view:home']);
     assert.equal(await s.page.$eval('#master-switch', (n) => n.classList.contains('on')), false,
-      'the steps before the broken one drew');
+      'the pages before the broken one drew');
     await s.page.evaluate(() => new Promise((r) => setTimeout(r, 0)));
-    assert.deepEqual(s.problems, ['page error: library broke'], 'the failure is reported, once');
+    assert.deepEqual(s.problems, ['page error: page broke'], 'the failure is reported, once');
   } finally {
     await s.close();
   }

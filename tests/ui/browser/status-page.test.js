@@ -173,19 +173,14 @@ test('a status:metrics event re-renders only the Status preview and the Home til
   await openStatus({ state: snapshot({ settings }) }, async ({ page, mock }) => {
     await page.evaluate(() => {
       window.__renders = [];
-      for (const [name, member] of [['Library', 'refresh'], ['Binds', 'refresh'], ['Audio', 'refresh'], ['Cursor', 'refresh'], ['Home', 'render'], ['Home', 'renderStatus']]) {
-        const page = window[name];
-        const original = page[member];
-        const wrapped = function (...args) { window.__renders.push(`${name}.${member}`); return original.apply(this, args); };
-        try { page[member] = wrapped; } catch { /* frozen */ }
-        if (page[member] !== wrapped) window[name] = Object.assign({}, page, { [member]: wrapped });
-      }
+      const spy = (member) => () => window.__renders.push(member);
+      App.registerPage({ render: spy('render'), viewChanged: spy('viewChanged'), metricsChanged: spy('metricsChanged') });
     });
     const crosshairControl = await page.$eval('#scale', (n) => { n.value = '999'; return n.value; });
     await mock.emit('status:metrics', { fps: 240.4, network: { online: false, pingMs: 130, lossPct: 5 } });
     assert.equal(await body(page), 'Appearance ON\nMagnifier OFF\nRadar OFF\nFPS 240\nPing 130 ms');
     assert.match(await body(page, 'home-status-body'), /FPS 240\nPing 130 ms$/);
-    assert.deepEqual(await page.evaluate(() => window.__renders), ['Home.renderStatus']);
+    assert.deepEqual(await page.evaluate(() => window.__renders), ['metricsChanged']);
     assert.equal(await page.$eval('#scale', (n) => n.value), crosshairControl, 'no other page is rendered');
     await mock.emit('status:metrics', null);
     assert.equal(await body(page), 'Appearance ON\nMagnifier OFF\nRadar OFF\nFPS —\nPing —');

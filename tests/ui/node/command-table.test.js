@@ -4,9 +4,9 @@
 // The native table comes from `command_harness --commands`.
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const fs = require('node:fs');
 const path = require('node:path');
 const { execFileSync } = require('node:child_process');
+const { skipWithout } = require('../native.js');
 const { installMockHost } = require('../mock-host.js');
 
 const harness = process.env.PEXLOR_COMMAND_HARNESS
@@ -24,7 +24,7 @@ function mockTable() {
 }
 
 test('the mock host reads the arguments the dispatcher reads', {
-  skip: fs.existsSync(harness) ? false : `native ${harness} is not built (linux preset)`,
+  skip: skipWithout(harness, 'native harness'),
 }, () => {
   const native = JSON.parse(execFileSync(harness, ['--commands'], { encoding: 'utf8' }));
   const mock = mockTable();

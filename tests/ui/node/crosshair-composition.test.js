@@ -4,7 +4,7 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const Raster = require('../../../frontend/shared/raster.js');
-const App = require('../../../frontend/app.js');
+const Composition = require('../../../frontend/shared/composition.js');
 const { plainDilate, randomArt } = require('../pages/dilation-reference.js');
 
 function raster(width, height, pixels = []) {
@@ -57,7 +57,7 @@ function xArt(wideRow = false) {
 }
 
 test('dilation grows each pixel into its disc, nearest first, ties to the earlier in scan order', () => {
-  const one = App.dilateRaster(raster(9, 9, [[4, 4, RED]]), 2);
+  const one = Composition.dilateRaster(raster(9, 9, [[4, 4, RED]]), 2);
   const cells = opaqueCells(one);
   assert.equal(cells.length, 13, 'x² + y² <= 4 holds for 13 offsets');
   for (const cell of cells) {
@@ -75,15 +75,15 @@ test('dilation grows each pixel into its disc, nearest first, ties to the earlie
     ['nothing within the radius stays clear', [[0, 0, RED]], [4, 4], [0, 0, 0, 0]],
   ];
   for (const [name, pixels, [x, y], expected] of cases) {
-    assert.deepEqual(Raster.getPixel(App.dilateRaster(raster(9, 9, pixels), 3), x, y), expected, name);
+    assert.deepEqual(Raster.getPixel(Composition.dilateRaster(raster(9, 9, pixels), 3), x, y), expected, name);
   }
 
   const art = raster(5, 5, [[2, 2, RED]]);
   for (const thickness of [0, -3, 0.4, NaN]) {
-    assert.equal(App.dilateRaster(art, thickness), art, `thickness ${thickness} leaves the raster as it is`);
+    assert.equal(Composition.dilateRaster(art, thickness), art, `thickness ${thickness} leaves the raster as it is`);
   }
   const stray = raster(3, 1, [[0, 0, [9, 9, 9, 0]], [2, 0, [200, 1, 1, 0]]]);
-  assert.deepEqual(Array.from(App.dilateRaster(stray, 1).data), new Array(12).fill(0),
+  assert.deepEqual(Array.from(Composition.dilateRaster(stray, 1).data), new Array(12).fill(0),
     'a clear pixel with nothing near ends fully transparent, whatever its colour bytes were');
 });
 
@@ -101,7 +101,7 @@ test('dilation gives the bytes of the plain disc search on varied art', () => {
   ];
   for (const [w, h, radius, seed, density] of cases) {
     const art = randomArt(w, h, seed, density);
-    assert.deepEqual(App.dilateRaster(art, radius).data, plainDilate(art, radius).data, `${w}x${h} r${radius}`);
+    assert.deepEqual(Composition.dilateRaster(art, radius).data, plainDilate(art, radius).data, `${w}x${h} r${radius}`);
   }
 });
 
@@ -120,11 +120,11 @@ test('colour mask and outline take six hex digits only', () => {
     [0xabcdef, false],
   ];
   for (const [colour, valid] of cases) {
-    const masked = App.applyColorMask(art, colour);
+    const masked = Composition.applyColorMask(art, colour);
     assert.deepEqual(Raster.getPixel(masked, 1, 1), valid ? [0xab, 0xcd, 0xef, 200] : [10, 20, 30, 200],
       `mask ${JSON.stringify(colour)}`);
     assert.deepEqual(Raster.getPixel(masked, 0, 0), [0, 0, 0, 0], 'clear pixels stay clear');
-    const outlined = App.outlineRaster(art, colour);
+    const outlined = Composition.outlineRaster(art, colour);
     assert.equal(outlined.margin, valid ? 1 : 0, `outline ${JSON.stringify(colour)}`);
     assert.equal(outlined.raster.width, valid ? 5 : 3);
   }
@@ -132,13 +132,13 @@ test('colour mask and outline take six hex digits only', () => {
 });
 
 test('the outline is a rim around the art that shows through its translucent pixels', () => {
-  const { raster: out, margin } = App.outlineRaster(raster(1, 1, [[0, 0, [10, 20, 30, 128]]]), '#000000');
+  const { raster: out, margin } = Composition.outlineRaster(raster(1, 1, [[0, 0, [10, 20, 30, 128]]]), '#000000');
   assert.equal(margin, 1);
   assert.deepEqual([out.width, out.height], [3, 3]);
   assert.deepEqual(Raster.getPixel(out, 1, 1), [7, 13, 20, 192], 'art over its own rim');
   for (const [x, y] of [[0, 0], [1, 0], [2, 2], [0, 1]]) assert.deepEqual(Raster.getPixel(out, x, y), [0, 0, 0, 128]);
 
-  const solid = App.outlineRaster(raster(1, 1, [[0, 0, RED]]), '#00ff00').raster;
+  const solid = Composition.outlineRaster(raster(1, 1, [[0, 0, RED]]), '#00ff00').raster;
   assert.deepEqual(Raster.getPixel(solid, 1, 1), RED, 'opaque art hides the rim');
   assert.deepEqual(Raster.getPixel(solid, 2, 1), [0, 255, 0, 255]);
 });
@@ -161,16 +161,16 @@ test('aim point and gap follow the art at the middle', () => {
     ['an open middle wider than half is no gap', openMiddle, { x: 10.5, y: 10.5 }, null],
   ];
   for (const [name, art, aim, gap] of cases) {
-    assert.deepEqual(App.aimCenter(art), aim, name);
-    assert.deepEqual(App.centralGap(art), gap, name);
+    assert.deepEqual(Composition.aimCenter(art), aim, name);
+    assert.deepEqual(Composition.centralGap(art), gap, name);
   }
-  assert.deepEqual(App.gapCenter(hole), { x: 10.5, y: 10.5 }, 'the gap centre of a hole is the middle pixel');
+  assert.deepEqual(Composition.gapCenter(hole), { x: 10.5, y: 10.5 }, 'the gap centre of a hole is the middle pixel');
 
-  const punched = (art, gap) => clearedCells(art, App.punchGapRaster(art, gap, App.aimCenter(art)));
+  const punched = (art, gap) => clearedCells(art, Composition.punchGapRaster(art, gap, Composition.aimCenter(art)));
   assert.deepEqual(punched(xArt(), 4), cellsIn(xArt(), 30, 34, 30, 34), 'gap 4 clears 30..34 both ways');
   assert.deepEqual(punched(xArt(true), 4), cellsIn(xArt(true), 30, 33, 30, 34), 'and 30..33 across a 2-pixel run');
-  assert.deepEqual(opaqueCells(App.punchGapRaster(xArt(), 200, { x: 32.5, y: 32.5 })), [], 'a gap past the edges clears all');
-  assert.equal(App.punchGapRaster(hole, 0.4, null), hole, 'a gap that rounds to 0 changes nothing');
+  assert.deepEqual(opaqueCells(Composition.punchGapRaster(xArt(), 200, { x: 32.5, y: 32.5 })), [], 'a gap past the edges clears all');
+  assert.equal(Composition.punchGapRaster(hole, 0.4, null), hole, 'a gap that rounds to 0 changes nothing');
 });
 
 test('composition keeps the aim through thickness, outline and gap', () => {
@@ -183,26 +183,26 @@ test('composition keeps the aim through thickness, outline and gap', () => {
     ['an outline colour that is no colour adds nothing', { outline: true, outlineColor: 'black' }, 64, { x: 32.5, y: 32.5 }],
   ];
   for (const [name, settings, size, aim] of cases) {
-    const composed = App.composeCrosshair(profileOf(art), settings);
+    const composed = Composition.composeCrosshair(profileOf(art), settings);
     assert.equal(composed.raster.width, size, name);
     assert.deepEqual(composed.aim, aim, name);
   }
 
-  const outlined = App.composeCrosshair(profileOf(art), { outline: true }).raster;
-  const gapped = App.composeCrosshair(profileOf(art), { outline: true, gap: 4 }).raster;
+  const outlined = Composition.composeCrosshair(profileOf(art), { outline: true }).raster;
+  const gapped = Composition.composeCrosshair(profileOf(art), { outline: true, gap: 4 }).raster;
   assert.deepEqual(clearedCells(outlined, gapped), cellsIn(outlined, 31, 35, 31, 35), 'the gap is punched around the shifted aim');
 
-  const masked = App.composeCrosshair(profileOf(art), { colorMask: '#ff0000' }).raster;
+  const masked = Composition.composeCrosshair(profileOf(art), { colorMask: '#ff0000' }).raster;
   assert.deepEqual(Raster.getPixel(masked, 10, 10), RED);
-  const animated = App.composeCrosshair(profileOf(art, { animation: { frames: [{ pixels: Raster.rasterToBase64(art), delay: 100 }] } }), { colorMask: '#ff0000' }).raster;
+  const animated = Composition.composeCrosshair(profileOf(art, { animation: { frames: [{ pixels: Raster.rasterToBase64(art), delay: 100 }] } }), { colorMask: '#ff0000' }).raster;
   assert.deepEqual(Raster.getPixel(animated, 10, 10), WHITE, 'an animated crosshair keeps its colours');
-  assert.equal(App.composeCrosshair(null, {}), null);
+  assert.equal(Composition.composeCrosshair(null, {}), null);
 });
 
 test('a profile whose pixels do not make its picture has none', () => {
   const art = raster(2, 2, [[0, 0, RED]]);
   const good = profileOf(art);
-  assert.deepEqual(App.profileToRaster(good), { width: 2, height: 2, data: art.data });
+  assert.deepEqual(Composition.profileToRaster(good), { width: 2, height: 2, data: art.data });
   const cases = [
     // name, profile
     ['no profile', null],
@@ -214,7 +214,7 @@ test('a profile whose pixels do not make its picture has none', () => {
     ['a fractional size', { ...good, width: 1.5 }],
   ];
   for (const [name, profile] of cases) {
-    assert.equal(App.profileToRaster(profile), null, name);
-    assert.equal(App.composeCrosshair(profile, { thickness: 2 }), null, name);
+    assert.equal(Composition.profileToRaster(profile), null, name);
+    assert.equal(Composition.composeCrosshair(profile, { thickness: 2 }), null, name);
   }
 });

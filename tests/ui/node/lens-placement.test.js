@@ -3,7 +3,7 @@
 // it shows, magnified about its centre.
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const App = require('../../../frontend/app.js');
+const Magnifier = require('../../../frontend/magnifier.js');
 
 const base = {
   stageWidth: 800, stageHeight: 600, imageWidth: 800, imageHeight: 600,
@@ -24,7 +24,7 @@ test('lens placement', () => {
     ['cover fit', { imageWidth: 400, imageHeight: 400 }, [300, 200, 200, 200], [1600, 1600], [-700, -700]],
   ];
   for (const [what, change, box, size, position] of cases) {
-    const p = App.lensPlacement({ ...base, ...change });
+    const p = Magnifier.lensPlacement({ ...base, ...change });
     assert.deepEqual([[p.left, p.top, p.width, p.height], [p.backgroundWidth, p.backgroundHeight], [p.backgroundX, p.backgroundY]],
       [box, size, position], what);
   }

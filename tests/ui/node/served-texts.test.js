@@ -5,7 +5,7 @@ const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
-const App = require('../../../frontend/app.js');
+const StatusModel = require('../../../frontend/shared/status-model.js');
 
 const ROOT = path.resolve(__dirname, '../../..');
 const read = (file) => fs.readFileSync(path.join(ROOT, file), 'utf8');
@@ -18,6 +18,6 @@ test('the About line carries the project version', () => {
 
 test('the page\'s default ping host is the settings model\'s', () => {
   const host = /default_ping_host = "([^"]+)"/.exec(read('core/store/status_settings.hpp'))[1];
-  assert.equal(App.DEFAULT_PING_HOST, host);
+  assert.equal(StatusModel.DEFAULT_PING_HOST, host);
   assert.match(read('frontend/index.html'), new RegExp(`id="status-ping-host"[^>]*placeholder="${host.replace(/\./g, '\\.')}"`));
 });

@@ -7,6 +7,7 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
 const Raster = require('../../../frontend/shared/raster.js');
+const { skipWithout } = require('../native.js');
 
 const fixturePath = path.resolve(__dirname, '../../fixtures/shapes.json');
 
@@ -24,10 +25,8 @@ function firstDifference(a, b) {
   return -1;
 }
 
-const present = fs.existsSync(fixturePath);
-
 test('shapes match the native drawing byte for byte', {
-  skip: present ? false : `native shape fixture ${fixturePath} is not there yet`,
+  skip: skipWithout(fixturePath, 'native shape fixture'),
 }, () => {
   const entries = JSON.parse(fs.readFileSync(fixturePath, 'utf8'));
   assert.ok(Array.isArray(entries) && entries.length > 0, 'the fixture lists shapes');

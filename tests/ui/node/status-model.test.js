@@ -3,14 +3,14 @@
 // page and the Home tile share them.
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const App = require('../../../frontend/app.js');
+const StatusModel = require('../../../frontend/shared/status-model.js');
 
 test('the section is read whole and valid whatever is stored', () => {
-  const defaults = App.statusSettings(undefined);
+  const defaults = StatusModel.statusSettings(undefined);
   assert.deepEqual(defaults, {
     enabled: false, compact: false, textSize: 14, opacity: 92, corner: 'top_right', showAppearance: true,
     showMagnifier: true, showRadar: true, showCursor: true, showProfile: true, showFps: false, showConnection: false,
-    showPing: false, showLoss: false, pingHost: App.DEFAULT_PING_HOST, pingIntervalMs: 1000,
+    showPing: false, showLoss: false, pingHost: StatusModel.DEFAULT_PING_HOST, pingIntervalMs: 1000,
   });
   const cases = [
     // stored, key, read
@@ -33,17 +33,17 @@ test('the section is read whole and valid whatever is stored', () => {
     [{ showAppearance: false }, 'showAppearance', false],
     [{ showFps: 1 }, 'showFps', false],
     [{ pingHost: '  10.0.0.1 ' }, 'pingHost', '10.0.0.1'],
-    [{ pingHost: '   ' }, 'pingHost', App.DEFAULT_PING_HOST],
-    [{ pingHost: 42 }, 'pingHost', App.DEFAULT_PING_HOST],
+    [{ pingHost: '   ' }, 'pingHost', StatusModel.DEFAULT_PING_HOST],
+    [{ pingHost: 42 }, 'pingHost', StatusModel.DEFAULT_PING_HOST],
   ];
-  for (const [stored, key, read] of cases) assert.equal(App.statusSettings(stored)[key], read, JSON.stringify(stored));
-  assert.deepEqual(App.statusSettings([1, 2]), defaults, 'a list is no section');
+  for (const [stored, key, read] of cases) assert.equal(StatusModel.statusSettings(stored)[key], read, JSON.stringify(stored));
+  assert.deepEqual(StatusModel.statusSettings([1, 2]), defaults, 'a list is no section');
 });
 
-const allRows = App.statusSettings({ showFps: true, showConnection: true, showPing: true, showLoss: true });
+const allRows = StatusModel.statusSettings({ showFps: true, showConnection: true, showPing: true, showLoss: true });
 
 function metrics(statusMetrics) {
-  return App.statusModel(allRows, null, { settings: {}, statusMetrics }).metrics.map((r) => [r.label, r.value, r.tone]);
+  return StatusModel.statusModel(allRows, null, { settings: {}, statusMetrics }).metrics.map((r) => [r.label, r.value, r.tone]);
 }
 
 test('metric rows: values rounded, tones from the unrounded figures', () => {
@@ -75,16 +75,16 @@ test('switch rows follow the page state and each flag', () => {
     magnifierActive: 'yes',
     audio: { overlayEnabled: false },
   };
-  const rows = (status) => App.statusModel(App.statusSettings(status), null, page).switches.map((r) => [r.label, r.on]);
+  const rows = (status) => StatusModel.statusModel(StatusModel.statusSettings(status), null, page).switches.map((r) => [r.label, r.on]);
   assert.deepEqual(rows({}), [['Appearance', true], ['Magnifier', false], ['Radar', false], ['Cursor', true]],
     'the page state\'s audio wins over settings.audio; only true is on');
   assert.deepEqual(rows({ showMagnifier: false, showCursor: false }), [['Appearance', true], ['Radar', false]]);
-  const noAudio = App.statusModel(App.statusSettings({}), null, { settings: page.settings, audio: null });
+  const noAudio = StatusModel.statusModel(StatusModel.statusSettings({}), null, { settings: page.settings, audio: null });
   assert.deepEqual(noAudio.switches[2], { label: 'Radar', on: true }, 'settings.audio when the page has none');
 });
 
 test('the profile name is cut after 28 code points', () => {
-  const name = (text, status = {}) => App.statusModel(App.statusSettings(status), text === undefined ? null : { name: text }, {}).profileName;
+  const name = (text, status = {}) => StatusModel.statusModel(StatusModel.statusSettings(status), text === undefined ? null : { name: text }, {}).profileName;
   const cases = [
     ['a'.repeat(28), 'a'.repeat(28)],
     ['a'.repeat(29), 'a'.repeat(28) + '...'],
@@ -110,5 +110,5 @@ test('one-line values keep their width', () => {
     ['Loss', '—', '   —'],
     ['Connection', 'Online', 'Online'],
   ];
-  for (const [label, value, shown] of cases) assert.equal(App.statusCompactValue(label, value), shown, `${label} ${value}`);
+  for (const [label, value, shown] of cases) assert.equal(StatusModel.statusCompactValue(label, value), shown, `${label} ${value}`);
 });
