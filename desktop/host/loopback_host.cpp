@@ -22,6 +22,7 @@
 
 #include "core/json/reader.hpp"
 #include "desktop/host/event_stream.hpp"
+#include "desktop/host/state_frames.hpp"
 #include "overlay/common/named_thread.hpp"
 
 namespace pexlor::desktop {
@@ -144,6 +145,7 @@ struct LoopbackHost::Impl {
     void accept();
     void admit(tcp::socket socket);
     void send_to_streams(Frame frame, bool end);
+    void send_state(const std::string& event, const StateParts& parts);
     void close_all();
 };
 
@@ -176,6 +178,13 @@ public:
         frames_.push_back(std::move(frame));
         ending_ = end;
         if (!writing_) write_frames();
+    }
+
+    // A snapshot framed for this stream alone: what it already holds goes by key.
+    void push_state(std::string_view event, const StateParts& parts) {
+        if (ending_) return;
+        auto frame = profiles_.frame(event, parts);
+        if (!frame.empty()) push(std::make_shared<const std::string>(std::move(frame)), false);
     }
 
     ~Connection() {
@@ -436,6 +445,7 @@ private:
     bool ending_ = false;
     bool ended_ = false;
     std::deque<Frame> frames_;
+    StreamProfiles profiles_;
     asio::steady_timer keep_alive_{stream_.get_executor()};
     char hangup_byte_[1] = {};
 };
@@ -480,6 +490,10 @@ void LoopbackHost::Impl::admit(tcp::socket socket) {
 
 void LoopbackHost::Impl::send_to_streams(Frame frame, bool end) {
     for (const auto& stream : std::vector(streams)) stream->push(frame, end);
+}
+
+void LoopbackHost::Impl::send_state(const std::string& event, const StateParts& parts) {
+    for (const auto& stream : std::vector(streams)) stream->push_state(event, parts);
 }
 
 void LoopbackHost::Impl::close_all() {
@@ -537,6 +551,13 @@ void LoopbackHost::emit_text(std::string_view event, std::string_view json_text)
     if (frame.empty()) return;
     asio::post(impl_->io, [impl = impl_.get(), frame = std::make_shared<const std::string>(std::move(frame))] {
         impl->send_to_streams(frame, false);
+    });
+}
+
+void LoopbackHost::emit_state(std::string_view event, std::shared_ptr<const StateParts> parts) {
+    if (impl_->open_streams == 0 || !parts) return;
+    asio::post(impl_->io, [impl = impl_.get(), event = std::string(event), parts = std::move(parts)] {
+        impl->send_state(event, *parts);
     });
 }
 
