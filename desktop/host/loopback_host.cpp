@@ -42,6 +42,11 @@ constexpr auto kWriteLimit = 30s;
 // Loopback needs no keep-alive; the comment only lets a page see a live stream.
 constexpr auto kKeepAliveEvery = 15s;
 constexpr std::size_t kFirstByteChunk = 512;
+// What a stream may hold behind the frame being written. One frame of any
+// size may wait; past that a page that stopped reading is dropped (its
+// EventSource reconnects and starts again with the whole state).
+constexpr std::size_t kWaitingFramesMax = 64;
+constexpr std::size_t kWaitingBytesMax = std::size_t{16} << 20;
 
 using Frame = std::shared_ptr<const std::string>;
 
@@ -174,7 +179,12 @@ public:
 
     // The stream's frames, shared by every stream; written in order.
     void push(Frame frame, bool end) {
-        if (!frame || ending_) return;
+        if (!frame || ending_ || ended_) return;
+        const std::size_t waiting = frames_.size() - (writing_ ? 1 : 0);
+        if (waiting > 0 && (waiting >= kWaitingFramesMax || waiting_bytes_ + frame->size() > kWaitingBytesMax)) {
+            return end_stream();
+        }
+        waiting_bytes_ += frame->size();
         frames_.push_back(std::move(frame));
         ending_ = end;
         if (!writing_) write_frames();
@@ -386,6 +396,7 @@ private:
         stream_.expires_never();
         // A comment at once: the page (and a test) sees the stream is live.
         frames_.push_back(std::make_shared<const std::string>(std::string(kStreamHead) + std::string(kKeepAliveFrame)));
+        waiting_bytes_ += frames_.back()->size();
         write_frames();
         // The page never sends on its stream: a finished read is the window gone.
         stream_.socket().async_read_some(asio::buffer(hangup_byte_), [self = shared_from_this()](beast::error_code,
@@ -408,6 +419,7 @@ private:
 
     void write_frames() {
         writing_ = true;
+        waiting_bytes_ -= frames_.front()->size();
         asio::async_write(stream_.socket(), asio::buffer(*frames_.front()),
                           [self = shared_from_this()](beast::error_code error, std::size_t) {
                               self->frames_.pop_front();
@@ -445,6 +457,7 @@ private:
     bool ending_ = false;
     bool ended_ = false;
     std::deque<Frame> frames_;
+    std::size_t waiting_bytes_ = 0;  // in frames_, but the one being written
     StreamProfiles profiles_;
     asio::steady_timer keep_alive_{stream_.get_executor()};
     char hangup_byte_[1] = {};

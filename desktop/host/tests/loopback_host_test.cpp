@@ -354,6 +354,21 @@ TEST_F(LoopbackHostTest, StateGoesInFullOnlyWhereTheStreamLacksIt) {
                                     }));
 }
 
+TEST_F(LoopbackHostTest, APageThatStopsReadingIsDropped) {
+    testing::RawConnection page(host->address().port);
+    ASSERT_TRUE(page.send("GET /_pexlor/events HTTP/1.1\r\nHost: 127.0.0.1:" +
+                          std::to_string(host->address().port) + "\r\nCookie: pexlor=feedface\r\n\r\n"));
+    ASSERT_TRUE(recorder.wait_for([&] { return recorder.streams_open == 1; }));
+    // Far more than the socket buffers hold: without a bound the queue keeps it all.
+    const std::string megabyte = json(std::string(std::size_t{1} << 20, 'x')).dump();
+    for (int i = 0; i < 512 && host->stream_count() > 0; ++i) {
+        host->emit_text("big", megabyte);
+        std::this_thread::sleep_for(1ms);
+    }
+    EXPECT_TRUE(recorder.wait_for([&] { return recorder.streams_closed == 1; }));
+    EXPECT_EQ(host->stream_count(), 0u);
+}
+
 TEST_F(LoopbackHostTest, AClosedPageEndsItsStream) {
     {
         testing::StreamReader reader;
