@@ -24,6 +24,47 @@
     return host.listen(event, (e) => handler(e ? e.payload : undefined));
   }
 
+  // state:changed names the profiles this page already holds by key alone
+  // (a string in place of the object) and lists every key in profileKeys;
+  // the whole state is put back once per event, before any page sees it.
+  const STATE_CHANGED = 'state:changed';
+  const PROFILE_KEYS = 'profileKeys';
+  let heldProfiles = new Map();
+  const stateHandlers = new Set();
+
+  function wholeState(payload) {
+    if (payload === null || typeof payload !== 'object' || !Array.isArray(payload[PROFILE_KEYS])) return payload;
+    const keys = payload[PROFILE_KEYS];
+    const held = new Map();
+    const profiles = payload.profiles.map((entry, i) => {
+      const profile = typeof entry === 'string' ? heldProfiles.get(entry) : entry;
+      held.set(keys[i], profile);
+      return profile;
+    });
+    if (profiles.includes(undefined)) return undefined;
+    heldProfiles = held;
+    const state = { ...payload, profiles };
+    delete state[PROFILE_KEYS];
+    return state;
+  }
+
+  function deliverState(state) {
+    for (const handler of Array.from(stateHandlers)) handler(state);
+  }
+
+  // Listening from the start: every snapshot must be seen to hold its profiles.
+  const stateListening = listen(STATE_CHANGED, (payload) => {
+    const state = wholeState(payload);
+    // A key this page does not hold: the whole state is asked for instead.
+    if (state === undefined) invoke('state_get').then(deliverState, () => {});
+    else deliverState(state);
+  });
+
+  function listenState(handler) {
+    stateHandlers.add(handler);
+    return stateListening.then(() => () => { stateHandlers.delete(handler); });
+  }
+
   // Argument readers: a plain key passes the value as given; a flag is sent
   // as a boolean; an optional one is sent as null when left out.
   const plain = (name) => ({ name, read: (v) => v });
@@ -111,7 +152,7 @@
 
   for (const [path, event, returnsSubscription] of EVENTS) {
     place(path, (handler) => {
-      const subscription = listen(event, handler);
+      const subscription = event === STATE_CHANGED ? listenState(handler) : listen(event, handler);
       return returnsSubscription ? subscription : undefined;
     });
   }

@@ -51,6 +51,10 @@ public:
         std::lock_guard lock(link_->mutex);
         if (link_->host) link_->host->emit_text(event, json_text);
     }
+    void emit_state(std::string_view event, std::shared_ptr<const StateParts> parts) override {
+        std::lock_guard lock(link_->mutex);
+        if (link_->host) link_->host->emit_state(event, std::move(parts));
+    }
     bool has_listeners() const override {
         std::lock_guard lock(link_->mutex);
         return link_->host != nullptr && link_->host->stream_count() > 0;

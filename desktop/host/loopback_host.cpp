@@ -22,6 +22,7 @@
 
 #include "core/json/reader.hpp"
 #include "desktop/host/event_stream.hpp"
+#include "desktop/host/state_frames.hpp"
 #include "overlay/common/named_thread.hpp"
 
 namespace pexlor::desktop {
@@ -41,6 +42,11 @@ constexpr auto kWriteLimit = 30s;
 // Loopback needs no keep-alive; the comment only lets a page see a live stream.
 constexpr auto kKeepAliveEvery = 15s;
 constexpr std::size_t kFirstByteChunk = 512;
+// What a stream may hold behind the frame being written. One frame of any
+// size may wait; past that a page that stopped reading is dropped (its
+// EventSource reconnects and starts again with the whole state).
+constexpr std::size_t kWaitingFramesMax = 64;
+constexpr std::size_t kWaitingBytesMax = std::size_t{16} << 20;
 
 using Frame = std::shared_ptr<const std::string>;
 
@@ -144,6 +150,7 @@ struct LoopbackHost::Impl {
     void accept();
     void admit(tcp::socket socket);
     void send_to_streams(Frame frame, bool end);
+    void send_state(const std::string& event, const StateParts& parts);
     void close_all();
 };
 
@@ -172,10 +179,22 @@ public:
 
     // The stream's frames, shared by every stream; written in order.
     void push(Frame frame, bool end) {
-        if (!frame || ending_) return;
+        if (!frame || ending_ || ended_) return;
+        const std::size_t waiting = frames_.size() - (writing_ ? 1 : 0);
+        if (waiting > 0 && (waiting >= kWaitingFramesMax || waiting_bytes_ + frame->size() > kWaitingBytesMax)) {
+            return end_stream();
+        }
+        waiting_bytes_ += frame->size();
         frames_.push_back(std::move(frame));
         ending_ = end;
         if (!writing_) write_frames();
+    }
+
+    // A snapshot framed for this stream alone: what it already holds goes by key.
+    void push_state(std::string_view event, const StateParts& parts) {
+        if (ending_) return;
+        auto frame = profiles_.frame(event, parts);
+        if (!frame.empty()) push(std::make_shared<const std::string>(std::move(frame)), false);
     }
 
     ~Connection() {
@@ -377,6 +396,7 @@ private:
         stream_.expires_never();
         // A comment at once: the page (and a test) sees the stream is live.
         frames_.push_back(std::make_shared<const std::string>(std::string(kStreamHead) + std::string(kKeepAliveFrame)));
+        waiting_bytes_ += frames_.back()->size();
         write_frames();
         // The page never sends on its stream: a finished read is the window gone.
         stream_.socket().async_read_some(asio::buffer(hangup_byte_), [self = shared_from_this()](beast::error_code,
@@ -399,6 +419,7 @@ private:
 
     void write_frames() {
         writing_ = true;
+        waiting_bytes_ -= frames_.front()->size();
         asio::async_write(stream_.socket(), asio::buffer(*frames_.front()),
                           [self = shared_from_this()](beast::error_code error, std::size_t) {
                               self->frames_.pop_front();
@@ -436,6 +457,8 @@ private:
     bool ending_ = false;
     bool ended_ = false;
     std::deque<Frame> frames_;
+    std::size_t waiting_bytes_ = 0;  // in frames_, but the one being written
+    StreamProfiles profiles_;
     asio::steady_timer keep_alive_{stream_.get_executor()};
     char hangup_byte_[1] = {};
 };
@@ -480,6 +503,10 @@ void LoopbackHost::Impl::admit(tcp::socket socket) {
 
 void LoopbackHost::Impl::send_to_streams(Frame frame, bool end) {
     for (const auto& stream : std::vector(streams)) stream->push(frame, end);
+}
+
+void LoopbackHost::Impl::send_state(const std::string& event, const StateParts& parts) {
+    for (const auto& stream : std::vector(streams)) stream->push_state(event, parts);
 }
 
 void LoopbackHost::Impl::close_all() {
@@ -537,6 +564,13 @@ void LoopbackHost::emit_text(std::string_view event, std::string_view json_text)
     if (frame.empty()) return;
     asio::post(impl_->io, [impl = impl_.get(), frame = std::make_shared<const std::string>(std::move(frame))] {
         impl->send_to_streams(frame, false);
+    });
+}
+
+void LoopbackHost::emit_state(std::string_view event, std::shared_ptr<const StateParts> parts) {
+    if (impl_->open_streams == 0 || !parts) return;
+    asio::post(impl_->io, [impl = impl_.get(), event = std::string(event), parts = std::move(parts)] {
+        impl->send_state(event, *parts);
     });
 }
 

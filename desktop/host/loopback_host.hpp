@@ -13,6 +13,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "desktop/common/state_parts.hpp"
 #include "desktop/host/asset_table.hpp"
 #include "desktop/host/launch_tokens.hpp"
 #include "desktop/host/request_rules.hpp"
@@ -74,6 +75,9 @@ public:
     void emit(std::string_view event, const nlohmann::json& payload);
     // The same with the payload already encoded as compact JSON.
     void emit_text(std::string_view event, std::string_view json_text);
+    // A state snapshot: each stream gets in full only the profiles it was not
+    // sent in its last one (state_frames.hpp).
+    void emit_state(std::string_view event, std::shared_ptr<const StateParts> parts);
     // Tells every page to close its window, then ends the streams.
     void close_windows();
     // How many event streams are connected now.

@@ -1,6 +1,7 @@
 #include "desktop/shell/profile_text_cache.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <string_view>
 #include <utility>
 
@@ -60,7 +61,9 @@ bool EncodedProfile::encodes(const core::Profile& profile) const {
 }
 
 EncodedProfile encode_profile(const core::Profile& profile) {
+    static std::atomic<std::uint64_t> revisions{0};
     EncodedProfile entry;
+    entry.revision = ++revisions;
     entry.reusable = true;
     entry.id = profile.id;
     entry.name = profile.name;

@@ -23,6 +23,8 @@ struct EncodedProfile {
         std::size_t size = 0;
     };
     std::string text;
+    // Unique to this encoding within the run: a new text is a new revision.
+    std::uint64_t revision = 0;
     // Where the still pixels and each frame's pixels sit in `text`; empty
     // when one needed escaping (such an entry is never reused).
     std::vector<Span> pixel_spans;

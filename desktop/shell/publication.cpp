@@ -60,15 +60,6 @@ nlohmann::json snapshot_without_profiles(Shell& shell, const core::StoreData& da
 
 constexpr std::string_view kProfilesKey = "profiles";
 
-// Every member but the object's first is preceded by a comma (`out` is
-// either the object's start or the part after `profiles`).
-void append_member(std::string& out, const std::string& key, const nlohmann::json& value) {
-    if (out != "{") out += ',';
-    out += nlohmann::json(key).dump();
-    out += ':';
-    out += value.dump();
-}
-
 constexpr std::array<std::string_view, 2> kClipWords = {"on", "off"};
 
 }  // namespace
@@ -83,7 +74,7 @@ nlohmann::json state_snapshot(Shell& shell) {
     return snapshot;
 }
 
-std::string state_snapshot_text(Shell& shell) {
+StateParts state_snapshot_parts(Shell& shell) {
     SideState side = read_side_state(shell);
     nlohmann::json rest;
     std::vector<SharedEncodedProfile> profiles;
@@ -94,21 +85,26 @@ std::string state_snapshot_text(Shell& shell) {
         rest = snapshot_without_profiles(shell, store->data, std::move(side));
         profiles = shell.profile_texts.lock()->texts_for(store->data.profiles);
     }
-    std::string head = "{";
-    std::string tail;
-    for (const auto& member : rest.items())
-        append_member(member.key() < kProfilesKey ? head : tail, member.key(), member.value());
-    std::string out;
-    // One allocation: the text can be tens of megabytes.
-    out.reserve(head.size() + 12 + array_size(profiles) + tail.size() + 1);
-    out += head;
-    if (out.back() != '{') out += ',';
-    out += R"("profiles":)";
-    append_array(out, profiles);
-    out += tail;
-    out += '}';
-    return out;
+    StateParts parts;
+    parts.head = "{";
+    for (const auto& member : rest.items()) {
+        if (member.key() < kProfilesKey) {
+            parts.head += nlohmann::json(member.key()).dump() + ':' + member.value().dump() + ',';
+        } else {
+            parts.tail += ',' + nlohmann::json(member.key()).dump() + ':' + member.value().dump();
+        }
+    }
+    parts.tail += '}';
+    parts.profiles.reserve(profiles.size());
+    for (auto& entry : profiles) {
+        auto key = entry->id + '@' + std::to_string(entry->revision);
+        // The text lives as long as its entry, which the cache may drop.
+        parts.profiles.push_back({std::move(key), std::shared_ptr<const std::string>(entry, &entry->text)});
+    }
+    return parts;
 }
+
+std::string state_snapshot_text(Shell& shell) { return whole_state_text(state_snapshot_parts(shell)); }
 
 void emit_notice(Shell& shell, std::string_view message) {
     const auto* app = shell.app.get();
@@ -152,7 +148,7 @@ void notify_state_changed(Shell& shell) {
     push_status_panel(shell);
     // The snapshot can be tens of megabytes: built only for a page that listens.
     if (const auto* app = shell.app.get(); app && (*app)->has_listeners()) {
-        (*app)->emit_text(kStateChangedEvent, state_snapshot_text(shell));
+        (*app)->emit_state(kStateChangedEvent, std::make_shared<const StateParts>(state_snapshot_parts(shell)));
     }
 }
 

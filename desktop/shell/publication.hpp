@@ -24,6 +24,8 @@ nlohmann::json state_snapshot(Shell& shell);
 // The same snapshot as compact JSON text, byte for byte state_snapshot().dump();
 // unchanged profiles reuse their encoded text.
 std::string state_snapshot_text(Shell& shell);
+// The same snapshot in pieces, each profile keyed by its id and revision.
+StateParts state_snapshot_parts(Shell& shell);
 
 // notice {"message": message}; nothing before `app` is set.
 void emit_notice(Shell& shell, std::string_view message);

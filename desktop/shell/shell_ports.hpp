@@ -12,6 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "desktop/common/state_parts.hpp"
 #include "overlay/cursor/cursor_service.hpp"
 #include "overlay/tray/tray_messages.hpp"
 
@@ -38,6 +39,11 @@ public:
     virtual void emit(std::string_view event, const nlohmann::json& payload) = 0;
     // `json_text` is one compact JSON value, already encoded (the large snapshots).
     virtual void emit_text(std::string_view event, std::string json_text) = 0;
+    // A state snapshot in pieces; a handle that cannot send it by pieces
+    // sends the whole text.
+    virtual void emit_state(std::string_view event, std::shared_ptr<const StateParts> parts) {
+        emit_text(event, whole_state_text(*parts));
+    }
     // Whether a page listens now: false lets a caller skip building a large
     // payload nobody would get. Saying yes is always safe.
     virtual bool has_listeners() const { return true; }

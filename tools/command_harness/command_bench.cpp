@@ -37,7 +37,7 @@ core::Profile animated_profile(std::uint32_t side, std::size_t frames) {
 }
 
 // `publish_only`: the publication alone, to tell its share of a request.
-void run(benchmark::State& state, bool large_library, bool publish_only) {
+void run(benchmark::State& state, bool large_library, bool publish_only, bool whole = false) {
     log::init_logging(log::parse_log_filter("off"), log::ColorStyle::never);
     core::StoreData data;
     if (!core::ensure_default_profiles(data)) {
@@ -54,6 +54,7 @@ void run(benchmark::State& state, bool large_library, bool publish_only) {
         overlay::OverlayHandle(std::move(commands), std::move(event_receiver), std::nullopt, 0, nullptr), nullptr,
         core::Store{(folder / "pexlor-store.json").string(), std::move(data), std::nullopt}, desktop::ApoStatus{}});
     auto app = std::make_shared<CountingApp>();
+    app->whole = whole;
     shell->app.set(app);
     desktop::notify_state_changed(*shell);  // the first publication encodes every profile
     app->bytes = 0;
@@ -82,9 +83,13 @@ void run(benchmark::State& state, bool large_library, bool publish_only) {
 
 void slider_drag(benchmark::State& state, bool large_library) { run(state, large_library, false); }
 void publication(benchmark::State& state, bool large_library) { run(state, large_library, true); }
+// Each snapshot sent whole, every profile in full: the page's share before deltas.
+void slider_drag_whole(benchmark::State& state, bool large_library) { run(state, large_library, false, true); }
 
 BENCHMARK_CAPTURE(slider_drag, builtins_24, false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(slider_drag, builtins_24_plus_200x256x256, true)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(slider_drag_whole, builtins_24, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(slider_drag_whole, builtins_24_plus_200x256x256, true)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(publication, builtins_24, false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(publication, builtins_24_plus_200x256x256, true)->Unit(benchmark::kMillisecond);
 

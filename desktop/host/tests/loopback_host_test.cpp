@@ -297,6 +297,78 @@ TEST_F(LoopbackHostTest, EventsReachEveryConnectedPage) {
     EXPECT_EQ(first.received.find("bad"), std::string::npos);
 }
 
+// The data of every state:changed frame a stream received, in order.
+std::vector<json> state_frames(testing::StreamReader& reader) {
+    std::lock_guard lock(reader.mutex);
+    std::vector<json> frames;
+    static constexpr std::string_view kStart = "event: state:changed\ndata: ";
+    for (auto at = reader.received.find(kStart); at != std::string::npos; at = reader.received.find(kStart, at)) {
+        at += kStart.size();
+        frames.push_back(json::parse(reader.received.substr(at, reader.received.find('\n', at) - at)));
+    }
+    return frames;
+}
+
+std::shared_ptr<const StateParts> state_of(std::vector<std::pair<std::string, std::string>> profiles) {
+    StateParts parts{.head = R"({"activeProfileId":null,)", .profiles = {}, .tail = R"(,"settings":{}})"};
+    for (auto& [key, text] : profiles)
+        parts.profiles.push_back({std::move(key), std::make_shared<const std::string>(std::move(text))});
+    return std::make_shared<const StateParts>(std::move(parts));
+}
+
+TEST_F(LoopbackHostTest, StateGoesInFullOnlyWhereTheStreamLacksIt) {
+    const auto port = static_cast<int>(host->address().port);
+    testing::StreamReader first, second;
+    const auto emit_and_wait = [&](std::shared_ptr<const StateParts> parts, int mark,
+                                   std::initializer_list<testing::StreamReader*> readers) {
+        host->emit_state("state:changed", std::move(parts));
+        host->emit("mark", mark);
+        for (auto* reader : readers)
+            ASSERT_TRUE(reader->wait_for_text("event: mark\ndata: " + std::to_string(mark) + "\n"));
+    };
+    first.start("127.0.0.1", port, page_headers());
+    ASSERT_TRUE(recorder.wait_for([&] { return recorder.streams_open == 1; }));
+    emit_and_wait(state_of({{"a@1", R"({"id":"a"})"}, {"b@1", R"({"id":"b"})"}}), 1, {&first});
+    second.start("127.0.0.1", port, page_headers());
+    ASSERT_TRUE(recorder.wait_for([&] { return recorder.streams_open == 2; }));
+    // b changed; a is as the first stream has it, new to the second.
+    emit_and_wait(state_of({{"a@1", R"({"id":"a"})"}, {"b@2", R"({"id":"b","n":2})"}}), 2, {&first, &second});
+    // a dropped and back: the first stream no longer holds it.
+    emit_and_wait(state_of({{"b@2", R"({"id":"b","n":2})"}}), 3, {&first, &second});
+    emit_and_wait(state_of({{"a@1", R"({"id":"a"})"}, {"b@2", R"({"id":"b","n":2})"}}), 4, {&first, &second});
+
+    const auto state = [](json profiles, json keys) {
+        return json{{"activeProfileId", nullptr}, {"profiles", profiles}, {"profileKeys", keys}, {"settings", json::object()}};
+    };
+    const json a = {{"id", "a"}}, b1 = {{"id", "b"}}, b2 = {{"id", "b"}, {"n", 2}};
+    EXPECT_EQ(state_frames(first), (std::vector<json>{
+                                       state({a, b1}, {"a@1", "b@1"}),
+                                       state({"a@1", b2}, {"a@1", "b@2"}),
+                                       state({"b@2"}, {"b@2"}),
+                                       state({a, "b@2"}, {"a@1", "b@2"}),
+                                   }));
+    EXPECT_EQ(state_frames(second), (std::vector<json>{
+                                        state({a, b2}, {"a@1", "b@2"}),
+                                        state({"b@2"}, {"b@2"}),
+                                        state({a, "b@2"}, {"a@1", "b@2"}),
+                                    }));
+}
+
+TEST_F(LoopbackHostTest, APageThatStopsReadingIsDropped) {
+    testing::RawConnection page(host->address().port);
+    ASSERT_TRUE(page.send("GET /_pexlor/events HTTP/1.1\r\nHost: 127.0.0.1:" +
+                          std::to_string(host->address().port) + "\r\nCookie: pexlor=feedface\r\n\r\n"));
+    ASSERT_TRUE(recorder.wait_for([&] { return recorder.streams_open == 1; }));
+    // Far more than the socket buffers hold: without a bound the queue keeps it all.
+    const std::string megabyte = json(std::string(std::size_t{1} << 20, 'x')).dump();
+    for (int i = 0; i < 512 && host->stream_count() > 0; ++i) {
+        host->emit_text("big", megabyte);
+        std::this_thread::sleep_for(1ms);
+    }
+    EXPECT_TRUE(recorder.wait_for([&] { return recorder.streams_closed == 1; }));
+    EXPECT_EQ(host->stream_count(), 0u);
+}
+
 TEST_F(LoopbackHostTest, AClosedPageEndsItsStream) {
     {
         testing::StreamReader reader;

@@ -1,0 +1,28 @@
+#pragma once
+// The state snapshot as one event stream receives it. A profile whose text
+// the stream was sent in its last snapshot travels as its key alone, a
+// string in place of the object; every other one in full. A
+// "profileKeys" member lists each profile's key, in order, so the page can
+// keep the texts for the next snapshot and put the whole state back together.
+#include <string>
+#include <string_view>
+#include <unordered_set>
+
+#include "desktop/common/state_parts.hpp"
+
+namespace pexlor::desktop {
+
+inline constexpr std::string_view kProfileKeysMember = "profileKeys";
+
+class StreamProfiles {
+public:
+    // The event's frame for this stream, and the snapshot is now the one it
+    // holds; empty (nothing sent, nothing remembered) when a text has a line
+    // break and cannot be framed.
+    std::string frame(std::string_view event, const StateParts& parts);
+
+private:
+    std::unordered_set<std::string> sent_;  // the keys of the last snapshot framed
+};
+
+}  // namespace pexlor::desktop
