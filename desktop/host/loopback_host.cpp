@@ -200,10 +200,7 @@ public:
     ~Connection() {
         authorise();
         host_.connections.erase(self_entry_);
-        if (is_stream_) {
-            --host_.open_streams;
-            if (host_.callbacks.stream_closed) host_.callbacks.stream_closed();
-        }
+        stream_gone();
     }
 
 private:
@@ -430,12 +427,25 @@ private:
                           });
     }
 
+    // The stream ends here, not when the last pending operation lets go of
+    // it: a send to a page that stopped reading may stay pending after the
+    // close (Wine completes it late), and its waiting frames go now.
     void end_stream() {
         if (ended_) return;
         ended_ = true;
         keep_alive_.cancel();
         std::erase(host_.streams, shared_from_this());
+        frames_.erase(std::next(frames_.begin(), writing_ ? 1 : 0), frames_.end());
+        waiting_bytes_ = 0;
         close();
+        stream_gone();
+    }
+
+    void stream_gone() {
+        if (!is_stream_ || stream_gone_) return;
+        stream_gone_ = true;
+        --host_.open_streams;
+        if (host_.callbacks.stream_closed) host_.callbacks.stream_closed();
     }
 
     void finish() {
@@ -453,6 +463,7 @@ private:
     ConnectionList::iterator unauthorised_entry_;
     // An event stream's state.
     bool is_stream_ = false;
+    bool stream_gone_ = false;  // counted out of the open streams
     bool writing_ = false;
     bool ending_ = false;
     bool ended_ = false;

@@ -3,6 +3,7 @@
 
 #include "core/common/utf16.hpp"
 #include "core/store/data_paths.hpp"
+#include "core/store/platform_files.hpp"
 #include "desktop/app/about.hpp"
 #include "desktop/app/browser_command.hpp"
 #include "desktop/app/crash_hook.hpp"

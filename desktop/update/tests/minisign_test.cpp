@@ -133,7 +133,7 @@ TEST(Minisign, KeysThatDoNotRead) {
     EXPECT_TRUE(read_minisign_key(key.pubkey()));
 }
 
-std::string read_text(const std::filesystem::path& path) {
+[[maybe_unused]] std::string read_text(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     std::ostringstream text;
     text << in.rdbuf();
