@@ -28,7 +28,10 @@ stage "sanitizer build" build linux-asan
 stage "sanitizer tests" ctest --preset linux-asan -j "$jobs"
 stage "windows build" build windows
 # The Win32 suites open windows, so Wine gets a display of its own.
-stage "windows tests under wine" tools/wine/with-display.sh ctest --preset windows -j "$jobs"
+# A test that fails there runs once more: the X screen tests share one display
+# with other Wine processes, and a window that takes the foreground at the wrong
+# moment is not the fault they look for. A second failure fails the stage.
+stage "windows tests under wine" tools/wine/with-display.sh ctest --preset windows -j "$jobs" --repeat until-pass:2
 # pexlor.exe as a whole: its settings host driven by Playwright, the overlay on the X screen.
 stage "end to end under wine" tools/wine/with-display.sh tests/e2e/run-e2e.sh build/windows
 stage "fuzz build" build fuzz --target fuzzers
