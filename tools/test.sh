@@ -34,6 +34,11 @@ stage "windows build" build windows
 stage "windows tests under wine" tools/wine/with-display.sh ctest --preset windows -j "$jobs" --repeat until-pass:2
 # pexlor.exe as a whole: its settings host driven by Playwright, the overlay on the X screen.
 stage "end to end under wine" tools/wine/with-display.sh tests/e2e/run-e2e.sh build/windows
+# The sound output and loopback capture through a private sound server (the
+# bind's Ogg file made by the native build's fixture tool), and the pointer
+# replaced and put back across a killed session.
+stage "sound end to end under wine" tools/wine/with-display.sh tests/e2e/run-audio-e2e.sh build/windows
+stage "pointer end to end under wine" tools/wine/with-display.sh tests/e2e/run-pointer.sh build/windows
 stage "fuzz build" build fuzz --target fuzzers
 stage "fuzzing" tools/fuzz/run-fuzzers.sh build/fuzz
 # ASan cannot see uninitialised reads: the seeds and what the fuzzers found, under memcheck.

@@ -5,7 +5,7 @@
 const { test, before, after } = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
-const { execFileSync } = require('node:child_process');
+const { execFileSync, spawn, spawnSync } = require('node:child_process');
 const { launchBrowser } = require('../ui/harness.js');
 
 const FRAME_KEYS = ['running', 'left', 'right', 'direction', 'energy', 'leftThud', 'rightThud',
@@ -118,6 +118,36 @@ test('the radar panel is on the X screen', () => {
   assert.ok(drawn > 2000, 'the radar draws in its place');
 });
 
-test('closing the page ends the program', async () => {
+// What reaches the null sink while `during` runs, band-passed around the
+// bind's 440 Hz note (the tone at 1 kHz falls outside): its RMS level in dB.
+async function monitorLevel(seconds, during) {
+  const recording = `${process.env.PEXLOR_E2E_WORK}/monitor.wav`;
+  const recorder = spawn('parec', ['--device=pexlor_null.monitor', '--file-format=wav', recording], { stdio: 'ignore' });
+  const ended = new Promise((resolve) => recorder.on('exit', resolve));
+  await new Promise((resolve) => setTimeout(resolve, 300));
+  await during();
+  await new Promise((resolve) => setTimeout(resolve, seconds * 1000));
+  recorder.kill('SIGINT');
+  await ended;
+  const stats = spawnSync('sox', [recording, '-n', 'sinc', '300-600', 'stats'], { encoding: 'utf8' }).stderr;
+  const level = stats.match(/^RMS lev dB\s+(-?[\d.]+|-inf)/m);
+  assert.ok(level, `sox stats of the recording:\n${stats}`);
+  return level[1] === '-inf' ? -Infinity : Number(level[1]);
+}
+
+test('a sound bind whose Ogg file carries cover art plays through the sound output', async () => {
+  const invoke = (command, args) => page.evaluate(([c, a]) => window.__PEXLOR_HOST__.invoke(c, a), [command, args]);
+  const bind = { id: 'e2e-cover', name: 'Cover', kind: 'sound', hotkey: '', asset: 'e2e-cover.ogg', volume: 1 };
+  assert.equal((await invoke('bind_save', { bind })).id, 'e2e-cover');
+  const quiet = await monitorLevel(1.5, async () => {});
+  const played = await monitorLevel(2.5, () => invoke('bind_trigger', { id: 'e2e-cover' }));
+  console.log(`440 Hz band on the sound output: ${quiet} dB before, ${played} dB while the bind plays`);
+  assert.ok(played > quiet + 20, 'the note plays');
+  assert.ok(!fs.readFileSync(process.env.PEXLOR_E2E_LOG, 'utf8').includes('could not decode'), 'the file decodes');
+  // Still answering after the file was decoded to its end.
+  assert.equal((await invoke('state_get')).binds.some((b) => b.id === 'e2e-cover'), true);
+});
+
+test('the page closes', async () => {
   await page.close();
 });

@@ -33,6 +33,14 @@ HOME="$work/pulse/home" pulseaudio -n --daemonize=no --exit-idle-time=-1 --log-t
 pids+=($!)
 for _ in $(seq 1 50); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
 sox -n -r 48000 -c 2 -b 16 "$work/tone.wav" synth 60 sine 1000 vol 0.5
+# A sound bind's file as taggers write them: cover art, then tags, over
+# several small pages (the shape that once crashed the program), of a 440 Hz
+# note that the tone's 1 kHz cannot be mistaken for.
+shapes=${PEXLOR_OGG_SHAPES:-$root/build/linux/tools/sound_fixtures/ogg_shapes}
+mkdir -p "$data/assets" "$work/shapes"
+sox -n -r 44100 -c 2 "$work/note.ogg" synth 1.5 sine 440 vol 0.7
+"$shapes" "$work/note.ogg" "$work/shapes" >/dev/null
+cp "$work/shapes/cover-then-tags-small-pages.ogg" "$data/assets/e2e-cover.ogg"
 paplay --device=pexlor_null "$work/tone.wav" &
 pids+=($!)
 
@@ -41,8 +49,13 @@ wine "$build/desktop/pexlor.exe" >"$work/pexlor.log" 2>&1 &
 pexlor=$!
 
 status=0
-PEXLOR_E2E_LOG="$work/pexlor.log" node --test --test-reporter=spec "$root/tests/e2e/audio.test.js" || status=$?
+PEXLOR_E2E_LOG="$work/pexlor.log" PEXLOR_E2E_WORK="$work" node --test --test-reporter=spec "$root/tests/e2e/audio.test.js" || status=$?
 
+# Closing the page leaves the program in its tray; it quits from the menu
+# ("Quit Pexlor" is the sixth item once separators are skipped).
+sleep 2
+kill -0 "$pexlor" 2>/dev/null || { echo "audio e2e: pexlor.exe ended when its window closed" >&2; status=1; }
+wine "$build/tools/tray_driver/pexlor-tray-driver.exe" pick 6 || status=1
 code=""
 for _ in $(seq 1 150); do
   if ! kill -0 "$pexlor" 2>/dev/null; then
@@ -52,7 +65,7 @@ for _ in $(seq 1 150); do
   sleep 0.2
 done
 if [ "$code" != 0 ]; then
-  echo "audio e2e: pexlor.exe did not exit with 0 after its window closed (${code:-still running})" >&2
+  echo "audio e2e: pexlor.exe did not exit with 0 after Quit in its tray menu (${code:-still running})" >&2
   kill "$pexlor" 2>/dev/null || true
   status=1
 fi
