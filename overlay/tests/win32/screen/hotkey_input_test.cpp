@@ -39,9 +39,8 @@ TEST(HotkeyInput, CtrlShiftF8InTheFirstSlotTogglesTheOverlay) {
     overlay->send(command::SetHotkeys{set});
     ASSERT_TRUE(held_elsewhere(MOD_CONTROL | MOD_SHIFT, VK_F8)) << "the overlay registered it";
 
-    const auto unfocused = harness.input("focus Pexlor hotkey target");
+    const auto unfocused = game.take_focus(harness, "Pexlor hotkey target");
     ASSERT_FALSE(unfocused) << *unfocused;
-    ASSERT_TRUE(game.wait_for_foreground());
     const auto unpressed = harness.input("key ctrl+shift+F8");
     ASSERT_FALSE(unpressed) << *unpressed;
 

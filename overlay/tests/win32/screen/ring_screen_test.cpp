@@ -99,8 +99,8 @@ TEST_F(RingOnScreen, HeldMovementKeyWidensItAndNoStaleKeyCountsAfterDisabling) {
     ASSERT_EQ(at_base.mismatches, 0u) << "ring at the base radius: " << at_base.first;
     EXPECT_GT(at_base.drawn, 150u) << "cross and ring on the screen";
 
-    input("focus Pexlor ring target");
-    ASSERT_TRUE(game.wait_for_foreground());
+    const auto unfocused = game.take_focus(harness, "Pexlor ring target");
+    ASSERT_FALSE(unfocused) << *unfocused;
     input("keydown w");
     const Comparison widened = poll(widest);
     EXPECT_EQ(widened.mismatches, 0u) << "held W: the widest ring: " << widened.first;

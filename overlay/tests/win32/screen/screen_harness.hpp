@@ -222,14 +222,23 @@ public:
     FocusWindow& operator=(const FocusWindow&) = delete;
 
     bool created() const { return window_ != nullptr; }
-    // Polls, pumping, until the window is the foreground window.
-    bool wait_for_foreground() const {
-        for (const auto deadline = Clock::now() + 10s; Clock::now() < deadline;) {
-            pump_own_messages();
-            if (GetForegroundWindow() == window_) return true;
-            std::this_thread::sleep_for(10ms);
+    // Gives the window X focus through the harness, as a click would, and
+    // polls, pumping, until it is the foreground window. A focus that lands
+    // while Wine is still activating another of its windows can be lost, so
+    // it is given again; the reason of the last failure, or nothing.
+    std::optional<std::string> take_focus(Harness& harness, const std::string& title) const {
+        std::optional<std::string> failed;
+        for (int attempt = 0; attempt < 3; ++attempt) {
+            failed = harness.input("focus " + title);
+            if (failed) continue;
+            for (const auto deadline = Clock::now() + 4s; Clock::now() < deadline;) {
+                pump_own_messages();
+                if (GetForegroundWindow() == window_) return std::nullopt;
+                std::this_thread::sleep_for(10ms);
+            }
+            failed = "X focus given, but it never became the foreground window";
         }
-        return false;
+        return failed;
     }
     int key_downs(WPARAM key) const { return count(WM_KEYDOWN, key); }
     int key_ups(WPARAM key) const { return count(WM_KEYUP, key); }
