@@ -3,7 +3,7 @@
 #include <charconv>
 
 #include "desktop/app/about.hpp"
-#include "overlay/log/logging.hpp"
+#include "system/log/logging.hpp"
 
 namespace pexlor::desktop {
 namespace {

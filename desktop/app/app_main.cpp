@@ -9,7 +9,7 @@
 #include "desktop/shell/shell.hpp"
 #include "desktop/shell/shell_log.hpp"
 #include "desktop/shell/shell_payloads.hpp"
-#include "overlay/log/logging.hpp"
+#include "system/log/logging.hpp"
 
 namespace pexlor::desktop {
 namespace {
@@ -94,7 +94,7 @@ int app_main(StartupEnvironment& environment) {
 
     startup.apply_autostart(settings.launchOnStartup);
 
-    auto [wake_tx, wake_rx] = overlay::make_channel<Wake>();
+    auto [wake_tx, wake_rx] = system::make_channel<Wake>();
     const auto notify = bridge_notify_callback(wake_tx);
 
     auto overlay_handle = startup.spawn_overlay(notify);

@@ -12,8 +12,8 @@
 #include "desktop/commands/rejections.hpp"
 #include "desktop/host/loopback_host.hpp"
 #include "desktop/shell/shell.hpp"
-#include "overlay/common/named_thread.hpp"
-#include "overlay/log/logging.hpp"
+#include "system/common/named_thread.hpp"
+#include "system/log/logging.hpp"
 
 namespace pexlor::desktop {
 namespace {
@@ -61,7 +61,7 @@ public:
     }
     void request_exit(int code) override { post([link = link_, code] { link->request_exit(code); }); }
     void spawn_task(std::function<void()> task) override {
-        auto thread = overlay::NamedThread::spawn("pexlor-task", overlay::kDefaultThreadStack, std::move(task));
+        auto thread = system::NamedThread::spawn("pexlor-task", system::kDefaultThreadStack, std::move(task));
         if (!thread) log::logger("pexlor_desktop")->warn("could not start a task: {}", thread.error());
     }
     void open_settings_window() override { post([link = link_] { link->open_window(); }); }
@@ -240,7 +240,7 @@ private:
 
 int run_application(AppRegistration registration, ApplicationPlatform& platform) {
     std::optional<AppContext> context;
-    auto thread = overlay::NamedThread::spawn("pexlor-context", kContextThreadStack, [&] {
+    auto thread = system::NamedThread::spawn("pexlor-context", kContextThreadStack, [&] {
         context = generate_app_context([&] { return platform.load_default_window_icon(); });
     });
     if (!thread) {

@@ -2,13 +2,13 @@
 
 #include "desktop/shell/shell.hpp"
 #include "desktop/shell/shell_log.hpp"
-#include "overlay/common/named_thread.hpp"
-#include "overlay/log/logging.hpp"
+#include "system/common/named_thread.hpp"
+#include "system/log/logging.hpp"
 
 namespace pexlor::desktop {
 
 std::expected<void, std::string> spawn_bridge_thread(BridgeContext context) {
-    auto thread = overlay::NamedThread::spawn("pexlor-bridge", overlay::kDefaultThreadStack,
+    auto thread = system::NamedThread::spawn("pexlor-bridge", system::kDefaultThreadStack,
                                               [context = std::make_shared<BridgeContext>(std::move(context))]() mutable {
                                                   bridge_thread_main(std::move(*context));
                                               });

@@ -6,25 +6,25 @@
 #include <string>
 
 #include "desktop/app/startup_services.hpp"
-#include "overlay/instance/instance.hpp"
-#include "overlay/tray/tray_handle.hpp"
+#include "system/instance/instance.hpp"
+#include "system/tray/tray_handle.hpp"
 
 namespace pexlor::desktop {
 
 // The running tray thread; `shutdown` removes the icon and joins it once.
 class TrayThreadService final : public TrayService {
 public:
-    explicit TrayThreadService(overlay::TrayHandle handle) : handle_(std::move(handle)) {}
+    explicit TrayThreadService(system::TrayHandle handle) : handle_(std::move(handle)) {}
     void set_checks(TrayChecks checks) override { handle_.set_checks(checks); }
     std::optional<TrayAction> try_action() override { return handle_.try_action(); }
     void set_icon(const WindowIcon& icon) override { handle_.set_icon(icon.rgba, icon.width, icon.height); }
     void shutdown() { handle_.shutdown(); }
 
 private:
-    overlay::TrayHandle handle_;
+    system::TrayHandle handle_;
 };
 
 // Acquired keeps the mutex for as long as start-up holds the guard.
-InstanceStatus startup_instance_status(overlay::InstanceStatus status);
+InstanceStatus startup_instance_status(system::InstanceStatus status);
 
 }  // namespace pexlor::desktop

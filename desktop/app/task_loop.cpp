@@ -3,7 +3,7 @@
 namespace pexlor::desktop {
 
 TaskLoop::TaskLoop() {
-    auto [sender, receiver] = overlay::make_channel<Task>();
+    auto [sender, receiver] = system::make_channel<Task>();
     sender_ = std::move(sender);
     receiver_ = std::move(receiver);
 }
@@ -19,7 +19,7 @@ int TaskLoop::run(const Timer& timer) {
         if (timer && !exit_code_) next = timer(Clock::now());
     }
     // Closing the receiver makes later posts fail instead of queueing forever.
-    receiver_ = overlay::Receiver<Task>();
+    receiver_ = system::Receiver<Task>();
     return *exit_code_;
 }
 

@@ -6,7 +6,7 @@
 #include <functional>
 #include <optional>
 
-#include "overlay/common/channel.hpp"
+#include "system/common/channel.hpp"
 
 namespace pexlor::desktop {
 
@@ -28,8 +28,8 @@ public:
     bool quitting() const { return exit_code_.has_value(); }
 
 private:
-    overlay::Sender<Task> sender_;
-    overlay::Receiver<Task> receiver_;
+    system::Sender<Task> sender_;
+    system::Receiver<Task> receiver_;
     std::optional<int> exit_code_;
 };
 

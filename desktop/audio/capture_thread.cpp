@@ -2,8 +2,8 @@
 
 #include <fmt/format.h>
 
-#include "overlay/common/system_error.hpp"
-#include "overlay/log/logging.hpp"
+#include "system/common/system_error.hpp"
+#include "system/log/logging.hpp"
 
 namespace pexlor::desktop::audio {
 namespace {
@@ -99,7 +99,7 @@ std::expected<void, std::string> drain_packets(LoopbackSource& source, CaptureCl
 }  // namespace
 
 std::string capture_error_message(std::string_view prefix, HResult result) {
-    return overlay::system_error_text(prefix, result);
+    return system::system_error_text(prefix, result);
 }
 
 std::expected<void, std::string> run_capture_loop(LoopbackSource& source, CaptureClock& clock,

@@ -13,7 +13,7 @@
 #include <string>
 
 #include "desktop/audio/mix_format.hpp"
-#include "overlay/common/named_thread.hpp"
+#include "system/common/named_thread.hpp"
 
 namespace pexlor::desktop::audio {
 
@@ -93,7 +93,7 @@ public:
 
 std::shared_ptr<CaptureClock> steady_capture_clock();
 
-using ThreadSpawner = std::function<std::expected<overlay::NamedThread, std::string>(
+using ThreadSpawner = std::function<std::expected<system::NamedThread, std::string>(
     std::string name, std::size_t stack_reservation, std::function<void()> body)>;
 
 // What the audio engine starts capture threads with.
@@ -101,7 +101,7 @@ struct CaptureParts {
     // Called on each new capture thread; never null.
     std::function<std::unique_ptr<LoopbackSource>()> open_source;
     std::shared_ptr<CaptureClock> clock;
-    ThreadSpawner spawn = overlay::NamedThread::spawn;
+    ThreadSpawner spawn = system::NamedThread::spawn;
 };
 
 // WASAPI on Windows; in the native build a source whose COM initialisation

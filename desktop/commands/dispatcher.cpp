@@ -2,7 +2,7 @@
 
 #include "desktop/commands/rejections.hpp"
 #include "desktop/shell/shell_services.hpp"
-#include "overlay/log/logging.hpp"
+#include "system/log/logging.hpp"
 
 namespace pexlor::desktop {
 

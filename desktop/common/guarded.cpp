@@ -2,7 +2,7 @@
 
 #include <exception>
 
-#include "overlay/log/logging.hpp"
+#include "system/log/logging.hpp"
 
 namespace pexlor::desktop {
 

@@ -23,7 +23,7 @@
 #include "core/json/reader.hpp"
 #include "desktop/host/event_stream.hpp"
 #include "desktop/host/state_frames.hpp"
-#include "overlay/common/named_thread.hpp"
+#include "system/common/named_thread.hpp"
 
 namespace pexlor::desktop {
 namespace {
@@ -144,7 +144,7 @@ struct LoopbackHost::Impl {
     // Destroyed first: pending handlers go before the lists they touch.
     asio::io_context io{1};
     tcp::acceptor acceptor{io};
-    std::optional<overlay::NamedThread> thread;
+    std::optional<system::NamedThread> thread;
 
     beast::error_code listen(unsigned short port);
     void accept();
@@ -549,7 +549,7 @@ std::expected<std::unique_ptr<LoopbackHost>, std::string> LoopbackHost::start(Ho
     impl->address.port = impl->acceptor.local_endpoint().port();
     impl->accept();
     auto* raw = impl.get();
-    auto thread = overlay::NamedThread::spawn("pexlor-host", overlay::kDefaultThreadStack, [raw] { raw->io.run(); });
+    auto thread = system::NamedThread::spawn("pexlor-host", system::kDefaultThreadStack, [raw] { raw->io.run(); });
     if (!thread) return std::unexpected("could not start the settings host: " + thread.error());
     impl->gate->io = &impl->io;
     impl->thread.emplace(std::move(*thread));

@@ -7,7 +7,7 @@
 #include "desktop/shell/publication.hpp"
 #include "desktop/shell/shell_log.hpp"
 #include "desktop/shell/shell_payloads.hpp"
-#include "overlay/log/logging.hpp"
+#include "system/log/logging.hpp"
 
 namespace pexlor::desktop {
 namespace {
@@ -65,7 +65,7 @@ std::expected<void, std::string> start_capture(AudioEngine& audio) {
     }
     auto stop = std::make_shared<std::atomic<bool>>(false);
     auto done = std::make_shared<std::atomic<bool>>(false);
-    auto thread = audio.capture.spawn("pexlor-audio", overlay::kDefaultThreadStack,
+    auto thread = audio.capture.spawn("pexlor-audio", system::kDefaultThreadStack,
                                       capture_body(audio.capture, {stop, audio.frame, audio.status, audio.callback}, done));
     if (!thread) return std::unexpected("could not spawn the audio capture thread: " + thread.error());
     **worker = CaptureWorker{std::move(stop), std::move(done), std::move(*thread)};

@@ -8,7 +8,7 @@
 #include "core/store/record_codec.hpp"
 #include "desktop/shell/shell_log.hpp"
 #include "overlay/engine/bind_prepare.hpp"
-#include "overlay/log/logging.hpp"
+#include "system/log/logging.hpp"
 
 namespace pexlor::desktop {
 

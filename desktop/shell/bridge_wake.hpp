@@ -4,14 +4,14 @@
 #include <memory>
 
 #include "desktop/shell/shell_ports.hpp"
-#include "overlay/common/channel.hpp"
+#include "system/common/channel.hpp"
 #include "overlay/engine/overlay_messages.hpp"
 
 namespace pexlor::desktop {
 
 struct Wake {};
-using WakeSender = overlay::Sender<Wake>;
-using WakeReceiver = overlay::Receiver<Wake>;
+using WakeSender = system::Sender<Wake>;
+using WakeReceiver = system::Receiver<Wake>;
 
 inline constexpr std::chrono::milliseconds kBridgeWaitLimit{300};
 

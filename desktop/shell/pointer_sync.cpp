@@ -103,7 +103,7 @@ void apply_locked(Shell& shell, bool force) {
     shell.cursor_error.lock()->reset();
 }
 
-overlay::CursorVariant first_frame_variant(const core::CursorImage& image) {
+system::CursorVariant first_frame_variant(const core::CursorImage& image) {
     return {image.frames.front().pixels, image.hotspot_x, image.hotspot_y, image.width, image.height};
 }
 
@@ -128,7 +128,7 @@ std::vector<std::uint32_t> cursor_variant_sizes(std::uint32_t windows_size, std:
     return sizes;
 }
 
-std::uint64_t cursor_signature(const core::CursorSettings& cursor, const overlay::CursorPayload& payload) {
+std::uint64_t cursor_signature(const core::CursorSettings& cursor, const system::CursorPayload& payload) {
     core::SipHasher hasher(1, 3);
     hasher.update(section_text(cursor));
     const std::uint8_t separator[] = {0xFF};
@@ -155,7 +155,7 @@ std::uint64_t cursor_signature(const core::CursorSettings& cursor, const overlay
 }
 
 std::expected<CursorBuild, std::string> build_cursor(const core::CursorSettings& cursor, const core::Profile* profile,
-                                                     const overlay::CursorMetrics& metrics) {
+                                                     const system::CursorMetrics& metrics) {
     std::optional<core::CursorSource> source;
     bool animated = false;
     bool large = true;

@@ -17,7 +17,7 @@
 #include "core/cursor/cursor_types.hpp"
 #include "core/store/cursor_settings.hpp"
 #include "core/store/records.hpp"
-#include "overlay/cursor/cursor_service.hpp"
+#include "system/cursor/cursor_service.hpp"
 
 namespace pexlor::desktop {
 
@@ -36,7 +36,7 @@ void restore_cursor_on_exit(Shell& shell);
 
 // What an apply hands over, and its signature.
 struct CursorBuild {
-    overlay::CursorPayload payload;
+    system::CursorPayload payload;
     std::uint64_t signature = 0;
 };
 
@@ -44,7 +44,7 @@ struct CursorBuild {
 // `profileId` names (null: none). The error is the cause, without the
 // "Could not build" lead.
 std::expected<CursorBuild, std::string> build_cursor(const core::CursorSettings& cursor, const core::Profile* profile,
-                                                     const overlay::CursorMetrics& metrics);
+                                                     const system::CursorMetrics& metrics);
 // Without a source: the preset drawn at `size`; with one: a copy of it.
 std::expected<core::CursorSource, std::string> profile_cursor_frames(const std::optional<core::CursorSource>& source,
                                                                      std::string_view preset, std::uint32_t size);
@@ -53,6 +53,6 @@ std::expected<core::CursorSource, std::string> profile_cursor_frames(const std::
 std::vector<std::uint32_t> cursor_variant_sizes(std::uint32_t windows_size, std::uint32_t main_size);
 // SipHash-1-3 (zero key) of the section's compact store text, a 0xFF byte,
 // and the payload's sizes, delays, hotspots and pictures.
-std::uint64_t cursor_signature(const core::CursorSettings& cursor, const overlay::CursorPayload& payload);
+std::uint64_t cursor_signature(const core::CursorSettings& cursor, const system::CursorPayload& payload);
 
 }  // namespace pexlor::desktop

@@ -9,7 +9,7 @@
 #include "core/store/settings_value.hpp"
 #include "desktop/shell/shell_payloads.hpp"
 #include "desktop/shell/status_metrics_json.hpp"
-#include "overlay/log/logging.hpp"
+#include "system/log/logging.hpp"
 
 namespace pexlor::desktop {
 namespace {

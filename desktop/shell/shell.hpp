@@ -29,7 +29,7 @@
 #include "desktop/common/guarded.hpp"
 #include "desktop/shell/profile_text_cache.hpp"
 #include "desktop/shell/shell_ports.hpp"
-#include "overlay/common/named_thread.hpp"
+#include "system/common/named_thread.hpp"
 #include "overlay/engine/audio_frame.hpp"
 #include "overlay/engine/capture_sources.hpp"
 #include "overlay/engine/overlay_handle.hpp"
@@ -42,7 +42,7 @@ namespace pexlor::desktop {
 struct CaptureWorker {
     std::shared_ptr<std::atomic<bool>> stop;
     std::shared_ptr<std::atomic<bool>> finished;
-    overlay::NamedThread thread;
+    system::NamedThread thread;
 };
 
 // The Shell's audio part (operations in audio_engine.hpp). The three slots

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "overlay/log/logging.hpp"
+#include "system/log/logging.hpp"
 
 namespace pexlor::desktop {
 

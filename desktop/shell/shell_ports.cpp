@@ -11,25 +11,25 @@ public:
 class IdlePointer final : public PointerPort {
 public:
     bool custom_cursor_active() override { return false; }
-    std::expected<void, std::string> apply_custom_cursor(const overlay::CursorPayload&) override {
+    std::expected<void, std::string> apply_custom_cursor(const system::CursorPayload&) override {
         return std::unexpected(std::string("the pointer service is not part of this build"));
     }
     std::expected<bool, std::string> restore_system_cursor() override { return false; }
-    overlay::CursorMetrics read_cursor_metrics() override { return {}; }
+    system::CursorMetrics read_cursor_metrics() override { return {}; }
 };
 
 class ServicePointer final : public PointerPort {
 public:
-    explicit ServicePointer(overlay::CursorService& service) : service_(service) {}
+    explicit ServicePointer(system::CursorService& service) : service_(service) {}
     bool custom_cursor_active() override { return service_.custom_cursor_active(); }
-    std::expected<void, std::string> apply_custom_cursor(const overlay::CursorPayload& payload) override {
+    std::expected<void, std::string> apply_custom_cursor(const system::CursorPayload& payload) override {
         return service_.apply_custom_cursor(payload);
     }
     std::expected<bool, std::string> restore_system_cursor() override { return service_.restore_system_cursor(); }
-    overlay::CursorMetrics read_cursor_metrics() override { return service_.read_cursor_metrics(); }
+    system::CursorMetrics read_cursor_metrics() override { return service_.read_cursor_metrics(); }
 
 private:
-    overlay::CursorService& service_;
+    system::CursorService& service_;
 };
 
 class SilentSwitchSounds final : public SwitchSoundPort {
@@ -41,7 +41,7 @@ public:
 
 std::shared_ptr<MonotonicClock> steady_clock_port() { return std::make_shared<SteadyClock>(); }
 std::shared_ptr<PointerPort> idle_pointer() { return std::make_shared<IdlePointer>(); }
-std::shared_ptr<PointerPort> cursor_service_pointer(overlay::CursorService& service) {
+std::shared_ptr<PointerPort> cursor_service_pointer(system::CursorService& service) {
     return std::make_shared<ServicePointer>(service);
 }
 std::shared_ptr<SwitchSoundPort> silent_switch_sounds() { return std::make_shared<SilentSwitchSounds>(); }

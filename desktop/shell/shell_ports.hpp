@@ -13,8 +13,8 @@
 #include <nlohmann/json.hpp>
 
 #include "desktop/common/state_parts.hpp"
-#include "overlay/cursor/cursor_service.hpp"
-#include "overlay/tray/tray_messages.hpp"
+#include "system/cursor/cursor_service.hpp"
+#include "system/tray/tray_messages.hpp"
 
 namespace pexlor::desktop {
 
@@ -56,8 +56,8 @@ public:
 };
 
 // The tray thread's own types: what it sends is what the bridge handles.
-using overlay::TrayAction;
-using overlay::TrayChecks;
+using system::TrayAction;
+using system::TrayChecks;
 
 // The running tray thread; the Shell holds none when it could not start.
 class TrayPort {
@@ -68,21 +68,21 @@ public:
     virtual std::optional<TrayAction> try_action() = 0;
 };
 
-// The system pointer service (overlay/cursor/cursor_service.hpp); it
+// The system pointer service (system/cursor/cursor_service.hpp); it
 // serialises its own applies and restores.
 class PointerPort {
 public:
     virtual ~PointerPort() = default;
     // A custom pointer is in place right now.
     virtual bool custom_cursor_active() = 0;
-    virtual std::expected<void, std::string> apply_custom_cursor(const overlay::CursorPayload& payload) = 0;
+    virtual std::expected<void, std::string> apply_custom_cursor(const system::CursorPayload& payload) = 0;
     // True when a replaced pointer was put back, false when there was none.
     virtual std::expected<bool, std::string> restore_system_cursor() = 0;
-    virtual overlay::CursorMetrics read_cursor_metrics() = 0;
+    virtual system::CursorMetrics read_cursor_metrics() = 0;
 };
 
 // The pointer port over the process's pointer service.
-std::shared_ptr<PointerPort> cursor_service_pointer(overlay::CursorService& service);
+std::shared_ptr<PointerPort> cursor_service_pointer(system::CursorService& service);
 
 enum class SwitchClip { on, off };
 

@@ -5,8 +5,8 @@
 #include <memory>
 #include <vector>
 
-#include "overlay/common/named_thread.hpp"
-#include "overlay/log/logging.hpp"
+#include "system/common/named_thread.hpp"
+#include "system/log/logging.hpp"
 
 namespace pexlor::desktop::sound {
 namespace {
@@ -86,12 +86,12 @@ void SoundPlayer::play_sound_file(std::string_view path, float volume) {
 }
 
 void spawn_switch_sound(SoundPlayer& player, std::span<const std::uint8_t> clip) {
-    (void)overlay::NamedThread::spawn("pexlor-switch-sound", overlay::kDefaultThreadStack,
+    (void)system::NamedThread::spawn("pexlor-switch-sound", system::kDefaultThreadStack,
                                       [&player, clip] { player.play_switch_sound(clip); });
 }
 
 void spawn_sound_file(SoundPlayer& player, std::string path, float volume) {
-    (void)overlay::NamedThread::spawn("pexlor-sound", overlay::kDefaultThreadStack,
+    (void)system::NamedThread::spawn("pexlor-sound", system::kDefaultThreadStack,
                                       [&player, path = std::move(path), volume] { player.play_sound_file(path, volume); });
 }
 

@@ -27,7 +27,7 @@ core::Profile profile(std::string id) {
 struct BridgeFixture : ShellFixture {
     explicit BridgeFixture(core::StoreData data = {}, bool with_tray = true, bool app_set = true)
         : ShellFixture(std::move(data), with_tray, app_set) {
-        auto [sender, receiver] = overlay::make_channel<Wake>();
+        auto [sender, receiver] = system::make_channel<Wake>();
         wake = std::move(sender);
         context.app_handle = app;
         context.wake_rx = std::move(receiver);
@@ -295,7 +295,7 @@ TEST(BridgeQuit, TheThreadEndsThroughTheQuitPath) {
 }
 
 TEST(BridgeWake, WithEverySenderGoneTheWaitStillLastsUntilItsDeadline) {
-    auto [sender, receiver] = overlay::make_channel<Wake>();
+    auto [sender, receiver] = system::make_channel<Wake>();
     { auto dropped = std::move(sender); }
     auto clock = steady_clock_port();
     auto waiter = steady_wake_waiter();
@@ -306,7 +306,7 @@ TEST(BridgeWake, WithEverySenderGoneTheWaitStillLastsUntilItsDeadline) {
 }
 
 TEST(BridgeWake, NotifyIgnoresAClosedChannel) {
-    auto [sender, receiver] = overlay::make_channel<Wake>();
+    auto [sender, receiver] = system::make_channel<Wake>();
     const auto notify = bridge_notify_callback(sender);
     (*notify)();
     EXPECT_TRUE(receiver.try_recv());

@@ -8,8 +8,8 @@
 
 #include "desktop/tests/support/break_lock.hpp"
 #include "desktop/tests/support/scripted_loopback.hpp"
-#include "overlay/common/system_error.hpp"
-#include "overlay/tests/log_capture.hpp"
+#include "system/common/system_error.hpp"
+#include "system/tests/log_capture.hpp"
 
 namespace pexlor::desktop::audio {
 namespace capture_thread_test {
@@ -49,7 +49,7 @@ struct CaptureRun {
 };
 
 std::string system_text(std::string_view prefix, HResult result) {
-    return overlay::format_system_error(prefix, overlay::system_message(result), result);
+    return system::format_system_error(prefix, system::system_message(result), result);
 }
 
 // Frames a fresh analyser makes from these block pairs, in order.
@@ -122,7 +122,7 @@ TEST(CaptureAttempt, EachFailingStepEndsWithItsTextAndReleasesWhatItHeld) {
         {Step::start, {0x8889000A, false}, system_text("could not start loopback capture", 0x8889000A)},
     };
     for (const Case& c : cases) {
-        overlay::testing::LogCapture log("pexlor_desktop::audio::capture");
+        system::testing::LogCapture log("pexlor_desktop::audio::capture");
         CaptureRun run({{.failing_step = c.step, .failure = c.answer}});
         run.run();
         const std::string at = c.text;
@@ -356,7 +356,7 @@ TEST(CaptureLoop, BrokenLocksSkipOnlyTheirOwnPart) {
         EXPECT_EQ(run.latest().seq, 1u);
     }
     {
-        overlay::testing::LogCapture log("pexlor_desktop::audio::capture");
+        system::testing::LogCapture log("pexlor_desktop::audio::capture");
         CaptureRun run({one_block(), one_block()});
         break_lock(*run.slots.status);
         run.run();
@@ -372,7 +372,7 @@ std::vector<ScriptedWait> idle_waits(std::chrono::milliseconds total) {
 }
 
 TEST(CaptureThread, NoticesAChangeOfTheDefaultDeviceAndCapturesTheNewOne) {
-    overlay::testing::LogCapture log("pexlor_desktop::audio::capture");
+    system::testing::LogCapture log("pexlor_desktop::audio::capture");
     // The default changes between finding the endpoint and reading an id:
     // the endpoint's own id is the one to compare against.
     ScriptedAttempt first = capturing(idle_waits(10s));
@@ -433,7 +433,7 @@ TEST(CaptureThread, RetriesEverySecondAndLogsEachDistinctFailureOnce) {
              "\nwarning audio capture stopped: " + a_text + "\n"},
     };
     for (const Case& c : cases) {
-        overlay::testing::LogCapture log("pexlor_desktop::audio::capture");
+        system::testing::LogCapture log("pexlor_desktop::audio::capture");
         CaptureRun run(c.attempts);
         std::vector<Instant> attempts_at;
         run.clock->on_sleep = [&, previous = run.clock->on_sleep] {

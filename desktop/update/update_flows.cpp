@@ -3,7 +3,7 @@
 #include <fmt/format.h>
 
 #include "desktop/shell/shell_ports.hpp"
-#include "overlay/log/logging.hpp"
+#include "system/log/logging.hpp"
 
 namespace pexlor::desktop {
 namespace {

@@ -8,7 +8,7 @@
 #include "overlay/engine/frame_rate.hpp"
 #include "overlay/engine/hotkeys.hpp"
 #include "overlay/engine/magnifier_capture.hpp"
-#include "overlay/log/logging.hpp"
+#include "system/log/logging.hpp"
 
 namespace pexlor::overlay {
 

@@ -11,7 +11,7 @@
 #include "core/raster/raster.hpp"
 #include "overlay/engine/drawn_tiles.hpp"
 #include "overlay/engine/paint.hpp"
-#include "overlay/log/logging.hpp"
+#include "system/log/logging.hpp"
 
 namespace pexlor::overlay {
 

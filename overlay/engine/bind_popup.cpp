@@ -9,7 +9,7 @@
 #include "core/raster/color.hpp"
 #include "core/raster/raster.hpp"
 #include "overlay/engine/crosshair_composition.hpp"
-#include "overlay/log/logging.hpp"
+#include "system/log/logging.hpp"
 
 namespace pexlor::overlay {
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "core/store/platform_files.hpp"
-#include "overlay/log/logging.hpp"
+#include "system/log/logging.hpp"
 
 namespace pexlor::overlay {
 namespace {

@@ -6,7 +6,7 @@
 
 #include "overlay/engine/capture_rules.hpp"
 #include "overlay/engine/capture_sources.hpp"
-#include "overlay/log/logging.hpp"
+#include "system/log/logging.hpp"
 
 namespace pexlor::overlay {
 

@@ -5,7 +5,7 @@
 
 #include "core/common/utf8.hpp"
 #include "core/common/white_space.hpp"
-#include "overlay/log/logging.hpp"
+#include "system/log/logging.hpp"
 
 namespace pexlor::overlay {
 

@@ -86,7 +86,7 @@ void run_net_monitor(PingProbe& probe, const std::string& host, NetMonitorState&
 }
 
 NetMonitor::NetMonitor(std::string host, std::uint32_t interval_ms, std::shared_ptr<NetMonitorState> results,
-                       Sender<NetStop> stop, std::optional<NamedThread> thread)
+                       system::Sender<NetStop> stop, std::optional<system::NamedThread> thread)
     : stop_(std::move(stop)),
       host_(std::move(host)),
       interval_ms_(interval_ms),
@@ -110,11 +110,11 @@ std::expected<NetMonitor, std::string> NetService::start_monitor(std::string hos
     auto results = std::make_shared<NetMonitorState>();
     results->metrics.target = host;
     results->metrics.online = connected();
-    auto [stop, stopped] = make_channel<NetStop>();
+    auto [stop, stopped] = system::make_channel<NetStop>();
     // std::function copies its target: what only one thread may own is shared.
     struct Owned {
         std::unique_ptr<PingProbe> probe;
-        Receiver<NetStop> stopped;
+        system::Receiver<NetStop> stopped;
     };
     auto owned = std::make_shared<Owned>(Owned{make_probe(), std::move(stopped)});
     auto body = [owned, host, results, interval_ms] {
@@ -126,7 +126,7 @@ std::expected<NetMonitor, std::string> NetService::start_monitor(std::string hos
         run_net_monitor(*owned->probe, host, *results, interval_ms, [] { return std::chrono::steady_clock::now(); },
                         wait);
     };
-    auto thread = NamedThread::spawn("pexlor-net", kDefaultThreadStack, std::move(body));
+    auto thread = system::NamedThread::spawn("pexlor-net", system::kDefaultThreadStack, std::move(body));
     if (!thread) return std::unexpected(std::move(thread.error()));
     return NetMonitor(std::move(host), interval_ms, std::move(results), std::move(stop), std::move(*thread));
 }

@@ -14,8 +14,8 @@
 #include <string>
 #include <string_view>
 
-#include "overlay/common/channel.hpp"
-#include "overlay/common/named_thread.hpp"
+#include "system/common/channel.hpp"
+#include "system/common/named_thread.hpp"
 #include "overlay/engine/overlay_payloads.hpp"
 
 namespace pexlor::overlay {
@@ -73,7 +73,7 @@ struct NetStop {};
 class NetMonitor {
 public:
     NetMonitor(std::string host, std::uint32_t interval_ms, std::shared_ptr<NetMonitorState> results,
-               Sender<NetStop> stop = {}, std::optional<NamedThread> thread = std::nullopt);
+               system::Sender<NetStop> stop = {}, std::optional<system::NamedThread> thread = std::nullopt);
     NetMonitor(NetMonitor&&) noexcept = default;
     NetMonitor& operator=(NetMonitor&& other) noexcept;  // the replaced one is told to stop
     ~NetMonitor();
@@ -83,11 +83,11 @@ public:
     const std::shared_ptr<NetMonitorState>& results() const { return results_; }
 
 private:
-    Sender<NetStop> stop_;
+    system::Sender<NetStop> stop_;
     std::string host_;
     std::uint32_t interval_ms_;
     std::shared_ptr<NetMonitorState> results_;
-    std::optional<NamedThread> thread_;  // never joined
+    std::optional<system::NamedThread> thread_;  // never joined
 };
 
 class NetService {

@@ -8,11 +8,11 @@ namespace pexlor::overlay {
 
 std::expected<OverlayHandle, std::string> spawn_overlay_with(OverlayNotify notify, OverlayPlatformFactory factory,
                                                              OverlayWaker waker) {
-    return spawn_thread_handle<OverlayHandle>(
+    return system::spawn_thread_handle<OverlayHandle>(
         "pexlor-overlay", waker,
-        [notify = std::move(notify), factory = std::move(factory)](Receiver<OverlayCommand> commands,
-                                                                  Sender<OverlayEvent> events,
-                                                                  Sender<std::uint32_t> started) {
+        [notify = std::move(notify), factory = std::move(factory)](system::Receiver<OverlayCommand> commands,
+                                                                  system::Sender<OverlayEvent> events,
+                                                                  system::Sender<std::uint32_t> started) {
             auto platform = factory();
             run_overlay_thread(*platform, OverlayThreadEnds{std::move(commands), std::move(events), notify},
                                std::move(started));

@@ -6,13 +6,13 @@
 #include <optional>
 #include <string>
 
-#include "overlay/common/thread_handle.hpp"
+#include "system/common/thread_handle.hpp"
 #include "overlay/engine/overlay_messages.hpp"
 #include "overlay/engine/overlay_ports.hpp"
 
 namespace pexlor::overlay {
 
-class OverlayHandle : public ThreadHandle<OverlayCommand, OverlayEvent, command::Quit> {
+class OverlayHandle : public system::ThreadHandle<OverlayCommand, OverlayEvent, command::Quit> {
 public:
     using ThreadHandle::ThreadHandle;
 

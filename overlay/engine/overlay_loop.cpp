@@ -7,7 +7,7 @@
 #include "overlay/engine/fonts.hpp"
 #include "overlay/engine/frame_rate.hpp"
 #include "overlay/engine/status_panel.hpp"
-#include "overlay/log/logging.hpp"
+#include "system/log/logging.hpp"
 
 namespace pexlor::overlay {
 
@@ -244,7 +244,7 @@ void OverlayLoop::finish() {
     for (std::size_t i = windows_.size(); i-- > 0;) windows_[i].reset();
 }
 
-void run_overlay_thread(OverlayPlatform& platform, OverlayThreadEnds ends, Sender<std::uint32_t> started) {
+void run_overlay_thread(OverlayPlatform& platform, OverlayThreadEnds ends, system::Sender<std::uint32_t> started) {
     auto loop = OverlayLoop::start(platform, std::move(ends));
     if (!loop) {
         started.send(0);

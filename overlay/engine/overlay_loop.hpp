@@ -8,7 +8,7 @@
 #include <optional>
 #include <string>
 
-#include "overlay/common/channel.hpp"
+#include "system/common/channel.hpp"
 #include "overlay/engine/apply_command.hpp"
 #include "overlay/engine/overlay_messages.hpp"
 #include "overlay/engine/overlay_ports.hpp"
@@ -18,8 +18,8 @@
 namespace pexlor::overlay {
 
 struct OverlayThreadEnds {
-    Receiver<OverlayCommand> commands;
-    Sender<OverlayEvent> events;
+    system::Receiver<OverlayCommand> commands;
+    system::Sender<OverlayEvent> events;
     OverlayNotify notify;
 };
 
@@ -57,6 +57,6 @@ private:
 
 // The thread body: starts, sends the thread id (0 when a window failed) on
 // `started`, runs the passes and releases everything.
-void run_overlay_thread(OverlayPlatform& platform, OverlayThreadEnds ends, Sender<std::uint32_t> started);
+void run_overlay_thread(OverlayPlatform& platform, OverlayThreadEnds ends, system::Sender<std::uint32_t> started);
 
 }  // namespace pexlor::overlay

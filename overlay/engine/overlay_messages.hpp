@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "overlay/engine/overlay_payloads.hpp"
+#include "system/common/wake_notify.hpp"
 
 namespace pexlor::overlay {
 
@@ -63,7 +64,7 @@ using OverlayEvent =
 // The event of hotkey id 1 to 9 (the nine hotkey actions in order); none for other ids.
 std::optional<OverlayEvent> hotkey_event(int id);
 
-// Called on the overlay (and tray) thread after every event queued; must be cheap.
-using OverlayNotify = std::shared_ptr<const std::function<void()>>;
+// Called on the overlay thread after every event queued; must be cheap.
+using OverlayNotify = system::WakeNotify;
 
 }  // namespace pexlor::overlay

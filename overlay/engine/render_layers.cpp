@@ -12,7 +12,7 @@
 #include "overlay/engine/lens_drawing.hpp"
 #include "overlay/engine/ring_drawing.hpp"
 #include "overlay/engine/window_pixels.hpp"
-#include "overlay/log/logging.hpp"
+#include "system/log/logging.hpp"
 
 namespace pexlor::overlay {
 

@@ -13,7 +13,7 @@
 #include "overlay/engine/crosshair_composition.hpp"
 #include "overlay/engine/paint.hpp"
 #include "overlay/engine/text.hpp"
-#include "overlay/log/logging.hpp"
+#include "system/log/logging.hpp"
 
 namespace pexlor::overlay {
 namespace {

@@ -10,7 +10,7 @@
 #include "core/raster/color.hpp"
 #include "core/raster/raster.hpp"
 #include "fake_overlay_platform.hpp"
-#include "log_capture.hpp"
+#include "system/tests/log_capture.hpp"
 #include "naive_audio_radar.hpp"
 
 namespace pexlor::overlay {
@@ -277,7 +277,7 @@ TEST(AudioRadar, PresentsCentredOnItsPosition) {
 }
 
 TEST(AudioRadar, FailedPresentIsLogged) {
-    testing::LogCapture log("pexlor_overlay");
+    system::testing::LogCapture log("pexlor_overlay");
     FailingWindow window;
     RadarBuffers buffers;
     render_audio_radar(window, panel(1), {800, 600}, buffers);

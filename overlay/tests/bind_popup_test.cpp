@@ -8,7 +8,7 @@
 #include "overlay/engine/render_layers.hpp"
 #include "overlay/tests/fake_overlay_platform.hpp"
 #include "overlay/tests/font_fixtures.hpp"
-#include "overlay/tests/log_capture.hpp"
+#include "system/tests/log_capture.hpp"
 
 namespace pexlor::overlay {
 namespace bind_popup_test {
@@ -228,7 +228,7 @@ TEST_F(Popup, ATextIsLaidOutOncePerShowing) {
 }
 
 TEST_F(Popup, APictureTooLargeIsHiddenWithOneWarningPerShowing) {
-    testing::LogCapture log("pexlor_overlay");
+    system::testing::LogCapture log("pexlor_overlay");
     show(three_by_three(1e7));
     pass(0ms);
     pass(100ms);

@@ -14,7 +14,7 @@ struct StartedMonitor {
     std::string host;
     std::uint32_t interval_ms = 0;
     std::shared_ptr<NetMonitorState> results;
-    Receiver<NetStop> stop;
+    system::Receiver<NetStop> stop;
     bool stopped() { return stop.try_recv().has_value(); }
 };
 
@@ -24,7 +24,7 @@ public:
     std::unique_ptr<PingProbe> make_probe() override { return nullptr; }
     std::expected<NetMonitor, std::string> start_monitor(std::string host, std::uint32_t interval_ms) override {
         if (fail) return std::unexpected(std::string("CreateThread: Not enough memory resources (os error 8)"));
-        auto [sender, receiver] = make_channel<NetStop>();
+        auto [sender, receiver] = system::make_channel<NetStop>();
         auto results = std::make_shared<NetMonitorState>();
         started.push_back({host, interval_ms, results, std::move(receiver)});
         return NetMonitor(std::move(host), interval_ms, std::move(results), std::move(sender));

@@ -6,7 +6,7 @@
 #include "overlay/tests/fake_present_monitor.hpp"
 #include "overlay/tests/fake_window_capture.hpp"
 #include "overlay/tests/fake_window_facts.hpp"
-#include "overlay/tests/log_capture.hpp"
+#include "system/tests/log_capture.hpp"
 
 namespace pexlor::overlay {
 namespace frame_rate_test {
@@ -118,7 +118,7 @@ TEST(PresentRate, CountsOverTheTimeActuallyElapsed) {
 
 TEST(PresentRate, EmptySamplesKeepThenClearThenTheCaptureTakesOverUntilPresentsReturn) {
     Rig rig;
-    testing::LogCapture log("pexlor_overlay");
+    system::testing::LogCapture log("pexlor_overlay");
     rig.measuring();
     rig.present.replay(repeat(60, dxgi_present(4242)));
     rig.pass(1s);
@@ -145,7 +145,7 @@ TEST(PresentRate, EmptySamplesKeepThenClearThenTheCaptureTakesOverUntilPresentsR
 
 TEST(PresentRate, ANewTargetResetsTheCounts) {
     Rig rig;
-    testing::LogCapture log("pexlor_overlay");
+    system::testing::LogCapture log("pexlor_overlay");
     const auto level = pexlor::log::logger("pexlor_overlay")->level();
     pexlor::log::logger("pexlor_overlay")->set_level(spdlog::level::debug);
     rig.measuring();
@@ -179,7 +179,7 @@ TEST(PresentRate, AMonitorStartedByThePassIsAimedAtTheGameAgain) {
 
 TEST(PresentRate, FailedStartsAreRetriedAfterTenSecondsFromARefreshAndThirtyFromAPass) {
     Rig rig;
-    testing::LogCapture log("pexlor_overlay");
+    system::testing::LogCapture log("pexlor_overlay");
     rig.present.failures = {"OpenTraceW failed", "OpenTraceW failed", "OpenTraceW failed"};
     rig.refresh();
     EXPECT_EQ(log.text(), "warning accurate FPS unavailable, using capture fallback: OpenTraceW failed\n");
@@ -208,7 +208,7 @@ TEST(CaptureFallback, FailuresAreLoggedOnceShownNeverAndRetriedEveryFourSeconds)
     };
     for (const auto& c : cases) {
         Rig rig;
-        testing::LogCapture log("pexlor_overlay");
+        system::testing::LogCapture log("pexlor_overlay");
         rig.capture.init_error = unsupported;
         if (!c.monitor_runs) rig.present.failures.assign(5, "StartTraceW failed: Access is denied. (0x80070005)");
         if (c.monitor_runs) {
@@ -280,7 +280,7 @@ TEST(CaptureFallback, CountsOnTheOutputTheWindowMovedTo) {
 // duplication as it does.
 TEST(LensAndCounter, TakeTurnsOnTheOutput) {
     Rig rig;
-    testing::LogCapture log("pexlor_overlay");
+    system::testing::LogCapture log("pexlor_overlay");
     rig.present.failures.assign(3, "StartTraceW failed: Access is denied. (0x80070005)");
     rig.refresh();
     ASSERT_EQ(rig.capture_calls(), (Calls{"count 10", "exclude 4 true"}));

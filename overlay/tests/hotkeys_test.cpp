@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "fake_overlay_platform.hpp"
-#include "log_capture.hpp"
+#include "system/tests/log_capture.hpp"
 
 namespace pexlor::overlay {
 namespace hotkeys_test {
@@ -61,7 +61,7 @@ TEST(RegisterHotkeys, ARefusedCombinationIsLoggedAndTheRestRegisterInOrder) {
                                          {1, 0, 0x41},
                                          {100, kModWin, 0x09},
                                          {2, kModControl | kModAlt | kModShift | kModWin, 0x42}};
-    testing::LogCapture log("pexlor_overlay::win");
+    system::testing::LogCapture log("pexlor_overlay::win");
     const auto ids = register_hotkeys(service, 55, wanted);
     EXPECT_EQ(ids, (std::vector<std::int32_t>{7, 1, 2}));
     EXPECT_EQ(log.text(),

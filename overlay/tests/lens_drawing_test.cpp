@@ -6,7 +6,7 @@
 
 #include "overlay/engine/render_layers.hpp"
 #include "overlay/tests/fake_overlay_platform.hpp"
-#include "overlay/tests/log_capture.hpp"
+#include "system/tests/log_capture.hpp"
 
 namespace pexlor::overlay {
 namespace lens_drawing_test {
@@ -149,7 +149,7 @@ TEST(LensRing, DrawnOnlyWhenAskedInItsColour) {
 }
 
 TEST(LensRendering, OutsizedLensIsHiddenAndWarnedOnce) {
-    testing::LogCapture log("pexlor_overlay");
+    system::testing::LogCapture log("pexlor_overlay");
     testing::Journal journal;
     testing::FakeWindow crosshair(journal, "crosshair", 1), alert(journal, "alert", 2), audio(journal, "audio", 3);
     OverlayState state;

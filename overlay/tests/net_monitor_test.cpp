@@ -6,7 +6,7 @@
 
 #include "overlay/engine/apply_command.hpp"
 #include "overlay/tests/fake_net_service.hpp"
-#include "overlay/tests/log_capture.hpp"
+#include "system/tests/log_capture.hpp"
 
 namespace pexlor::overlay {
 namespace net_monitor_test {
@@ -258,7 +258,7 @@ TEST_F(PingRule, RestartsOnANewHostOrIntervalAndStopsWhenNotWanted) {
 }
 
 TEST_F(PingRule, AMonitorThatCannotStartIsLoggedAndTriedAgainNextTime) {
-    testing::LogCapture log("pexlor_overlay");
+    system::testing::LogCapture log("pexlor_overlay");
     net.fail = true;
     send(wanted());
     EXPECT_FALSE(state.net_monitor);

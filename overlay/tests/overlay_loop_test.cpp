@@ -27,8 +27,8 @@ RgbaFrame dot_frame(std::uint32_t delay = 0) {
 class OverlayLoopTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        auto [command_sender, command_receiver] = make_channel<OverlayCommand>();
-        auto [event_sender, event_receiver] = make_channel<OverlayEvent>();
+        auto [command_sender, command_receiver] = system::make_channel<OverlayCommand>();
+        auto [event_sender, event_receiver] = system::make_channel<OverlayEvent>();
         commands = std::move(command_sender);
         events = std::move(event_receiver);
         notify = std::make_shared<const std::function<void()>>([this] { ++notifications; });
@@ -51,8 +51,8 @@ protected:
     }
 
     FakePlatform platform;
-    Sender<OverlayCommand> commands;
-    Receiver<OverlayEvent> events;
+    system::Sender<OverlayCommand> commands;
+    system::Receiver<OverlayEvent> events;
     int notifications = 0;
     OverlayNotify notify;
     std::unique_ptr<OverlayLoop> loop;
@@ -149,7 +149,7 @@ TEST_F(OverlayLoopTest, NotifyFollowsEveryEventEvenWithTheDesktopGone) {
     EXPECT_EQ(std::get<event::BindTriggered>(sent[3]).id, "s");
     EXPECT_FALSE(loop->state().showing_bind) << "a sound bind shows nothing";
     EXPECT_EQ(notifications, 4);
-    events = Receiver<OverlayEvent>();  // the desktop side is gone
+    events = system::Receiver<OverlayEvent>();  // the desktop side is gone
     platform.scripted.push_back({{2}, false});
     loop->run_pass();
     EXPECT_EQ(notifications, 5);
@@ -267,9 +267,9 @@ TEST_F(OverlayLoopTest, PingFiguresReachTheMetricsWhenTheyChangeAndTheMonitorSto
 TEST(OverlayLoopStart, FailedWindowDestroysTheOthersAndReportsZero) {
     FakePlatform platform;
     platform.failing_window = "audio";
-    auto [command_sender, command_receiver] = make_channel<OverlayCommand>();
-    auto [event_sender, event_receiver] = make_channel<OverlayEvent>();
-    auto [started_sender, started_receiver] = make_channel<std::uint32_t>();
+    auto [command_sender, command_receiver] = system::make_channel<OverlayCommand>();
+    auto [event_sender, event_receiver] = system::make_channel<OverlayEvent>();
+    auto [started_sender, started_receiver] = system::make_channel<std::uint32_t>();
     run_overlay_thread(platform, {std::move(command_receiver), std::move(event_sender), nullptr},
                        std::move(started_sender));
     EXPECT_EQ(started_receiver.try_recv(), 0u);

@@ -239,8 +239,8 @@ TEST(StatusPanel, WithAFontRowsFollowItsLineHeightAndChipsShowTheirState) {
 TEST(StatusPanel, TheLoopPresentsItInTheStatusWindowsCorner) {
     testing::FakePlatform platform;
     platform.area = WorkArea{0, 0, 1280, 760};
-    auto [command_sender, command_receiver] = make_channel<OverlayCommand>();
-    auto [event_sender, event_receiver] = make_channel<OverlayEvent>();
+    auto [command_sender, command_receiver] = system::make_channel<OverlayCommand>();
+    auto [event_sender, event_receiver] = system::make_channel<OverlayEvent>();
     auto loop = OverlayLoop::start(platform, {std::move(command_receiver), std::move(event_sender), nullptr});
     ASSERT_TRUE(loop);
     StatusPanelSettings s = all_off();

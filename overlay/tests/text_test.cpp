@@ -8,7 +8,7 @@
 #include "core/raster/raster.hpp"
 #include "overlay/engine/fonts.hpp"
 #include "overlay/tests/font_fixtures.hpp"
-#include "overlay/tests/log_capture.hpp"
+#include "system/tests/log_capture.hpp"
 
 namespace pexlor::overlay {
 namespace text_test {
@@ -51,7 +51,7 @@ TEST_P(FontLoading, TakesTheFirstFileThatParsesAndNamesIt) {
     PEXLOR_REQUIRE_DEJAVU();
     const auto& c = GetParam();
     FontFolder folder(c.files);
-    testing::LogCapture log("pexlor_overlay::text");
+    system::testing::LogCapture log("pexlor_overlay::text");
     auto font = c.status_slot ? load_status_font(folder.text()) : load_bind_font(folder.text());
     if (c.chosen == nullptr) {
         EXPECT_EQ(font, nullptr);
@@ -81,7 +81,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(FontLoading, EmptyFolderReadsNothing) {
     // A folder that could not be found must not turn the names into paths of the working folder.
-    testing::LogCapture log("pexlor_overlay::text");
+    system::testing::LogCapture log("pexlor_overlay::text");
     EXPECT_EQ(load_status_font(""), nullptr);
     EXPECT_NE(log.text().find("no monospace font found"), std::string::npos);
 }

@@ -5,8 +5,8 @@
 
 #include <fmt/format.h>
 
-#include "overlay/common/system_error.hpp"
-#include "overlay/cursor/system_cursor.hpp"
+#include "system/common/system_error.hpp"
+#include "system/cursor/system_cursor.hpp"
 
 namespace pexlor::overlay::win32 {
 
@@ -18,7 +18,7 @@ static_assert(kOverlayExStyle == 0x080800A8);
 
 std::expected<std::unique_ptr<LayeredWindow>, std::string> LayeredWindow::create(const wchar_t* class_name) {
     HINSTANCE module = GetModuleHandleW(nullptr);
-    if (module == nullptr) return std::unexpected(last_system_error("GetModuleHandleW"));
+    if (module == nullptr) return std::unexpected(system::last_system_error("GetModuleHandleW"));
     WNDCLASSW window_class{};
     window_class.style = CS_HREDRAW | CS_VREDRAW;
     window_class.lpfnWndProc = overlay_wnd_proc;
@@ -27,10 +27,10 @@ std::expected<std::unique_ptr<LayeredWindow>, std::string> LayeredWindow::create
     RegisterClassW(&window_class);  // an already registered class is simply reused
     HWND window = CreateWindowExW(kOverlayExStyle, class_name, L"Pexlor", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
                                   module, nullptr);
-    if (window == nullptr) return std::unexpected(last_system_error("CreateWindowExW"));
+    if (window == nullptr) return std::unexpected(system::last_system_error("CreateWindowExW"));
     HDC memory_dc = CreateCompatibleDC(nullptr);
     if (memory_dc == nullptr) {
-        auto error = last_system_error("CreateCompatibleDC");
+        auto error = system::last_system_error("CreateCompatibleDC");
         DestroyWindow(window);
         return std::unexpected(std::move(error));
     }
@@ -89,7 +89,7 @@ std::expected<void, std::string> LayeredWindow::present_drawn(std::int32_t x, st
         void* bits = nullptr;
         HBITMAP bitmap = CreateDIBSection(memory_dc_, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
         if (bitmap == nullptr || bits == nullptr) {
-            auto error = last_system_error("CreateDIBSection");
+            auto error = system::last_system_error("CreateDIBSection");
             if (bitmap != nullptr) DeleteObject(bitmap);
             return std::unexpected(std::move(error));
         }
@@ -105,12 +105,12 @@ std::expected<void, std::string> LayeredWindow::present_drawn(std::int32_t x, st
     draw(std::span(static_cast<std::uint8_t*>(bits_), static_cast<std::size_t>(bytes)));
 
     if (!SetWindowPos(window_, HWND_TOPMOST, x, y, static_cast<int>(width), static_cast<int>(height), SWP_NOACTIVATE))
-        return std::unexpected(last_system_error("SetWindowPos"));
+        return std::unexpected(system::last_system_error("SetWindowPos"));
     SIZE size{static_cast<LONG>(width), static_cast<LONG>(height)};
     POINT source{0, 0};
     BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
     if (!UpdateLayeredWindow(window_, nullptr, nullptr, &size, memory_dc_, &source, 0, &blend, ULW_ALPHA))
-        return std::unexpected(last_system_error("UpdateLayeredWindow"));
+        return std::unexpected(system::last_system_error("UpdateLayeredWindow"));
     if (!visible_) {
         ShowWindow(window_, SW_SHOWNOACTIVATE);
         visible_ = true;
@@ -131,7 +131,7 @@ LRESULT CALLBACK overlay_wnd_proc(HWND window, UINT message, WPARAM wparam, LPAR
         case WM_QUERYENDSESSION:
         case WM_ENDSESSION:
             // The user's pointer goes back before the session ends; the end itself is never refused.
-            (void)system_cursor_service().restore_system_cursor();
+            (void)system::system_cursor_service().restore_system_cursor();
             break;
         default:
             break;

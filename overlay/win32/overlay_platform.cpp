@@ -12,7 +12,7 @@
 #include "overlay/engine/overlay_handle.hpp"
 #include "overlay/win32/hotkey_service.hpp"
 #include "overlay/win32/layered_window.hpp"
-#include "overlay/win32/missing_declarations.hpp"
+#include "system/win32/missing_declarations.hpp"
 #include "overlay/win32/net_service.hpp"
 #include "overlay/win32/present_monitor.hpp"
 #include "overlay/win32/ring_key_watch.hpp"

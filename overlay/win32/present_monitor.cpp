@@ -10,11 +10,11 @@
 #include <cstring>
 #include <expected>
 
-#include "overlay/common/channel.hpp"
-#include "overlay/common/named_thread.hpp"
-#include "overlay/common/system_error.hpp"
-#include "overlay/log/logging.hpp"
-#include "overlay/win32/missing_declarations.hpp"
+#include "system/common/channel.hpp"
+#include "system/common/named_thread.hpp"
+#include "system/common/system_error.hpp"
+#include "system/log/logging.hpp"
+#include "system/win32/missing_declarations.hpp"
 
 namespace pexlor::overlay::win32 {
 
@@ -67,21 +67,21 @@ ULONG enable(TRACEHANDLE session, const ProviderGuid& provider, ULONGLONG keywor
 }
 
 void run_present_consumer(const std::wstring& name, std::shared_ptr<PresentCounters> counters,
-                          Sender<StartResult> started) {
+                          system::Sender<StartResult> started) {
     // A session of this name left by a crashed run would refuse ours.
     stop_session(name);
     auto block = present_trace_properties(name);
     TRACEHANDLE session = 0;
     if (const ULONG status = StartTraceW(&session, name.c_str(), properties(block)); status != ERROR_SUCCESS) {
-        started.send(std::unexpected("StartTraceW failed: " + win32_error_text(status)));
+        started.send(std::unexpected("StartTraceW failed: " + system::win32_error_text(status)));
         return;
     }
     const ULONG dxgi = enable(session, kDxgiProvider, kPresentKeywords, nullptr);
     const ULONG d3d9 = enable(session, kD3d9Provider, kPresentKeywords, nullptr);
     if (dxgi != ERROR_SUCCESS && d3d9 != ERROR_SUCCESS) {
         stop_session(name);
-        started.send(std::unexpected("could not enable present providers: " + win32_error_text(dxgi) + " / " +
-                                     win32_error_text(d3d9)));
+        started.send(std::unexpected("could not enable present providers: " + system::win32_error_text(dxgi) + " / " +
+                                     system::win32_error_text(d3d9)));
         return;
     }
     const auto filter_bytes = dxgkrnl_event_filter();
@@ -94,7 +94,7 @@ void run_present_consumer(const std::wstring& name, std::shared_ptr<PresentCount
     parameters.EnableFilterDesc = &filter;
     parameters.FilterDescCount = 1;
     if (const ULONG status = enable(session, kDxgKrnlProvider, kDxgKrnlKeywords, &parameters); status != ERROR_SUCCESS)
-        fps_log()->warn("could not enable DxgKrnl present fallback: {}", win32_error_text(status));
+        fps_log()->warn("could not enable DxgKrnl present fallback: {}", system::win32_error_text(status));
 
     std::wstring logger_name = name;
     EVENT_TRACE_LOGFILEW logfile{};
@@ -120,7 +120,7 @@ void run_present_consumer(const std::wstring& name, std::shared_ptr<PresentCount
 
 class EtwPresentMonitor final : public PresentMonitor {
 public:
-    EtwPresentMonitor(std::shared_ptr<PresentCounters> counters, TRACEHANDLE trace, NamedThread thread)
+    EtwPresentMonitor(std::shared_ptr<PresentCounters> counters, TRACEHANDLE trace, system::NamedThread thread)
         : counters_(std::move(counters)), trace_(trace), thread_(std::move(thread)) {}
     ~EtwPresentMonitor() override {
         CloseTrace(trace_);
@@ -131,18 +131,18 @@ public:
 private:
     std::shared_ptr<PresentCounters> counters_;
     TRACEHANDLE trace_;
-    NamedThread thread_;
+    system::NamedThread thread_;
 };
 
 class EtwPresentService final : public PresentMonitorService {
 public:
     std::expected<std::unique_ptr<PresentMonitor>, std::string> start_present_monitor() override {
         auto counters = std::make_shared<PresentCounters>();
-        auto [sender, receiver] = make_channel<StartResult>();
+        auto [sender, receiver] = system::make_channel<StartResult>();
         auto body = [counters, sender = std::move(sender)] {
             run_present_consumer(std::wstring(kPresentTraceName), counters, sender);
         };
-        auto thread = NamedThread::spawn("pexlor-present-etw", kDefaultThreadStack, std::move(body));
+        auto thread = system::NamedThread::spawn("pexlor-present-etw", system::kDefaultThreadStack, std::move(body));
         if (!thread) return std::unexpected("could not start the ETW thread: " + thread.error());
         // The body, and the sender it holds, goes when the thread ends.
         auto result = receiver.recv();

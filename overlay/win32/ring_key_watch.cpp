@@ -4,10 +4,10 @@
 #include <expected>
 #include <string>
 
-#include "overlay/common/channel.hpp"
-#include "overlay/common/system_error.hpp"
+#include "system/common/channel.hpp"
+#include "system/common/system_error.hpp"
 #include "overlay/engine/ring_keys.hpp"
-#include "overlay/log/logging.hpp"
+#include "system/log/logging.hpp"
 
 namespace pexlor::overlay::win32 {
 
@@ -26,14 +26,14 @@ LRESULT CALLBACK ring_hook_proc(int code, WPARAM message, LPARAM event) {
 // The hook thread's answer: its hook, or why there is none.
 using HookStarted = std::expected<void, std::string>;
 
-void run_key_watch(HANDLE stop, const Sender<HookStarted>& started) {
+void run_key_watch(HANDLE stop, const system::Sender<HookStarted>& started) {
     // The thread's message queue, before the hook: a keystroke that finds the
     // hook but no queue is passed on without calling it (seen under Wine).
     MSG message;
     PeekMessageW(&message, nullptr, WM_USER, WM_USER, PM_NOREMOVE);
     HHOOK hook = SetWindowsHookExW(WH_KEYBOARD_LL, ring_hook_proc, nullptr, 0);
     if (hook == nullptr) {
-        started.send(std::unexpected(last_system_error("SetWindowsHookExW")));
+        started.send(std::unexpected(system::last_system_error("SetWindowsHookExW")));
         return;
     }
     started.send({});
@@ -53,11 +53,11 @@ std::optional<RingHook> install_ring_hook() {
     const auto log = pexlor::log::logger("pexlor_overlay::input");
     UniqueHandle stop(CreateEventW(nullptr, TRUE, FALSE, nullptr));
     if (!stop) {
-        log->warn("could not install the keyboard hook: {}", last_system_error("CreateEventW"));
+        log->warn("could not install the keyboard hook: {}", system::last_system_error("CreateEventW"));
         return std::nullopt;
     }
-    auto [sender, receiver] = make_channel<HookStarted>();
-    auto thread = NamedThread::spawn("pexlor-key-watch", kDefaultThreadStack,
+    auto [sender, receiver] = system::make_channel<HookStarted>();
+    auto thread = system::NamedThread::spawn("pexlor-key-watch", system::kDefaultThreadStack,
                                      [stop = stop.get(), sender = std::move(sender)] { run_key_watch(stop, sender); });
     if (!thread) {
         log->warn("could not install the keyboard hook: {}", thread.error());

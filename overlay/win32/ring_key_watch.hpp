@@ -10,7 +10,7 @@
 #include <memory>
 #include <optional>
 
-#include "overlay/common/named_thread.hpp"
+#include "system/common/named_thread.hpp"
 #include "overlay/engine/overlay_ports.hpp"
 
 namespace pexlor::overlay::win32 {
@@ -22,7 +22,7 @@ using UniqueHandle = std::unique_ptr<void, CloseHandleDeleter>;
 
 // The running hook: its thread and the event that ends the thread's loop.
 struct RingHook {
-    NamedThread thread;
+    system::NamedThread thread;
     UniqueHandle stop;
 };
 

@@ -11,10 +11,10 @@
 #include <atomic>
 #include <cstring>
 
-#include "overlay/common/named_thread.hpp"
-#include "overlay/common/system_error.hpp"
+#include "system/common/named_thread.hpp"
+#include "system/common/system_error.hpp"
 #include "overlay/engine/desktop_copy.hpp"
-#include "overlay/log/logging.hpp"
+#include "system/log/logging.hpp"
 
 namespace pexlor::overlay::win32 {
 
@@ -74,7 +74,7 @@ private:
     bool reopen() {
         const HRESULT result = output_->DuplicateOutput(device_.Get(), &duplication_);
         if (FAILED(result)) {
-            if (!reopen_failed_) capture_log()->warn("{}", system_error_text("DuplicateOutput", result));
+            if (!reopen_failed_) capture_log()->warn("{}", system::system_error_text("DuplicateOutput", result));
             reopen_failed_ = true;
             return false;
         }
@@ -93,7 +93,7 @@ private:
             return false;
         }
         if (FAILED(result)) {
-            capture_log()->warn("{}", system_error_text("AcquireNextFrame", result));
+            capture_log()->warn("{}", system::system_error_text("AcquireNextFrame", result));
             return false;
         }
         // Released in this pass whatever happens: the system holds the next
@@ -131,7 +131,7 @@ private:
             description.CPUAccessFlags = 0;
             description.MiscFlags = 0;
             if (const HRESULT result = device_->CreateTexture2D(&description, nullptr, &kept_); FAILED(result)) {
-                capture_log()->warn("{}", system_error_text("kept image", result));
+                capture_log()->warn("{}", system::system_error_text("kept image", result));
                 return false;
             }
         }
@@ -154,7 +154,7 @@ private:
         const HRESULT result = device_->CreateTexture2D(&description, nullptr, &staging_);
         if (FAILED(result) || !staging_) {
             capture_log()->warn("staging texture: {}",
-                                FAILED(result) ? system_error_text("CreateTexture2D", result) : "no staging texture");
+                                FAILED(result) ? system::system_error_text("CreateTexture2D", result) : "no staging texture");
             staging_.Reset();
             return false;
         }
@@ -230,7 +230,7 @@ public:
         if (thread_) thread_->join();  // within one acquire timeout
     }
     std::expected<void, std::string> start() {
-        auto thread = NamedThread::spawn("pexlor-fps-capture", kDefaultThreadStack, [shared = shared_] { count(*shared); });
+        auto thread = system::NamedThread::spawn("pexlor-fps-capture", system::kDefaultThreadStack, [shared = shared_] { count(*shared); });
         if (!thread) return std::unexpected("could not subscribe to FPS frames: " + thread.error());
         thread_.emplace(std::move(*thread));
         return {};
@@ -271,7 +271,7 @@ private:
     }
 
     std::shared_ptr<Shared> shared_;
-    std::optional<NamedThread> thread_;
+    std::optional<system::NamedThread> thread_;
 };
 
 // The output showing a window, with its adapter.
@@ -288,7 +288,7 @@ public:
         if (!exclude_from_capture_offered()) return std::unexpected(std::string(kUnsupported));
         ComPtr<IDXGIFactory1> factory;
         if (const HRESULT result = CreateDXGIFactory1(IID_PPV_ARGS(&factory)); FAILED(result))
-            return std::unexpected("Could not initialise Direct3D: " + system_error_text("CreateDXGIFactory1", result));
+            return std::unexpected("Could not initialise Direct3D: " + system::system_error_text("CreateDXGIFactory1", result));
         factory_ = std::move(factory);
         return {};
     }
@@ -323,7 +323,7 @@ public:
             if (window == 0) continue;
             const auto hwnd = reinterpret_cast<HWND>(static_cast<std::uintptr_t>(window));
             if (!SetWindowDisplayAffinity(hwnd, excluded ? WDA_EXCLUDEFROMCAPTURE : WDA_NONE))
-                capture_log()->warn("{}", last_system_error("SetWindowDisplayAffinity"));
+                capture_log()->warn("{}", system::last_system_error("SetWindowDisplayAffinity"));
         }
     }
 
@@ -345,12 +345,12 @@ private:
         if (!device) return std::unexpected(std::move(device.error()));
         ComPtr<IDXGIOutputDuplication> duplication;
         if (const HRESULT result = found->output->DuplicateOutput(device->Get(), &duplication); FAILED(result))
-            return std::unexpected(std::string(refused) + system_error_text("DuplicateOutput", result));
+            return std::unexpected(std::string(refused) + system::system_error_text("DuplicateOutput", result));
         return Duplicated{std::move(*device), std::move(found->output), std::move(duplication), found->bounds};
     }
 
     std::expected<WindowOutput, std::string> output_of(HWND window) {
-        if (!IsWindow(window)) return std::unexpected(system_error_text("IsWindow", hresult_from_win32(ERROR_INVALID_WINDOW_HANDLE)));
+        if (!IsWindow(window)) return std::unexpected(system::system_error_text("IsWindow", system::hresult_from_win32(ERROR_INVALID_WINDOW_HANDLE)));
         const HMONITOR monitor = MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST);
         ComPtr<IDXGIAdapter1> adapter;
         for (UINT a = 0; factory_->EnumAdapters1(a, &adapter) != DXGI_ERROR_NOT_FOUND; ++a, adapter.Reset()) {
@@ -360,7 +360,7 @@ private:
                 if (FAILED(output->GetDesc(&description)) || description.Monitor != monitor) continue;
                 WindowOutput found;
                 if (const HRESULT result = output.As(&found.output); FAILED(result))
-                    return std::unexpected(system_error_text("IDXGIOutput1", result));
+                    return std::unexpected(system::system_error_text("IDXGIOutput1", result));
                 found.adapter = adapter;
                 const RECT& r = description.DesktopCoordinates;
                 found.bounds = {r.left, r.top, r.right, r.bottom};
@@ -383,7 +383,7 @@ private:
                                                  D3D11_CREATE_DEVICE_BGRA_SUPPORT, nullptr, 0, D3D11_SDK_VERSION,
                                                  &device, nullptr, &context);
         if (FAILED(result))
-            return std::unexpected("Could not initialise Direct3D: " + system_error_text("D3D11CreateDevice", result));
+            return std::unexpected("Could not initialise Direct3D: " + system::system_error_text("D3D11CreateDevice", result));
         if (!device) return std::unexpected(std::string("Could not initialise Direct3D: no D3D11 device was returned"));
         if (!context)
             return std::unexpected(std::string("Could not initialise Direct3D: no D3D11 context was returned"));

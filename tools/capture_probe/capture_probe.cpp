@@ -19,7 +19,7 @@ std::expected<CaptureProbe, std::string> run_capture_probe(std::chrono::millisec
     *slots.callback->lock() =
         std::make_shared<const std::function<void(overlay::AudioFrame)>>([frames](overlay::AudioFrame) { ++*frames; });
 
-    auto thread = parts.spawn("pexlor-audio", overlay::kDefaultThreadStack, [parts, slots] {
+    auto thread = parts.spawn("pexlor-audio", system::kDefaultThreadStack, [parts, slots] {
         const auto source = parts.open_source();
         audio::audio_capture_thread(*source, *parts.clock, slots);
     });

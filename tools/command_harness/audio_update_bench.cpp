@@ -11,7 +11,7 @@
 #include "desktop/commands/dispatcher.hpp"
 #include "desktop/shell/publication.hpp"
 #include "desktop/shell/shell.hpp"
-#include "overlay/log/logging.hpp"
+#include "system/log/logging.hpp"
 #include "tools/command_harness/counting_app.hpp"
 
 namespace pexlor {
@@ -28,8 +28,8 @@ void run(benchmark::State& state, Request kind) {
     }
     const auto folder = std::filesystem::temp_directory_path() / "pexlor-audio-update-bench";
     // The overlay's end is drained each round: sends cost their building, not a growing queue.
-    auto [commands, received] = overlay::make_channel<overlay::OverlayCommand>();
-    auto [event_sender, event_receiver] = overlay::make_channel<overlay::OverlayEvent>();
+    auto [commands, received] = system::make_channel<overlay::OverlayCommand>();
+    auto [event_sender, event_receiver] = system::make_channel<overlay::OverlayEvent>();
     auto shell = std::make_shared<desktop::Shell>(desktop::ShellParts{
         overlay::OverlayHandle(std::move(commands), std::move(event_receiver), std::nullopt, 0, nullptr), nullptr,
         core::Store{(folder / "pexlor-store.json").string(), std::move(data), std::nullopt}, desktop::ApoStatus{}});

@@ -12,7 +12,7 @@
 #include "desktop/commands/dispatcher.hpp"
 #include "desktop/shell/publication.hpp"
 #include "desktop/shell/shell.hpp"
-#include "overlay/log/logging.hpp"
+#include "system/log/logging.hpp"
 #include "tools/command_harness/counting_app.hpp"
 
 namespace pexlor {
@@ -47,8 +47,8 @@ void run(benchmark::State& state, bool large_library, bool publish_only, bool wh
     if (large_library) data.profiles.push_back(animated_profile(256, 200));
     const auto folder = std::filesystem::temp_directory_path() / "pexlor-command-bench";
     // The overlay's end is dropped: sends cost their building, not a growing queue.
-    auto [commands, events] = overlay::make_channel<overlay::OverlayCommand>();
-    auto [event_sender, event_receiver] = overlay::make_channel<overlay::OverlayEvent>();
+    auto [commands, events] = system::make_channel<overlay::OverlayCommand>();
+    auto [event_sender, event_receiver] = system::make_channel<overlay::OverlayEvent>();
     { auto dropped = std::move(events); }
     auto shell = std::make_shared<desktop::Shell>(desktop::ShellParts{
         overlay::OverlayHandle(std::move(commands), std::move(event_receiver), std::nullopt, 0, nullptr), nullptr,

@@ -25,7 +25,7 @@
 #include "desktop/shell/publication.hpp"
 #include "desktop/shell/shell_payloads.hpp"
 #include "desktop/update/update_runs.hpp"
-#include "overlay/log/logging.hpp"
+#include "system/log/logging.hpp"
 #include "tools/command_harness/harness_apo.hpp"
 
 namespace pexlor::tools {
@@ -178,7 +178,7 @@ public:
     explicit HarnessPointer(Output& output) : output_(output) {}
 
     bool custom_cursor_active() override { return active_; }
-    std::expected<void, std::string> apply_custom_cursor(const overlay::CursorPayload& payload) override {
+    std::expected<void, std::string> apply_custom_cursor(const system::CursorPayload& payload) override {
         output_.line({{"pointer", "apply"},
                       {"size", payload.width},
                       {"frames", payload.frames.size()},
@@ -190,7 +190,7 @@ public:
         output_.line({{"pointer", "restore"}});
         return active_.exchange(false);
     }
-    overlay::CursorMetrics read_cursor_metrics() override { return {}; }
+    system::CursorMetrics read_cursor_metrics() override { return {}; }
 
 private:
     Output& output_;
@@ -201,7 +201,7 @@ private:
 // function; here the wake prints what was sent.
 struct OverlayWatch {
     Output* output = nullptr;
-    overlay::Receiver<overlay::OverlayCommand> commands;
+    system::Receiver<overlay::OverlayCommand> commands;
     std::mutex mutex;
 };
 OverlayWatch* g_overlay_watch = nullptr;
@@ -336,11 +336,11 @@ int run_command_harness(std::istream& input, std::ostream& stream) {
     auto tray = std::make_shared<HarnessTray>(output);
     auto services = std::make_shared<HarnessServices>(output, harness_update_runs(output));
 
-    auto [command_sender, command_receiver] = overlay::make_channel<overlay::OverlayCommand>();
-    auto [event_sender, event_receiver] = overlay::make_channel<overlay::OverlayEvent>();
+    auto [command_sender, command_receiver] = system::make_channel<overlay::OverlayCommand>();
+    auto [event_sender, event_receiver] = system::make_channel<overlay::OverlayEvent>();
     OverlayWatch watch{&output, std::move(command_receiver), {}};
     g_overlay_watch = &watch;
-    auto [wake_sender, wake_receiver] = overlay::make_channel<desktop::Wake>();
+    auto [wake_sender, wake_receiver] = system::make_channel<desktop::Wake>();
 
     HarnessApo apo([&output](const nlohmann::json& line) { output.line(line); });
     desktop::ShellParts parts{

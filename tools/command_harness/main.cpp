@@ -1,7 +1,7 @@
 #include <iostream>
 #include <string_view>
 
-#include "overlay/log/logging.hpp"
+#include "system/log/logging.hpp"
 #include "tools/command_harness/harness.hpp"
 
 int main(int argc, char** argv) {

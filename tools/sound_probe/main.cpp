@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "desktop/sound/sound_player.hpp"
-#include "overlay/log/logging.hpp"
+#include "system/log/logging.hpp"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "desktop/shell/shell_ports.hpp"
 #include "desktop/update/system_update_ports.hpp"
 #include "desktop/update/update_flows.hpp"
-#include "overlay/log/logging.hpp"
+#include "system/log/logging.hpp"
 
 namespace {
 

@@ -48,7 +48,7 @@ protected:
     core::testing::ScratchFolder folder;
     core::testing::FixedPorts store_ports;
     core::StorePorts ports = store_ports.ports();
-    std::shared_ptr<Journal> journal = std::make_shared<Journal>(overlay::Receiver<overlay::OverlayCommand>());
+    std::shared_ptr<Journal> journal = std::make_shared<Journal>(system::Receiver<overlay::OverlayCommand>());
     FakeStartup startup{journal};
     std::shared_ptr<FakeServices> services = std::make_shared<FakeServices>(journal);
     std::optional<AppRegistration> registration;

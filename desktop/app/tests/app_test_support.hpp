@@ -63,8 +63,8 @@ public:
     std::expected<overlay::OverlayHandle, std::string> spawn_overlay(overlay::OverlayNotify) override {
         journal->record("spawn overlay");
         if (overlay_error) return std::unexpected(*overlay_error);
-        auto [commands, commands_rx] = overlay::make_channel<overlay::OverlayCommand>();
-        auto [events_tx, events] = overlay::make_channel<overlay::OverlayEvent>();
+        auto [commands, commands_rx] = system::make_channel<overlay::OverlayCommand>();
+        auto [events_tx, events] = system::make_channel<overlay::OverlayEvent>();
         overlay_commands = std::move(commands_rx);
         overlay_events = std::move(events_tx);
         return overlay::OverlayHandle(std::move(commands), std::move(events), std::nullopt, 0, nullptr);
@@ -104,8 +104,8 @@ public:
     std::optional<std::string> cursor_restore_error, overlay_error, tray_error, audio_removal_error;
     std::function<void()> on_remove_audio_config;
     std::shared_ptr<overlay::WindowFacts> windows;
-    overlay::Receiver<overlay::OverlayCommand> overlay_commands;
-    overlay::Sender<overlay::OverlayEvent> overlay_events;
+    system::Receiver<overlay::OverlayCommand> overlay_commands;
+    system::Sender<overlay::OverlayEvent> overlay_events;
 };
 
 class FakeServices final : public ShellServices {

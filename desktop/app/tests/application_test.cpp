@@ -54,7 +54,7 @@ protected:
     void start(bool with_tray) {
         fixture = std::make_unique<ShellFixture>(ShellOptions{.with_tray = with_tray});
         startup = std::make_unique<FakeStartup>(fixture->journal);
-        auto [wake_tx, wake_rx] = overlay::make_channel<Wake>();
+        auto [wake_tx, wake_rx] = system::make_channel<Wake>();
         AppRegistration registration{
             .shell = shared_shell(*fixture),
             .services = std::make_shared<FakeServices>(fixture->journal),

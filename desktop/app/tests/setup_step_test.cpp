@@ -24,7 +24,7 @@ public:
     explicit SetupRun(SetupCase options)
         : fixture(ShellOptions{.with_tray = false}), context(test_context(options.with_icon)) {
         tray = options.with_tray ? std::make_shared<FakeTrayService>(fixture.journal) : nullptr;
-        auto [sender, receiver] = overlay::make_channel<Wake>();
+        auto [sender, receiver] = system::make_channel<Wake>();
         wake_tx = std::move(sender);
         inputs = SetupInputs{.wake_rx = std::move(receiver),
                              .start_minimized = options.start_minimized,

@@ -112,7 +112,7 @@ TEST_F(UpdateExitTest, ThroughAFailedInstall) {
 }
 
 TEST(UpdateExitBeforeTheShell, DoesNothing) {
-    FakeStartup startup{std::make_shared<Journal>(overlay::Receiver<overlay::OverlayCommand>())};
+    FakeStartup startup{std::make_shared<Journal>(system::Receiver<overlay::OverlayCommand>())};
     ProgramUpdateExit exit(startup, std::make_shared<ShellServices>());
     exit.prepare();
     exit.resume();

@@ -20,10 +20,10 @@
 #include "desktop/shell/audio_frame_sink.hpp"
 #include "desktop/shell/pointer_sync.hpp"
 #include "desktop/update/system_update_ports.hpp"
-#include "overlay/autostart/autostart.hpp"
-#include "overlay/common/system_error.hpp"
-#include "overlay/cursor/system_cursor.hpp"
-#include "overlay/log/logging.hpp"
+#include "system/autostart/autostart.hpp"
+#include "system/common/system_error.hpp"
+#include "system/cursor/system_cursor.hpp"
+#include "system/log/logging.hpp"
 #include "overlay/win32/window_facts.hpp"
 
 namespace pexlor::desktop {
@@ -47,14 +47,14 @@ public:
         if (set != nullptr) (void)set(reinterpret_cast<HANDLE>(static_cast<INT_PTR>(-4)));  // per monitor, v2
     }
     void install_crash_hook() override {
-        pexlor::desktop::install_crash_hook([] { overlay::system_cursor_service().restore_cursor_on_panic(); });
+        pexlor::desktop::install_crash_hook([] { system::system_cursor_service().restore_cursor_on_panic(); });
     }
     std::expected<bool, std::string> restore_system_cursor() override {
-        return overlay::system_cursor_service().restore_system_cursor();
+        return system::system_cursor_service().restore_system_cursor();
     }
     void sync_cursor(Shell& shell) override { desktop::sync_cursor(shell); }
     std::shared_ptr<PointerPort> pointer_service() override {
-        return cursor_service_pointer(overlay::system_cursor_service());
+        return cursor_service_pointer(system::system_cursor_service());
     }
     std::expected<overlay::OverlayHandle, std::string> spawn_overlay(overlay::OverlayNotify notify) override {
         return overlay::spawn_overlay(std::move(notify));
@@ -71,17 +71,17 @@ public:
     void apply_audio_config(Shell& shell) override { pexlor::desktop::apply_audio_config(shell); }
 
     InstanceStatus acquire_single_instance() override {
-        return startup_instance_status(overlay::acquire_single_instance_with(overlay::system_instance_ports()));
+        return startup_instance_status(system::acquire_single_instance_with(system::system_instance_ports()));
     }
     bool hand_off_to_running_instance() override {
-        return overlay::activate_running_instance_with(*overlay::system_instance_ports());
+        return system::activate_running_instance_with(*system::system_instance_ports());
     }
     void apply_autostart(bool enabled) override {
-        overlay::apply_autostart_with(*overlay::system_autostart_ports(), enabled);
+        system::apply_autostart_with(*system::system_autostart_ports(), enabled);
     }
     std::expected<std::shared_ptr<TrayService>, std::string> spawn_tray(overlay::OverlayNotify notify,
                                                                         TrayChecks checks) override {
-        auto handle = overlay::spawn_tray(std::move(notify), checks);
+        auto handle = system::spawn_tray(std::move(notify), checks);
         if (!handle) return std::unexpected(std::move(handle.error()));
         tray_ = std::make_shared<TrayThreadService>(std::move(*handle));
         return tray_;
@@ -173,7 +173,7 @@ public:
         startup.cb = sizeof(startup);
         PROCESS_INFORMATION process{};
         if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process)) {
-            return std::unexpected(overlay::last_system_error("CreateProcessW " + program));
+            return std::unexpected(system::last_system_error("CreateProcessW " + program));
         }
         CloseHandle(process.hThread);
         CloseHandle(process.hProcess);
@@ -210,7 +210,7 @@ private:
 }  // namespace
 
 std::expected<void, std::string> ProgramServices::set_autostart(bool enabled) {
-    return overlay::set_autostart_with(*overlay::system_autostart_ports(), enabled);
+    return system::set_autostart_with(*system::system_autostart_ports(), enabled);
 }
 
 std::unique_ptr<StartupServices> make_program_startup(std::shared_ptr<ShellServices> services) {

@@ -12,7 +12,7 @@
 #include "desktop/audio/apo_ports.hpp"
 #include "desktop/audio/win32/com_ref.hpp"
 #include "desktop/audio/win32/core_audio_strings.hpp"
-#include "overlay/common/system_error.hpp"
+#include "system/common/system_error.hpp"
 
 namespace pexlor::desktop::audio {
 namespace {
@@ -24,7 +24,7 @@ constexpr PROPERTYKEY kInterfaceName = {{0x026e516e, 0xb814, 0x414b, {0x83, 0xcd
 using core::utf8_to_wide;
 using core::wide_to_utf8_lossy;
 
-std::string last_error() { return overlay::win32_error_text(GetLastError()); }
+std::string last_error() { return system::win32_error_text(GetLastError()); }
 
 class Win32Key final : public RegistryKey {
 public:
@@ -224,7 +224,7 @@ public:
 private:
     static std::unexpected<EndpointFailure> failure(EndpointStep step, HRESULT result) {
         const auto code = static_cast<std::uint32_t>(result);
-        return std::unexpected(EndpointFailure{step, overlay::describe_system_error(overlay::system_message(code), code)});
+        return std::unexpected(EndpointFailure{step, system::describe_system_error(system::system_message(code), code)});
     }
 };
 

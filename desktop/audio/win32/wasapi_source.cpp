@@ -8,7 +8,7 @@
 #include "desktop/audio/loopback_source.hpp"
 #include "desktop/audio/win32/com_ref.hpp"
 #include "desktop/audio/win32/core_audio_strings.hpp"
-#include "overlay/common/system_error.hpp"
+#include "system/common/system_error.hpp"
 
 namespace pexlor::desktop::audio {
 namespace {
@@ -92,7 +92,7 @@ public:
         event_ = CreateEventW(nullptr, FALSE, FALSE, nullptr);
         if (event_ == nullptr || event_ == INVALID_HANDLE_VALUE) {
             event_ = nullptr;
-            return {overlay::hresult_from_win32(GetLastError()), false};
+            return {system::hresult_from_win32(GetLastError()), false};
         }
         return {};
     }

@@ -37,9 +37,9 @@ audio::CaptureParts counted_capture(std::shared_ptr<std::atomic<int>> spawns) {
         .open_source = [clock] { return audio::testing::ScriptedLoopback::endless_source({}, clock, 5ms); },
         .clock = clock,
         .spawn = [spawns](std::string name, std::size_t stack, std::function<void()> body)
-            -> std::expected<overlay::NamedThread, std::string> {
+            -> std::expected<system::NamedThread, std::string> {
             ++*spawns;
-            return overlay::NamedThread::spawn(std::move(name), stack, std::move(body));
+            return system::NamedThread::spawn(std::move(name), stack, std::move(body));
         },
     };
 }

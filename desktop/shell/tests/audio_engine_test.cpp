@@ -67,13 +67,13 @@ audio::CaptureParts counted_capture(std::shared_ptr<CaptureCounters> counters, b
             },
         .clock = clock,
         .spawn = [counters](std::string name, std::size_t stack, std::function<void()> body)
-            -> std::expected<overlay::NamedThread, std::string> {
+            -> std::expected<system::NamedThread, std::string> {
             if (counters->spawn_failures_left.load() > 0) {
                 --counters->spawn_failures_left;
                 return std::unexpected("Resource temporarily unavailable (os error 11)");
             }
             ++counters->spawns;
-            return overlay::NamedThread::spawn(std::move(name), stack, [counters, body = std::move(body)] {
+            return system::NamedThread::spawn(std::move(name), stack, [counters, body = std::move(body)] {
                 ++counters->alive;
                 body();
                 --counters->alive;

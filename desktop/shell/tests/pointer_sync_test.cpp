@@ -42,7 +42,7 @@ bool store_file_exists(ShellFixture& fixture) {
     return std::filesystem::exists(core::platform::native_path(fixture.store_path));
 }
 
-std::vector<std::uint32_t> variant_widths(const overlay::CursorPayload& payload) {
+std::vector<std::uint32_t> variant_widths(const system::CursorPayload& payload) {
     std::vector<std::uint32_t> widths;
     for (const auto& variant : payload.variants) widths.push_back(variant.width);
     return widths;

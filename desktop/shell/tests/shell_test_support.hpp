@@ -21,8 +21,8 @@
 #include "core/tests/store_test_support.hpp"
 #include "desktop/shell/shell.hpp"
 #include "desktop/tests/support/fake_pointer.hpp"
-#include "overlay/common/channel.hpp"
-#include "overlay/log/logging.hpp"
+#include "system/common/channel.hpp"
+#include "system/log/logging.hpp"
 #include "overlay/tests/fake_window_facts.hpp"
 
 namespace pexlor::desktop::testing {
@@ -43,7 +43,7 @@ struct Emission {
 // channel whenever anything else is recorded, so they interleave truly.
 class Journal {
 public:
-    explicit Journal(overlay::Receiver<overlay::OverlayCommand> commands) : commands_(std::move(commands)) {}
+    explicit Journal(system::Receiver<overlay::OverlayCommand> commands) : commands_(std::move(commands)) {}
 
     void record(std::string entry) {
         std::lock_guard lock(mutex_);
@@ -82,7 +82,7 @@ private:
     }
 
     std::mutex mutex_;
-    overlay::Receiver<overlay::OverlayCommand> commands_;
+    system::Receiver<overlay::OverlayCommand> commands_;
     std::vector<std::string> entries_;
     std::vector<overlay::OverlayCommand> commands_seen_;
     std::vector<Emission> emissions_;
@@ -156,8 +156,8 @@ struct ShellOptions {
 class ShellFixture {
 public:
     explicit ShellFixture(ShellOptions options = {}) {
-        auto [commands, commands_rx] = overlay::make_channel<overlay::OverlayCommand>();
-        auto [events_tx, events] = overlay::make_channel<overlay::OverlayEvent>();
+        auto [commands, commands_rx] = system::make_channel<overlay::OverlayCommand>();
+        auto [events_tx, events] = system::make_channel<overlay::OverlayEvent>();
         events_tx_ = std::move(events_tx);
         journal = std::make_shared<Journal>(std::move(commands_rx));
         tray = options.with_tray ? std::make_shared<FakeTray>(journal) : nullptr;
@@ -191,7 +191,7 @@ public:
     std::shared_ptr<Shell> shell;
 
 private:
-    overlay::Sender<overlay::OverlayEvent> events_tx_;
+    system::Sender<overlay::OverlayEvent> events_tx_;
 };
 
 // Records what one log target writes while it lives.

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "desktop/sound/sound_player.hpp"
-#include "overlay/common/named_thread.hpp"
-#include "overlay/common/system_error.hpp"
+#include "system/common/named_thread.hpp"
+#include "system/common/system_error.hpp"
 
 namespace pexlor::desktop::sound {
 namespace {
@@ -40,7 +40,7 @@ struct CoTaskFree {
 };
 
 std::string failed(std::string_view step, HRESULT hr) {
-    return overlay::system_error_text(step, static_cast<std::uint32_t>(hr));
+    return system::system_error_text(step, static_cast<std::uint32_t>(hr));
 }
 
 std::expected<SampleEncoding, std::string> encoding_of(const WAVEFORMATEX& format) {
@@ -79,7 +79,7 @@ public:
         hr = client_->Initialize(AUDCLNT_SHAREMODE_SHARED, AUDCLNT_STREAMFLAGS_EVENTCALLBACK, kBuffer, 0, mix.get(), nullptr);
         if (FAILED(hr)) return std::unexpected(failed("IAudioClient::Initialize", hr));
         event_ = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-        if (!event_) return std::unexpected(overlay::last_system_error("CreateEventW"));
+        if (!event_) return std::unexpected(system::last_system_error("CreateEventW"));
         hr = client_->SetEventHandle(event_);
         if (FAILED(hr)) return std::unexpected(failed("IAudioClient::SetEventHandle", hr));
         hr = client_->GetBufferSize(&buffer_frames_);
@@ -144,7 +144,7 @@ public:
     std::expected<OutputFormat, std::string> open_default_output(PullFrames pull) override {
         auto opened = std::make_shared<std::promise<std::expected<OutputFormat, std::string>>>();
         auto result = opened->get_future();
-        auto thread = overlay::NamedThread::spawn("pexlor-sound-output", overlay::kDefaultThreadStack,
+        auto thread = system::NamedThread::spawn("pexlor-sound-output", system::kDefaultThreadStack,
                                                   [opened, pull = std::move(pull)] {
                                                       RenderStream stream;
                                                       auto format = stream.open();

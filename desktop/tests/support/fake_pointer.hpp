@@ -14,7 +14,7 @@ namespace pexlor::desktop::testing {
 class FakePointer final : public PointerPort {
 public:
     bool custom_cursor_active() override { return active; }
-    std::expected<void, std::string> apply_custom_cursor(const overlay::CursorPayload& payload) override {
+    std::expected<void, std::string> apply_custom_cursor(const system::CursorPayload& payload) override {
         applied.push_back(payload);
         if (on_apply) on_apply();
         if (apply_error) return std::unexpected(*apply_error);
@@ -28,14 +28,14 @@ public:
         active = false;
         return was;
     }
-    overlay::CursorMetrics read_cursor_metrics() override { return metrics; }
+    system::CursorMetrics read_cursor_metrics() override { return metrics; }
 
     std::atomic<bool> active = false;
-    std::vector<overlay::CursorPayload> applied;
+    std::vector<system::CursorPayload> applied;
     std::atomic<int> restores = 0;
     std::optional<std::string> apply_error, restore_error;
     std::function<void()> on_apply;  // runs inside the apply, before it finishes
-    overlay::CursorMetrics metrics;
+    system::CursorMetrics metrics;
 };
 
 }  // namespace pexlor::desktop::testing

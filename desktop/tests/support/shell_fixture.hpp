@@ -199,8 +199,8 @@ struct ShellFixture {
     explicit ShellFixture(core::StoreData data = {}, bool with_tray = true, bool app_set = true,
                           std::shared_ptr<PointerPort> pointer = nullptr,
                           std::optional<audio::CaptureParts> capture = std::nullopt) {
-        auto [command_sender, command_receiver] = overlay::make_channel<overlay::OverlayCommand>();
-        auto [event_sender, event_receiver] = overlay::make_channel<overlay::OverlayEvent>();
+        auto [command_sender, command_receiver] = system::make_channel<overlay::OverlayCommand>();
+        auto [event_sender, event_receiver] = system::make_channel<overlay::OverlayEvent>();
         commands = std::move(command_receiver);
         events = std::move(event_sender);
         if (with_tray) tray = std::make_shared<FakeTray>();
@@ -237,8 +237,8 @@ struct ShellFixture {
     core::Settings settings() { return shell->store.lock()->data.settings; }
 
     core::testing::ScratchFolder folder;
-    overlay::Receiver<overlay::OverlayCommand> commands;
-    overlay::Sender<overlay::OverlayEvent> events;
+    system::Receiver<overlay::OverlayCommand> commands;
+    system::Sender<overlay::OverlayEvent> events;
     std::shared_ptr<FakeTray> tray;
     std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
     std::shared_ptr<FakeApp> app = std::make_shared<FakeApp>();

@@ -13,8 +13,8 @@
 #include <string>
 #include <thread>
 
-#include "overlay/instance/instance.hpp"
-#include "overlay/tray/tray_handle.hpp"
+#include "system/instance/instance.hpp"
+#include "system/tray/tray_handle.hpp"
 
 namespace pexlor::desktop {
 namespace handoff_test {
@@ -140,30 +140,30 @@ protected:
 };
 
 TEST_F(HandOff, SecondCopyHandsOverToTheHolderAndStartsNothing) {
-    auto status = overlay::acquire_single_instance_with(overlay::system_instance_ports());
-    ASSERT_TRUE(std::holds_alternative<overlay::instance_status::Acquired>(status));
+    auto status = system::acquire_single_instance_with(system::system_instance_ports());
+    ASSERT_TRUE(std::holds_alternative<system::instance_status::Acquired>(status));
     auto notify = std::make_shared<const std::function<void()>>([] {});
-    auto tray = overlay::spawn_tray(notify, {});
+    auto tray = system::spawn_tray(notify, {});
     ASSERT_TRUE(tray);
     ASSERT_NE(tray->thread_id(), 0u);
 
     Process second(kProgram);
     ASSERT_TRUE(second.started());
     EXPECT_EQ(second.wait(30s), DWORD{0});
-    std::vector<overlay::TrayAction> actions;
+    std::vector<system::TrayAction> actions;
     poll([&] {
         while (auto action = tray->try_action()) actions.push_back(*action);
         return !actions.empty();
     }, 5s);
     std::this_thread::sleep_for(300ms);
     while (auto action = tray->try_action()) actions.push_back(*action);
-    EXPECT_EQ(actions, std::vector<overlay::TrayAction>{overlay::TrayAction::OpenSettings});
+    EXPECT_EQ(actions, std::vector<system::TrayAction>{system::TrayAction::OpenSettings});
     EXPECT_TRUE(store_folder_untouched()) << "the second copy read or wrote the store";
 }
 
 TEST_F(HandOff, SecondCopyStartedBeforeAnyTrayWindowStillExits) {
-    auto status = overlay::acquire_single_instance_with(overlay::system_instance_ports());
-    ASSERT_TRUE(std::holds_alternative<overlay::instance_status::Acquired>(status));
+    auto status = system::acquire_single_instance_with(system::system_instance_ports());
+    ASSERT_TRUE(std::holds_alternative<system::instance_status::Acquired>(status));
     ASSERT_EQ(FindWindowW(L"PexlorTrayWindow", nullptr), nullptr);
     Process second(kProgram);
     ASSERT_TRUE(second.started());

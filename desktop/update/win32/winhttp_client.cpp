@@ -8,7 +8,7 @@
 
 #include "desktop/update/system_update_ports.hpp"
 #include "desktop/update/win32/wide_text.hpp"
-#include "overlay/common/system_error.hpp"
+#include "system/common/system_error.hpp"
 
 namespace pexlor::desktop {
 namespace {
@@ -34,7 +34,7 @@ std::string winhttp_error(std::string_view step) {
         GetModuleHandleW(L"winhttp.dll"), code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
     std::string message = length ? utf8_text(std::wstring_view(buffer, length)) : std::string();
     if (buffer != nullptr) LocalFree(buffer);
-    return overlay::format_system_error(step, message, overlay::hresult_from_win32(code));
+    return system::format_system_error(step, message, system::hresult_from_win32(code));
 }
 
 // A header of any length as UTF-8; none when the response has none.

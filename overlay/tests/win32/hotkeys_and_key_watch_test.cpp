@@ -7,7 +7,7 @@
 #include <chrono>
 #include <thread>
 
-#include "../log_capture.hpp"
+#include "system/tests/log_capture.hpp"
 #include "overlay/engine/hotkeys.hpp"
 #include "overlay/engine/ring_keys.hpp"
 #include "overlay/win32/hotkey_service.hpp"
@@ -28,7 +28,7 @@ TEST(Win32Hotkeys, ACombinationHeldByAnotherWindowIsRefusedUntilReleased) {
     const HotkeyRegistration ctrl_alt_f7[] = {{3, kModControl | kModAlt, 0x76}};
     ASSERT_EQ(register_hotkeys(service, (*second)->handle(), ctrl_alt_f7), (std::vector<std::int32_t>{3}));
     {
-        testing::LogCapture log("pexlor_overlay::win");
+        system::testing::LogCapture log("pexlor_overlay::win");
         const HotkeyRegistration wanted[] = {{1, kModControl | kModShift, 0x77}, {3, kModControl | kModAlt, 0x76}};
         EXPECT_EQ(register_hotkeys(service, (*first)->handle(), wanted), (std::vector<std::int32_t>{1}));
         EXPECT_EQ(log.text(), "warning hotkey 3 (vk 0x76) is already in use by another app\n");
@@ -59,7 +59,7 @@ std::uint32_t wait_for_mask(RingKeyWatch& watch, std::uint32_t want) {
 
 TEST(Win32KeyWatch, TracksMovementKeysOnItsOwnThreadAndForgetsThemWhenRemoved) {
     RingHookWatch watch;
-    testing::LogCapture log("pexlor_overlay::input");
+    system::testing::LogCapture log("pexlor_overlay::input");
     ASSERT_TRUE(watch.install());
     EXPECT_TRUE(watch.install()) << "already installed";
     // This thread never pumps messages: the hook answers on its own thread.

@@ -1,0 +1,36 @@
+#pragma once
+// Collects what one log target writes while the capture lives.
+#include <memory>
+#include <sstream>
+#include <string>
+#include <string_view>
+
+#include <spdlog/pattern_formatter.h>
+#include <spdlog/sinks/ostream_sink.h>
+
+#include "system/log/logging.hpp"
+
+namespace pexlor::system::testing {
+
+class LogCapture {
+public:
+    explicit LogCapture(std::string_view target)
+        : logger_(pexlor::log::logger(target)), sink_(std::make_shared<spdlog::sinks::ostream_sink_st>(stream_)) {
+        // "\n" on both builds; Windows' default is "\r\n".
+        sink_->set_formatter(std::make_unique<spdlog::pattern_formatter>("%l %v", spdlog::pattern_time_type::local, "\n"));
+        logger_->sinks().push_back(sink_);
+    }
+    ~LogCapture() { std::erase(logger_->sinks(), sink_); }
+    LogCapture(const LogCapture&) = delete;
+    LogCapture& operator=(const LogCapture&) = delete;
+
+    // One "level message" line per record.
+    std::string text() const { return stream_.str(); }
+
+private:
+    std::ostringstream stream_;
+    std::shared_ptr<spdlog::logger> logger_;
+    std::shared_ptr<spdlog::sinks::ostream_sink_st> sink_;
+};
+
+}  // namespace pexlor::system::testing
