@@ -11,7 +11,7 @@
 
 #include "desktop/sound/tests/recording_output.hpp"
 #include "desktop/sound/wave_reader.hpp"
-#include "desktop/tests/wave_bytes.hpp"
+#include "desktop/sound/tests/wave_bytes.hpp"
 #include "desktop/sound/fixtures/ogg_shapes.hpp"
 
 namespace pexlor::desktop::sound {

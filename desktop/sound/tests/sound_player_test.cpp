@@ -10,7 +10,7 @@
 
 #include "desktop/shell/tests/shell_test_support.hpp"
 #include "desktop/sound/tests/recording_output.hpp"
-#include "desktop/tests/wave_bytes.hpp"
+#include "desktop/sound/tests/wave_bytes.hpp"
 
 namespace pexlor::desktop::sound {
 namespace sound_player_test {

@@ -9,7 +9,7 @@
 
 #include "desktop/audio/audio_frame_text.hpp"
 #include "desktop/audio/spectrum_analyzer.hpp"
-#include "desktop/tests/wave_bytes.hpp"
+#include "desktop/sound/tests/wave_bytes.hpp"
 
 namespace pexlor::tools {
 namespace audio_probe_test {

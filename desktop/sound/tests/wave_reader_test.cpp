@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "desktop/tests/wave_bytes.hpp"
+#include "desktop/sound/tests/wave_bytes.hpp"
 
 namespace pexlor::desktop::sound {
 namespace wave_reader_test {
