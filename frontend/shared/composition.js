@@ -323,9 +323,15 @@
     if (x0 <= 0 && y0 <= 0 && x1 >= raster.width && y1 >= raster.height) return raster;
     const { width: w, height: h } = raster;
     const data = new Uint8ClampedArray(raster.data);
+    const left = Math.min(w, Math.max(0, x0));
+    const right = Math.min(w, Math.max(left, x1));
     for (let y = 0; y < h; y++) {
-      for (let x = 0; x < w; x++) {
-        if (x < x0 || x >= x1 || y < y0 || y >= y1) data.fill(0, (y * w + x) * 4, (y * w + x) * 4 + 4);
+      const row = y * w * 4;
+      if (y < y0 || y >= y1) {
+        data.fill(0, row, row + w * 4);
+      } else {
+        data.fill(0, row, row + left * 4);
+        data.fill(0, row + right * 4, row + w * 4);
       }
     }
     return sameSize(raster, data);
