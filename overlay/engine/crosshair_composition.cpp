@@ -361,55 +361,65 @@ void widen_extent(CrosshairPicture& picture, std::int64_t min_x, std::int64_t mi
                              std::max(e.max_x, added.max_x), std::max(e.max_y, added.max_y)};
 }
 
+PreparedFrame prepare_frame(const CrosshairFrames& frames, std::size_t frame_index, const CrosshairAppearance& look) {
+    const std::uint64_t source_w = frames.width, source_h = frames.height;
+    PreparedFrame prepared;
+    prepared.width = source_w;
+    prepared.height = source_h;
+    // 1. The anchor, from frame 0 for every frame.
+    prepared.anchor = find_anchor(frames.frames.front(), frames.width, frames.height);
+    const RgbaFrame& current = frame_index < frames.frames.size() ? frames.frames[frame_index] : frames.frames.front();
+
+    // The frame itself while no step changes it, else a copy cut or padded
+    // with transparency to width * height.
+    prepared.borrowed = &current.pixels;
+    auto& owned = prepared.owned;
+    const auto own = [&](std::vector<std::uint8_t> pixels) {
+        owned = std::move(pixels);
+        prepared.borrowed = nullptr;
+    };
+    if (current.pixels.size() != source_w * source_h * 4) {
+        std::vector<std::uint8_t> fitted(source_w * source_h * 4, 0);
+        std::copy_n(current.pixels.begin(), std::min(fitted.size(), current.pixels.size()), fitted.begin());
+        own(std::move(fitted));
+    }
+    // 2. Thickness.
+    if (const std::uint32_t t = round_to<std::uint32_t>(look.thickness); t != 0)
+        own(dilate(prepared.rgba(), frames.width, frames.height, t));
+    // 3. Colour mask.
+    if (look.colorMask) {
+        if (prepared.borrowed) own(*prepared.borrowed);
+        apply_colour_mask(owned, *look.colorMask);
+    }
+    // 4. Outline.
+    if (look.outlineColor && (*look.outlineColor >> 24) != 0) {
+        own(add_outline(prepared.rgba(), frames.width, frames.height, *look.outlineColor));
+        prepared.width += 2;
+        prepared.height += 2;
+        prepared.anchor.x += 1.0;
+        prepared.anchor.y += 1.0;
+        prepared.margin = 1;
+    }
+    return prepared;
+}
+
 CrosshairComposition compose_crosshair(const CrosshairInputs& in, std::vector<std::uint8_t> storage) {
     const auto& frames = in.frames;
     const auto& look = in.appearance;
     if (!look.visible || frames.frames.empty() || frames.width == 0 || frames.height == 0) return CrosshairHidden{};
-    const bool outlined = look.outlineColor && (*look.outlineColor >> 24) != 0;
     const std::uint64_t source_w = frames.width, source_h = frames.height;
     if (!picture_size_allowed(source_w + 2, source_h + 2)) return CrosshairTooLarge{source_w, source_h};
 
-    // 1. The anchor, from frame 0 for every frame.
-    Anchor anchor = find_anchor(frames.frames.front(), frames.width, frames.height);
-    const RgbaFrame& current =
-        in.frame_index < frames.frames.size() ? frames.frames[in.frame_index] : frames.frames.front();
-
-    // The working picture: the frame itself while no step changes it, else
-    // a copy cut or padded with transparency to width * height.
-    const std::vector<std::uint8_t>* work = &current.pixels;
-    std::vector<std::uint8_t> owned;
-    if (current.pixels.size() != source_w * source_h * 4) {
-        owned.assign(source_w * source_h * 4, 0);
-        std::copy_n(current.pixels.begin(), std::min(owned.size(), current.pixels.size()), owned.begin());
-        work = &owned;
-    }
-    // 2. Thickness.
-    if (const std::uint32_t t = round_to<std::uint32_t>(look.thickness); t != 0) {
-        owned = dilate(*work, frames.width, frames.height, t);
-        work = &owned;
-    }
-    // 3. Colour mask.
-    if (look.colorMask) {
-        if (work != &owned) owned = *work;
-        apply_colour_mask(owned, *look.colorMask);
-        work = &owned;
-    }
-    // 4. Outline.
-    std::uint64_t W = source_w, H = source_h;
-    if (outlined) {
-        owned = add_outline(*work, frames.width, frames.height, *look.outlineColor);
-        work = &owned;
-        W += 2;
-        H += 2;
-        anchor.x += 1.0;
-        anchor.y += 1.0;
-    }
+    // 1 to 4.
+    const PreparedFrame prepared = prepare_frame(frames, in.frame_index, look);
+    const std::uint64_t W = prepared.width, H = prepared.height;
+    const Anchor anchor = prepared.anchor;
 
     // 5. Extent of all frames.
     PixelBox box{0, 0, W, H};
     if (auto found = opaque_box(frames)) {
-        box = *found;
-        if (outlined) box = {box.min_x + 1, box.min_y + 1, box.max_x + 1, box.max_y + 1};
+        const std::uint64_t m = prepared.margin;
+        box = {found->min_x + m, found->min_y + m, found->max_x + m, found->max_y + m};
     }
 
     // 6. Placement.
@@ -431,7 +441,7 @@ CrosshairComposition compose_crosshair(const CrosshairInputs& in, std::vector<st
     reuse_for(picture.rgba, layout.width * layout.height * 4);
 
     // 8. Resampling, 9. gap.
-    resample({*work, W, H, anchor}, px, py, layout, s, look.opacity, picture);
+    resample({prepared.rgba(), W, H, anchor}, px, py, layout, s, look.opacity, picture);
     cut_gap(picture, look.gap, s);
     return picture;
 }

@@ -103,6 +103,19 @@ void apply_colour_mask(std::vector<std::uint8_t>& rgba, RgbaColor mask);
 // 4. The picture one pixel larger on every side, over an outline of its 3 x 3 coverage.
 std::vector<std::uint8_t> add_outline(const std::vector<std::uint8_t>& rgba, std::uint32_t width,
                                       std::uint32_t height, RgbaColor outline);
+// 1 to 4 together: the frame as the look changes it before placement, with
+// the anchor in it. It borrows the frame while no step changes it, so the
+// frames must outlive it; they hold a picture of an allowed size.
+struct PreparedFrame {
+    const std::vector<std::uint8_t>* borrowed = nullptr;
+    std::vector<std::uint8_t> owned;
+    std::uint64_t width = 0, height = 0;
+    Anchor anchor;
+    std::uint64_t margin = 0;  // what the outline added on every side
+
+    const std::vector<std::uint8_t>& rgba() const { return borrowed ? *borrowed : owned; }
+};
+PreparedFrame prepare_frame(const CrosshairFrames& frames, std::size_t frame_index, const CrosshairAppearance& look);
 // 5. The box of every opaque pixel of every frame as received; none when all are transparent.
 std::optional<PixelBox> opaque_box(const CrosshairFrames& frames);
 // 6. One axis's canvas: the scaled size, padded so that the box fits on both

@@ -1,5 +1,8 @@
 #include "tests/support/build_path.hpp"
 
+#include <fstream>
+#include <sstream>
+
 #ifdef _WIN32
 #include <windows.h>
 #else
@@ -27,5 +30,13 @@ std::string executable_folder() {
 }
 
 std::string build_path(std::string_view relative) { return executable_folder() + "/" + std::string(relative); }
+
+std::optional<std::string> read_build_file(std::string_view relative) {
+    std::ifstream file(build_path(relative), std::ios::binary);
+    if (!file.is_open()) return std::nullopt;
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+}
 
 }  // namespace pexlor::testing

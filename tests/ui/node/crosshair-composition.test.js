@@ -167,8 +167,8 @@ test('aim point and gap follow the art at the middle', () => {
   assert.deepEqual(Composition.gapCenter(hole), { x: 10.5, y: 10.5 }, 'the gap centre of a hole is the middle pixel');
 
   const punched = (art, gap) => clearedCells(art, Composition.punchGapRaster(art, gap, Composition.aimCenter(art)));
-  assert.deepEqual(punched(xArt(), 4), cellsIn(xArt(), 30, 34, 30, 34), 'gap 4 clears 30..34 both ways');
-  assert.deepEqual(punched(xArt(true), 4), cellsIn(xArt(true), 30, 33, 30, 34), 'and 30..33 across a 2-pixel run');
+  assert.deepEqual(punched(xArt(), 4), cellsIn(xArt(), 31, 33, 31, 33), 'gap 4 clears 31..33 both ways: the window shows pixel 32 twice');
+  assert.deepEqual(punched(xArt(true), 4), cellsIn(xArt(true), 30, 33, 31, 33), 'and 30..33 across a 2-pixel run');
   assert.deepEqual(opaqueCells(Composition.punchGapRaster(xArt(), 200, { x: 32.5, y: 32.5 })), [], 'a gap past the edges clears all');
   assert.equal(Composition.punchGapRaster(hole, 0.4, null), hole, 'a gap that rounds to 0 changes nothing');
 });
@@ -190,7 +190,7 @@ test('composition keeps the aim through thickness, outline and gap', () => {
 
   const outlined = Composition.composeCrosshair(profileOf(art), { outline: true }).raster;
   const gapped = Composition.composeCrosshair(profileOf(art), { outline: true, gap: 4 }).raster;
-  assert.deepEqual(clearedCells(outlined, gapped), cellsIn(outlined, 31, 35, 31, 35), 'the gap is punched around the shifted aim');
+  assert.deepEqual(clearedCells(outlined, gapped), cellsIn(outlined, 32, 34, 32, 34), 'the gap is punched around the shifted aim');
 
   const masked = Composition.composeCrosshair(profileOf(art), { colorMask: '#ff0000' }).raster;
   assert.deepEqual(Raster.getPixel(masked, 10, 10), RED);

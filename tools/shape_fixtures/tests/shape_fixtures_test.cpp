@@ -1,9 +1,7 @@
 // The committed fixture must be what the shapes draw today.
 #include "tools/shape_fixtures/shape_fixtures.hpp"
 
-#include <fstream>
 #include <set>
-#include <sstream>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -14,12 +12,9 @@ namespace shape_fixtures_test {
 namespace {
 
 std::string committed_text() {
-    const std::string path = pexlor::testing::build_path(PEXLOR_SHAPE_FIXTURES_FILE);
-    std::ifstream file(path, std::ios::binary);
-    EXPECT_TRUE(file.is_open()) << path;
-    std::ostringstream text;
-    text << file.rdbuf();
-    return text.str();
+    const auto text = pexlor::testing::read_build_file(PEXLOR_SHAPE_FIXTURES_FILE);
+    EXPECT_TRUE(text) << pexlor::testing::build_path(PEXLOR_SHAPE_FIXTURES_FILE);
+    return text.value_or("");
 }
 
 TEST(ShapeFixtures, EveryCommittedEntryRendersTheSamePixels) {
