@@ -68,8 +68,10 @@ struct LastPixel {
     std::uint32_t out = 0;
 };
 
+// Takes and gives back the last pixel by value, so that it stays in registers.
 template <class AlphaOf>
-void premultiply_pixels(const std::uint8_t* in, std::uint8_t* dst, std::size_t bytes, AlphaOf alpha_of, LastPixel& last) {
+[[nodiscard]] LastPixel premultiply_pixels(const std::uint8_t* in, std::uint8_t* dst, std::size_t bytes, AlphaOf alpha_of,
+                                           LastPixel last) {
     for (std::size_t i = 0; i + 4 <= bytes; i += 4) {
         std::uint32_t pixel;
         std::memcpy(&pixel, in + i, 4);
@@ -82,6 +84,7 @@ void premultiply_pixels(const std::uint8_t* in, std::uint8_t* dst, std::size_t b
         }
         std::memcpy(dst + i, &last.out, 4);
     }
+    return last;
 }
 
 // Two opaque RGBA pixels to BGRA: at alpha 255 premultiplying changes nothing.
@@ -121,9 +124,9 @@ void premultiply(const std::uint8_t* in, std::uint8_t* dst, std::size_t bytes, A
             std::memcpy(dst + i + 8, &second, 8);
             continue;
         }
-        premultiply_pixels(in + i, dst + i, 16, alpha_of, last);
+        last = premultiply_pixels(in + i, dst + i, 16, alpha_of, last);
     }
-    premultiply_pixels(in + i, dst + i, bytes - i, alpha_of, last);
+    (void)premultiply_pixels(in + i, dst + i, bytes - i, alpha_of, last);
 }
 
 }  // namespace
