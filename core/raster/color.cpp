@@ -6,6 +6,10 @@
 #include <cstring>
 #include <string>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "core/common/numeric.hpp"
 #include "core/common/white_space.hpp"
 
@@ -68,8 +72,10 @@ struct LastPixel {
     std::uint32_t out = 0;
 };
 
+// Takes and gives back the last pixel by value, so that it stays in registers.
 template <class AlphaOf>
-void premultiply_pixels(const std::uint8_t* in, std::uint8_t* dst, std::size_t bytes, AlphaOf alpha_of, LastPixel& last) {
+[[nodiscard]] LastPixel premultiply_pixels(const std::uint8_t* in, std::uint8_t* dst, std::size_t bytes, AlphaOf alpha_of,
+                                           LastPixel last) {
     for (std::size_t i = 0; i + 4 <= bytes; i += 4) {
         std::uint32_t pixel;
         std::memcpy(&pixel, in + i, 4);
@@ -82,7 +88,35 @@ void premultiply_pixels(const std::uint8_t* in, std::uint8_t* dst, std::size_t b
         }
         std::memcpy(dst + i, &last.out, 4);
     }
+    return last;
 }
+
+#if defined(__SSE2__)
+// Four pixels of mixed alphas at once with scaled's own integer steps: every
+// intermediate stays below 2^16 (255 * 255 + 127 + 1 + 254), so 16-bit lanes
+// give the same bytes. The alpha lanes are multiplied by 0 and take a.
+template <class AlphaOf>
+[[nodiscard]] LastPixel premultiply_four(const std::uint8_t* in, std::uint8_t* dst, AlphaOf alpha_of) {
+    const auto a0 = static_cast<short>(alpha_of(in[3])), a1 = static_cast<short>(alpha_of(in[7]));
+    const auto a2 = static_cast<short>(alpha_of(in[11])), a3 = static_cast<short>(alpha_of(in[15]));
+    const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+    const __m128i zero = _mm_setzero_si128(), bias = _mm_set1_epi16(127), one = _mm_set1_epi16(1);
+    const auto half = [&](__m128i samples, short first, short second) {
+        const __m128i factors = _mm_setr_epi16(first, first, first, 0, second, second, second, 0);
+        const __m128i v = _mm_add_epi16(_mm_mullo_epi16(samples, factors), bias);
+        __m128i scaled = _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(v, one), _mm_srli_epi16(v, 8)), 8);
+        scaled = _mm_or_si128(scaled, _mm_setr_epi16(0, 0, 0, first, 0, 0, 0, second));
+        // R G B A to B G R A in each pixel
+        return _mm_shufflehi_epi16(_mm_shufflelo_epi16(scaled, _MM_SHUFFLE(3, 0, 1, 2)), _MM_SHUFFLE(3, 0, 1, 2));
+    };
+    const __m128i out = _mm_packus_epi16(half(_mm_unpacklo_epi8(pixels, zero), a0, a1), half(_mm_unpackhi_epi8(pixels, zero), a2, a3));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst), out);
+    LastPixel last;
+    std::memcpy(&last.in, in + 12, 4);
+    std::memcpy(&last.out, dst + 12, 4);
+    return last;
+}
+#endif
 
 // Two opaque RGBA pixels to BGRA: at alpha 255 premultiplying changes nothing.
 std::uint64_t swap_red_blue(std::uint64_t pixels) {
@@ -121,9 +155,13 @@ void premultiply(const std::uint8_t* in, std::uint8_t* dst, std::size_t bytes, A
             std::memcpy(dst + i + 8, &second, 8);
             continue;
         }
-        premultiply_pixels(in + i, dst + i, 16, alpha_of, last);
+#if defined(__SSE2__)
+        last = premultiply_four(in + i, dst + i, alpha_of);
+#else
+        last = premultiply_pixels(in + i, dst + i, 16, alpha_of, last);
+#endif
     }
-    premultiply_pixels(in + i, dst + i, bytes - i, alpha_of, last);
+    (void)premultiply_pixels(in + i, dst + i, bytes - i, alpha_of, last);
 }
 
 }  // namespace

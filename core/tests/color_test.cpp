@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 namespace pexlor::core {
@@ -68,16 +70,22 @@ TEST(ToPremultipliedBgra, RoundedAlphaAndIntegerPremultiplication) {
     }
 }
 
+// Every colour byte at every alpha, neighbours differing so that no pixel
+// repeats the one before: at full opacity and through the opacity's table.
 TEST(ToPremultipliedBgra, EveryColourByteAndAlpha) {
     std::vector<std::uint8_t> rgba;
     for (unsigned a = 0; a < 256; ++a)
-        for (unsigned c = 0; c < 256; ++c) rgba.insert(rgba.end(), {std::uint8_t(c), 0, std::uint8_t(255 - c), std::uint8_t(a)});
-    const auto bgra = to_premultiplied_bgra(rgba, 1);
-    for (std::size_t i = 0; i < rgba.size(); i += 4) {
-        const unsigned a = rgba[i + 3];
-        ASSERT_EQ(bgra[i], (rgba[i + 2] * a + 127) / 255) << i;
-        ASSERT_EQ(bgra[i + 2], (rgba[i] * a + 127) / 255) << i;
-        ASSERT_EQ(bgra[i + 3], a) << i;
+        for (unsigned c = 0; c < 256; ++c)
+            rgba.insert(rgba.end(), {std::uint8_t(c), std::uint8_t(c * 7), std::uint8_t(255 - c), std::uint8_t(a)});
+    for (const double opacity : {1.0, 0.85}) {
+        const auto bgra = to_premultiplied_bgra(rgba, opacity);
+        for (std::size_t i = 0; i < rgba.size(); i += 4) {
+            const unsigned a = static_cast<unsigned>(std::round(rgba[i + 3] * opacity));
+            ASSERT_EQ(bgra[i], (rgba[i + 2] * a + 127) / 255) << i << " at " << opacity;
+            ASSERT_EQ(bgra[i + 1], (rgba[i + 1] * a + 127) / 255) << i << " at " << opacity;
+            ASSERT_EQ(bgra[i + 2], (rgba[i] * a + 127) / 255) << i << " at " << opacity;
+            ASSERT_EQ(bgra[i + 3], a) << i << " at " << opacity;
+        }
     }
 }
 

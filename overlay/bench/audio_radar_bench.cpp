@@ -63,9 +63,15 @@ void BM_AudioRadarMostSectors(benchmark::State& state) {
 }
 
 // The 1024 px panel's window: 1032 x 1032 pixels.
-void BM_AudioRadarMemcpyAnchor(benchmark::State& state) { time_memcpy(state, std::size_t{1032} * 1032 * 4); }
+// range(0): 0 warm, 1 into fresh pages, 2 out of the cache.
+void BM_AudioRadarMemcpyAnchor(benchmark::State& state) {
+    constexpr std::size_t kBytes = std::size_t{1032} * 1032 * 4;
+    if (state.range(0) == 0) time_memcpy(state, kBytes);
+    if (state.range(0) == 1) time_memcpy_fresh_destination(state, kBytes);
+    if (state.range(0) == 2) time_memcpy_out_of_cache(state, kBytes);
+}
 
-BENCHMARK(BM_AudioRadarMemcpyAnchor)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AudioRadarMemcpyAnchor)->ArgName("cold")->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AudioRadar)->ArgName("style")->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AudioRadarNaive)->ArgName("style")->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AudioRadarMostSectors)->ArgName("naive")->DenseRange(0, 1)->Unit(benchmark::kMillisecond);

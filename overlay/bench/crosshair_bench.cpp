@@ -84,10 +84,39 @@ void renderer_pass(benchmark::State& state, std::uint32_t size) {
 void BM_CrosshairPass64Scale400Thickness4OutlineGap(benchmark::State& state) { renderer_pass(state, 64); }
 void BM_CrosshairPass512Scale400Thickness4OutlineGap(benchmark::State& state) { renderer_pass(state, 512); }
 
+// An animation of 200 frames of 128², shown at scale 2 one frame a pass,
+// once every frame has been composed: each pass only presents a kept frame.
+void BM_CrosshairPassAnimated200(benchmark::State& state) {
+    constexpr std::uint32_t kSide = 128;
+    OverlayState overlay;
+    CrosshairFrames frames = cross(kSide);
+    for (std::uint32_t i = 1; i < 200; ++i) {
+        auto next = frames.frames.front();
+        next.pixels[(std::size_t{i} * 4 + 3) % next.pixels.size()] ^= 0x80;  // each frame its own picture
+        frames.frames.push_back(std::move(next));
+    }
+    overlay.frames = std::move(frames);
+    overlay.appearance = appearance(2.0, 0.0, false);
+    KeptMemoryWindow crosshair, alert, audio;
+    LayerRenderer renderer;
+    const auto pass = [&] {
+        renderer.render_layers({crosshair, alert, audio}, overlay, {2560, 1440});
+        overlay.frame_index = (overlay.frame_index + 1) % 200;
+    };
+    for (int i = 0; i < 200; ++i) pass();
+    for (auto _ : state) pass();
+}
+
 // One memcpy of the window those passes fill.
 void BM_CrosshairMemcpyAnchor(benchmark::State& state) {
     const auto frames = cross(static_cast<std::uint32_t>(state.range(0)));
     const auto composed = compose_crosshair({frames, 0, appearance(4.0, 4.0, true), RingSettings{}, {2560, 1440}});
+    time_memcpy(state, std::get<CrosshairPicture>(composed).rgba.size());
+}
+// The animated pass's window: 256² at scale 2.
+void BM_CrosshairMemcpyAnchorAnimated(benchmark::State& state) {
+    const auto frames = cross(128);
+    const auto composed = compose_crosshair({frames, 0, appearance(2.0, 0.0, false), RingSettings{}, {2560, 1440}});
     time_memcpy(state, std::get<CrosshairPicture>(composed).rgba.size());
 }
 
@@ -111,10 +140,12 @@ BENCHMARK(BM_Crosshair64Scale100Thickness4)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Crosshair512Scale400Thickness4)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Compose512Scale400Thickness4)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CrosshairMemcpyAnchor)->ArgName("side")->Arg(64)->Arg(512)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CrosshairMemcpyAnchorAnimated)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Crosshair64Scale400Thickness4OutlineGap)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Crosshair512Scale400Thickness4OutlineGap)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CrosshairPass64Scale400Thickness4OutlineGap)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CrosshairPass512Scale400Thickness4OutlineGap)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CrosshairPassAnimated200)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Dilation)->ArgNames({"side", "thickness"})->Unit(benchmark::kMillisecond)
     ->Args({512, 4})->Args({128, 64})->Args({128, 65})->Args({512, 65})->Args({512, 1000});
 BENCHMARK(BM_DilationPlain)->ArgNames({"side", "thickness"})->Unit(benchmark::kMillisecond)->Args({512, 4});

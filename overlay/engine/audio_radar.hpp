@@ -50,6 +50,7 @@ core::Raster draw_audio_picture(const AudioOverlay& audio, const RadarPieces& pi
 // whole panel more than drawing it.
 struct RadarBuffers {
     core::Raster picture;            // all zero between passes
+    core::Raster band;               // one band of tiles for the radar style; all zero between bands
     std::vector<std::uint8_t> bgra;  // the last pass's window bytes: zero outside `drawn`
     DrawnTiles drawn;                // the tiles the last pass drew into
 };

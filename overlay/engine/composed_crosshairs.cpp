@@ -7,14 +7,14 @@
 
 namespace pexlor::overlay {
 
-bool ComposedCrosshairs::same_inputs(const CrosshairInputs& in) const {
-    return have_inputs_ && in.appearance == look_ && in.ring == ring_ && in.screen.width == screen_.width &&
-           in.screen.height == screen_.height && in.frames == frames_;
+bool ComposedCrosshairs::same_inputs(const CrosshairInputs& in, std::uint64_t frames_revision) const {
+    return have_inputs_ && frames_revision == frames_revision_ && in.appearance == look_ && in.ring == ring_ &&
+           in.screen.width == screen_.width && in.screen.height == screen_.height;
 }
 
-const KeptCrosshair& ComposedCrosshairs::get(const CrosshairInputs& in) {
-    if (!same_inputs(in)) {
-        frames_ = in.frames;
+const KeptCrosshair& ComposedCrosshairs::get(const CrosshairInputs& in, std::uint64_t frames_revision) {
+    if (!same_inputs(in, frames_revision)) {
+        frames_revision_ = frames_revision;
         look_ = in.appearance;
         ring_ = in.ring;
         screen_ = in.screen;
@@ -26,7 +26,7 @@ const KeptCrosshair& ComposedCrosshairs::get(const CrosshairInputs& in) {
     const std::size_t index = in.frame_index < in.frames.frames.size() ? in.frame_index : 0;
     auto& kept = by_frame_[index];
     if (kept) return *kept;
-    const CrosshairInputs shown{frames_, index, look_, ring_, screen_};
+    const CrosshairInputs shown{in.frames, index, look_, ring_, screen_};
     std::vector<std::uint8_t> storage;
     if (auto* previous = std::get_if<CrosshairPicture>(&passing_.composition)) storage = std::move(previous->rgba);
     KeptCrosshair made{compose_crosshair(shown, std::move(storage)), std::move(passing_.bgra)};

@@ -3,6 +3,8 @@
 // only on the frames, the frame shown, the look, the ring's settings and the
 // screen; while those stay the same, an animation's frames and a still
 // crosshair under a moving ring are composed once and only presented after.
+// The frames are known by their revision (revised_frames.hpp), never
+// compared or copied.
 #include <cstddef>
 #include <optional>
 #include <vector>
@@ -27,14 +29,15 @@ public:
 
     explicit ComposedCrosshairs(std::size_t kept_bytes = kKeptBytes) : budget_(kept_bytes) {}
 
-    // The composition for these inputs, kept from before or composed now.
-    // Valid until the next call.
-    const KeptCrosshair& get(const CrosshairInputs& inputs);
+    // The composition for these inputs, kept from before or composed now;
+    // `frames_revision` names `inputs.frames`: other frames under the same
+    // revision would be given the old pictures. Valid until the next call.
+    const KeptCrosshair& get(const CrosshairInputs& inputs, std::uint64_t frames_revision);
 
 private:
-    bool same_inputs(const CrosshairInputs& inputs) const;
+    bool same_inputs(const CrosshairInputs& inputs, std::uint64_t frames_revision) const;
 
-    CrosshairFrames frames_;
+    std::uint64_t frames_revision_ = 0;
     CrosshairAppearance look_;
     RingSettings ring_;
     ScreenSize screen_;

@@ -5,6 +5,7 @@
 #include <span>
 #include <vector>
 
+#include "core/raster/color.hpp"
 #include "core/raster/raster_types.hpp"
 
 namespace pexlor::overlay {
@@ -40,5 +41,10 @@ private:
 // picture's conversion. Both are now's size.
 void convert_drawn_tiles(core::Raster& picture, const DrawnTiles& now, const DrawnTiles& before, double opacity,
                          std::span<std::uint8_t> bgra);
+
+// The same for one row of tiles, drawn band by band: `band` holds that
+// row's pixels (its height, up to 16, the rows it has).
+void convert_drawn_band(core::Raster& band, std::size_t tile_row, const DrawnTiles& now, const DrawnTiles& before,
+                        const core::PremultipliedBgraWriter& writer, std::span<std::uint8_t> bgra);
 
 }  // namespace pexlor::overlay

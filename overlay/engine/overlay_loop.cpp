@@ -179,7 +179,7 @@ void OverlayLoop::advance_time() {
     if (state_.key_watch_installed && platform_.key_watch() != nullptr)
         state_.ring_keys_held = platform_.key_watch()->held_keys() != 0;
 
-    const auto& frames = state_.frames.frames;
+    const auto& frames = state_.frames->frames;
     if (frames.size() > 1) {
         state_.frame_clock_ms += dt * 1000.0;
         if (step_frames(state_.frame_clock_ms, state_.frame_index, frames.size(),

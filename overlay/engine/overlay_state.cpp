@@ -7,7 +7,7 @@ void push_alert(std::vector<std::string>& alerts, std::string text) { alerts.pus
 std::optional<std::chrono::milliseconds> choose_wait_timeout(const OverlayState& state) {
     using std::chrono::milliseconds;
     const bool crosshair_animates =
-        state.appearance.visible && (state.frames.frames.size() > 1 || state.ring.enabled);
+        state.appearance.visible && (state.frames->frames.size() > 1 || state.ring.enabled);
     if (state.key_watch_installed || state.magnifier.enabled || state.showing_bind || state.audio.visible ||
         crosshair_animates)
         return milliseconds(16);

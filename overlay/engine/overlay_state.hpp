@@ -12,6 +12,7 @@
 #include "overlay/engine/frame_rate_state.hpp"
 #include "overlay/engine/net_monitor.hpp"
 #include "overlay/engine/overlay_payloads.hpp"
+#include "overlay/engine/revised_frames.hpp"
 #include "overlay/engine/window_capture_ports.hpp"
 
 namespace pexlor::overlay {
@@ -70,7 +71,7 @@ struct OverlayState {
     // set while the lens or the counting capture runs
     bool overlay_excluded_from_capture = false;
     // crosshair
-    CrosshairFrames frames;
+    RevisedFrames frames;
     std::size_t frame_index = 0;
     double frame_clock_ms = 0.0;
     // hotkeys

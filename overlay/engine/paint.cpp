@@ -21,6 +21,11 @@ core::RgbaColor with_alpha(core::RgbaColor colour, std::uint8_t alpha) {
 
 void paint_capsule(core::Raster& picture, double x0, double y0, double x1, double y1, double thickness,
                    core::RgbaColor colour) {
+    paint_capsule_rows(picture, 0, x0, y0, x1, y1, thickness, colour);
+}
+
+void paint_capsule_rows(core::Raster& picture, std::int64_t top, double x0, double y0, double x1, double y1,
+                        double thickness, core::RgbaColor colour) {
     const double hw = std::max(thickness * 0.5, 0.5);
     const double m = hw + 1.0;
     const auto col_lo = saturate_cast<std::int32_t>(std::floor(std::min(x0, x1) - m));
@@ -32,8 +37,8 @@ void paint_capsule(core::Raster& picture, double x0, double y0, double x1, doubl
     const double length2 = dx * dx + dy * dy;
     const double colour_alpha = static_cast<double>(colour >> 24);
     // Only pixels inside the picture can change; the rest are skipped by blend_pixel anyway.
-    const std::int64_t first_row = std::max<std::int64_t>(row_lo, 0);
-    const std::int64_t last_row = std::min<std::int64_t>(row_hi, static_cast<std::int64_t>(picture.height) - 1);
+    const std::int64_t first_row = std::max<std::int64_t>(row_lo, top);
+    const std::int64_t last_row = std::min<std::int64_t>(row_hi, top + static_cast<std::int64_t>(picture.height) - 1);
     const std::int64_t first_col = std::max<std::int64_t>(col_lo, 0);
     const std::int64_t last_col = std::min<std::int64_t>(col_hi, static_cast<std::int64_t>(picture.width) - 1);
     for (std::int64_t row = first_row; row <= last_row; ++row) {
@@ -49,7 +54,7 @@ void paint_capsule(core::Raster& picture, double x0, double y0, double x1, doubl
             if (!(coverage > 0.0)) continue;
             const auto alpha = static_cast<std::uint8_t>(std::clamp(round_to<std::int32_t>(coverage * colour_alpha), 0, 255));
             if (alpha != 0)
-                core::blend_pixel(picture, static_cast<std::int32_t>(col), static_cast<std::int32_t>(row),
+                core::blend_pixel(picture, static_cast<std::int32_t>(col), static_cast<std::int32_t>(row - top),
                                   with_alpha(colour, alpha));
         }
     }

@@ -11,6 +11,10 @@ namespace pexlor::overlay {
 // Anti-aliased line of the given thickness with round caps and a one-pixel soft edge.
 void paint_capsule(core::Raster& picture, double x0, double y0, double x1, double y1, double thickness,
                    core::RgbaColor colour);
+// The same over rows [top, top + band.height) of a taller picture, held in
+// `band`; the coordinates stay the whole picture's.
+void paint_capsule_rows(core::Raster& band, std::int64_t top, double x0, double y0, double x1, double y1,
+                        double thickness, core::RgbaColor colour);
 
 // Hard-edged rounded rectangle; the colour's alpha gives the translucency.
 void fill_rounded_rect(core::Raster& picture, double x, double y, double w, double h, double radius,

@@ -50,7 +50,7 @@ void LayerRenderer::render_crosshair(LayeredWindowPort& window, const OverlaySta
         render_lens(window, state, screen);  // the lens takes this window; no crosshair
         return;
     }
-    const auto& kept = crosshairs_.get({state.frames, state.frame_index, state.appearance, state.ring, screen});
+    const auto& kept = crosshairs_.get({*state.frames, state.frame_index, state.appearance, state.ring, screen}, state.frames.revision());
     const auto& composition = kept.composition;
     if (std::holds_alternative<CrosshairHidden>(composition)) {
         window.hide();

@@ -63,7 +63,7 @@ TEST_F(ApplyCommand, FramesRestartTheAnimation) {
     state.frame_index = 3;
     state.frame_clock_ms = 7;
     apply(command::SetFrames{{{{{}, 10}, {{}, 10}}, 1, 1}});
-    EXPECT_EQ(state.frames.frames.size(), 2u);
+    EXPECT_EQ(state.frames->frames.size(), 2u);
     EXPECT_EQ(state.frame_index, 0u);
     EXPECT_EQ(state.frame_clock_ms, 0.0);
 }
@@ -193,10 +193,10 @@ TEST(WaitTimeout, FollowsWhatAnimatesAndWhatIsMeasured) {
         {"magnifier", [](OverlayState& s) { s.magnifier.enabled = true; }, milliseconds(16)},
         {"bind showing", [](OverlayState& s) { s.showing_bind = ShowingBind{}; }, milliseconds(16)},
         {"radar", [](OverlayState& s) { s.audio.visible = true; }, milliseconds(16)},
-        {"animated crosshair", [](OverlayState& s) { s.appearance.visible = true; s.frames.frames.resize(2); }, milliseconds(16)},
-        {"animated but hidden", [](OverlayState& s) { s.frames.frames.resize(2); }, std::nullopt},
+        {"animated crosshair", [](OverlayState& s) { s.appearance.visible = true; s.frames = CrosshairFrames{std::vector<RgbaFrame>(2), 0, 0}; }, milliseconds(16)},
+        {"animated but hidden", [](OverlayState& s) { s.frames = CrosshairFrames{std::vector<RgbaFrame>(2), 0, 0}; }, std::nullopt},
         {"ring on a shown crosshair", [](OverlayState& s) { s.appearance.visible = true; s.ring.enabled = true; }, milliseconds(16)},
-        {"still crosshair", [](OverlayState& s) { s.appearance.visible = true; s.frames.frames.resize(1); }, std::nullopt},
+        {"still crosshair", [](OverlayState& s) { s.appearance.visible = true; s.frames = CrosshairFrames{std::vector<RgbaFrame>(1), 0, 0}; }, std::nullopt},
         {"ping monitor", [](OverlayState& s) { s.net_monitor.emplace("127.0.0.1", 1000, std::make_shared<NetMonitorState>()); s.status.enabled = true; s.status.showFps = true; }, milliseconds(250)},
         {"frame-rate row", [](OverlayState& s) { s.status.enabled = true; s.status.showFps = true; }, milliseconds(500)},
         {"frame-rate row, panel off", [](OverlayState& s) { s.status.showFps = true; }, std::nullopt},

@@ -276,6 +276,47 @@ TEST(AudioRadar, PresentsCentredOnItsPosition) {
     EXPECT_EQ(journal.calls.back(), "hide audio");
 }
 
+// One set of buffers through a run of panels: each pass presents the whole
+// picture's conversion, whether the style is drawn whole or band by band,
+// and nothing a larger or other-style pass drew before is left over.
+TEST(AudioRadar, EveryPassPresentsTheWholePictureConverted) {
+    testing::Journal journal;
+    testing::FakeWindow window(journal, "audio", WindowHandle{});
+    RadarBuffers buffers;
+    struct Case {
+        std::uint8_t style;
+        double size;
+        std::uint64_t slices, bars;
+        double opacity;
+        float level, direction;
+    };
+    const Case cases[] = {
+        {2, 1024.0, 12, 5, 0.85, -20.0f, 0.4f},
+        {2, 1024.0, 24, 9, 1.0, -5.0f, -0.9f},
+        {2, 1024.0, 4, 2, 0.4, -60.0f, 0.0f},  // fewer bars: tiles drawn before are cleared
+        {0, 1024.0, 12, 5, 0.85, -20.0f, 0.3f},
+        {2, 1024.0, 12, 5, 0.85, -20.0f, 0.3f},
+        {2, 301.7, 7, 3, 0.7, -30.0f, 1.0f},  // a last band shorter than the rest
+        {1, 301.7, 7, 3, 0.7, -30.0f, 1.0f},
+        {2, 64.0, 12, 5, 1.0, -80.0f, -1.0f},
+    };
+    for (const auto& c : cases) {
+        AudioOverlay audio = panel(c.style, c.size);
+        audio.slices = c.slices;
+        audio.sectorBars = c.bars;
+        audio.opacity = c.opacity;
+        audio.centerDot = true;
+        audio.frame.left.assign(64, c.level);
+        audio.frame.right = std::vector<float>(64, c.level - 15.0f);
+        audio.frame.direction = c.direction;
+        render_audio_radar(window, audio, {1920, 1080}, buffers);
+        std::vector<std::uint8_t> whole;
+        core::to_premultiplied_bgra_into(draw_audio_picture(audio).pixels, c.opacity, whole);
+        ASSERT_FALSE(window.presents.empty());
+        EXPECT_EQ(window.presents.back().bgra, whole) << int(c.style) << " at " << c.size << ", " << c.slices << " x " << c.bars;
+    }
+}
+
 TEST(AudioRadar, FailedPresentIsLogged) {
     system::testing::LogCapture log("pexlor_overlay");
     FailingWindow window;

@@ -134,8 +134,10 @@ TEST(DrawnBytes, CrosshairPassesAreUnchanged) {
         {"first frame again", [](OverlayState& s) { s.frame_index = 0; }, 17406675041720386506u},
         {"frame index out of range", [](OverlayState& s) { s.frame_index = 7; }, 17406675041720386506u},
         {"pixels changed in place", [](OverlayState& s) {
-             auto& pixels = s.frames.frames.front().pixels;
+             CrosshairFrames changed = *s.frames;
+             auto& pixels = changed.frames.front().pixels;
              for (std::size_t i = 0; i < pixels.size(); i += 4 * 7) pixels[i + 3] = 0;
+             s.frames = std::move(changed);
          },
          9941152336139208593u},
         {"hidden", [](OverlayState& s) { s.appearance.visible = false; }, 0},

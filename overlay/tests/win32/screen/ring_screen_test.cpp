@@ -41,7 +41,7 @@ protected:
         ASSERT_TRUE(spawned) << spawned.error();
         ASSERT_NE(spawned->thread_id(), 0u);
         overlay.emplace(std::move(*spawned));
-        overlay->send(command::SetFrames{state.frames});
+        overlay->send(command::SetFrames{*state.frames});
         overlay->send(command::SetAppearance{state.appearance});
     }
     void TearDown() override {
