@@ -3,8 +3,12 @@
 #include "core/builtin/builtin_library.hpp"
 #include "core/store/data_paths.hpp"
 #include "core/store/store_file.hpp"
+#include "desktop/audio/apo_detection.hpp"
+#include "desktop/shell/apo_control.hpp"
 #include "desktop/shell/bridge_wake.hpp"
+#include "desktop/shell/magnifier_activation.hpp"
 #include "desktop/shell/persistence.hpp"
+#include "desktop/shell/pointer_sync.hpp"
 #include "desktop/shell/publication.hpp"
 #include "desktop/shell/shell.hpp"
 #include "desktop/shell/shell_log.hpp"
@@ -37,8 +41,8 @@ std::optional<core::Store> load_and_migrate_store(const core::StorePorts& ports)
 }
 
 // Removes an include block an earlier run left; pendingRestore follows the outcome.
-void remove_stale_audio_config(Shell& shell, StartupServices& startup) {
-    const auto removed = startup.remove_audio_config(shell);
+void remove_stale_audio_config(Shell& shell) {
+    const auto removed = remove_audio_config(shell);
     bool changed = false;
     {
         auto store = shell.store.lock();
@@ -55,22 +59,21 @@ void remove_stale_audio_config(Shell& shell, StartupServices& startup) {
     if (changed) persist_store(shell);
 }
 
-void run_shell_startup_work(Shell& shell, StartupServices& startup, ShellServices& services) {
-    services.resolve_magnifier_source(shell);
-    startup.refresh_apo_status(shell);
-    remove_stale_audio_config(shell, startup);
-    startup.refresh_apo_status(shell);
-    startup.apply_audio_config(shell);
+void run_shell_startup_work(Shell& shell) {
+    resolve_magnifier_source(shell);
+    (void)refresh_apo_status(shell);
+    remove_stale_audio_config(shell);
+    (void)refresh_apo_status(shell);
+    apply_audio_config(shell);
     record_switch_baseline(shell);
     resync_overlay(shell);
-    startup.sync_cursor(shell);
+    sync_cursor(shell);
 }
 
 }  // namespace
 
 int app_main(StartupEnvironment& environment) {
     auto& startup = environment.startup;
-    const auto services = environment.services ? environment.services : std::make_shared<ShellServices>();
 
     startup.set_dpi_awareness();
 
@@ -112,7 +115,8 @@ int app_main(StartupEnvironment& environment) {
         startup_log()->error("could not start the tray: {}", spawned.error());
     }
 
-    auto apo_status = startup.detect_apo();
+    auto apo = startup.apo_ports();
+    auto apo_status = audio::detect_apo(apo);
     auto shell = std::make_shared<Shell>(ShellParts{
         .overlay = std::move(*overlay_handle),
         .tray = tray,
@@ -121,14 +125,14 @@ int app_main(StartupEnvironment& environment) {
         .pointer = startup.pointer_service(),
         .sounds = startup.switch_sounds(),
         .windows = startup.window_facts(),
+        .apo = std::move(apo),
     });
 
-    run_shell_startup_work(*shell, startup, *services);
+    run_shell_startup_work(*shell);
 
     return environment.run_application(AppRegistration{
         .shell = shell,
-        .services = services,
-        .startup = &startup,
+        .services = environment.services,
         .setup = {.wake_rx = std::move(wake_rx), .start_minimized = settings.startMinimized, .tray = tray},
     });
 }

@@ -16,7 +16,6 @@ namespace pexlor::desktop {
 struct AppRegistration {
     std::shared_ptr<Shell> shell;
     std::shared_ptr<ShellServices> services;
-    StartupServices* startup = nullptr;
     SetupInputs setup;
 };
 
@@ -26,6 +25,7 @@ using RunApplication = std::function<int(AppRegistration)>;
 
 struct StartupEnvironment {
     StartupServices& startup;
+    // Never null.
     std::shared_ptr<ShellServices> services;
     const core::StorePorts& store_ports;
     RunApplication run_application;

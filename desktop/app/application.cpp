@@ -161,7 +161,6 @@ private:
         return WindowContext{.windows = *this,
                              .app_context = context_,
                              .shell = registration_.shell,
-                             .startup = *registration_.startup,
                              .services = registration_.services,
                              .app = handle_};
     }
@@ -194,8 +193,8 @@ private:
 
     void exit_requested(int code) {
         if (loop_.quitting()) return;
-        if (!on_run_event(registration_.shell.get(), *registration_.services, RunEvent::exit_requested)) return;
-        (void)on_run_event(registration_.shell.get(), *registration_.services, RunEvent::exit);
+        if (!on_run_event(registration_.shell.get(), RunEvent::exit_requested)) return;
+        (void)on_run_event(registration_.shell.get(), RunEvent::exit);
         loop_.quit(code);
     }
 

@@ -1,8 +1,9 @@
 #include "desktop/app/config_window.hpp"
 
 #include "desktop/app/window_log.hpp"
+#include "desktop/shell/audio_engine.hpp"
+#include "desktop/shell/exit_cleanup.hpp"
 #include "desktop/shell/persistence.hpp"
-#include "desktop/shell/shell.hpp"
 
 namespace pexlor::desktop {
 namespace {
@@ -14,7 +15,7 @@ bool minimize_to_tray(Shell& shell) {
 
 void hide_audio_view(WindowContext& context) {
     context.shell->audio_view_active.store(false);
-    context.startup.sync_audio_capture(*context.shell);
+    sync_audio_capture(*context.shell);
 }
 
 }  // namespace
@@ -47,9 +48,9 @@ void release_config_window(WindowContext& context) {
     window_log()->info("config window destroyed; webview released");
 }
 
-void quit_application(Shell& shell, ShellServices& services, AppHandle* app) {
+void quit_application(Shell& shell, AppHandle* app) {
     shell.quitting.store(true);
-    services.shutdown(shell);
+    shutdown(shell);
     persist_store(shell);
     if (app != nullptr) app->request_exit(0);
 }
@@ -60,7 +61,7 @@ void on_main_window_event(WindowContext& context, std::string_view label, Window
     if (shell.quitting.load()) return;
     if (!shell.tray) {
         // Nothing else could reach or quit a process without a tray.
-        quit_application(shell, *context.services, context.app.get());
+        quit_application(shell, context.app.get());
         return;
     }
     if (minimize_to_tray(shell)) {

@@ -9,7 +9,6 @@
 #include <string_view>
 
 #include "desktop/app/app_config.hpp"
-#include "desktop/app/startup_services.hpp"
 #include "desktop/shell/shell_services.hpp"
 
 namespace pexlor::desktop {
@@ -41,7 +40,6 @@ struct WindowContext {
     WindowSystem& windows;
     const AppContext& app_context;
     std::shared_ptr<Shell> shell;  // null: not registered
-    StartupServices& startup;
     std::shared_ptr<ShellServices> services;
     std::shared_ptr<AppHandle> app;
 };
@@ -55,6 +53,6 @@ void release_config_window(WindowContext& context);
 void on_main_window_event(WindowContext& context, std::string_view label, WindowEvent event);
 
 // Quit as the tray's Quit does it: quitting, shutdown, the store written, exit 0.
-void quit_application(Shell& shell, ShellServices& services, AppHandle* app);
+void quit_application(Shell& shell, AppHandle* app);
 
 }  // namespace pexlor::desktop

@@ -1,16 +1,8 @@
 #include "desktop/app/program_services.hpp"
 
-#include "desktop/shell/magnifier_activation.hpp"
+#include "desktop/app/program_sounds.hpp"
 
 namespace pexlor::desktop {
-
-void ProgramServices::set_magnifier_active(Shell& shell, bool active) {
-    pexlor::desktop::set_magnifier_active(shell, active);
-}
-
-void ProgramServices::push_magnifier(Shell& shell) { pexlor::desktop::push_magnifier(shell); }
-
-void ProgramServices::resolve_magnifier_source(Shell& shell) { pexlor::desktop::resolve_magnifier_source(shell); }
 
 std::vector<CaptureWindow> ProgramServices::list_capture_sources() {
     std::vector<CaptureWindow> windows;
@@ -19,5 +11,7 @@ std::vector<CaptureWindow> ProgramServices::list_capture_sources() {
         windows.push_back({std::move(source.title), source.hwnd});
     return windows;
 }
+
+BindSoundStarter& ProgramServices::bind_sounds() { return program_bind_sounds(); }
 
 }  // namespace pexlor::desktop

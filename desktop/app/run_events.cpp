@@ -1,13 +1,13 @@
 #include "desktop/app/run_events.hpp"
 
-#include "desktop/shell/shell.hpp"
+#include "desktop/shell/exit_cleanup.hpp"
 
 namespace pexlor::desktop {
 
-bool on_run_event(Shell* shell, ShellServices& services, RunEvent event) {
+bool on_run_event(Shell* shell, RunEvent event) {
     switch (event) {
         case RunEvent::exit:
-            if (shell != nullptr) services.shutdown(*shell);
+            if (shell != nullptr) shutdown(*shell);
             return true;
         case RunEvent::exit_requested:
             return shell == nullptr || (shell->quitting.load() && !shell->installer_starting.load());

@@ -1,9 +1,5 @@
 #pragma once
 // The two run events that decide how the process ends.
-#include <memory>
-
-#include "desktop/shell/shell_services.hpp"
-
 namespace pexlor::desktop {
 
 class Shell;
@@ -13,6 +9,6 @@ enum class RunEvent { exit_requested, exit };
 // Exit: the shutdown clean-up. ExitRequested (the last window went, or the
 // application asked): let it through only once the user chose Quit.
 // Gives whether the exit may proceed.
-bool on_run_event(Shell* shell, ShellServices& services, RunEvent event);
+bool on_run_event(Shell* shell, RunEvent event);
 
 }  // namespace pexlor::desktop

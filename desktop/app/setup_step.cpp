@@ -1,6 +1,7 @@
 #include "desktop/app/setup_step.hpp"
 
-#include "desktop/shell/shell.hpp"
+#include "desktop/shell/audio_engine.hpp"
+#include "desktop/shell/audio_frame_sink.hpp"
 #include "desktop/shell/shell_log.hpp"
 #include "system/common/named_thread.hpp"
 #include "system/log/logging.hpp"
@@ -20,9 +21,9 @@ void setup_app(WindowContext& context, SetupInputs inputs) {
     Shell& shell = *context.shell;
     const auto& app = context.app;
 
-    context.startup.install_frame_callback(shell, app);
+    install_audio_frame_sink(shell, app);
     (void)shell.app.set(app);
-    context.startup.sync_audio_capture(shell);
+    sync_audio_capture(shell);
 
     if (const auto& icon = context.app_context.default_window_icon) {
         if (inputs.tray) {
@@ -37,7 +38,7 @@ void setup_app(WindowContext& context, SetupInputs inputs) {
     // Without a tray a minimised start would leave nothing to open the window with.
     if (!inputs.start_minimized || !inputs.tray) create_config_window(context);
 
-    app->spawn_task([startup = &context.startup, app] { startup->check_and_install_update(app, false); });
+    app->spawn_task([services = context.services, app] { services->check_and_install_update(app, false); });
 
     BridgeContext bridge{
         .app_handle = app,

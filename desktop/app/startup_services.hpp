@@ -1,8 +1,8 @@
 #pragma once
-// The system services that start-up, the setup step and the exit path call
-// (single instance, autostart, tray, pointer, Equalizer APO, updates, audio
-// capture). A call that is not overridden does what a missing service would:
-// the tray does not start, the instance check is unavailable, the rest does nothing.
+// The system services start-up needs before the Shell exists: DPI, the
+// single instance, the crash hook, the pointer, autostart, the overlay and
+// tray threads, Equalizer APO's detection, and the ports the Shell is built
+// with. What start-up then does with the Shell is called directly.
 #include <cstdint>
 #include <expected>
 #include <memory>
@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "desktop/audio/apo_ports.hpp"
 #include "desktop/audio/audio_status.hpp"
 #include "desktop/shell/shell_ports.hpp"
 #include "overlay/engine/capture_sources.hpp"
@@ -17,7 +18,6 @@
 
 namespace pexlor::desktop {
 
-class Shell;
 
 // The default window icon: straight RGBA rows, top to bottom.
 struct WindowIcon {
@@ -47,44 +47,27 @@ class StartupServices {
 public:
     virtual ~StartupServices() = default;
 
-    virtual void set_dpi_awareness() {}
-    virtual InstanceStatus acquire_single_instance() { return {}; }
+    virtual void set_dpi_awareness() = 0;
+    virtual InstanceStatus acquire_single_instance() = 0;
     // Posts PexlorShowWindow to the running instance's tray window; false when any step fails.
-    virtual bool hand_off_to_running_instance() { return false; }
+    virtual bool hand_off_to_running_instance() = 0;
     // Installs the crash handler that restores the pointer before the previous one runs.
-    virtual void install_crash_hook() {}
+    virtual void install_crash_hook() = 0;
     // True when a replaced pointer was put back, false when there was none; or the error.
-    virtual std::expected<bool, std::string> restore_system_cursor() { return false; }
-    virtual void apply_autostart(bool enabled) { (void)enabled; }
+    virtual std::expected<bool, std::string> restore_system_cursor() = 0;
+    // Writes or removes the start-with-Windows entry; failures are logged where they happen.
+    virtual void apply_autostart(bool enabled) = 0;
     virtual std::expected<overlay::OverlayHandle, std::string> spawn_overlay(overlay::OverlayNotify notify) = 0;
     virtual std::expected<std::shared_ptr<TrayService>, std::string> spawn_tray(overlay::OverlayNotify notify,
-                                                                                TrayChecks checks) {
-        (void)notify, (void)checks;
-        return std::unexpected("the tray is not part of this build");
-    }
-    virtual ApoStatus detect_apo() { return {}; }
+                                                                                TrayChecks checks) = 0;
+    // Equalizer APO's surroundings: detected before the Shell is built, then the Shell's.
+    virtual audio::ApoPorts apo_ports() = 0;
     // The switch-feedback sounds the Shell starts.
-    virtual std::shared_ptr<SwitchSoundPort> switch_sounds() { return silent_switch_sounds(); }
+    virtual std::shared_ptr<SwitchSoundPort> switch_sounds() = 0;
     // The desktop's windows, for the magnifier's source; null finds none.
-    virtual std::shared_ptr<overlay::WindowFacts> window_facts() { return nullptr; }
-
-    // The Shell's start-up work that belongs to later services.
-    virtual void refresh_apo_status(Shell& shell) { (void)shell; }
-    virtual std::expected<void, std::string> remove_audio_config(Shell& shell) {
-        (void)shell;
-        return {};
-    }
-    virtual void apply_audio_config(Shell& shell) { (void)shell; }
-    virtual void sync_cursor(Shell& shell) { (void)shell; }
+    virtual std::shared_ptr<overlay::WindowFacts> window_facts() = 0;
     // The pointer service the Shell is built with.
-    virtual std::shared_ptr<PointerPort> pointer_service() { return idle_pointer(); }
-    virtual void sync_audio_capture(Shell& shell) { (void)shell; }
-    // Installs the FrameCallback that sends each audio frame to the page and the radar.
-    virtual void install_frame_callback(Shell& shell, std::shared_ptr<AppHandle> app) { (void)shell, (void)app; }
-    // The silent check-and-install, run on a task thread.
-    virtual void check_and_install_update(std::shared_ptr<AppHandle> app, bool interactive) {
-        (void)app, (void)interactive;
-    }
+    virtual std::shared_ptr<PointerPort> pointer_service() = 0;
 };
 
 }  // namespace pexlor::desktop

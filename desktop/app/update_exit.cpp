@@ -1,7 +1,10 @@
 #include "desktop/app/update_exit.hpp"
 
+#include "desktop/shell/apo_control.hpp"
+#include "desktop/shell/audio_engine.hpp"
+#include "desktop/shell/exit_cleanup.hpp"
 #include "desktop/shell/persistence.hpp"
-#include "desktop/shell/shell.hpp"
+#include "desktop/shell/pointer_sync.hpp"
 
 namespace pexlor::desktop {
 
@@ -19,7 +22,7 @@ void ProgramUpdateExit::prepare() {
     shell->quitting.store(true);
     audio_view_was_active_.store(shell->audio_view_active.load());
     persist_store(*shell);
-    services_->shutdown(*shell);
+    shutdown(*shell);
 }
 
 void ProgramUpdateExit::resume() {
@@ -29,9 +32,9 @@ void ProgramUpdateExit::resume() {
     shell->installer_starting.store(false);
     // The shutdown marked the radar page hidden; the page is still open.
     shell->audio_view_active.store(audio_view_was_active_.load());
-    startup_.sync_cursor(*shell);
-    startup_.apply_audio_config(*shell);
-    startup_.sync_audio_capture(*shell);
+    sync_cursor(*shell);
+    apply_audio_config(*shell);
+    sync_audio_capture(*shell);
 }
 
 void ProgramUpdateExit::exit(int code) {

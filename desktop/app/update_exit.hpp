@@ -5,18 +5,14 @@
 #include <atomic>
 #include <memory>
 
-#include "desktop/app/startup_services.hpp"
 #include "desktop/common/guarded.hpp"
-#include "desktop/shell/shell_services.hpp"
+#include "desktop/shell/shell.hpp"
 #include "desktop/update/update_ports.hpp"
 
 namespace pexlor::desktop {
 
 class ProgramUpdateExit final : public UpdateExit {
 public:
-    ProgramUpdateExit(StartupServices& startup, std::shared_ptr<ShellServices> services)
-        : startup_(startup), services_(std::move(services)) {}
-
     // Once start-up has built the Shell; before that nothing can be installed.
     void attach(std::shared_ptr<Shell> shell) { (void)shell_.set(std::move(shell)); }
 
@@ -32,8 +28,6 @@ public:
 private:
     Shell* shell() const;
 
-    StartupServices& startup_;
-    std::shared_ptr<ShellServices> services_;
     SetOnce<std::shared_ptr<Shell>> shell_;
     // audio_view_active as prepare found it.
     std::atomic<bool> audio_view_was_active_{false};

@@ -15,12 +15,12 @@
 #include "desktop/audio/audio_frame_text.hpp"
 #include "desktop/commands/answers.hpp"
 #include "desktop/commands/dispatcher.hpp"
+#include "desktop/shell/apo_control.hpp"
 #include "desktop/shell/audio_engine.hpp"
 #include "desktop/shell/persistence.hpp"
 #include "desktop/shell/publication.hpp"
 #include "desktop/shell/shell.hpp"
 #include "desktop/shell/shell_payloads.hpp"
-#include "desktop/shell/shell_services.hpp"
 
 namespace pexlor::desktop {
 
@@ -44,9 +44,9 @@ bool usable(const ApoStatus& status) { return status.installed && status.writabl
 
 // Whether Equalizer APO can take the enhancement, looked up before the
 // store lock: a fresh detection when the update turns it on.
-bool apo_usable_for(Shell& shell, ShellServices& services, const nlohmann::json& partial) {
+bool apo_usable_for(Shell& shell, const nlohmann::json& partial) {
     const auto enabled = partial.find("enabled");
-    if (enabled != partial.end() && enabled->is_boolean() && enabled->get<bool>()) return usable(services.refresh_apo_status(shell));
+    if (enabled != partial.end() && enabled->is_boolean() && enabled->get<bool>()) return usable(refresh_apo_status(shell));
     auto cached = shell.apo_status.lock();
     return usable(*cached);
 }
@@ -86,9 +86,8 @@ void handle_audio_status(CommandCall& call) { call.resolve(collect_audio_status(
 
 void handle_audio_refresh_status(CommandCall& call) {
     Shell& shell = call.shell();
-    auto& services = call.services();
-    services.refresh_apo_status(shell);
-    services.apply_audio_config(shell);
+    refresh_apo_status(shell);
+    apply_audio_config(shell);
     notify_state_changed(shell);
     call.resolve(collect_audio_status(shell));
 }
@@ -103,8 +102,8 @@ void handle_audio_set_view_active(CommandCall& call) {
     Shell& shell = call.shell();
     const bool active = call.argument<bool>(0);
     if (active) {
-        call.services().refresh_apo_status(shell);
-        call.services().apply_audio_config(shell);
+        refresh_apo_status(shell);
+        apply_audio_config(shell);
     }
     shell.audio_view_active.store(active);
     sync_audio_capture(shell);
@@ -120,7 +119,6 @@ void handle_audio_latest_frame(CommandCall& call) {
 
 void handle_audio_update(CommandCall& call) {
     Shell& shell = call.shell();
-    auto& services = call.services();
     const auto& partial = call.argument<nlohmann::json>(0);
     if (!partial.is_object()) {
         call.resolve(error_answer("Audio update must be an object."));
@@ -133,14 +131,14 @@ void handle_audio_update(CommandCall& call) {
         touches_apo = touches_apo || is_apo_audio_key(key);
     }
 
-    const bool apo_usable = apo_usable_for(shell, services, partial);
+    const bool apo_usable = apo_usable_for(shell, partial);
     auto merged = merge_and_store(shell, partial, apo_usable);
     if (!merged) {
         call.resolve(error_answer(merged.error()));
         return;
     }
     if (merged->forced_off) {
-        services.set_apo_error(shell, std::string(kApoUnusableMessage));
+        set_apo_error(shell, std::string(kApoUnusableMessage));
         // The page and Equalizer APO still hold the enhancement on: both must hear it is off.
         quick = false;
         touches_apo = true;
@@ -152,7 +150,7 @@ void handle_audio_update(CommandCall& call) {
         shell.overlay.send(overlay::command::SetAudio{radar ? std::move(*radar) : overlay::default_audio_overlay()});
     } else {
         persist_store(shell);
-        if (touches_apo) services.apply_audio_config(shell);
+        if (touches_apo) apply_audio_config(shell);
         sync_audio_capture(shell);
         notify_state_changed(shell);
     }

@@ -177,7 +177,7 @@ void handle_bind_trigger(CommandCall& call) {
         sound = bind != nullptr && bind->kind == "sound";
     }
     if (sound) {
-        call.services().play_bind_sound(shell, id);
+        play_bind_sound(shell, id, call.services().bind_sounds());
     } else {
         shell.overlay.send(overlay::command::TriggerBind{id});
     }

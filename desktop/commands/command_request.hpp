@@ -57,7 +57,7 @@ struct CommandRequest {
     std::shared_ptr<AppHandle> app;
     // The registered shared state; null when none is.
     std::shared_ptr<Shell> shell;
-    // What later services offer the commands; null serves every call with nothing.
+    // The system services; a request without them is rejected.
     std::shared_ptr<ShellServices> services;
 };
 

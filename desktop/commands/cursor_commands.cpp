@@ -20,6 +20,7 @@
 #include "desktop/commands/library_commands.hpp"
 #include "desktop/commands/picked_file.hpp"
 #include "desktop/shell/persistence.hpp"
+#include "desktop/shell/pointer_sync.hpp"
 #include "desktop/shell/publication.hpp"
 #include "desktop/shell/shell.hpp"
 #include "desktop/shell/shell_services.hpp"
@@ -99,7 +100,7 @@ void make_pointer_design(CommandCall& call, const core::Profile& profile, std::p
         store->data.settings.cursor = core::normalize_cursor_settings(std::move(cursor));
     }
     persist_store(shell);
-    call.services().apply_cursor(shell, false);
+    apply_cursor(shell, false);
     notify_state_changed(shell);
     call.resolve(core::serialize_profile(profile));
 }
@@ -165,7 +166,7 @@ void handle_cursor_metrics(CommandCall& call) {
 
 void handle_cursor_restore(CommandCall& call) {
     Shell& shell = call.shell();
-    auto restored = call.services().restore_cursor(shell);
+    auto restored = restore_cursor(shell);
     notify_state_changed(shell);
     if (!restored) {
         call.resolve(error_answer(std::move(restored.error())));

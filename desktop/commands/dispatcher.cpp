@@ -10,7 +10,7 @@ CommandCall::CommandCall(const CommandSpec& command, CommandRequest& request, st
     : command(command),
       request(request),
       arguments_(std::move(arguments)),
-      services_(request.services ? request.services : std::make_shared<ShellServices>()) {}
+      services_(request.services) {}
 
 void CommandCall::reject_argument(std::string_view key, std::string_view cause) {
     request.responder.reject(argument_error(key, command.name, cause));
@@ -22,6 +22,10 @@ bool invoke_dispatcher(CommandRequest& request) {
 
     if (command->uses_shell && !request.shell) {
         request.responder.reject(missing_state_error("shell", command->name));
+        return true;
+    }
+    if (!request.services) {
+        request.responder.reject(missing_state_error("services", command->name));
         return true;
     }
     std::vector<ArgumentValue> arguments;

@@ -18,6 +18,7 @@
 #include "desktop/commands/dispatcher.hpp"
 #include "desktop/commands/picked_file.hpp"
 #include "desktop/shell/persistence.hpp"
+#include "desktop/shell/pointer_sync.hpp"
 #include "desktop/shell/publication.hpp"
 #include "desktop/shell/shell.hpp"
 #include "desktop/shell/shell_log.hpp"
@@ -49,7 +50,7 @@ bool pointer_uses(Shell& shell, std::string_view id) {
     return cursor.source == "profile" && cursor.profileId == id;
 }
 
-void turn_off_deleted_pointer(Shell& shell, ShellServices& services) {
+void turn_off_deleted_pointer(Shell& shell) {
     {
         auto store = shell.store.lock();
         auto& cursor = store->data.settings.cursor;
@@ -59,7 +60,7 @@ void turn_off_deleted_pointer(Shell& shell, ShellServices& services) {
     }
     persist_store(shell);
     *shell.cursor_signature.lock() = std::nullopt;
-    if (auto restored = services.restore_cursor(shell); restored) {
+    if (auto restored = restore_cursor(shell); restored) {
         *shell.cursor_error.lock() = std::nullopt;
     } else {
         shell_log()->warn("could not restore the cursor after deleting its design: {}", restored.error());
@@ -154,7 +155,7 @@ void handle_profile_save(CommandCall& call) {
     }
     persist_store(shell);
     resync_overlay(shell);
-    if (pointer_uses(shell, profile.id)) call.services().apply_cursor(shell, false);
+    if (pointer_uses(shell, profile.id)) apply_cursor(shell, false);
     notify_state_changed(shell);
     call.resolve(profile_value(stored));
 }
@@ -167,7 +168,7 @@ void handle_profile_delete(CommandCall& call) {
         core::remove_profile(*store, id);
     }
     persist_store(shell);
-    if (pointer_uses(shell, id)) turn_off_deleted_pointer(shell, call.services());
+    if (pointer_uses(shell, id)) turn_off_deleted_pointer(shell);
     resync_overlay(shell);
     notify_state_changed(shell);
     call.resolve(true);

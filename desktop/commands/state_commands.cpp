@@ -9,7 +9,9 @@
 #include "core/store/settings_value.hpp"
 #include "core/store/text_bounds.hpp"
 #include "desktop/commands/dispatcher.hpp"
+#include "desktop/shell/magnifier_activation.hpp"
 #include "desktop/shell/persistence.hpp"
+#include "desktop/shell/pointer_sync.hpp"
 #include "desktop/shell/publication.hpp"
 #include "desktop/shell/shell_log.hpp"
 #include "desktop/shell/shell_payloads.hpp"
@@ -96,19 +98,18 @@ void handle_settings_update(CommandCall& call) {
         return;
     }
 
-    auto& services = call.services();
     if (autostart_changed) {
-        if (auto written = services.set_autostart(launch_on_startup); !written)
+        if (auto written = call.services().set_autostart(launch_on_startup); !written)
             shell_log()->warn("{}", written.error());
     }
-    if (source_named) services.resolve_magnifier_source(shell);
+    if (source_named) resolve_magnifier_source(shell);
     schedule_save(shell);
     shell.overlay.send(overlay::command::SetAppearance{appearance_payload(shell)});
     shell.overlay.send(overlay::command::SetRing{ring_payload(shell)});
     push_bind_layout(shell);
-    services.push_magnifier(shell);
+    push_magnifier(shell);
     push_tray_state(shell);
-    if (has_cursor) services.apply_cursor(shell, false);
+    if (has_cursor) apply_cursor(shell, false);
     if (!fast_path) shell.overlay.send(overlay::command::SetHotkeys{hotkeys_payload(shell)});
     notify_state_changed(shell);
 
@@ -135,10 +136,9 @@ void handle_overlay_toggle(CommandCall& call) {
 }
 
 void handle_magnifier_list_sources(CommandCall& call) {
-    auto& services = call.services();
-    const auto windows = services.list_capture_sources();
+    const auto windows = call.services().list_capture_sources();
     // A chosen window that was closed and opened again is found anew.
-    services.resolve_magnifier_source(call.shell());
+    resolve_magnifier_source(call.shell());
     auto entries = nlohmann::json::array();
     for (const auto& window : windows)
         entries.push_back({{"id", window.title}, {"kind", "window"}, {"name", window.title}});

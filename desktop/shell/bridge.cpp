@@ -9,7 +9,11 @@
 #include <fmt/format.h>
 
 #include "core/store/library.hpp"
+#include "desktop/shell/binds.hpp"
+#include "desktop/shell/exit_cleanup.hpp"
+#include "desktop/shell/magnifier_activation.hpp"
 #include "desktop/shell/persistence.hpp"
+#include "desktop/shell/pointer_sync.hpp"
 #include "desktop/shell/publication.hpp"
 #include "desktop/shell/shell_log.hpp"
 #include "desktop/shell/shell_payloads.hpp"
@@ -44,8 +48,8 @@ public:
                 break;
             case TrayAction::ToggleOverlay: toggle_overlay(shell_); break;
             case TrayAction::ToggleMagnifier: toggle_magnifier(); break;
-            case TrayAction::ToggleAudioRadar: services_.toggle_audio_overlay(shell_); break;
-            case TrayAction::RestoreCursor: restore_cursor(); break;
+            case TrayAction::ToggleAudioRadar: toggle_audio_overlay(shell_); break;
+            case TrayAction::RestoreCursor: restore_pointer(); break;
             case TrayAction::Quit: flags.quit_requested = true; break;
         }
     }
@@ -61,9 +65,9 @@ private:
     void on_event(const overlay::event::ZoomReset&) {
         shell_.store.lock()->data.settings.magnifierZoom = 2.0;
         persist_store(shell_);
-        services_.push_magnifier(shell_);
+        push_magnifier(shell_);
     }
-    void on_event(const overlay::event::ToggleAudioRadar&) { services_.toggle_audio_overlay(shell_); }
+    void on_event(const overlay::event::ToggleAudioRadar&) { toggle_audio_overlay(shell_); }
     void on_event(const overlay::event::ToggleStatus&) {
         {
             auto store = shell_.store.lock();
@@ -79,9 +83,9 @@ private:
         }
         persist_store(shell_);
         // Not forced: an unchanged pointer design is not applied again.
-        services_.apply_cursor(shell_, false);
+        apply_cursor(shell_, false);
     }
-    void on_event(const overlay::event::BindTriggered& e) { services_.play_bind_sound(shell_, e.id); }
+    void on_event(const overlay::event::BindTriggered& e) { play_bind_sound(shell_, e.id, services_.bind_sounds()); }
     void on_event(const overlay::event::Metrics& e) {
         // A broken lock drops the metrics; the publication still goes out.
         if (auto metrics = shell_.status_metrics.lock_unless_broken()) **metrics = e.metrics;
@@ -91,12 +95,12 @@ private:
         shell_log()->warn("overlay: {}", e.text);
         emit_notice(shell_, e.text);
         shell_.magnifier_active.store(false);
-        services_.push_magnifier(shell_);
+        push_magnifier(shell_);
         push_status_panel(shell_);
         push_tray_state(shell_);
     }
 
-    void toggle_magnifier() { services_.set_magnifier_active(shell_, !shell_.magnifier_active.load()); }
+    void toggle_magnifier() { set_magnifier_active(shell_, !shell_.magnifier_active.load()); }
 
     void next_crosshair() {
         std::string id;
@@ -126,11 +130,11 @@ private:
         }
         // Saved and pushed even when the bound kept the value.
         persist_store(shell_);
-        services_.push_magnifier(shell_);
+        push_magnifier(shell_);
     }
 
-    void restore_cursor() {
-        const auto restored = services_.restore_cursor(shell_);
+    void restore_pointer() {
+        const auto restored = restore_cursor(shell_);
         if (restored) return;
         shell_log()->warn("could not restore the default cursor: {}", restored.error());
         emit_notice(shell_, fmt::format("Could not restore the default cursor: {}", restored.error()));
@@ -155,10 +159,10 @@ void publish(Shell& shell, const PassFlags& flags) {
     (*app)->emit(kStatusMetricsEvent, serialize_status_metrics(metrics));
 }
 
-void quit(BridgeContext& context, ShellServices& services) {
+void quit(BridgeContext& context) {
     Shell& shell = *context.shell;
     shell.quitting.store(true);
-    services.shutdown(shell);
+    shutdown(shell);
     persist_store(shell);
     // `quitting` is set, so the application lets this exit through.
     if (context.app_handle) context.app_handle->request_exit(0);
@@ -172,7 +176,6 @@ double stepped_zoom(double zoom, double step) {
 }
 
 BridgePassEnd run_bridge_pass(BridgeContext& context) {
-    if (!context.services) context.services = std::make_shared<ShellServices>();
     if (!context.waiter) context.waiter = steady_wake_waiter();
     Shell& shell = *context.shell;
     ShellServices& services = *context.services;
@@ -199,7 +202,7 @@ BridgePassEnd run_bridge_pass(BridgeContext& context) {
     publish(shell, pass.flags);
 
     if (!pass.flags.quit_requested) return BridgePassEnd::go_on;
-    quit(context, services);
+    quit(context);
     return BridgePassEnd::quit;
 }
 

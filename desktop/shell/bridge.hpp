@@ -19,7 +19,7 @@ struct BridgeContext {
     // Monotonic; the setup step sets it 6 hours after setup.
     Instant next_update_check;
     std::shared_ptr<Shell> shell;
-    // Null: every later service does nothing.
+    // The update check and the bind sounds; never null.
     std::shared_ptr<ShellServices> services;
     // Null: the wait on steady_clock.
     std::shared_ptr<WakeWaiter> waiter;

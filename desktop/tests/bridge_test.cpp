@@ -180,28 +180,39 @@ TEST(BridgeEvents, ZoomMovesInHalfStepsOnAGridOfTenthsWithinOneToEight) {
         // Saved and pushed even when the bound kept the value.
         ASSERT_TRUE(f.store_written()) << label;
         EXPECT_DOUBLE_EQ(f.store_file()["settings"]["magnifierZoom"].get<double>(), c.to) << label;
-        EXPECT_EQ(f.services->calls, std::vector<std::string>{"push_magnifier"}) << label;
+        const auto sent = f.sent();
+        EXPECT_NE(std::find(sent.begin(), sent.end(), "SetMagnifier"), sent.end()) << label;
     }
 }
 
 TEST(BridgeEvents, EachEventReachesItsOperation) {
     struct Case {
         overlay::OverlayEvent event;
-        std::vector<std::string> calls;
+        std::function<bool(BridgeFixture&)> reached;
+        std::vector<std::string> calls;  // of the system services
     };
     const Case cases[] = {
-        {overlay::event::ToggleMagnifier{}, {"set_magnifier_active(true)"}},
-        {overlay::event::ToggleAudioRadar{}, {"toggle_audio_overlay"}},
-        {overlay::event::ToggleCursor{}, {"apply_cursor"}},
-        {overlay::event::BindTriggered{"b7"}, {"play_bind_sound(b7)"}},
-        {overlay::event::ToggleOverlay{}, {}},
+        {overlay::event::ToggleMagnifier{}, [](BridgeFixture& f) { return f.shell->magnifier_active.load(); }, {}},
+        {overlay::event::ToggleAudioRadar{}, [](BridgeFixture& f) { return f.settings().audio.overlayEnabled; }, {}},
+        {overlay::event::ToggleCursor{}, [](BridgeFixture& f) { return !f.default_pointer->applied.empty(); }, {}},
+        {overlay::event::BindTriggered{"b7"}, [](BridgeFixture&) { return true; }, {"bind_sound(b7.wav)"}},
+        {overlay::event::ToggleOverlay{}, [](BridgeFixture& f) { return f.settings().overlayVisible; }, {}},
     };
     for (const auto& c : cases) {
-        BridgeFixture f;
+        core::StoreData data;
+        core::Bind sound;
+        sound.id = "b7";
+        sound.kind = "sound";
+        sound.asset = "b7.wav";
+        data.binds.push_back(sound);
+        BridgeFixture f(std::move(data));
         f.event(c.event);
         f.pass();
+        EXPECT_TRUE(c.reached(f)) << overlay_event_name(c.event);
         EXPECT_EQ(f.services->calls, c.calls) << overlay_event_name(c.event);
-        EXPECT_EQ(f.app->event_names(), std::vector<std::string>{"state:changed"}) << overlay_event_name(c.event);
+        const auto events = f.app->event_names();
+        ASSERT_FALSE(events.empty()) << overlay_event_name(c.event);
+        EXPECT_EQ(events.back(), "state:changed") << overlay_event_name(c.event);
     }
     BridgeFixture f;
     f.event(overlay::event::ToggleCursor{});
@@ -220,8 +231,8 @@ TEST(BridgeEvents, NoticeTurnsTheMagnifierOffAndTellsTheUser) {
     EXPECT_FALSE(f.shell->magnifier_active.load());
     EXPECT_EQ(f.app->event_names(), (std::vector<std::string>{"notice", "state:changed"}));
     EXPECT_EQ(f.app->last("notice").payload, (nlohmann::json{{"message", "capture: gone"}}));
-    EXPECT_EQ(f.services->calls, std::vector<std::string>{"push_magnifier"});
     const auto sent = f.sent();
+    EXPECT_NE(std::find(sent.begin(), sent.end(), "SetMagnifier"), sent.end());
     EXPECT_NE(std::find(sent.begin(), sent.end(), "SetStatus"), sent.end());
     ASSERT_FALSE(f.tray->checks.empty());
     EXPECT_FALSE(f.tray->checks.back().magnifier);
@@ -235,9 +246,11 @@ TEST(BridgeTray, ActionsReachTheirOperations) {
     f.tray->queue(TrayAction::ToggleOverlay);
     f.pass();
     EXPECT_EQ(f.app->windows_opened, 1);
-    EXPECT_EQ(f.services->calls, (std::vector<std::string>{"set_magnifier_active(true)", "toggle_audio_overlay"}));
+    EXPECT_TRUE(f.shell->magnifier_active.load());
+    EXPECT_TRUE(f.settings().audio.overlayEnabled);
+    EXPECT_TRUE(f.services->calls.empty());
     EXPECT_TRUE(f.settings().overlayVisible);
-    EXPECT_EQ(f.app->count("state:changed"), 1u);
+    EXPECT_EQ(f.app->count("state:changed"), 2u) << "the radar switch publishes at once, the pass once more";
 }
 
 TEST(BridgeTray, SettingsWindowWaitsForTheAppHandle) {
@@ -250,32 +263,34 @@ TEST(BridgeTray, SettingsWindowWaitsForTheAppHandle) {
 
 TEST(BridgeTray, FailedRestoreIsLoggedAndShown) {
     BridgeFixture f;
-    f.services->restore_error = "SetSystemCursor: denied";
+    f.default_pointer->restore_error = "SetSystemCursor: denied";
     f.tray->queue(TrayAction::RestoreCursor);
     f.pass();
-    EXPECT_EQ(f.app->event_names(), (std::vector<std::string>{"notice", "state:changed"}));
     EXPECT_EQ(f.app->last("notice").payload["message"], "Could not restore the default cursor: SetSystemCursor: denied");
+    EXPECT_EQ(f.app->event_names().back(), "state:changed");
 }
 
 TEST(BridgeQuit, RunsAfterThePublicationInItsOrder) {
     BridgeFixture f;
-    struct ShutdownWatch final : ShellServices {
-        std::function<void()> hook;
-        void shutdown(Shell&) override { hook(); }
-        void play_bind_sound(Shell&, const std::string&) override { ++sounds; }
-        int sounds = 0;
-    };
-    auto watch = std::make_shared<ShutdownWatch>();
+    {
+        auto store = f.shell->store.lock();
+        core::Bind sound;
+        sound.id = "b1";
+        sound.kind = "sound";
+        sound.asset = "b1.wav";
+        store->data.binds.push_back(sound);
+    }
     int shutdowns = 0;
-    watch->hook = [&] {
+    // The shutdown puts the pointer back.
+    f.default_pointer->on_restore = [&] {
         ++shutdowns;
         EXPECT_EQ(f.app->event_names(), std::vector<std::string>{"state:changed"});
-        EXPECT_EQ(watch->sounds, 1) << "the event of the Quit pass was handled first";
+        EXPECT_EQ(f.services->calls, std::vector<std::string>{"bind_sound(b1.wav)"})
+            << "the event of the Quit pass was handled first";
         EXPECT_TRUE(f.shell->quitting.load());
         EXPECT_FALSE(f.store_written()) << "the quit path saves after shutdown";
         EXPECT_TRUE(f.app->exits.empty());
     };
-    f.context.services = watch;
     f.event(overlay::event::BindTriggered{"b1"});
     f.tray->queue(TrayAction::Quit);
 

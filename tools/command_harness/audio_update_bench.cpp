@@ -8,6 +8,7 @@
 #include <filesystem>
 
 #include "core/builtin/builtin_library.hpp"
+#include "desktop/app/program_services.hpp"
 #include "desktop/commands/dispatcher.hpp"
 #include "desktop/shell/publication.hpp"
 #include "desktop/shell/shell.hpp"
@@ -35,6 +36,8 @@ void run(benchmark::State& state, Request kind) {
         core::Store{(folder / "pexlor-store.json").string(), std::move(data), std::nullopt}, desktop::ApoStatus{}});
     shell->store.lock()->data.settings.audio.overlayEnabled = true;
     auto app = std::make_shared<CountingApp>();
+    // The program's own services; these requests reach none of them.
+    const auto services = std::make_shared<desktop::ProgramServices>();
     shell->app.set(app);
     desktop::notify_state_changed(*shell);
     app->bytes = 0;
@@ -54,7 +57,7 @@ void run(benchmark::State& state, Request kind) {
         }
         desktop::CommandRequest request{std::move(name), std::move(arguments),
                                         desktop::Responder([](desktop::CommandAnswer answer) { benchmark::DoNotOptimize(answer); }),
-                                        app, shell, nullptr};
+                                        app, shell, services};
         benchmark::DoNotOptimize(desktop::invoke_dispatcher(request));
         while (auto sent = received.try_recv()) benchmark::DoNotOptimize(*sent);
     }

@@ -9,6 +9,7 @@
 
 #include "core/common/base64.hpp"
 #include "core/builtin/builtin_library.hpp"
+#include "desktop/app/program_services.hpp"
 #include "desktop/commands/dispatcher.hpp"
 #include "desktop/shell/publication.hpp"
 #include "desktop/shell/shell.hpp"
@@ -54,6 +55,8 @@ void run(benchmark::State& state, bool large_library, bool publish_only, bool wh
         overlay::OverlayHandle(std::move(commands), std::move(event_receiver), std::nullopt, 0, nullptr), nullptr,
         core::Store{(folder / "pexlor-store.json").string(), std::move(data), std::nullopt}, desktop::ApoStatus{}});
     auto app = std::make_shared<CountingApp>();
+    // The program's own services; these requests reach none of them.
+    const auto services = std::make_shared<desktop::ProgramServices>();
     app->whole = whole;
     shell->app.set(app);
     desktop::notify_state_changed(*shell);  // the first publication encodes every profile
@@ -66,7 +69,7 @@ void run(benchmark::State& state, bool large_library, bool publish_only, bool wh
                                         desktop::Responder([](desktop::CommandAnswer answer) {
                                             benchmark::DoNotOptimize(answer);
                                         }),
-                                        app, shell, nullptr};
+                                        app, shell, services};
         benchmark::DoNotOptimize(desktop::invoke_dispatcher(request));
     };
     for (auto _ : state) {

@@ -19,9 +19,7 @@
 #include "desktop/commands/rejections.hpp"
 #include "desktop/shell/apo_control.hpp"
 #include "desktop/shell/bridge.hpp"
-#include "desktop/shell/exit_cleanup.hpp"
 #include "desktop/shell/message_names.hpp"
-#include "desktop/shell/pointer_sync.hpp"
 #include "desktop/shell/publication.hpp"
 #include "desktop/shell/shell_payloads.hpp"
 #include "desktop/update/update_runs.hpp"
@@ -246,13 +244,26 @@ private:
     Output& output_;
 };
 
+// A sound bind's playing is printed, never heard: {"playBindSound": the file's name}.
+class PrintedBindSounds final : public desktop::BindSoundStarter {
+public:
+    explicit PrintedBindSounds(Output& output) : output_(output) {}
+    void spawn_sound_file(std::string path, float) override {
+        output_.line({{"playBindSound", core::platform::native_path(path).filename().string()}});
+    }
+
+private:
+    Output& output_;
+};
+
 // The opener prints what it opens; `{"openerFails": text}` makes it fail with that text.
 class HarnessServices final : public desktop::ShellServices {
 public:
     HarnessServices(Output& output, std::shared_ptr<desktop::UpdateRuns> runs)
-        : dialogs(output), output_(output), runs_(std::move(runs)) {}
+        : dialogs(output), output_(output), sounds_(output), runs_(std::move(runs)) {}
 
     desktop::FileDialogs& file_dialogs() override { return dialogs; }
+    desktop::BindSoundStarter& bind_sounds() override { return sounds_; }
 
     void check_for_update(std::shared_ptr<AppHandle> app) override { runs_->request_check(std::move(app)); }
     void check_and_install_update(std::shared_ptr<AppHandle> app, bool interactive) override {
@@ -264,24 +275,19 @@ public:
         output_.line({{"open", url}});
         return {};
     }
-    void apply_cursor(desktop::Shell& shell, bool force) override { desktop::apply_cursor(shell, force); }
-    std::expected<bool, std::string> restore_cursor(desktop::Shell& shell) override {
-        return desktop::restore_cursor(shell);
-    }
-    // A sound bind's playing is printed, never heard.
-    void play_bind_sound(desktop::Shell&, const std::string& id) override { output_.line({{"playBindSound", id}}); }
+    // No Run value and no desktop windows here: the entry is taken as written, the list is empty.
+    std::expected<void, std::string> set_autostart(bool) override { return {}; }
+    std::vector<desktop::CaptureWindow> list_capture_sources() override { return {}; }
     void set_opener_error(std::optional<std::string> error) {
         std::lock_guard lock(mutex_);
         opener_error_ = std::move(error);
     }
-    // The program's own exit clean-up and radar switch.
-    void shutdown(desktop::Shell& shell) override { desktop::shutdown(shell); }
-    void toggle_audio_overlay(desktop::Shell& shell) override { desktop::toggle_audio_overlay(shell); }
 
     HarnessDialogs dialogs;
 
 private:
     Output& output_;
+    PrintedBindSounds sounds_;
     std::shared_ptr<desktop::UpdateRuns> runs_;
     std::mutex mutex_;
     std::optional<std::string> opener_error_;

@@ -9,6 +9,8 @@
 #include "core/store/platform_files.hpp"
 #include "desktop/app/program_services.hpp"
 #include "desktop/app/tests/app_test_support.hpp"
+#include "desktop/audio/apo_detection.hpp"
+#include "desktop/audio/apo_files.hpp"
 #include "desktop/shell/shell.hpp"
 #include "overlay/tests/fake_window_facts.hpp"
 
@@ -24,9 +26,10 @@ class AppMainTest : public ::testing::Test {
 protected:
     AppMainTest() { store_ports.appdata = folder.text(); }
 
-    int start() {
+    int start() { return start(startup); }
+    int start(StartupServices& with) {
         StartupEnvironment environment{
-            .startup = startup,
+            .startup = with,
             .services = services,
             .store_ports = ports,
             .run_application = [this](AppRegistration given) {
@@ -50,7 +53,7 @@ protected:
     core::StorePorts ports = store_ports.ports();
     std::shared_ptr<Journal> journal = std::make_shared<Journal>(system::Receiver<overlay::OverlayCommand>());
     FakeStartup startup{journal};
-    std::shared_ptr<FakeServices> services = std::make_shared<FakeServices>(journal);
+    std::shared_ptr<FakeShellServices> services = journaled_services(journal);
     std::optional<AppRegistration> registration;
     LogCapture log{"pexlor_desktop"};
     LogCapture shell_log{"pexlor_desktop::shell"};
@@ -60,9 +63,7 @@ TEST_F(AppMainTest, StartsEverythingInItsOrder) {
     EXPECT_EQ(start(), 7) << "the application's exit code";
     EXPECT_EQ(calls_only(journal->take()),
               (Strings{"dpi awareness", "single instance", "crash hook", "restore cursor", "autostart off",
-                       "spawn overlay", "spawn tray 000", "detect apo", "resolve magnifier source", "refresh apo",
-                       "remove audio config", "refresh apo", "apply audio config", "sync cursor", "run application",
-                       "instance released"}))
+                       "spawn overlay", "spawn tray 000", "apo ports", "run application", "instance released"}))
         << "the instance is held until the application has ended";
     EXPECT_NE(log.text().find("info store: " + store_path() + "\n"), std::string::npos) << log.text();
     EXPECT_NE(read_store().find("\"defaultsVersion\": 2"), std::string::npos) << "the migrated store is written at once";
@@ -73,6 +74,10 @@ TEST_F(AppMainTest, StartsEverythingInItsOrder) {
     EXPECT_EQ(registration->setup.tray, registration->shell->tray);
     EXPECT_FALSE(registration->setup.start_minimized);
     EXPECT_TRUE(registration->shell->switch_feedback.lock()->has_value()) << "the switch baseline is recorded";
+    FakeApo probe;
+    (void)audio::detect_apo(probe.ports());
+    EXPECT_EQ(startup.apo.registry->opened.size(), 3 * probe.registry->opened.size())
+        << "detected before the Shell, then twice by its start-up work";
 
     // The full re-sync reached the overlay before the pointer was synced.
     std::vector<std::string> commands;
@@ -200,16 +205,24 @@ TEST_F(AppMainTest, PendingRestoreIsSavedOnlyWhenItChanges) {
     for (const auto& c : cases) {
         write_store(std::string(R"({"profiles": [], "binds": [], "settings": {"audio": {"pendingRestore": )") +
                     (c.pending_before ? "true" : "false") + "}}, \"defaultsVersion\": 2}");
-        startup.audio_removal_error = c.removal_fails ? std::optional<std::string>("locked") : std::nullopt;
+        // An include block without its end cannot be taken out.
+        FakeStartup case_startup{journal};
+        if (c.removal_fails) {
+            const auto install = folder.file("EqualizerAPO");
+            std::filesystem::create_directories(core::platform::native_path(install) / "config");
+            std::ofstream(core::platform::native_path(install) / "config" / "config.txt", std::ios::binary)
+                << audio::kStartMarker << "\n";
+            case_startup.apo.install_at(install);
+        }
         // The start-up write has happened by now: a file that comes back was saved by this rule.
         LogCapture case_log{"pexlor_desktop::shell"};
-        startup.on_remove_audio_config = [this] { std::filesystem::remove(store_file()); };
-        start();
+        case_startup.on_apo_ports = [this] { std::filesystem::remove(store_file()); };
+        start(case_startup);
         const auto label = ::testing::Message() << "before " << c.pending_before << ", fails " << c.removal_fails;
         EXPECT_EQ(std::filesystem::exists(store_file()), c.saved) << label;
         EXPECT_EQ(registration->shell->store.lock()->data.settings.audio.pendingRestore, c.pending_after) << label;
-        const bool warned = case_log.text().find("warning could not remove the stale audio config: locked") !=
-                            std::string::npos;
+        const bool warned = case_log.text().find("warning could not remove the stale audio config: the Pexlor Audio "
+                                                 "include block in config.txt is malformed") != std::string::npos;
         EXPECT_EQ(warned, c.removal_fails) << label;
         registration.reset();
     }

@@ -10,6 +10,8 @@
 #include "desktop/app/config_window.hpp"
 #include "desktop/app/startup_services.hpp"
 #include "desktop/shell/tests/shell_test_support.hpp"
+#include "desktop/tests/support/fake_apo.hpp"
+#include "desktop/tests/support/fake_shell_services.hpp"
 
 namespace pexlor::desktop::testing {
 
@@ -76,45 +78,33 @@ public:
         if (tray_error) return std::unexpected(*tray_error);
         return std::make_shared<FakeTrayService>(journal);
     }
-    ApoStatus detect_apo() override {
-        journal->record("detect apo");
-        return {};
+    audio::ApoPorts apo_ports() override {
+        journal->record("apo ports");
+        if (on_apo_ports) on_apo_ports();
+        return apo.ports();
     }
-    void refresh_apo_status(Shell&) override { journal->record("refresh apo"); }
-    std::expected<void, std::string> remove_audio_config(Shell&) override {
-        journal->record("remove audio config");
-        if (on_remove_audio_config) on_remove_audio_config();
-        if (audio_removal_error) return std::unexpected(*audio_removal_error);
-        return {};
-    }
-    void apply_audio_config(Shell&) override { journal->record("apply audio config"); }
-    void sync_cursor(Shell&) override { journal->record("sync cursor"); }
-    void sync_audio_capture(Shell& shell) override {
-        journal->record(shell.audio_view_active.load() ? "sync audio capture, radar page open" : "sync audio capture");
-    }
-    void install_frame_callback(Shell&, std::shared_ptr<AppHandle>) override { journal->record("frame callback"); }
+    std::shared_ptr<SwitchSoundPort> switch_sounds() override { return silent_switch_sounds(); }
     std::shared_ptr<overlay::WindowFacts> window_facts() override { return windows; }
-    void check_and_install_update(std::shared_ptr<AppHandle>, bool interactive) override {
-        journal->record(std::string("update ") + (interactive ? "interactive" : "silent"));
-    }
+    std::shared_ptr<PointerPort> pointer_service() override { return pointer; }
 
     std::shared_ptr<Journal> journal;
     InstanceStatus::Kind instance = InstanceStatus::Kind::acquired;
     bool hand_off_works = true;
-    std::optional<std::string> cursor_restore_error, overlay_error, tray_error, audio_removal_error;
-    std::function<void()> on_remove_audio_config;
+    std::optional<std::string> cursor_restore_error, overlay_error, tray_error;
+    FakeApo apo;  // not installed until the test installs it
+    std::function<void()> on_apo_ports;
+    std::shared_ptr<FakePointer> pointer = std::make_shared<FakePointer>();
     std::shared_ptr<overlay::WindowFacts> windows;
     system::Receiver<overlay::OverlayCommand> overlay_commands;
     system::Sender<overlay::OverlayEvent> overlay_events;
 };
 
-class FakeServices final : public ShellServices {
-public:
-    explicit FakeServices(std::shared_ptr<Journal> journal) : journal(std::move(journal)) {}
-    void shutdown(Shell&) override { journal->record("shutdown"); }
-    void resolve_magnifier_source(Shell&) override { journal->record("resolve magnifier source"); }
-    std::shared_ptr<Journal> journal;
-};
+// The system services, each call written into `journal`.
+inline std::shared_ptr<FakeShellServices> journaled_services(std::shared_ptr<Journal> journal) {
+    auto services = std::make_shared<FakeShellServices>();
+    services->on_call = [journal](const std::string& call) { journal->record(call); };
+    return services;
+}
 
 class FakeWindows final : public WindowSystem {
 public:

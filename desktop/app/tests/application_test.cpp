@@ -53,12 +53,10 @@ protected:
 
     void start(bool with_tray) {
         fixture = std::make_unique<ShellFixture>(ShellOptions{.with_tray = with_tray});
-        startup = std::make_unique<FakeStartup>(fixture->journal);
         auto [wake_tx, wake_rx] = system::make_channel<Wake>();
         AppRegistration registration{
             .shell = shared_shell(*fixture),
-            .services = std::make_shared<FakeServices>(fixture->journal),
-            .startup = startup.get(),
+            .services = journaled_services(fixture->journal),
             .setup = {.wake_rx = std::move(wake_rx),
                       .start_minimized = false,
                       .tray = nullptr,
@@ -105,7 +103,6 @@ protected:
 
     BrowserPlatform platform;
     std::unique_ptr<ShellFixture> fixture;
-    std::unique_ptr<FakeStartup> startup;
     std::future<int> exit_code;
     std::string launch_url, session;
     int port = 0;
@@ -159,8 +156,8 @@ TEST_F(ApplicationTest, WithoutATrayClosingThePageQuits) {
     EXPECT_EQ(exit_code.get(), 0);
     EXPECT_TRUE(fixture->shell->quitting.load());
     EXPECT_TRUE(store_written());
-    const auto calls = calls_only(fixture->journal->take());
-    EXPECT_EQ(std::ranges::count(calls, "shutdown"), 2) << "the Quit path's and the Exit event's";
+    // Each shutdown puts the pointer back.
+    EXPECT_EQ(fixture->pointer->restores, 2) << "the Quit path's and the Exit event's";
 }
 
 }  // namespace

@@ -23,7 +23,6 @@ protected:
         return WindowContext{.windows = windows,
                              .app_context = context,
                              .shell = shared_shell(fixture),
-                             .startup = startup,
                              .services = services,
                              .app = app};
     }
@@ -32,8 +31,7 @@ protected:
 
     ShellFixture fixture;
     AppContext context;
-    FakeStartup startup{fixture.journal};
-    std::shared_ptr<FakeServices> services = std::make_shared<FakeServices>(fixture.journal);
+    std::shared_ptr<FakeShellServices> services = journaled_services(fixture.journal);
     std::shared_ptr<FakeApp> app = std::make_shared<FakeApp>(fixture.journal);
     FakeWindows windows{fixture.journal};
     LogCapture log{"pexlor_desktop::window"};
@@ -88,7 +86,8 @@ TEST_F(ConfigWindowTest, CloseWithMinimizeToTrayWritesTheStoreAndReleasesTheWind
     on_main_window_event(window, "main", WindowEvent::close_requested);
     EXPECT_TRUE(store_written());
     EXPECT_FALSE(fixture.shell->audio_view_active.load());
-    EXPECT_EQ(calls_only(fixture.journal->take()), (Strings{"sync audio capture", "destroy window main"}));
+    EXPECT_EQ(fixture.journal->take(), (Strings{"SetHotkeys", "tray 000", "SetAudio", "destroy window main"}))
+        << "capture synced, then the window released";
     EXPECT_EQ(log.text(), "info config window destroyed; webview released\n");
     EXPECT_FALSE(fixture.shell->quitting.load()) << "the process stays in the tray";
 }
@@ -101,7 +100,7 @@ TEST_F(ConfigWindowTest, CloseWithoutMinimizeToTrayOnlyHidesTheAudioView) {
     on_main_window_event(window, "main", WindowEvent::close_requested);
     EXPECT_FALSE(store_written());
     EXPECT_FALSE(fixture.shell->audio_view_active.load());
-    EXPECT_EQ(calls_only(fixture.journal->take()), (Strings{"sync audio capture"}));
+    EXPECT_EQ(fixture.journal->take(), (Strings{"SetHotkeys", "tray 000", "SetAudio"})) << "capture synced";
     EXPECT_EQ(log.text(), "");
 }
 
@@ -122,7 +121,7 @@ TEST_F(ConfigWindowTest, ReleaseWithoutAWindowOnlyHidesTheAudioView) {
     auto window = window_context();
     release_config_window(window);
     EXPECT_FALSE(fixture.shell->audio_view_active.load());
-    EXPECT_EQ(fixture.journal->take(), (Strings{"sync audio capture"}));
+    EXPECT_EQ(fixture.journal->take(), (Strings{"SetHotkeys", "tray 000", "SetAudio"})) << "capture synced";
     EXPECT_EQ(log.text(), "");
 }
 
@@ -141,7 +140,8 @@ TEST_F(ConfigWindowWithoutTray, ACloseIsQuit) {
         on_main_window_event(window, "main", WindowEvent::close_requested);
         EXPECT_TRUE(fixture.shell->quitting.load()) << minimize;
         EXPECT_TRUE(store_written()) << minimize;
-        EXPECT_EQ(calls_only(fixture.journal->take()), (Strings{"shutdown", "exit 0"})) << minimize;
+        // The shutdown's radar hidden, then the exit.
+        EXPECT_EQ(fixture.journal->take(), (Strings{"SetAudio", "exit 0"})) << minimize;
     }
 }
 

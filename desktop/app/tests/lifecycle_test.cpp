@@ -114,14 +114,14 @@ TEST(TaskLoop, CallsItsTimerAtTheInstantItAsksFor) {
 TEST(RunEvents, ExitIsRefusedUntilTheUserQuits) {
     testing::ShellFixture fixture;
     auto journal = fixture.journal;
-    testing::FakeServices services(journal);
-    EXPECT_FALSE(on_run_event(fixture.shell.get(), services, RunEvent::exit_requested));
+    EXPECT_FALSE(on_run_event(fixture.shell.get(), RunEvent::exit_requested));
     fixture.shell->quitting = true;
-    EXPECT_TRUE(on_run_event(fixture.shell.get(), services, RunEvent::exit_requested));
+    EXPECT_TRUE(on_run_event(fixture.shell.get(), RunEvent::exit_requested));
     EXPECT_EQ(journal->take(), std::vector<std::string>{}) << "a request runs no clean-up";
-    EXPECT_TRUE(on_run_event(fixture.shell.get(), services, RunEvent::exit));
-    EXPECT_EQ(journal->take(), std::vector<std::string>{"shutdown"});
-    EXPECT_TRUE(on_run_event(nullptr, services, RunEvent::exit));
+    EXPECT_TRUE(on_run_event(fixture.shell.get(), RunEvent::exit));
+    EXPECT_EQ(journal->take(), std::vector<std::string>{"SetAudio"}) << "the shutdown hides the radar";
+    EXPECT_EQ(fixture.pointer->restores, 1) << "and puts the pointer back";
+    EXPECT_TRUE(on_run_event(nullptr, RunEvent::exit));
     EXPECT_EQ(journal->take(), std::vector<std::string>{}) << "no Shell, nothing to shut down";
 }
 

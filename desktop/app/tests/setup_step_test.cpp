@@ -41,7 +41,6 @@ public:
         WindowContext window{.windows = windows,
                              .app_context = context,
                              .shell = shared_shell(fixture),
-                             .startup = startup,
                              .services = services,
                              .app = app};
         setup_app(window, std::move(inputs));
@@ -50,8 +49,7 @@ public:
     ShellFixture fixture;
     AppContext context;
     std::shared_ptr<FakeTrayService> tray;
-    FakeStartup startup{fixture.journal};
-    std::shared_ptr<FakeServices> services = std::make_shared<FakeServices>(fixture.journal);
+    std::shared_ptr<FakeShellServices> services = journaled_services(fixture.journal);
     std::shared_ptr<FakeApp> app = std::make_shared<FakeApp>(fixture.journal);
     FakeWindows windows{fixture.journal};
     WakeSender wake_tx;
@@ -63,9 +61,10 @@ public:
 TEST(SetupStep, HandsTheApplicationToTheShellThenOpensTheWindowAndStartsTheBridge) {
     SetupRun setup({});
     setup.run();
-    EXPECT_EQ(calls_only(setup.fixture.journal->take()),
-              (Strings{"frame callback", "sync audio capture", "tray icon 32x32", "create window main", "task",
-                       "spawn bridge"}));
+    // The capture sync's overlay commands come before the window; this Shell has no tray.
+    EXPECT_EQ(setup.fixture.journal->take(), (Strings{"SetHotkeys", "SetAudio", "tray icon 32x32", "create window main",
+                                                      "task", "spawn bridge"}));
+    EXPECT_TRUE(setup.fixture.shell->audio.callback->lock()->has_value()) << "the frame sink is installed";
     ASSERT_NE(setup.fixture.shell->app.get(), nullptr);
     EXPECT_EQ(*setup.fixture.shell->app.get(), setup.app);
     ASSERT_TRUE(setup.bridge.has_value());
@@ -140,14 +139,13 @@ TEST(SetupStep, TheSilentUpdateRunsOnTheApplicationsRuntime) {
     WindowContext window{.windows = setup.windows,
                          .app_context = setup.context,
                          .shell = shared_shell(setup.fixture),
-                         .startup = setup.startup,
                          .services = setup.services,
                          .app = app};
     setup_app(window, std::move(setup.inputs));
     ASSERT_TRUE(task);
     setup.fixture.journal->take();
     task();
-    EXPECT_EQ(setup.fixture.journal->take(), (Strings{"update silent"}));
+    EXPECT_EQ(setup.fixture.journal->take(), (Strings{"check_and_install_update(silent)"}));
 }
 
 }  // namespace

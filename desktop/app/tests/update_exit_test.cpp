@@ -36,66 +36,66 @@ TEST(UpdateConfiguration, TheCompiledInUpdaterIsUsable) {
     EXPECT_TRUE(made) << made.error();
 }
 
-// Records whether the store file held the pending change when the shutdown ran.
-class ShutdownWitness final : public ShellServices {
-public:
-    ShutdownWitness(std::shared_ptr<Journal> journal, std::string store_path)
-        : journal_(std::move(journal)), store_path_(std::move(store_path)) {}
-    void shutdown(Shell& shell) override {
-        shell.audio_view_active.store(false);  // as the real shutdown does first
-        const auto text = std::filesystem::exists(store_path_) ? core::testing::read_text(store_path_) : "";
-        journal_->record(std::string("shutdown, quitting ") + (shell.quitting.load() ? "set" : "clear") +
-                         ", store " + (text.find("\"thickness\": 7") != std::string::npos ? "saved" : "not saved"));
-    }
+using Note = std::function<void(std::string)>;
 
-private:
-    std::shared_ptr<Journal> journal_;
-    std::string store_path_;
-};
+// Capture threads that cannot start, each attempt noted.
+audio::CaptureParts unstartable_capture(std::shared_ptr<Note> note) {
+    auto parts = audio::system_capture_parts();
+    parts.spawn = [note](std::string name, std::size_t, std::function<void()>)
+        -> std::expected<system::NamedThread, std::string> {
+        (*note)("start " + name);
+        return std::unexpected(std::string("no threads in this test"));
+    };
+    return parts;
+}
 
 class UpdateExitTest : public ::testing::Test {
 protected:
     UpdateExitTest() {
+        *capture_note = [this](std::string entry) { f.journal->record(std::move(entry)); };
         f.set_app();
         exit.attach(shared_shell(f));
         f.shell->store.lock()->data.settings.thickness = 7;
         schedule_save(*f.shell);
+        // The shutdown puts the pointer back: whether the store held the pending change by then.
+        f.pointer->on_restore = [this] {
+            const auto text = std::filesystem::exists(f.store_path) ? core::testing::read_text(f.store_path) : "";
+            f.journal->record(std::string("pointer restored, quitting ") + (f.shell->quitting.load() ? "set" : "clear") +
+                              ", store " + (text.find("\"thickness\": 7") != std::string::npos ? "saved" : "not saved"));
+        };
         f.journal->take();
     }
-    ShellFixture f;
-    FakeStartup startup{f.journal};
-    std::shared_ptr<ShutdownWitness> services = std::make_shared<ShutdownWitness>(f.journal, f.store_path);
-    ProgramUpdateExit exit{startup, services};
+    std::shared_ptr<Note> capture_note = std::make_shared<Note>();
+    ShellFixture f{ShellOptions{.capture = unstartable_capture(capture_note)}};
+    ProgramUpdateExit exit;
 };
 
 TEST_F(UpdateExitTest, LeavesInOrder) {
     exit.prepare();
     EXPECT_FALSE(f.shell->save_pending.load()) << "the pending save was written";
-    EXPECT_FALSE(on_run_event(f.shell.get(), *services, RunEvent::exit_requested))
+    EXPECT_FALSE(on_run_event(f.shell.get(), RunEvent::exit_requested))
         << "a window closed before the installer has started does not end the program";
     exit.exit(0);
-    EXPECT_TRUE(on_run_event(f.shell.get(), *services, RunEvent::exit_requested)) << "the exit is let through";
-    EXPECT_THAT(f.journal->take(), ElementsAre("shutdown, quitting set, store saved", "exit 0"));
+    EXPECT_TRUE(on_run_event(f.shell.get(), RunEvent::exit_requested)) << "the exit is let through";
+    EXPECT_THAT(f.journal->take(), ElementsAre("SetAudio", "pointer restored, quitting set, store saved", "exit 0"));
 }
 
 TEST_F(UpdateExitTest, ComesBackWhenTheInstallerCannotStart) {
-    struct Case {
-        bool radar_page_open;
-        const char* capture;
-    };
-    const Case cases[] = {{false, "sync audio capture"}, {true, "sync audio capture, radar page open"}};
-    for (const auto& c : cases) {
-        f.shell->audio_view_active.store(c.radar_page_open);
+    for (const bool radar_page_open : {false, true}) {
+        f.shell->audio_view_active.store(radar_page_open);
         exit.prepare();
-        EXPECT_FALSE(on_run_event(f.shell.get(), *services, RunEvent::exit_requested))
+        EXPECT_FALSE(on_run_event(f.shell.get(), RunEvent::exit_requested))
             << "a window closed while the installer starts";
         exit.resume();
         EXPECT_FALSE(f.shell->quitting.load());
-        EXPECT_EQ(f.shell->audio_view_active.load(), c.radar_page_open) << "the radar page still wants its capture";
-        EXPECT_FALSE(on_run_event(f.shell.get(), *services, RunEvent::exit_requested))
+        EXPECT_EQ(f.shell->audio_view_active.load(), radar_page_open) << "the radar page still wants its capture";
+        EXPECT_FALSE(on_run_event(f.shell.get(), RunEvent::exit_requested))
             << "a window's close is refused again";
-        EXPECT_THAT(f.journal->take(), ElementsAre(::testing::StartsWith("shutdown, quitting set"), "sync cursor",
-                                                   "apply audio config", c.capture));
+        // The shutdown, then capture synced again: started only for the open radar page.
+        std::vector<std::string> expected{"SetAudio", "pointer restored, quitting set, store saved"};
+        if (radar_page_open) expected.push_back("start pexlor-audio");
+        expected.insert(expected.end(), {"SetHotkeys", "tray 000", "SetAudio"});
+        EXPECT_EQ(f.journal->take(), expected) << radar_page_open;
     }
 }
 
@@ -106,18 +106,9 @@ TEST_F(UpdateExitTest, ThroughAFailedInstall) {
     const auto started = start_installer(installer, exit, bytes_of(tiny_pe()));
     ASSERT_FALSE(started);
     EXPECT_EQ(started.error(), "shell error 11");
-    EXPECT_THAT(f.journal->take(), ElementsAre("shutdown, quitting set, store saved", "sync cursor",
-                                               "apply audio config", "sync audio capture"));
+    EXPECT_THAT(f.journal->take(), ElementsAre("SetAudio", "pointer restored, quitting set, store saved", "SetHotkeys",
+                                               "tray 000", "SetAudio"));
     EXPECT_FALSE(f.shell->quitting.load());
-}
-
-TEST(UpdateExitBeforeTheShell, DoesNothing) {
-    FakeStartup startup{std::make_shared<Journal>(system::Receiver<overlay::OverlayCommand>())};
-    ProgramUpdateExit exit(startup, std::make_shared<ShellServices>());
-    exit.prepare();
-    exit.resume();
-    exit.exit(0);
-    EXPECT_TRUE(startup.journal->take().empty());
 }
 
 }  // namespace

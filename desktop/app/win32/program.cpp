@@ -9,16 +9,13 @@
 #include "desktop/app/crash_hook.hpp"
 #include "desktop/app/host_port_file.hpp"
 #include "desktop/app/program_services.hpp"
+#include "desktop/app/program_sounds.hpp"
 #include "desktop/app/program_updates.hpp"
 #include "desktop/app/run.hpp"
 #include "desktop/app/system_services.hpp"
 #include "desktop/app/update_exit.hpp"
 #include "desktop/app/window_log.hpp"
-#include "desktop/audio/apo_detection.hpp"
-#include "desktop/shell/apo_control.hpp"
-#include "desktop/shell/audio_engine.hpp"
-#include "desktop/shell/audio_frame_sink.hpp"
-#include "desktop/shell/pointer_sync.hpp"
+#include "desktop/audio/apo_ports.hpp"
 #include "desktop/update/system_update_ports.hpp"
 #include "system/autostart/autostart.hpp"
 #include "system/common/system_error.hpp"
@@ -31,11 +28,6 @@ namespace {
 
 class ProgramStartup final : public StartupServices {
 public:
-    explicit ProgramStartup(std::shared_ptr<ShellServices> services) : services_(std::move(services)) {}
-
-    void check_and_install_update(std::shared_ptr<AppHandle> app, bool interactive) override {
-        services_->check_and_install_update(std::move(app), interactive);
-    }
     std::shared_ptr<SwitchSoundPort> switch_sounds() override { return program_switch_sounds(); }
     void set_dpi_awareness() override {
         // Looked up by name: the declaration is newer than the headers.
@@ -52,23 +44,13 @@ public:
     std::expected<bool, std::string> restore_system_cursor() override {
         return system::system_cursor_service().restore_system_cursor();
     }
-    void sync_cursor(Shell& shell) override { desktop::sync_cursor(shell); }
     std::shared_ptr<PointerPort> pointer_service() override {
         return cursor_service_pointer(system::system_cursor_service());
     }
     std::expected<overlay::OverlayHandle, std::string> spawn_overlay(overlay::OverlayNotify notify) override {
         return overlay::spawn_overlay(std::move(notify));
     }
-    void install_frame_callback(Shell& shell, std::shared_ptr<AppHandle> app) override {
-        install_audio_frame_sink(shell, std::move(app));
-    }
-    void sync_audio_capture(Shell& shell) override { pexlor::desktop::sync_audio_capture(shell); }
-    ApoStatus detect_apo() override { return audio::detect_apo(audio::system_apo_ports()); }
-    void refresh_apo_status(Shell& shell) override { (void)pexlor::desktop::refresh_apo_status(shell); }
-    std::expected<void, std::string> remove_audio_config(Shell& shell) override {
-        return pexlor::desktop::remove_audio_config(shell);
-    }
-    void apply_audio_config(Shell& shell) override { pexlor::desktop::apply_audio_config(shell); }
+    audio::ApoPorts apo_ports() override { return audio::system_apo_ports(); }
 
     InstanceStatus acquire_single_instance() override {
         return startup_instance_status(system::acquire_single_instance_with(system::system_instance_ports()));
@@ -96,7 +78,6 @@ public:
     std::shared_ptr<overlay::WindowFacts> window_facts() override { return windows_; }
 
 private:
-    std::shared_ptr<ShellServices> services_;
     std::shared_ptr<TrayThreadService> tray_;
     std::shared_ptr<overlay::WindowFacts> windows_ = std::make_shared<overlay::win32::Win32WindowFacts>();
 };
@@ -213,9 +194,7 @@ std::expected<void, std::string> ProgramServices::set_autostart(bool enabled) {
     return system::set_autostart_with(*system::system_autostart_ports(), enabled);
 }
 
-std::unique_ptr<StartupServices> make_program_startup(std::shared_ptr<ShellServices> services) {
-    return std::make_unique<ProgramStartup>(std::move(services));
-}
+std::unique_ptr<StartupServices> make_program_startup() { return std::make_unique<ProgramStartup>(); }
 std::unique_ptr<ApplicationPlatform> make_program_platform() { return std::make_unique<ProgramPlatform>(); }
 
 int run_program() {
@@ -223,9 +202,9 @@ int run_program() {
     log::logger("pexlor_desktop")->info("{} {} starting", kProgramName, kProgramVersion);
     // Stateless queries: start-up's copy goes to the Shell, this one to the commands.
     auto services = std::make_shared<ProgramServices>(std::make_shared<overlay::win32::Win32WindowFacts>());
-    auto startup = make_program_startup(services);
+    auto startup = make_program_startup();
     auto platform = make_program_platform();
-    auto update_exit = std::make_shared<ProgramUpdateExit>(*startup, services);
+    auto update_exit = std::make_shared<ProgramUpdateExit>();
     services->updates = make_program_updates({make_winhttp_client(), make_shell_installer(), update_exit},
                                              ProgramPlatform::environment(kUpdateEndpointVariable));
     services->opener = ProgramPlatform::open_in_browser;

@@ -317,7 +317,7 @@ TEST(BindTrigger, OnlyAnExactSoundBindPlaysEverythingElseGoesToTheOverlay) {
         Names calls;
     };
     const Case cases[] = {
-        {"snd", {}, {"play_bind_sound(snd)"}},
+        {"snd", {}, {"bind_sound(s.wav)"}},
         {"Snd", {"TriggerBind"}, {}},  // kind "Sound"
         {"txt", {"TriggerBind"}, {}},
         {"img", {"TriggerBind"}, {}},

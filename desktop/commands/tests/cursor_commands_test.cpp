@@ -111,7 +111,7 @@ TEST(CursorPresets, FourOutlinedCentredPreviewsWithTheirOwnHotspots) {
     EXPECT_FALSE(f.store_written());
     EXPECT_TRUE(f.app->emitted.empty());
     EXPECT_TRUE(f.sent().empty());
-    EXPECT_TRUE(f.services->calls.empty());
+    EXPECT_TRUE(f.default_pointer->applied.empty()) << "the pointer is left alone";
 }
 
 TEST(CursorPresetToProfile, MakesTheDesignWithoutActivatingIt) {
@@ -159,7 +159,7 @@ TEST(CursorPresetToProfile, MakesTheDesignWithoutActivatingIt) {
         EXPECT_EQ(cursor["opacity"], 0.7);
         EXPECT_EQ(cursor["size"], 100.0);
 
-        EXPECT_EQ(f.services->calls, Names{"apply_cursor"});
+        EXPECT_EQ(f.default_pointer->applied.size(), 1u) << "the new design is applied";
         EXPECT_EQ(f.app->event_names(), Names{"state:changed"});
         EXPECT_THAT(f.sent(), ::testing::Not(::testing::Contains("SetFrames"))) << c.preset << ": the crosshair was re-synced";
     }
@@ -174,7 +174,7 @@ TEST(CursorPresetToProfile, AnUnknownOrMissingPresetChangesNothing) {
         EXPECT_TRUE(invoke(f, "cursor_preset_to_profile", arguments).rejected()) << arguments;
     EXPECT_FALSE(f.store_written());
     EXPECT_TRUE(f.app->emitted.empty());
-    EXPECT_TRUE(f.services->calls.empty());
+    EXPECT_TRUE(f.default_pointer->applied.empty()) << "the pointer is left alone";
 }
 
 // Through the Shell's own pointer sync: the design is built and handed to the pointer.
@@ -183,7 +183,6 @@ TEST(CursorPresetToProfile, ThePointerIsBuiltFromTheNewProfileOrItsFailureHandle
         auto pointer = std::make_shared<FakePointer>();
         if (fails) pointer->apply_error = "access denied";
         ShellFixture f(three_profiles(), true, true, pointer);
-        f.services->real_pointer = true;
         const auto outcome = invoke(f, "cursor_preset_to_profile", R"({"preset": "ring"})");
         ASSERT_TRUE(outcome.resolved());
         EXPECT_EQ(outcome.answer->value["name"], "Cursor - Ring") << "the profile is answered either way";
@@ -245,7 +244,7 @@ TEST(CursorImportImage, APickedPictureBecomesTheDesign) {
         EXPECT_EQ(settings["cursor"]["enabled"], true);
         EXPECT_EQ(settings["cursor"]["hotspotX"], 0.5);
         EXPECT_EQ(settings["cursor"]["hotspotY"], 0.5);
-        EXPECT_EQ(f.services->calls, Names{"apply_cursor"});
+        EXPECT_EQ(f.default_pointer->applied.size(), 1u) << "the new design is applied";
         EXPECT_EQ(f.app->event_names(), Names{"state:changed"});
         EXPECT_THAT(f.sent(), ::testing::Not(::testing::Contains("SetFrames"))) << c.file_name;
     }
@@ -288,7 +287,7 @@ TEST(CursorImportImage, CancelAndUnreadableFilesChangeNothing) {
         EXPECT_EQ(shown.filters, (std::vector<FileFilter>{{"Images", {"png", "jpg", "jpeg", "bmp", "webp", "gif"}}}));
         EXPECT_FALSE(f.store_written()) << c.label;
         EXPECT_TRUE(f.app->emitted.empty()) << c.label;
-        EXPECT_TRUE(f.services->calls.empty()) << c.label;
+        EXPECT_TRUE(f.default_pointer->applied.empty()) << c.label;
     }
 }
 
@@ -326,7 +325,6 @@ TEST(CursorRestore, TurnsThePointerOffAndAlwaysPublishes) {
         data.settings.cursor.source = "profile";
         data.settings.cursor.profileId = "c";
         ShellFixture f(std::move(data), true, true, pointer);
-        f.services->real_pointer = true;
         *f.shell->cursor_signature.lock() = 7;
 
         const auto outcome = invoke(f, "cursor_restore");

@@ -92,14 +92,15 @@ TEST(Dispatch, ArgumentErrorsNameTheKeyAndTheCommandThenTheCause) {
     }
 }
 
-TEST(Dispatch, WithoutLaterServicesTheirCallsDoNothing) {
+TEST(Dispatch, ARequestWithoutTheSystemServicesIsRejected) {
     ShellFixture f;
     std::optional<CommandAnswer> answer;
     CommandRequest request{"magnifier_list_sources", nlohmann::json::object(),
                            Responder([&](CommandAnswer a) { answer = std::move(a); }), f.app, f.shell, nullptr};
     ASSERT_TRUE(invoke_dispatcher(request));
     ASSERT_TRUE(answer);
-    EXPECT_EQ(answer->value, nlohmann::json::array());
+    EXPECT_TRUE(answer->rejected);
+    EXPECT_EQ(answer->value, missing_state_error("services", "magnifier_list_sources"));
 }
 
 TEST(Responder, OnlyTheFirstAnswerIsDelivered) {

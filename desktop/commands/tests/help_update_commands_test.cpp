@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "desktop/commands/help_update_commands.hpp"
+#include "desktop/app/program_services.hpp"
 #include "desktop/tests/support/command_driver.hpp"
 #include "desktop/update/tests/update_fakes.hpp"
 #include "desktop/update/update_runs.hpp"
@@ -56,21 +57,13 @@ TEST(UpdateCommands, AnswerAtOnceAndStartTheirFlow) {
 }
 
 // The services as the program serves them: the real flows over a fake server.
-struct FlowServices final : ShellServices {
-    std::shared_ptr<UpdateRuns> runs;
-    void check_for_update(std::shared_ptr<AppHandle> app) override { runs->request_check(std::move(app)); }
-    void check_and_install_update(std::shared_ptr<AppHandle> app, bool interactive) override {
-        runs->request_install(std::move(app), interactive);
-    }
-};
-
 TEST(UpdateCommands, EventsThatFollow) {
     ShellFixture f;
     testing::UpdateJournal journal;
     const testing::TestKey key;
     auto http = std::make_shared<testing::FakeHttp>();
-    auto services = std::make_shared<FlowServices>();
-    services->runs = std::make_shared<UpdateRuns>([&] {
+    auto services = std::make_shared<ProgramServices>();
+    services->updates = std::make_shared<UpdateRuns>([&] {
         const nlohmann::json config{{"endpoints", {"https://updates.test/{{current_version}}"}}, {"pubkey", key.pubkey()}};
         return Updater::create(config, "1.1.7",
                                {http, std::make_shared<testing::FakeInstaller>(journal),

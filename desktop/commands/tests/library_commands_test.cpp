@@ -57,7 +57,7 @@ TEST(ProfileSave, ReplacesInPlaceStampsTimesAndNeverActivates) {
     EXPECT_EQ(f.store_file()["settings"]["activeProfileId"], "b");
     EXPECT_EQ(f.app->event_names(), Names{"state:changed"});
     EXPECT_THAT(f.sent(), ::testing::Contains("SetFrames"));
-    EXPECT_TRUE(f.services->calls.empty());
+    EXPECT_TRUE(f.default_pointer->applied.empty()) << "the pointer is left alone";
 }
 
 TEST(ProfileSave, ANewIdIsAppendedAndUnknownKeysAreDropped) {
@@ -112,7 +112,7 @@ TEST(ProfileSave, RebuildsThePointerOnlyWhenItsDesignIsSaved) {
         data.settings.cursor.profileId = c.profile_id;
         ShellFixture f(std::move(data));
         ASSERT_TRUE(invoke(f, "profile_save", profile_argument(testing::small_profile("a", "Alpha", 77))).resolved());
-        EXPECT_EQ(f.services->calls, c.rebuilt ? Names{"apply_cursor"} : Names{}) << c.source << " " << c.profile_id;
+        EXPECT_EQ(f.default_pointer->applied.size(), c.rebuilt ? 1u : 0u) << c.source << " " << c.profile_id;
     }
 }
 
@@ -138,7 +138,7 @@ TEST(ProfileDelete, TheActiveProfileMovesToTheFirstLeftOrToNone) {
         const auto active = f.store_file()["settings"].value("activeProfileId", nlohmann::json());
         EXPECT_EQ(active, c.active) << c.deleted.front();
         EXPECT_EQ(f.app->count("state:changed"), c.deleted.size());
-        EXPECT_TRUE(f.services->calls.empty());
+        EXPECT_TRUE(f.default_pointer->applied.empty()) << "the pointer is left alone";
     }
 }
 
@@ -152,7 +152,7 @@ TEST(ProfileDelete, DeletingThePointersDesignTurnsItOffRestoresAndTells) {
             data.settings.cursor.preset = "ring";
             ShellFixture f(std::move(data));
             *f.shell->cursor_signature.lock() = 42;
-            f.services->restore_error = restore_error;
+            f.default_pointer->restore_error = restore_error;
 
             ASSERT_TRUE(invoke(f, "profile_delete", R"({"id": "c"})").resolved());
             const auto cursor = f.settings().cursor;
@@ -162,7 +162,7 @@ TEST(ProfileDelete, DeletingThePointersDesignTurnsItOffRestoresAndTells) {
             EXPECT_EQ(cursor.preset, "ring");
             EXPECT_EQ(f.store_file()["settings"]["cursor"]["source"], "preset");
             EXPECT_FALSE(f.shell->cursor_signature.lock()->has_value());
-            EXPECT_EQ(f.services->calls, Names{"restore_cursor"});
+            EXPECT_EQ(f.default_pointer->restores, 1);
             EXPECT_EQ(*f.shell->cursor_error.lock(), restore_error);
             EXPECT_EQ(f.app->last("notice").payload["message"], "The custom cursor was turned off because its design was deleted.");
             EXPECT_EQ(f.app->last("state:changed").payload["cursorError"],

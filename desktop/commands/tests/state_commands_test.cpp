@@ -33,8 +33,8 @@ TEST(SettingsUpdate, LiveKeysTakeTheFastPathAndTheFileFollowsTheDebounce) {
     EXPECT_DOUBLE_EQ(f.settings().thickness, 3.0);
 
     // SetStatus is the publication's re-push of the status panel.
-    EXPECT_EQ(f.sent(), (Names{"SetAppearance", "SetRing", "SetBindLayout", "SetStatus"}));
-    EXPECT_EQ(f.services->calls, Names{"push_magnifier"});
+    EXPECT_EQ(f.sent(), (Names{"SetAppearance", "SetRing", "SetBindLayout", "SetMagnifier", "SetStatus"}));
+    EXPECT_TRUE(f.services->calls.empty());
     EXPECT_EQ(f.tray->checks.size(), 1u);
     EXPECT_EQ(f.app->event_names(), Names{"state:changed"});
     EXPECT_EQ(f.app->last("state:changed").payload["settings"]["thickness"], 3.0);
@@ -53,7 +53,8 @@ TEST(SettingsUpdate, AnyOtherKeyReSendsTheHotkeys) {
         ShellFixture f;
         const auto outcome = invoke(f, "settings_update", std::string(R"({"partial": )") + partial + "}");
         ASSERT_TRUE(outcome.resolved()) << partial;
-        EXPECT_EQ(f.sent(), (Names{"SetAppearance", "SetRing", "SetBindLayout", "SetHotkeys", "SetStatus"}))
+        EXPECT_EQ(f.sent(),
+                  (Names{"SetAppearance", "SetRing", "SetBindLayout", "SetMagnifier", "SetHotkeys", "SetStatus"}))
             << partial;
         EXPECT_EQ(f.app->count("state:changed"), 1u) << partial;
         EXPECT_TRUE(f.shell->save_pending.load()) << partial;
@@ -128,20 +129,13 @@ TEST(SettingsUpdate, StartWithWindowsIsWrittenOnlyWhenItChangesAndBeforeTheSave)
     }
     {
         ShellFixture f;
-        struct Watch final : ShellServices {
-            Shell* shell = nullptr;
-            std::optional<bool> pending_at_call;
-            std::expected<void, std::string> set_autostart(bool) override {
-                pending_at_call = shell->save_pending.load();
-                return std::unexpected(std::string("could not write the Run entry: 5"));
-            }
-        };
-        auto watch = std::make_shared<Watch>();
-        watch->shell = f.shell.get();
+        std::optional<bool> pending_at_call;
+        f.services->on_call = [&](const std::string&) { pending_at_call = f.shell->save_pending.load(); };
+        f.services->autostart_error = "could not write the Run entry: 5";
         CommandRequest request{"settings_update", nlohmann::json::parse(R"({"partial": {"launchOnStartup": true}})"),
-                               Responder(nullptr), f.app, f.shell, watch};
+                               Responder(nullptr), f.app, f.shell, f.services};
         ASSERT_TRUE(invoke_dispatcher(request));
-        EXPECT_EQ(watch->pending_at_call, false);
+        EXPECT_EQ(pending_at_call, false);
         // A failed write is only logged; the setting keeps the value asked for.
         EXPECT_TRUE(f.settings().launchOnStartup);
         EXPECT_TRUE(f.shell->save_pending.load());
@@ -151,26 +145,35 @@ TEST(SettingsUpdate, StartWithWindowsIsWrittenOnlyWhenItChangesAndBeforeTheSave)
 TEST(SettingsUpdate, MagnifierSourceAndCursorKeysRunTheirServices) {
     struct Case {
         const char* partial;
-        Names calls;
+        bool target_cleared;  // the named source looked up again, and not found
+        bool pointer_applied;
     };
     const Case cases[] = {
-        {R"({"magnifierSourceId": "auto:focused"})", {"resolve_magnifier_source", "push_magnifier"}},
-        {R"({"magnifierSourceName": "Game"})", {"resolve_magnifier_source", "push_magnifier"}},
-        {R"({"cursor": {"enabled": true}})", {"push_magnifier", "apply_cursor"}},
-        // Applied even when the merge did not read, as the pointer may need putting back.
-        {R"({"cursor": null})", {"push_magnifier", "apply_cursor"}},
-        {R"({"magnifierSourceId": 5})", {"push_magnifier"}},
+        {R"({"magnifierSourceId": "auto:focused"})", false, false},
+        {R"({"magnifierSourceId": "Game", "magnifierSourceName": "Game"})", true, false},
+        {R"({"cursor": {"enabled": true}})", false, true},
+        {R"({"magnifierSourceId": 5})", false, false},
     };
     for (const auto& c : cases) {
         ShellFixture f;
+        *f.shell->magnifier_target.lock() = overlay::WindowHandle{7};
         invoke(f, "settings_update", std::string(R"({"partial": )") + c.partial + "}");
-        EXPECT_EQ(f.services->calls, c.calls) << c.partial;
+        const auto sent = f.sent();
+        EXPECT_NE(std::find(sent.begin(), sent.end(), "SetMagnifier"), sent.end()) << c.partial;
+        EXPECT_EQ(!f.shell->magnifier_target.lock()->has_value(), c.target_cleared) << c.partial;
+        EXPECT_EQ(!f.default_pointer->applied.empty(), c.pointer_applied) << c.partial;
     }
+    // Applied even when the merge did not read, as the pointer may need putting back.
+    ShellFixture f;
+    invoke(f, "settings_update", R"({"partial": {"cursor": {"enabled": true}}})");
+    invoke(f, "settings_update", R"({"partial": {"cursor": null}})");
+    EXPECT_EQ(f.default_pointer->restores, 0) << "still on: nothing to put back";
+    EXPECT_EQ(f.default_pointer->applied.size(), 1u) << "the same design is not applied again";
 }
 
 TEST(SettingsUpdate, TheAnswerShowsAPointerThatFailedToApply) {
     ShellFixture f;
-    f.services->cursor_fails = true;
+    f.default_pointer->apply_error = "SetSystemCursor: denied";
     const auto outcome = invoke(f, "settings_update", R"({"partial": {"cursor": {"enabled": true}}})");
     ASSERT_TRUE(outcome.resolved());
     EXPECT_EQ(outcome.answer->value["cursor"]["enabled"], false);
@@ -215,7 +218,7 @@ TEST(MagnifierSources, OneEntryPerWindowAfterTheSourceIsResolvedAgain) {
     const auto outcome = invoke(f, "magnifier_list_sources");
     EXPECT_EQ(outcome.answer->value, nlohmann::json::parse(R"([{"id": "Game", "kind": "window", "name": "Game"},
                                                                {"id": "notes", "kind": "window", "name": "notes"}])"));
-    EXPECT_EQ(f.services->calls, (Names{"list_capture_sources", "resolve_magnifier_source"}));
+    EXPECT_EQ(f.services->calls, (Names{"list_capture_sources"}));
     EXPECT_TRUE(f.sent().empty()) << "the refreshed target goes with the next magnifier push";
 }
 

@@ -23,6 +23,7 @@ public:
     }
     std::expected<bool, std::string> restore_system_cursor() override {
         ++restores;
+        if (on_restore) on_restore();
         if (restore_error) return std::unexpected(*restore_error);
         const bool was = active;
         active = false;
@@ -35,6 +36,7 @@ public:
     std::atomic<int> restores = 0;
     std::optional<std::string> apply_error, restore_error;
     std::function<void()> on_apply;  // runs inside the apply, before it finishes
+    std::function<void()> on_restore;  // runs inside the restore, before it finishes
     system::CursorMetrics metrics;
 };
 

@@ -19,8 +19,9 @@
 #include "desktop/shell/message_names.hpp"
 #include "desktop/shell/pointer_sync.hpp"
 #include "desktop/shell/shell.hpp"
-#include "desktop/shell/shell_services.hpp"
 #include "desktop/tests/support/fake_apo.hpp"
+#include "desktop/tests/support/fake_pointer.hpp"
+#include "desktop/tests/support/fake_shell_services.hpp"
 
 namespace pexlor::desktop::testing {
 
@@ -104,97 +105,6 @@ struct FakeClock final : MonotonicClock, WakeWaiter {
     int waits = 0;
 };
 
-// Answers dialogs from a script (none left: cancelled) and keeps each one shown.
-struct ScriptedDialogs final : FileDialogs {
-    struct Shown {
-        std::string kind, title, file_name;
-        std::vector<FileFilter> filters;
-    };
-
-    std::optional<std::filesystem::path> open_file(const OpenFileDialog& dialog) override {
-        shown.push_back({"open", dialog.title, {}, dialog.filters});
-        return next();
-    }
-    std::optional<std::filesystem::path> save_file(const SaveFileDialog& dialog) override {
-        shown.push_back({"save", dialog.title, dialog.file_name, dialog.filters});
-        return next();
-    }
-    std::optional<std::filesystem::path> next() {
-        if (answers.empty()) return std::nullopt;
-        auto answer = std::move(answers.front());
-        answers.pop_front();
-        return answer;
-    }
-
-    std::deque<std::optional<std::filesystem::path>> answers;
-    std::vector<Shown> shown;
-};
-
-// Records each later service's call in order, with what it was given.
-struct RecordingServices final : ShellServices {
-    FileDialogs& file_dialogs() override { return dialogs; }
-    ScriptedDialogs dialogs;
-
-    void check_for_update(std::shared_ptr<AppHandle>) override { calls.push_back("check_for_update"); }
-    void check_and_install_update(std::shared_ptr<AppHandle>, bool interactive) override {
-        calls.push_back(interactive ? "check_and_install_update(interactive)" : "check_and_install_update(silent)");
-    }
-    std::expected<void, std::string> open_url(const std::string& url) override {
-        calls.push_back("open_url(" + url + ")");
-        if (opener_error) return std::unexpected(*opener_error);
-        return {};
-    }
-    std::expected<void, std::string> set_autostart(bool enabled) override {
-        calls.push_back(enabled ? "set_autostart(true)" : "set_autostart(false)");
-        if (autostart_error) return std::unexpected(*autostart_error);
-        return {};
-    }
-    void apply_cursor(Shell& shell, bool force) override {
-        calls.push_back(force ? "apply_cursor(force)" : "apply_cursor");
-        if (real_pointer) return desktop::apply_cursor(shell, force);
-        if (cursor_fails) shell.store.lock()->data.settings.cursor.enabled = false;
-    }
-    std::expected<bool, std::string> restore_cursor(Shell& shell) override {
-        calls.push_back("restore_cursor");
-        if (real_pointer) return desktop::restore_cursor(shell);
-        if (restore_error) return std::unexpected(*restore_error);
-        return true;
-    }
-    void toggle_audio_overlay(Shell&) override { calls.push_back("toggle_audio_overlay"); }
-    void shutdown(Shell&) override { calls.push_back("shutdown"); }
-    void set_magnifier_active(Shell&, bool active) override {
-        calls.push_back(active ? "set_magnifier_active(true)" : "set_magnifier_active(false)");
-    }
-    void push_magnifier(Shell&) override { calls.push_back("push_magnifier"); }
-    void resolve_magnifier_source(Shell&) override { calls.push_back("resolve_magnifier_source"); }
-    std::vector<CaptureWindow> list_capture_sources() override {
-        calls.push_back("list_capture_sources");
-        return windows;
-    }
-    void play_bind_sound(Shell&, const std::string& id) override { calls.push_back("play_bind_sound(" + id + ")"); }
-    // A refresh finds `detected`, caches it and answers it, as the detection would.
-    ApoStatus refresh_apo_status(Shell& shell) override {
-        calls.push_back("refresh_apo_status");
-        *shell.apo_status.lock() = detected;
-        return detected;
-    }
-    void apply_audio_config(Shell&) override { calls.push_back("apply_audio_config"); }
-    void set_apo_error(Shell& shell, const std::string& message) override {
-        calls.push_back("set_apo_error(" + message + ")");
-        ShellServices::set_apo_error(shell, message);
-    }
-
-    std::vector<std::string> calls;
-    std::optional<std::string> autostart_error;
-    std::optional<std::string> restore_error;
-    std::optional<std::string> opener_error;
-    bool cursor_fails = false;
-    // The pointer calls go on to the Shell's own pointer sync (and its pointer port).
-    bool real_pointer = false;
-    std::vector<CaptureWindow> windows;
-    ApoStatus detected;
-};
-
 struct ShellFixture {
     explicit ShellFixture(core::StoreData data = {}, bool with_tray = true, bool app_set = true,
                           std::shared_ptr<PointerPort> pointer = nullptr,
@@ -212,6 +122,8 @@ struct ShellFixture {
         };
         parts.clock = clock;
         parts.apo = apo.ports();
+        // Without one of the test's, a pointer service whose every apply succeeds.
+        if (!pointer) pointer = default_pointer = std::make_shared<FakePointer>();
         parts.pointer = std::move(pointer);
         if (capture) parts.capture = std::move(*capture);
         shell = std::make_shared<Shell>(std::move(parts));
@@ -242,7 +154,8 @@ struct ShellFixture {
     std::shared_ptr<FakeTray> tray;
     std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
     std::shared_ptr<FakeApp> app = std::make_shared<FakeApp>();
-    std::shared_ptr<RecordingServices> services = std::make_shared<RecordingServices>();
+    std::shared_ptr<FakeShellServices> services = std::make_shared<FakeShellServices>();
+    std::shared_ptr<FakePointer> default_pointer;  // null when the test gave its own
     FakeApo apo;  // an empty registry over real files
     std::shared_ptr<Shell> shell;
 };

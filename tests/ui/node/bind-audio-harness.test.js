@@ -87,7 +87,7 @@ const cases = [
       assert.equal(s[0].lines[0].dialog.title, 'Add a bind sound');
       assert.match(added.asset, /^[0-9a-z]+-[0-9a-z]+$/, 'no extension: the id alone');
       assert.equal(assets[added.asset].toString(), 'not audio at all');
-      assert.deepEqual(s[3].lines, [{ playBindSound: 's1' }]);
+      assert.deepEqual(s[3].lines, [{ playBindSound: 'x.ogg' }], 'the sound bind s1 plays its file');
       assert.deepEqual(s[4].overlay, ['TriggerBind']);
       assert.deepEqual(s[5].overlay, ['TriggerBind']);
       for (const r of s.slice(3, 6)) assert.deepEqual([r.reply, r.events], [{ answer: null }, []]);
