@@ -121,6 +121,7 @@ int app_main(StartupEnvironment& environment) {
         .pointer = startup.pointer_service(),
         .sounds = startup.switch_sounds(),
         .windows = startup.window_facts(),
+        .bridge_wake = notify,
     });
 
     run_shell_startup_work(*shell, startup, *services);
