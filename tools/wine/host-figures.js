@@ -142,12 +142,13 @@ async function attack(page, dripping, endless, calls) {
     console.log(`state_get from the page: ${spread(await timeCommand(page, 'state_get', {}, 11))}`);
     if (!ALL) return;
     await page.evaluate(() => window.__PEXLOR_HOST__.invoke('overlay_set_visible', { visible: true }));
-    await sleep(3000);
-    await idleWakes('with the page open and the crosshair shown', 10);
+    // The page's own start-up calls and the browser's closing connections settle first.
+    await sleep(10000);
+    await idleWakes('with the page open and the crosshair shown', 20);
     await attack(page, 200, 20, 40);
     await page.close();
-    await sleep(4000);
-    await idleWakes('with the page closed and the crosshair shown', 10);
+    await sleep(10000);
+    await idleWakes('with the page closed and the crosshair shown', 20);
   } finally {
     await browser.close();
   }
