@@ -114,6 +114,20 @@
     }
   }
 
+  // A list rebuilt from the state only when what it shows changed: each
+  // state:changed (every slider step) would otherwise rebuild it and make the
+  // next read of a size lay the whole page out again. `parts` are compared one
+  // by one with ===; the bridge hands an unchanged profile over as the same
+  // object from one snapshot to the next.
+  const shownParts = new WeakMap();
+  function rebuildWhenChanged(node, parts, build) {
+    const last = shownParts.get(node);
+    if (last && last.length === parts.length && last.every((part, i) => part === parts[i])) return false;
+    shownParts.set(node, parts);
+    node.replaceChildren(...build());
+    return true;
+  }
+
   const settingNumber = (key, fallback) => {
     const v = state.settings[key];
     return typeof v === 'number' && Number.isFinite(v) ? v : fallback;
@@ -500,7 +514,10 @@
 
   // ---- state, rendering, views ----
 
+  // Sizes are read before anything is written: a read after the writes would
+  // lay the whole page out again at every state change.
   function renderAll() {
+    eachPage('measure');
     runStep(() => applyTheme(state.settings.theme));
     eachPage('render');
   }
@@ -563,7 +580,8 @@
   }
 
   // The pages in the order their scripts registered them. A page gives any of:
-  // init() once at start, render() on every state change, viewChanged(view)
+  // init() once at start, render() on every state change (measure() just
+  // before, all pages' measures before any render), viewChanged(view)
   // on every switch of view, metricsChanged(), themeChanged(), and loaded()
   // once the first state is in (its promise joins the start's).
   const pages = [];
@@ -610,6 +628,7 @@
     refreshState,
     renderAll,
     runStep,
+    rebuildWhenChanged,
     promptText,
     confirmText,
     alertText,

@@ -481,13 +481,21 @@
     for (const [name, a, b] of zones) $(`audio-zone-${name}`).style.width = `${(zoneValue(a, b) * 100).toFixed(1)}%`;
   }
 
+  // Read once per theme: a computed style read after a render's writes
+  // restyles the whole page.
+  let themeRead = null;
   function themeColours() {
+    const theme = document.documentElement.getAttribute('data-theme');
+    if (themeRead && themeRead.theme === theme) return themeRead.colours;
     const style = getComputedStyle(document.documentElement);
-    return {
+    const colours = {
       accent: style.getPropertyValue('--accent').trim(),
       border: style.getPropertyValue('--border').trim(),
       faint: style.getPropertyValue('--text-faint').trim(),
     };
+    // Kept only once the stylesheet has given a value.
+    if (colours.accent !== '') themeRead = { theme, colours };
+    return colours;
   }
 
   const pixelRatio = () => finiteOr(root.devicePixelRatio, 0) > 0 ? root.devicePixelRatio : 1;

@@ -213,18 +213,20 @@
 
   function renderLibrarySelect(c) {
     const select = $('cursor-library');
-    const first = document.createElement('option');
-    first.value = '';
-    first.textContent = 'Choose one of your designs…';
-    const options = [first];
-    for (const p of profiles()) {
-      if (!p || typeof p.id !== 'string') continue;
-      const option = document.createElement('option');
-      option.value = p.id;
-      option.textContent = `${p.name === undefined || p.name === null ? '' : String(p.name)}${isAnimated(p) ? ' (animated)' : ''}`;
-      options.push(option);
-    }
-    select.replaceChildren(...options);
+    root.App.rebuildWhenChanged(select, profiles().slice(), () => {
+      const first = document.createElement('option');
+      first.value = '';
+      first.textContent = 'Choose one of your designs…';
+      const options = [first];
+      for (const p of profiles()) {
+        if (!p || typeof p.id !== 'string') continue;
+        const option = document.createElement('option');
+        option.value = p.id;
+        option.textContent = `${p.name === undefined || p.name === null ? '' : String(p.name)}${isAnimated(p) ? ' (animated)' : ''}`;
+        options.push(option);
+      }
+      return options;
+    });
     const chosen = c.source === 'profile' && findProfile(c.profileId) ? c.profileId : '';
     select.value = chosen;
   }
@@ -232,11 +234,12 @@
   function renderPresetGrid() {
     const grid = $('cursor-presets');
     if (!presets) {
-      grid.textContent = 'Loading presets…';
+      root.App.rebuildWhenChanged(grid, [null, null], () => ['Loading presets…']);
       return;
     }
     const c = effective();
-    const buttons = presets.map((p) => {
+    const chosen = c.source === 'preset' ? c.preset : null;
+    root.App.rebuildWhenChanged(grid, [presets, chosen], () => presets.map((p) => {
       const label = typeof p.name === 'string' && p.name !== '' ? p.name : String(p.id);
       const button = document.createElement('button');
       button.type = 'button';
@@ -259,8 +262,7 @@
         apply({ source: 'preset', preset: p.id, hotspotX: x, hotspotY: y });
       });
       return button;
-    });
-    grid.replaceChildren(...buttons);
+    }));
   }
 
   function renderError() {

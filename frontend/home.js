@@ -48,6 +48,10 @@
     return w > 0 && h > 0 ? { w, h } : { w: UNSIZED_BOX, h: UNSIZED_BOX };
   }
 
+  // The miniature's size as measured before App's render wrote anything;
+  // null when a render comes from elsewhere, which reads it itself.
+  let measuredBox = null;
+
   function renderCrosshair() {
     renderSwitch('crosshair', settings().overlayVisible === true);
     const canvas = $('home-crosshair-canvas');
@@ -63,7 +67,7 @@
       return;
     }
     const { raster, aim } = composed;
-    const box = boxOf($('home-crosshair-mini'));
+    const box = measuredBox || boxOf($('home-crosshair-mini'));
     const fit = Math.min(box.w * FIT / raster.width, box.h * FIT / raster.height);
     const w = Math.max(1, Math.round(raster.width * fit));
     const h = Math.max(1, Math.round(raster.height * fit));
@@ -138,6 +142,7 @@
   // A tile that fails is reported and leaves the tiles after it drawn.
   function render() {
     for (const step of [renderBadges, renderCrosshair, renderCursor, renderMagnifier, renderRadar, renderStatus]) App.runStep(step);
+    measuredBox = null;
   }
 
   // `undo` takes the tile's turn back when the program has ended.
@@ -208,6 +213,7 @@
   root.Home = { render, renderStatus };
   App.registerPage({
     init: start,
+    measure() { measuredBox = boxOf($('home-crosshair-mini')); },
     render,
     viewChanged(view) { if (view === 'home') render(); },
     metricsChanged: renderStatus,

@@ -1,6 +1,6 @@
 // Library: the crosshair library as a grid of cards. It holds no data of its
 // own; every change goes out through the bridge and comes back as a state
-// snapshot, after which the grid is rebuilt. Names and messages from outside
+// snapshot, after which the grid is rebuilt if what it shows changed. Names and messages from outside
 // only ever reach the page as text.
 (function (root) {
   'use strict';
@@ -26,8 +26,8 @@
 
   // ---- thumbnails ----
 
-  // Drawn thumbnails by (id, updatedAt, width, height); the grid itself is
-  // rebuilt from every snapshot, only the drawing is reused.
+  // Drawn thumbnails by (id, updatedAt, width, height); a rebuilt grid
+  // reuses the drawings.
   let thumbnails = new Map();
   const scratch = typeof document !== 'undefined' ? document.createElement('canvas') : null;
 
@@ -158,9 +158,13 @@
     if (!grid) return;
     const profiles = Array.isArray(root.App.state.profiles) ? root.App.state.profiles : [];
     const shown = profiles.filter((p) => p && typeof p === 'object' && (!favoritesOnly || p.favorite === true));
-    const used = new Map();
-    grid.replaceChildren(...shown.map((p) => card(p, used)));
-    thumbnails = used;
+    const parts = [favoritesOnly, root.App.state.activeProfileId, ...shown];
+    root.App.rebuildWhenChanged(grid, parts, () => {
+      const used = new Map();
+      const cards = shown.map((p) => card(p, used));
+      thumbnails = used;
+      return cards;
+    });
     $('library-empty').hidden = shown.length > 0;
   }
 

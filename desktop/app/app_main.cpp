@@ -126,6 +126,7 @@ int app_main(StartupEnvironment& environment) {
         .sounds = startup.switch_sounds(),
         .windows = startup.window_facts(),
         .apo = std::move(apo),
+        .bridge_wake = notify,
     });
 
     run_shell_startup_work(*shell);

@@ -1,6 +1,9 @@
 #pragma once
 // Server-Sent Events as the page's event channel: one frame per event, and a
-// comment every second so that a closed window is noticed by a failed write.
+// comment when the stream opens and every 15 s after. A closed window is seen
+// by the stream's read ending, not by a failed write; the comment only shows a
+// quiet stream is alive (the page's EventSource reconnects by itself when the
+// stream ends, and asks for nothing sooner).
 #include <string>
 #include <string_view>
 

@@ -180,7 +180,13 @@ BridgePassEnd run_bridge_pass(BridgeContext& context) {
     Shell& shell = *context.shell;
     ShellServices& services = *context.services;
 
-    wait_and_drain(context.wake_rx, *shell.clock, *context.waiter);
+    // Overlay events, tray actions and a newly scheduled save all wake the
+    // bridge, so the wait needs no limit of its own.
+    Instant deadline = context.next_update_check;
+    if (shell.save_pending.load()) {
+        if (const auto save = *shell.save_deadline.lock()) deadline = std::min(deadline, *save);
+    }
+    wait_and_drain(context.wake_rx, *context.waiter, deadline);
     const Instant now = shell.clock->now();
 
     (void)persist_if_due(shell, now);

@@ -28,8 +28,8 @@ overlay::OverlayNotify bridge_notify_callback(WakeSender sender) {
 
 std::shared_ptr<WakeWaiter> steady_wake_waiter() { return std::make_shared<SteadyWakeWaiter>(); }
 
-void wait_and_drain(WakeReceiver& wake, MonotonicClock& clock, WakeWaiter& waiter) {
-    waiter.wait_for_wake(wake, clock.now() + kBridgeWaitLimit);
+void wait_and_drain(WakeReceiver& wake, WakeWaiter& waiter, Instant deadline) {
+    waiter.wait_for_wake(wake, deadline);
     while (wake.try_recv()) {
     }
 }

@@ -13,8 +13,6 @@ struct Wake {};
 using WakeSender = system::Sender<Wake>;
 using WakeReceiver = system::Receiver<Wake>;
 
-inline constexpr std::chrono::milliseconds kBridgeWaitLimit{300};
-
 // One wake value; a closed channel is ignored. Never blocks.
 void notify_bridge(const WakeSender& sender);
 // The `OverlayNotify` the overlay engine and the tray share: `notify_bridge` on `sender`.
@@ -33,7 +31,8 @@ public:
 // so passes keep their pace instead of running back to back.
 std::shared_ptr<WakeWaiter> steady_wake_waiter();
 
-// Step one of a pass: waits until 300 ms from now at most, then takes every queued value.
-void wait_and_drain(WakeReceiver& wake, MonotonicClock& clock, WakeWaiter& waiter);
+// Step one of a pass: waits for a wake or `deadline` (the pass's next timed
+// work), then takes every queued value. An idle program sleeps until then.
+void wait_and_drain(WakeReceiver& wake, WakeWaiter& waiter, Instant deadline);
 
 }  // namespace pexlor::desktop

@@ -13,6 +13,7 @@ Shell::Shell(ShellParts parts)
       pointer(parts.pointer ? std::move(parts.pointer) : idle_pointer()),
       sounds(parts.sounds ? std::move(parts.sounds) : silent_switch_sounds()),
       clock(parts.clock ? std::move(parts.clock) : steady_clock_port()),
+      bridge_wake(std::move(parts.bridge_wake)),
       windows(std::move(parts.windows)),
       apo(std::move(parts.apo)) {}
 

@@ -93,6 +93,8 @@ struct ShellParts {
     std::shared_ptr<overlay::WindowFacts> windows;
     // Equalizer APO's registry, files and shell, and the playback endpoints.
     audio::ApoPorts apo = audio::system_apo_ports();
+    // Wakes the bridge thread (a save scheduled); null: there is none.
+    overlay::OverlayNotify bridge_wake;
 };
 
 // Owned through a shared pointer in the program, so the frame callback can
@@ -139,6 +141,7 @@ public:
     const std::shared_ptr<PointerPort> pointer;
     const std::shared_ptr<SwitchSoundPort> sounds;
     const std::shared_ptr<MonotonicClock> clock;
+    const overlay::OverlayNotify bridge_wake;
     const std::shared_ptr<overlay::WindowFacts> windows;
     const audio::ApoPorts apo;
 

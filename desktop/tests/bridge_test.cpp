@@ -27,10 +27,8 @@ core::Profile profile(std::string id) {
 struct BridgeFixture : ShellFixture {
     explicit BridgeFixture(core::StoreData data = {}, bool with_tray = true, bool app_set = true)
         : ShellFixture(std::move(data), with_tray, app_set) {
-        auto [sender, receiver] = system::make_channel<Wake>();
-        wake = std::move(sender);
         context.app_handle = app;
-        context.wake_rx = std::move(receiver);
+        context.wake_rx = std::move(bridge_wakes);
         context.next_update_check = clock->time + kUpdateCheckInterval;
         context.shell = shell;
         context.services = services;
@@ -43,25 +41,28 @@ struct BridgeFixture : ShellFixture {
         notify_bridge(wake);
     }
 
-    WakeSender wake;
     BridgeContext context;
 };
 
-TEST(BridgeTimers, IdlePassesWaitThreeHundredMillisecondsAndSaveOnceDue) {
+// An idle bridge sleeps until its next timed work, not on a polling period.
+TEST(BridgeTimers, IdlePassesWaitForTheSaveDueThenForTheUpdateCheck) {
     BridgeFixture f;
     const Instant start = f.clock->time;
-    schedule_save(*f.shell);  // due at start + 400 ms
+    schedule_save(*f.shell);  // due at start + 400 ms; wakes the bridge
 
     EXPECT_EQ(f.pass(), BridgePassEnd::go_on);
-    EXPECT_EQ(f.clock->time, start + 300ms);
+    EXPECT_EQ(f.clock->time, start) << "the save's wake ends the wait at once";
     EXPECT_FALSE(f.store_written());
 
     f.pass();
-    EXPECT_EQ(f.clock->time, start + 600ms);
+    EXPECT_EQ(f.clock->time, start + 400ms);
     EXPECT_TRUE(f.store_written());
     EXPECT_FALSE(f.shell->save_pending.load());
     // Nothing was handled, so nothing was published.
     EXPECT_TRUE(f.app->emitted.empty());
+
+    f.pass();  // nothing pending: until the update check
+    EXPECT_EQ(f.clock->time, start + kUpdateCheckInterval);
 }
 
 TEST(BridgeTimers, AWakeEndsTheWaitAndEveryQueuedWakeIsDrained) {
@@ -70,8 +71,8 @@ TEST(BridgeTimers, AWakeEndsTheWaitAndEveryQueuedWakeIsDrained) {
     for (int i = 0; i < 3; ++i) notify_bridge(f.wake);
     f.pass();
     EXPECT_EQ(f.clock->time, start);
-    f.pass();  // nothing left queued: a full wait
-    EXPECT_EQ(f.clock->time, start + 300ms);
+    f.pass();  // nothing left queued: a wait until the next timed work
+    EXPECT_EQ(f.clock->time, start + kUpdateCheckInterval);
 }
 
 TEST(BridgeTimers, UpdateCheckIsReArmedFromThePassThatStartedIt) {
@@ -79,19 +80,19 @@ TEST(BridgeTimers, UpdateCheckIsReArmedFromThePassThatStartedIt) {
     const Instant start = f.clock->time;
     f.context.next_update_check = start + 500ms;
 
-    f.pass();  // start + 300 ms: not yet
+    notify_bridge(f.wake);
+    f.pass();  // woken at start: not yet
     EXPECT_TRUE(f.app->tasks.empty());
-    f.pass();  // start + 600 ms
+    f.clock->time = start + 200ms;
+    f.pass();  // waits until start + 500 ms
     ASSERT_EQ(f.app->tasks.size(), 1u);
-    EXPECT_EQ(f.context.next_update_check, start + 600ms + kUpdateCheckInterval);
+    EXPECT_EQ(f.context.next_update_check, start + 500ms + kUpdateCheckInterval);
     EXPECT_TRUE(f.services->calls.empty()) << "the check runs as the application's task, not in the pass";
     f.app->tasks.front()();
     EXPECT_EQ(f.services->calls, std::vector<std::string>{"check_for_update"});
 
-    f.clock->time = start + kUpdateCheckInterval;  // the next pass lands 300 ms before the new deadline
-    f.pass();
-    EXPECT_EQ(f.app->tasks.size(), 1u);
-    f.pass();
+    f.pass();  // the next wait ends at the re-armed deadline
+    EXPECT_EQ(f.clock->time, start + 500ms + kUpdateCheckInterval);
     EXPECT_EQ(f.app->tasks.size(), 2u);
 }
 

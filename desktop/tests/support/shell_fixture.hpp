@@ -114,6 +114,9 @@ struct ShellFixture {
         commands = std::move(command_receiver);
         events = std::move(event_sender);
         if (with_tray) tray = std::make_shared<FakeTray>();
+        auto [wake_sender, wake_receiver] = system::make_channel<Wake>();
+        wake = std::move(wake_sender);
+        bridge_wakes = std::move(wake_receiver);
         ShellParts parts{
             overlay::OverlayHandle(std::move(command_sender), std::move(event_receiver), std::nullopt, 0, nullptr),
             tray,
@@ -121,6 +124,7 @@ struct ShellFixture {
             ApoStatus{},
         };
         parts.clock = clock;
+        parts.bridge_wake = bridge_notify_callback(wake);
         parts.apo = apo.ports();
         // Without one of the test's, a pointer service whose every apply succeeds.
         if (!pointer) pointer = default_pointer = std::make_shared<FakePointer>();
@@ -151,6 +155,9 @@ struct ShellFixture {
     core::testing::ScratchFolder folder;
     system::Receiver<overlay::OverlayCommand> commands;
     system::Sender<overlay::OverlayEvent> events;
+    // The bridge's wake channel; the shell wakes it when it schedules a save.
+    WakeSender wake;
+    WakeReceiver bridge_wakes;
     std::shared_ptr<FakeTray> tray;
     std::shared_ptr<FakeClock> clock = std::make_shared<FakeClock>();
     std::shared_ptr<FakeApp> app = std::make_shared<FakeApp>();

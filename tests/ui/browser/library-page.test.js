@@ -385,3 +385,28 @@ test('the grid is rebuilt from every snapshot', async () => {
     assert.equal(await page.$$eval('#library-grid canvas', (n) => n.length), 2, 'two cards with one key each have a canvas');
   });
 });
+
+// The host sends a profile the page holds by its key alone; the bridge hands
+// it over as the same object, and the grid keeps its cards until what they
+// show changes.
+test('cards stay while the snapshots hold the same profiles, and follow a changed one or the active id', async () => {
+  await openLibrary(async ({ page, mock }) => {
+    const a = await dotProfile(page, 'a', 8, { updatedAt: 1 });
+    const b = await dotProfile(page, 'b', 8, { updatedAt: 1 });
+    const keyed = (profiles, keys, activeProfileId) => ({ ...snapshot({ profiles, activeProfileId }), profileKeys: keys });
+    await mock.emit('state:changed', keyed([a, b], ['a@1', 'b@1'], 'a'));
+    await page.$eval(card('a'), (n) => { n.dataset.seen = 'kept'; });
+    const seen = () => page.$$eval('#library-grid .library-card', (n) => n.map((e) => e.dataset.seen || ''));
+    const active = () => page.$$eval('#library-grid .library-card.active', (n) => n.map((e) => e.dataset.profileId));
+
+    await mock.emit('state:changed', keyed(['a@1', 'b@1'], ['a@1', 'b@1'], 'a'));
+    assert.deepEqual(await seen(), ['kept', ''], 'nothing changed: the same cards');
+
+    await mock.emit('state:changed', keyed(['a@1', 'b@1'], ['a@1', 'b@1'], 'b'));
+    assert.deepEqual(await active(), ['b']);
+
+    await mock.emit('state:changed', keyed(['a@1', { ...b, name: 'renamed', updatedAt: 2 }], ['a@1', 'b@2'], 'b'));
+    assert.deepEqual(await cardNames(page), ['a', 'renamed']);
+    assert.deepEqual(await active(), ['b']);
+  });
+});

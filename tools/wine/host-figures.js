@@ -1,0 +1,158 @@
+'use strict';
+// Run by host-figures.sh against pexlor.exe under Wine: the settings page's
+// round trips as a user's page makes them, and, unless FIGURES=timing, the
+// host's memory while other programs attack it and how often each thread of
+// the program wakes when idle. Prints figures; checks nothing.
+const fs = require('node:fs');
+const net = require('node:net');
+const path = require('node:path');
+const { launchBrowser } = require('../../tests/ui/harness.js');
+
+const LAUNCH_FILE = process.env.PEXLOR_E2E_LAUNCH_FILE;
+const PID = Number(process.env.PEXLOR_PID);
+const ALL = process.env.FIGURES !== 'timing';
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+async function launchUrl() {
+  for (let i = 0; i < 600; i++) {
+    const text = fs.existsSync(LAUNCH_FILE) ? fs.readFileSync(LAUNCH_FILE, 'utf8') : '';
+    const line = text.split('\n').find((l) => l.startsWith('--app='));
+    if (line) return line.slice('--app='.length);
+    await sleep(100);
+  }
+  throw new Error('no launch URL');
+}
+
+function spread(times) {
+  const sorted = [...times].sort((a, b) => a - b);
+  const at = (q) => sorted[Math.min(sorted.length - 1, Math.floor(q * sorted.length))];
+  return `median ${at(0.5).toFixed(1)} ms, p95 ${at(0.95).toFixed(1)} ms, slowest ${sorted[sorted.length - 1].toFixed(1)} ms (${sorted.length} calls)`;
+}
+
+// Times `count` calls of one command made by the page itself, one after another.
+function timeCommand(page, command, args, count) {
+  return page.evaluate(async ([name, given, n]) => {
+    const out = [];
+    for (let i = 0; i < n; i++) {
+      const start = performance.now();
+      await window.__PEXLOR_HOST__.invoke(name, given);
+      out.push(performance.now() - start);
+    }
+    return out;
+  }, [command, args, count]);
+}
+
+function statusField(text, name) {
+  const match = text.match(new RegExp(`^${name}:\\s+(\\d+)`, 'm'));
+  return match ? Number(match[1]) : 0;
+}
+
+const residentKiB = () => statusField(fs.readFileSync(`/proc/${PID}/status`, 'utf8'), 'VmRSS');
+
+// Every thread's context switches (each a wake from a wait, or a preemption).
+function switchesByThread() {
+  const threads = new Map();
+  for (const tid of fs.readdirSync(`/proc/${PID}/task`)) {
+    try {
+      const dir = path.join(`/proc/${PID}/task`, tid);
+      const status = fs.readFileSync(path.join(dir, 'status'), 'utf8');
+      const name = fs.readFileSync(path.join(dir, 'comm'), 'utf8').trim();
+      threads.set(tid, { name, count: statusField(status, 'voluntary_ctxt_switches') + statusField(status, 'nonvoluntary_ctxt_switches') });
+    } catch {
+      // The thread ended meanwhile.
+    }
+  }
+  return threads;
+}
+
+async function idleWakes(what, seconds) {
+  const before = switchesByThread();
+  await sleep(seconds * 1000);
+  const after = switchesByThread();
+  const rates = [];
+  for (const [tid, { name, count }] of after) {
+    const start = before.has(tid) ? before.get(tid).count : 0;
+    rates.push({ tid, name, perSecond: (count - start) / seconds });
+  }
+  rates.sort((a, b) => b.perSecond - a.perSecond);
+  const busiest = rates.slice(0, 4).map((r) => `${r.name}[${r.tid}] ${r.perSecond.toFixed(1)}/s`).join(', ');
+  console.log(`idle ${what}, ${seconds} s: ${rates.length} threads, the busiest: ${busiest}`);
+}
+
+// Other programs without the cookie: `dripping` connections sending a byte
+// every 2 s and `endless` sending a request line that never ends, while the
+// page asks for the state. Resident memory is sampled every 100 ms.
+async function attack(page, dripping, endless, calls) {
+  const { port } = new URL(page.url());
+  const sockets = new Set();
+  let attacking = true;
+  const open = () => {
+    const socket = net.connect(Number(port), '127.0.0.1');
+    socket.on('error', () => {});
+    socket.on('close', () => sockets.delete(socket));
+    sockets.add(socket);
+    return socket;
+  };
+  const drippers = () => [...sockets].filter((s) => !s.endless).length;
+  for (let i = 0; i < dripping; i++) open();
+  const drip = setInterval(() => {
+    for (const socket of sockets) if (!socket.endless) socket.write('G');
+    while (attacking && drippers() < dripping) open();
+  }, 2000);
+  const flood = () => {
+    if (!attacking) return;
+    const socket = open();
+    socket.endless = true;
+    const line = Buffer.alloc(4096, 'a');
+    const pump = () => { while (attacking && socket.write(line)) { /* until the buffer is full */ } };
+    socket.on('drain', pump);
+    socket.on('close', flood);
+    pump();
+  };
+  for (let i = 0; i < endless; i++) flood();
+  const idle = residentKiB();
+  let peak = idle;
+  const sampler = setInterval(() => { peak = Math.max(peak, residentKiB()); }, 100);
+  try {
+    const times = [];
+    for (let i = 0; i < calls; i++) times.push(...await timeCommand(page, 'state_get', {}, 1));
+    console.log(`state_get during the attack (${dripping} dripping, ${endless} endless): ${spread(times)}`);
+  } finally {
+    attacking = false;
+    clearInterval(drip);
+    clearInterval(sampler);
+    for (const socket of sockets) socket.destroy();
+  }
+  console.log(`resident memory: ${(idle / 1024).toFixed(1)} MiB before the attack, peak ${(peak / 1024).toFixed(1)} MiB ` +
+    `(+${((peak - idle) / 1024).toFixed(1)} MiB)`);
+}
+
+(async () => {
+  const url = await launchUrl();
+  const browser = await launchBrowser();
+  try {
+    const context = await browser.newContext();
+    const page = await context.newPage();
+    await page.goto(url);
+    await page.waitForFunction(() => typeof window.__PEXLOR_HOST__ === 'object');
+    await sleep(1500);
+    await timeCommand(page, 'settings_update', { partial: {} }, 3);
+    console.log(`settings_update from the page: ${spread(await timeCommand(page, 'settings_update', { partial: {} }, 41))}`);
+    console.log(`state_get from the page: ${spread(await timeCommand(page, 'state_get', {}, 11))}`);
+    if (!ALL) return;
+    await page.evaluate(() => window.__PEXLOR_HOST__.invoke('overlay_set_visible', { visible: true }));
+    // The page's own start-up calls and the browser's closing connections settle first.
+    await sleep(10000);
+    await idleWakes('with the page open and the crosshair shown', 20);
+    await attack(page, 200, 20, 40);
+    await page.close();
+    await sleep(10000);
+    await idleWakes('with the page closed and the crosshair shown', 20);
+  } finally {
+    await browser.close();
+  }
+})().catch((error) => {
+  console.error(error);
+  process.exit(1);
+});
