@@ -114,6 +114,18 @@ nlohmann::json to_value(const StatusSettings& value);
 nlohmann::json to_value(const CursorSettings& value);
 nlohmann::json to_value(const std::optional<Animation>& value);
 
+// What a change to a member means beyond being stored, read by the commands
+// that take part of a record; a row may carry several.
+enum FieldUse : std::uint8_t {
+    stored_only = 0,
+    // Settings: changes only what the overlay draws, never the hotkeys.
+    drawn_only = 1U << 0U,
+    // Audio: must reach Equalizer APO's files.
+    apo_config = 1U << 1U,
+    // Audio: the radar's placement and colours, which a slider sends many of.
+    radar_look = 1U << 2U,
+};
+
 template <class Record>
 struct FieldCodec {
     std::string_view key;
@@ -125,6 +137,7 @@ struct FieldCodec {
     // Set for a member that both writers leave out when it holds nothing;
     // otherwise an empty optional is written as null.
     bool (*present)(const Record&) = nullptr;
+    std::uint8_t uses = stored_only;
 };
 
 template <class>
@@ -136,7 +149,7 @@ struct MemberOf<Type Record::*> {
 };
 
 template <auto Member>
-constexpr auto field(std::string_view key) {
+constexpr auto field(std::string_view key, std::uint8_t uses = stored_only) {
     using Record = typename MemberOf<decltype(Member)>::record;
     return FieldCodec<Record>{
         key,
@@ -149,6 +162,9 @@ constexpr auto field(std::string_view key) {
         },
         [](const nlohmann::json& value, Record& record) { return value_into(value, record.*Member); },
         [](const Record& record) { return to_value(record.*Member); },
+        false,
+        nullptr,
+        uses,
     };
 }
 
@@ -167,6 +183,14 @@ constexpr auto omitted_when_empty(std::string_view key) {
     auto codec = field<Member>(key);
     codec.present = [](const Record& record) { return (record.*Member).has_value(); };
     return codec;
+}
+
+// Whether `key` names a row that carries `use`; an undeclared key carries none.
+template <class Record, std::size_t N>
+constexpr bool key_has_use(const std::array<FieldCodec<Record>, N>& codecs, std::string_view key, FieldUse use) {
+    for (const auto& codec : codecs)
+        if (codec.key == key) return (codec.uses & use) != 0;
+    return false;
 }
 
 template <class Record, std::size_t N>
