@@ -148,8 +148,12 @@ struct MemberOf<Type Record::*> {
     using type = Type;
 };
 
+// A row of the text form alone, for a record that has no JSON-value form (a
+// share code's payload, a crosshair file, the cursor backup). A kind of its
+// own gets read_into / write_into beside its type, where argument-dependent
+// lookup finds them.
 template <auto Member>
-constexpr auto field(std::string_view key, std::uint8_t uses = stored_only) {
+constexpr auto text_field(std::string_view key) {
     using Record = typename MemberOf<decltype(Member)>::record;
     return FieldCodec<Record>{
         key,
@@ -160,29 +164,48 @@ constexpr auto field(std::string_view key, std::uint8_t uses = stored_only) {
             else
                 write_into(writer, record.*Member);
         },
-        [](const nlohmann::json& value, Record& record) { return value_into(value, record.*Member); },
-        [](const Record& record) { return to_value(record.*Member); },
-        false,
         nullptr,
-        uses,
+        nullptr,
     };
 }
 
-// A key the record cannot do without.
 template <auto Member>
-constexpr auto required_field(std::string_view key) {
-    auto codec = field<Member>(key);
+constexpr auto field(std::string_view key, std::uint8_t uses = stored_only) {
+    using Record = typename MemberOf<decltype(Member)>::record;
+    auto codec = text_field<Member>(key);
+    codec.from_value = [](const nlohmann::json& value, Record& record) { return value_into(value, record.*Member); };
+    codec.make_value = [](const Record& record) { return to_value(record.*Member); };
+    codec.uses = uses;
+    return codec;
+}
+
+// A key the record cannot do without.
+template <class Record>
+constexpr FieldCodec<Record> required(FieldCodec<Record> codec) {
     codec.required = true;
     return codec;
 }
 
-// An optional member left out of both written forms when it holds nothing.
+template <auto Member>
+constexpr auto required_field(std::string_view key) {
+    return required(field<Member>(key));
+}
+
+// An optional member left out of the written forms when it holds nothing.
+template <class Record>
+constexpr FieldCodec<Record> omitted_when_empty(FieldCodec<Record> codec, bool (*present)(const Record&)) {
+    codec.present = present;
+    return codec;
+}
+
+template <auto Member>
+constexpr bool holds_value(const typename MemberOf<decltype(Member)>::record& record) {
+    return (record.*Member).has_value();
+}
+
 template <auto Member>
 constexpr auto omitted_when_empty(std::string_view key) {
-    using Record = typename MemberOf<decltype(Member)>::record;
-    auto codec = field<Member>(key);
-    codec.present = [](const Record& record) { return (record.*Member).has_value(); };
-    return codec;
+    return omitted_when_empty(field<Member>(key), holds_value<Member>);
 }
 
 // Whether `key` names a row that carries `use`; an undeclared key carries none.
@@ -237,6 +260,17 @@ Result<void> fields_from_value(const nlohmann::json& value, const std::array<Fie
     return json::read_record_value(value, shape, [&](std::size_t field, const nlohmann::json& member) {
         return codecs[field].from_value(member, record);
     });
+}
+
+// A text that holds one record and nothing after it but white space.
+template <class Record, std::size_t N>
+Result<Record> read_record_text(std::string_view text, const std::array<FieldCodec<Record>, N>& codecs,
+                                const json::RecordShape& shape) {
+    Reader reader(text);
+    Record record;
+    if (auto read = read_fields(reader, codecs, shape, record); !read) return std::unexpected(std::move(read.error()));
+    if (auto end = reader.finish(); !end) return std::unexpected(std::move(end.error()));
+    return record;
 }
 
 // Reads a section object from the store text: declared keys by their rows,
