@@ -5,7 +5,10 @@
 //   bool, text, optional text, u32, u64, i32, f64, lists of i32, saved
 //   curves, an optional animation, the nested sections.
 // The read_into / write_into / value_into / to_value overloads for a kind
-// must be declared here, before the templates that use them.
+// must be declared here, before the templates that use them; a text-only
+// record's own kinds (share-code frames, the pointer's mode) are declared
+// beside the record instead. Each row also says what a change to its key
+// means (FieldUse), for the commands that take part of a record.
 #include <array>
 #include <cstddef>
 #include <cstdint>
