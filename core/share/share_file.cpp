@@ -1,22 +1,27 @@
 #include "core/share/share_file.hpp"
 
-#include "core/json/record_reader.hpp"
 #include "core/json/writer.hpp"
-#include "core/store/store_text.hpp"
+#include "core/store/field_codec.hpp"
 
 namespace pexlor::core {
 
-using json::assign;
-using json::FieldKey;
-using json::Reader;
-using json::RecordShape;
-using json::Result;
-
 namespace {
 
-constexpr FieldKey share_file_fields[] = {{"pexlor", true}, {"type", true},   {"name", true},     {"width", true},
-                                          {"height", true}, {"pixels", true}, {"animation"}};
-constexpr RecordShape share_file_shape{"struct ShareFile", json::ArrayForm::counted, share_file_fields};
+using settings_codec::required;
+using settings_codec::text_field;
+
+constexpr std::array share_file_codecs{
+    required(text_field<&ShareFile::pexlor>("pexlor")),
+    required(text_field<&ShareFile::type>("type")),
+    required(text_field<&ShareFile::name>("name")),
+    required(text_field<&ShareFile::width>("width")),
+    required(text_field<&ShareFile::height>("height")),
+    required(text_field<&ShareFile::pixels>("pixels")),
+    settings_codec::omitted_when_empty(text_field<&ShareFile::animation>("animation"),
+                                       settings_codec::holds_value<&ShareFile::animation>),
+};
+constexpr auto share_file_keys = settings_codec::keys_of(share_file_codecs);
+constexpr json::RecordShape share_file_shape{"struct ShareFile", json::ArrayForm::counted, share_file_keys};
 
 std::size_t estimated_size(const ShareFile& file) {
     std::size_t bytes = 128 + file.name.size() + file.pixels.size();
@@ -27,43 +32,14 @@ std::size_t estimated_size(const ShareFile& file) {
 
 }  // namespace
 
-Result<ShareFile> read_share_file(std::string_view text) {
-    Reader reader(text);
-    ShareFile file;
-    auto ok = json::read_record(reader, share_file_shape, [&](std::size_t field) -> Result<void> {
-        switch (field) {
-            case 0: return assign(file.pexlor, reader.read_u32());
-            case 1: return assign(file.type, reader.read_string());
-            case 2: return assign(file.name, reader.read_string());
-            case 3: return assign(file.width, reader.read_u32());
-            case 4: return assign(file.height, reader.read_u32());
-            case 5: return assign(file.pixels, reader.read_string());
-            default: return assign(file.animation, read_animation(reader));
-        }
-    });
-    if (!ok) return std::unexpected(std::move(ok.error()));
-    if (auto end = reader.finish(); !end) return std::unexpected(std::move(end.error()));
-    return file;
+json::Result<ShareFile> read_share_file(std::string_view text) {
+    return settings_codec::read_record_text(text, share_file_codecs, share_file_shape);
 }
 
 std::string write_share_file(const ShareFile& file) {
     json::Writer writer;
     writer.reserve(estimated_size(file));
-    writer.begin_object();
-    writer.key("pexlor");
-    writer.unsigned_value(file.pexlor);
-    writer.key("type");
-    writer.string_value(file.type);
-    writer.key("name");
-    writer.string_value(file.name);
-    writer.key("width");
-    writer.unsigned_value(file.width);
-    writer.key("height");
-    writer.unsigned_value(file.height);
-    writer.key("pixels");
-    writer.string_value(file.pixels);
-    if (file.animation) write_animation_field(writer, file.animation);
-    writer.end_object();
+    settings_codec::write_fields(writer, share_file_codecs, file, ShareFile{});
     return writer.take_text();
 }
 

@@ -5,7 +5,10 @@
 //   bool, text, optional text, u32, u64, i32, f64, lists of i32, saved
 //   curves, an optional animation, the nested sections.
 // The read_into / write_into / value_into / to_value overloads for a kind
-// must be declared here, before the templates that use them.
+// must be declared here, before the templates that use them; a text-only
+// record's own kinds (share-code frames, the pointer's mode) are declared
+// beside the record instead. Each row also says what a change to its key
+// means (FieldUse), for the commands that take part of a record.
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -114,6 +117,18 @@ nlohmann::json to_value(const StatusSettings& value);
 nlohmann::json to_value(const CursorSettings& value);
 nlohmann::json to_value(const std::optional<Animation>& value);
 
+// What a change to a member means beyond being stored, read by the commands
+// that take part of a record; a row may carry several.
+enum FieldUse : std::uint8_t {
+    stored_only = 0,
+    // Settings: changes only what the overlay draws, never the hotkeys.
+    drawn_only = 1U << 0U,
+    // Audio: must reach Equalizer APO's files.
+    apo_config = 1U << 1U,
+    // Audio: the radar's placement and colours, which a slider sends many of.
+    radar_look = 1U << 2U,
+};
+
 template <class Record>
 struct FieldCodec {
     std::string_view key;
@@ -125,6 +140,7 @@ struct FieldCodec {
     // Set for a member that both writers leave out when it holds nothing;
     // otherwise an empty optional is written as null.
     bool (*present)(const Record&) = nullptr;
+    std::uint8_t uses = stored_only;
 };
 
 template <class>
@@ -135,8 +151,12 @@ struct MemberOf<Type Record::*> {
     using type = Type;
 };
 
+// A row of the text form alone, for a record that has no JSON-value form (a
+// share code's payload, a crosshair file, the cursor backup). A kind of its
+// own gets read_into / write_into beside its type, where argument-dependent
+// lookup finds them.
 template <auto Member>
-constexpr auto field(std::string_view key) {
+constexpr auto text_field(std::string_view key) {
     using Record = typename MemberOf<decltype(Member)>::record;
     return FieldCodec<Record>{
         key,
@@ -147,26 +167,56 @@ constexpr auto field(std::string_view key) {
             else
                 write_into(writer, record.*Member);
         },
-        [](const nlohmann::json& value, Record& record) { return value_into(value, record.*Member); },
-        [](const Record& record) { return to_value(record.*Member); },
+        nullptr,
+        nullptr,
     };
 }
 
-// A key the record cannot do without.
 template <auto Member>
-constexpr auto required_field(std::string_view key) {
-    auto codec = field<Member>(key);
+constexpr auto field(std::string_view key, std::uint8_t uses = stored_only) {
+    using Record = typename MemberOf<decltype(Member)>::record;
+    auto codec = text_field<Member>(key);
+    codec.from_value = [](const nlohmann::json& value, Record& record) { return value_into(value, record.*Member); };
+    codec.make_value = [](const Record& record) { return to_value(record.*Member); };
+    codec.uses = uses;
+    return codec;
+}
+
+// A key the record cannot do without.
+template <class Record>
+constexpr FieldCodec<Record> required(FieldCodec<Record> codec) {
     codec.required = true;
     return codec;
 }
 
-// An optional member left out of both written forms when it holds nothing.
+template <auto Member>
+constexpr auto required_field(std::string_view key) {
+    return required(field<Member>(key));
+}
+
+// An optional member left out of the written forms when it holds nothing.
+template <class Record>
+constexpr FieldCodec<Record> omitted_when_empty(FieldCodec<Record> codec, bool (*present)(const Record&)) {
+    codec.present = present;
+    return codec;
+}
+
+template <auto Member>
+constexpr bool holds_value(const typename MemberOf<decltype(Member)>::record& record) {
+    return (record.*Member).has_value();
+}
+
 template <auto Member>
 constexpr auto omitted_when_empty(std::string_view key) {
-    using Record = typename MemberOf<decltype(Member)>::record;
-    auto codec = field<Member>(key);
-    codec.present = [](const Record& record) { return (record.*Member).has_value(); };
-    return codec;
+    return omitted_when_empty(field<Member>(key), holds_value<Member>);
+}
+
+// Whether `key` names a row that carries `use`; an undeclared key carries none.
+template <class Record, std::size_t N>
+constexpr bool key_has_use(const std::array<FieldCodec<Record>, N>& codecs, std::string_view key, FieldUse use) {
+    for (const auto& codec : codecs)
+        if (codec.key == key) return (codec.uses & use) != 0;
+    return false;
 }
 
 template <class Record, std::size_t N>
@@ -213,6 +263,17 @@ Result<void> fields_from_value(const nlohmann::json& value, const std::array<Fie
     return json::read_record_value(value, shape, [&](std::size_t field, const nlohmann::json& member) {
         return codecs[field].from_value(member, record);
     });
+}
+
+// A text that holds one record and nothing after it but white space.
+template <class Record, std::size_t N>
+Result<Record> read_record_text(std::string_view text, const std::array<FieldCodec<Record>, N>& codecs,
+                                const json::RecordShape& shape) {
+    Reader reader(text);
+    Record record;
+    if (auto read = read_fields(reader, codecs, shape, record); !read) return std::unexpected(std::move(read.error()));
+    if (auto end = reader.finish(); !end) return std::unexpected(std::move(end.error()));
+    return record;
 }
 
 // Reads a section object from the store text: declared keys by their rows,

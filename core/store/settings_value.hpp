@@ -9,7 +9,7 @@
 
 namespace pexlor::core {
 
-// The 54 keys and every `extra` entry, each object's keys in byte order;
+// Every declared key and every `extra` entry, each object's keys in byte order;
 // `activeProfileId` and `colorMask` always present (null for none); floats
 // as floats, a non-finite one as null; integers as unsigned integers.
 nlohmann::json settings_to_json_value(const Settings& settings);

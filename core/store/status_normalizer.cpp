@@ -11,7 +11,7 @@ namespace {
 constexpr std::size_t max_ping_host_scalars = 253;
 
 bool is_known_corner(std::string_view corner) {
-    return corner == "top_left" || corner == "top_right" || corner == "bottom_left" || corner == "bottom_right";
+    return std::find(status_corners.begin(), status_corners.end(), corner) != status_corners.end();
 }
 
 }  // namespace

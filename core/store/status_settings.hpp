@@ -1,5 +1,6 @@
 #pragma once
 // The `status` section of the settings: the status panel.
+#include <array>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -34,6 +35,17 @@ struct StatusSettings {
 };
 
 inline StatusSettings default_status_settings() { return {}; }
+
+// The `corner` words by place: bit 0 is the right side, bit 1 the bottom.
+inline constexpr std::array<std::string_view, 4> status_corners{"top_left", "top_right", "bottom_left",
+                                                                "bottom_right"};
+
+// The place of a corner word; an unknown one is the normaliser's "top_right".
+constexpr std::uint8_t status_corner_place(std::string_view corner) {
+    for (std::size_t place = 0; place < status_corners.size(); ++place)
+        if (status_corners[place] == corner) return static_cast<std::uint8_t>(place);
+    return 1;
+}
 
 // textSize 10..24, opacity 20..100, pingIntervalMs 500..5000; an unknown
 // corner becomes "top_right"; pingHost trimmed, and replaced by the default

@@ -73,11 +73,6 @@ Result<std::optional<Animation>> read_animation(Reader& reader) {
     return std::optional<Animation>(std::move(animation));
 }
 
-void write_animation_field(Writer& writer, const std::optional<Animation>& animation) {
-    writer.key("animation");
-    settings_codec::write_into(writer, animation);
-}
-
 Result<StoreData> read_store_json(std::string_view text) {
     Reader reader(text);
     StoreData data;

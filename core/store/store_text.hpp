@@ -24,7 +24,4 @@ json::Result<StoreData> read_store_json(std::string_view text);
 // none, an object or an array an Animation.
 json::Result<std::optional<Animation>> read_animation(json::Reader& reader);
 
-// The member `animation` of the object being written; null for none.
-void write_animation_field(json::Writer& writer, const std::optional<Animation>& animation);
-
 }  // namespace pexlor::core

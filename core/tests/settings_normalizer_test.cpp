@@ -46,6 +46,13 @@ TEST(NormalizeStatusSettings, CornerAndPingHost) {
         status.corner = in;
         EXPECT_EQ(normalize_status_settings(status).corner, out) << in;
     }
+    struct Place {
+        std::string_view corner;
+        std::uint8_t place;
+    };
+    for (const auto& [corner, place] : {Place{"top_left", 0}, {"top_right", 1}, {"bottom_left", 2},
+                                        {"bottom_right", 3}, {"middle", 1}, {"Top_left", 1}})
+        EXPECT_EQ(status_corner_place(corner), place) << corner;
     const std::string host_253 = std::string(249, 'a') + ".com";
     const std::string host_254 = std::string(250, 'a') + ".com";
     // 253 scalar values written with two-byte characters still pass.

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "core/json/writer.hpp"
+#include "core/store/field_codec.hpp"
 #include "core/store/store_text.hpp"
 
 namespace pexlor::core {
@@ -216,10 +217,12 @@ TEST(StoreText, Animations) {
 TEST(StoreText, AnimationFieldIsWrittenAtTheWritersIndentation) {
     json::Writer writer;
     writer.begin_object();
-    write_animation_field(writer, Animation{{{"AAAA", 40}}});
+    writer.key("animation");
+    settings_codec::write_into(writer, std::optional<Animation>(Animation{{{"AAAA", 40}}}));
     writer.key("next");
     writer.begin_object();
-    write_animation_field(writer, std::nullopt);
+    writer.key("animation");
+    settings_codec::write_into(writer, std::optional<Animation>());
     writer.end_object();
     writer.end_object();
     EXPECT_EQ(writer.text(),

@@ -1,7 +1,5 @@
 #include "desktop/commands/audio_commands.hpp"
 
-#include <algorithm>
-#include <array>
 #include <expected>
 #include <string>
 #include <utility>
@@ -10,6 +8,7 @@
 
 #include "core/json/reader.hpp"
 #include "core/store/audio_settings.hpp"
+#include "core/store/audio_settings_codec.hpp"
 #include "core/store/audio_settings_value.hpp"
 #include "core/store/text_bounds.hpp"
 #include "desktop/audio/audio_frame_text.hpp"
@@ -26,16 +25,8 @@ namespace pexlor::desktop {
 
 namespace {
 
-constexpr std::array<std::string_view, 6> kRadarOnlyKeys = {
-    "overlayPosX", "overlayPosY", "overlaySize", "overlayColor", "overlayOpacity", "overlayAccentColor"};
-
-constexpr std::array<std::string_view, 10> kApoKeys = {
-    "enabled",        "profile",  "customPreamp",   "customGains",    "boostEnabled",
-    "boostDb",        "limiterEnabled", "limiterDb", "spatialEnabled", "tinnitusEnabled"};
-
-template <std::size_t N>
-bool contains(const std::array<std::string_view, N>& keys, std::string_view key) {
-    return std::find(keys.begin(), keys.end(), key) != keys.end();
+bool audio_key_has(std::string_view key, core::settings_codec::FieldUse use) {
+    return core::settings_codec::key_has_use(core::settings_codec::audio_codecs, key, use);
 }
 
 constexpr std::string_view kInvalidAudioSettings = "Invalid audio settings";
@@ -77,10 +68,6 @@ std::expected<MergedAudio, std::string> merge_and_store(Shell& shell, const nloh
 }
 
 }  // namespace
-
-bool is_radar_only_audio_key(std::string_view key) { return contains(kRadarOnlyKeys, key); }
-
-bool is_apo_audio_key(std::string_view key) { return contains(kApoKeys, key); }
 
 void handle_audio_status(CommandCall& call) { call.resolve(collect_audio_status(call.shell())); }
 
@@ -124,11 +111,12 @@ void handle_audio_update(CommandCall& call) {
         call.resolve(error_answer("Audio update must be an object."));
         return;
     }
+    // The radar's look alone is saved later and sent straight to the overlay.
     bool quick = !partial.empty();
     bool touches_apo = false;
     for (const auto& [key, value] : partial.items()) {
-        quick = quick && is_radar_only_audio_key(key);
-        touches_apo = touches_apo || is_apo_audio_key(key);
+        quick = quick && audio_key_has(key, core::settings_codec::radar_look);
+        touches_apo = touches_apo || audio_key_has(key, core::settings_codec::apo_config);
     }
 
     const bool apo_usable = apo_usable_for(shell, partial);

@@ -14,11 +14,6 @@ void handle_audio_set_view_active(CommandCall& call);
 void handle_audio_latest_frame(CommandCall& call);
 void handle_audio_update(CommandCall& call);
 
-// The radar's placement and colours: an update of these alone is saved
-// later and sent straight to the overlay, since a slider sends many.
-bool is_radar_only_audio_key(std::string_view key);
-// Keys whose change must reach Equalizer APO's files.
-bool is_apo_audio_key(std::string_view key);
 
 inline constexpr std::string_view kApoUnusableMessage =
     "Equalizer APO is not installed, or its config folder is not writable.";

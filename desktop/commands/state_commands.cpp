@@ -1,11 +1,10 @@
 #include "desktop/commands/state_commands.hpp"
 
-#include <algorithm>
-#include <array>
 #include <optional>
 #include <string>
 #include <utility>
 
+#include "core/store/settings_codec.hpp"
 #include "core/store/settings_value.hpp"
 #include "core/store/text_bounds.hpp"
 #include "desktop/commands/dispatcher.hpp"
@@ -21,14 +20,6 @@
 namespace pexlor::desktop {
 
 namespace {
-
-constexpr std::array<std::string_view, 28> kLiveSettingsKeys = {
-    "scale", "offsetX", "offsetY", "opacity", "colorMask", "outline", "outlineColor", "thickness", "gap",
-    "magnifierZoom", "magnifierSize", "magnifierPosX", "magnifierPosY",
-    "dynamicBaseRadius", "dynamicMaxRadius", "dynamicExpandSpeed", "dynamicRecoverSpeed", "dynamicOpacity",
-    "dynamicThickness", "dynamicColor", "dynamicShape",
-    "bindPosX", "bindPosY", "bindTextSize", "bindImageScale", "bindDurationMs", "bindFadeMs", "bindVolume",
-};
 
 nlohmann::json stored_settings_value(Shell& shell) {
     auto store = shell.store.lock();
@@ -48,18 +39,18 @@ void merge_partial(nlohmann::json& settings, const nlohmann::json& partial) {
     }
 }
 
-bool all_live_keys(const nlohmann::json& partial) {
+// An update made only of keys that change what the overlay draws leaves the
+// hotkeys registered.
+bool all_drawn_only(const nlohmann::json& partial) {
     if (partial.empty()) return false;
     for (const auto& [key, value] : partial.items())
-        if (!is_live_settings_key(key)) return false;
+        if (!core::settings_codec::key_has_use(core::settings_codec::settings_codecs, key,
+                                               core::settings_codec::drawn_only))
+            return false;
     return true;
 }
 
 }  // namespace
-
-bool is_live_settings_key(std::string_view key) {
-    return std::find(kLiveSettingsKeys.begin(), kLiveSettingsKeys.end(), key) != kLiveSettingsKeys.end();
-}
 
 // The cached profile texts make this far cheaper than building a JSON value.
 void handle_state_get(CommandCall& call) { call.resolve_text(state_snapshot_text(call.shell())); }
@@ -71,7 +62,7 @@ void handle_settings_update(CommandCall& call) {
         call.resolve(stored_settings_value(shell));
         return;
     }
-    const bool fast_path = all_live_keys(partial);
+    const bool fast_path = all_drawn_only(partial);
     const bool has_cursor = partial.contains("cursor");
 
     bool autostart_changed = false;

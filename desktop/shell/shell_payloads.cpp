@@ -89,27 +89,9 @@ overlay::AudioOverlay radar_from(overlay::AudioFrame frame, const core::AudioSet
 }
 
 overlay::StatusPanelSettings status_panel_from(const core::StoreData& data, bool magnifier_on) {
-    static constexpr std::pair<std::string_view, std::uint8_t> corners[] = {
-        {"top_left", 0}, {"bottom_left", 2}, {"bottom_right", 3}};
     const core::Settings& settings = data.settings;
-    const core::StatusSettings& status = settings.status;
     overlay::StatusPanelSettings panel;
-    panel.pingHost = status.pingHost;
-    panel.textSize = status.textSize;
-    panel.opacity = status.opacity;
-    panel.pingIntervalMs = status.pingIntervalMs;
-    panel.enabled = status.enabled;
-    panel.compact = status.compact;
-    panel.showAppearance = status.showAppearance;
-    panel.showMagnifier = status.showMagnifier;
-    panel.showRadar = status.showRadar;
-    panel.showCursor = status.showCursor;
-    panel.showProfile = status.showProfile;
-    panel.showFps = status.showFps;
-    panel.showConnection = status.showConnection;
-    panel.showPing = status.showPing;
-    panel.showLoss = status.showLoss;
-    panel.corner = choose(status.corner, corners, std::uint8_t{1});
+    static_cast<core::StatusSettings&>(panel) = settings.status;
     if (const core::Profile* active = core::active_profile(data)) panel.profileName = active->name;
     panel.crosshairOn = settings.overlayVisible;
     panel.magnifierOn = magnifier_on;

@@ -159,26 +159,9 @@ struct NetworkMetrics {
     friend bool operator==(const NetworkMetrics&, const NetworkMetrics&) = default;
 };
 
-// The ping host the status panel starts with: a public DNS resolver.
-inline constexpr std::string_view kDefaultPingHost = core::default_ping_host;
-
-struct StatusPanelSettings {
-    std::string pingHost{kDefaultPingHost};
-    double textSize = 14.0;
-    double opacity = 92.0;
-    std::uint32_t pingIntervalMs = 1000;
-    bool enabled = false;
-    bool compact = false;
-    bool showAppearance = true;
-    bool showMagnifier = true;
-    bool showRadar = true;
-    bool showCursor = true;
-    bool showProfile = true;
-    bool showFps = false;
-    bool showConnection = false;
-    bool showPing = false;
-    bool showLoss = false;
-    std::uint8_t corner = 1;
+// The store's status section as the panel is told it, with what the panel
+// shows beside it.
+struct StatusPanelSettings : core::StatusSettings {
     std::optional<std::string> profileName;
     // The overlay's own measurements: senders leave them absent.
     std::optional<NetworkMetrics> network;

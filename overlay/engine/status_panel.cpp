@@ -282,9 +282,9 @@ void present_status_panel(LayeredWindowPort& window, const StatusPanelSettings& 
         return;
     }
     const StatusLayout layout = layout_status_panel(settings, dpi, font);
-    const auto [x, y] = place_status_panel(layout, settings.corner, area);
+    const auto [x, y] = place_status_panel(layout, core::status_corner_place(settings.corner), area);
     const core::Raster picture = draw_status_panel(layout, font);
-    const double opacity = std::min(core::at_least(settings.opacity, 20.0), 100.0) / 100.0;
+    const double opacity = std::min(core::at_least(static_cast<double>(settings.opacity), 20.0), 100.0) / 100.0;
     const auto bgra = core::to_premultiplied_bgra(picture.pixels, opacity);
     if (auto presented = window.present(x, y, picture.width, picture.height, bgra); !presented)
         pexlor::log::logger("pexlor_overlay")->warn("status overlay present failed: {}", presented.error());

@@ -142,7 +142,7 @@ TEST_F(ApplyCommand, StatusKeepsTheOverlaysOwnMeasurements) {
     state.status.fps = 144.0f;
     state.status.network = NetworkMetrics{true, 12.0f};
     // Already pinging this host at this interval: the monitor and its values stay.
-    state.net_monitor.emplace(std::string(kDefaultPingHost), 1000, std::make_shared<NetMonitorState>());
+    state.net_monitor.emplace(std::string(core::default_ping_host), 1000, std::make_shared<NetMonitorState>());
     // and measuring the frame rate: the figure stays too.
     int monitors = 0;
     state.frame_rate.monitor = std::make_unique<testing::FakePresentMonitor>(monitors);

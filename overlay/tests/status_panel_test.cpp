@@ -49,7 +49,7 @@ TEST_P(StatusEdgeCases, LayOut) {
     StatusPanelSettings settings = all_off();
     c.set(settings);
     const StatusLayout layout = layout_status_panel(settings, c.dpi, nullptr);
-    c.check(layout, place_status_panel(layout, settings.corner, c.area));
+    c.check(layout, place_status_panel(layout, core::status_corner_place(settings.corner), c.area));
 }
 
 void expect_row(const StatusRow& row, const char* label, const char* value, core::RgbaColor colour) {
@@ -140,14 +140,16 @@ INSTANTIATE_TEST_SUITE_P(
                  }},
         EdgeCase{"dpi_below_96_counts_as_96", [](auto&) {}, 72, kFullHd,
                  [](const StatusLayout& l, auto) { EXPECT_EQ(l.sizes.scale, 1.0); }},
-        EdgeCase{"larger_than_the_work_area", [](auto& s) { s.corner = 3; }, 96, WorkArea{100, 50, 250, 80},
+        EdgeCase{"larger_than_the_work_area", [](auto& s) { s.corner = "bottom_right"; }, 96,
+                 WorkArea{100, 50, 250, 80},
                  [](const StatusLayout&, auto at) { EXPECT_EQ(at, std::make_pair(100, 50)); }},
-        EdgeCase{"corner_3_above_the_task_bar", [](auto& s) { s.corner = 3; }, 96, WorkArea{0, 0, 1920, 1040},
+        EdgeCase{"bottom_right_above_the_task_bar", [](auto& s) { s.corner = "bottom_right"; }, 96,
+                 WorkArea{0, 0, 1920, 1040},
                  [](const StatusLayout& l, auto at) {
                      EXPECT_EQ(at, std::make_pair(1920 - 16 - static_cast<std::int32_t>(l.width),
                                                   1040 - 16 - static_cast<std::int32_t>(l.height)));
                  }},
-        EdgeCase{"corner_2_bottom_left", [](auto& s) { s.corner = 2; }, 96, WorkArea{40, 0, 1920, 1080},
+        EdgeCase{"bottom_left_corner", [](auto& s) { s.corner = "bottom_left"; }, 96, WorkArea{40, 0, 1920, 1080},
                  [](const StatusLayout& l, auto at) {
                      EXPECT_EQ(at, std::make_pair(56, 1080 - 16 - static_cast<std::int32_t>(l.height)));
                  }}),
@@ -244,7 +246,7 @@ TEST(StatusPanel, TheLoopPresentsItInTheStatusWindowsCorner) {
     auto loop = OverlayLoop::start(platform, {std::move(command_receiver), std::move(event_sender), nullptr});
     ASSERT_TRUE(loop);
     StatusPanelSettings s = all_off();
-    s.corner = 3;
+    s.corner = "bottom_right";
     command_sender.send(command::SetStatus{s});
     ASSERT_TRUE(loop->drain_initial_commands());
     ASSERT_TRUE(loop->run_pass());

@@ -2,72 +2,59 @@
 
 #include <fmt/format.h>
 
-#include "core/json/error_text.hpp"
 #include "core/json/reader.hpp"
-#include "core/json/record_reader.hpp"
 #include "core/json/writer.hpp"
 #include "core/store/data_paths.hpp"
+#include "core/store/field_codec.hpp"
 #include "core/store/platform_files.hpp"
 
 namespace pexlor::system {
 
-namespace {
-
 using core::json::Result;
+using core::settings_codec::required;
+using core::settings_codec::text_field;
+
+namespace {
 
 constexpr std::string_view kModeWords[] = {"scheme", "static"};
 
-constexpr core::json::FieldKey kBackupFields[] = {
-    {"mode", true},          {"valueName", true},     {"originalExists", true},
-    {"originalType", true},  {"originalValue", true}, {"appliedPath", true},
-};
-constexpr core::json::RecordShape kBackupShape{"struct CursorBackup", core::json::ArrayForm::none, kBackupFields};
+}  // namespace
 
-Result<CursorMode> read_mode(core::json::Reader& reader) {
+// The mode's own kind, where its row finds it.
+static Result<void> read_into(core::json::Reader& reader, CursorMode& mode) {
     auto word = reader.read_string();
     if (!word) return std::unexpected(std::move(word.error()));
     for (std::size_t i = 0; i < std::size(kModeWords); ++i)
-        if (*word == kModeWords[i]) return static_cast<CursorMode>(i);
+        if (*word == kModeWords[i]) {
+            mode = static_cast<CursorMode>(i);
+            return {};
+        }
     return std::unexpected(
         reader.error_here(fmt::format("unknown variant `{}`, expected `scheme` or `static`", *word)));
 }
 
-Result<CursorBackup> parse_backup(std::string_view text) {
-    core::json::Reader reader(text);
-    CursorBackup backup;
-    auto ok = core::json::read_record(reader, kBackupShape, [&](std::size_t field) -> Result<void> {
-        switch (field) {
-            case 0: return core::json::assign(backup.mode, read_mode(reader));
-            case 1: return core::json::assign(backup.valueName, reader.read_string());
-            case 2: return core::json::assign(backup.originalExists, reader.read_bool());
-            case 3: return core::json::assign(backup.originalType, reader.read_u32());
-            case 4: return core::json::assign(backup.originalValue, reader.read_string());
-            default: return core::json::assign(backup.appliedPath, reader.read_string());
-        }
-    });
-    if (!ok) return std::unexpected(std::move(ok.error()));
-    if (auto finished = reader.finish(); !finished) return std::unexpected(std::move(finished.error()));
-    return backup;
+static void write_into(core::json::Writer& writer, CursorMode mode) {
+    writer.string_value(kModeWords[static_cast<std::size_t>(mode)]);
 }
+
+namespace {
+
+constexpr std::array kBackupCodecs{
+    required(text_field<&CursorBackup::mode>("mode")),
+    required(text_field<&CursorBackup::valueName>("valueName")),
+    required(text_field<&CursorBackup::originalExists>("originalExists")),
+    required(text_field<&CursorBackup::originalType>("originalType")),
+    required(text_field<&CursorBackup::originalValue>("originalValue")),
+    required(text_field<&CursorBackup::appliedPath>("appliedPath")),
+};
+constexpr auto kBackupKeys = core::settings_codec::keys_of(kBackupCodecs);
+constexpr core::json::RecordShape kBackupShape{"struct CursorBackup", core::json::ArrayForm::none, kBackupKeys};
 
 }  // namespace
 
 std::string cursor_backup_text(const CursorBackup& backup) {
     core::json::Writer writer(core::json::Layout::pretty);
-    writer.begin_object();
-    writer.key("mode");
-    writer.string_value(kModeWords[static_cast<std::size_t>(backup.mode)]);
-    writer.key("valueName");
-    writer.string_value(backup.valueName);
-    writer.key("originalExists");
-    writer.bool_value(backup.originalExists);
-    writer.key("originalType");
-    writer.unsigned_value(backup.originalType);
-    writer.key("originalValue");
-    writer.string_value(backup.originalValue);
-    writer.key("appliedPath");
-    writer.string_value(backup.appliedPath);
-    writer.end_object();
+    core::settings_codec::write_fields(writer, kBackupCodecs, backup, CursorBackup{});
     return writer.take_text();
 }
 
@@ -92,7 +79,7 @@ std::expected<std::optional<CursorBackup>, std::string> read_cursor_backup(const
         if (bytes.error().not_found) return std::nullopt;
         return std::unexpected(fmt::format("Could not read {}: {}", path, bytes.error().message));
     }
-    auto backup = parse_backup(*bytes);
+    auto backup = core::settings_codec::read_record_text(*bytes, kBackupCodecs, kBackupShape);
     if (!backup) return std::unexpected(fmt::format("Could not parse {}: {}", path, backup.error()));
     return std::move(*backup);
 }

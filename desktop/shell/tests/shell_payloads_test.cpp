@@ -180,17 +180,6 @@ TEST(RadarPayload, NothingWhileTheRadarIsOff) {
     EXPECT_EQ(radar->frame.energy, 1.0f);
 }
 
-TEST(StatusPanelPayload, CornerWords) {
-    struct Case { std::string corner; std::uint8_t want; };
-    const Case cases[] = {{"top_left", 0}, {"top_right", 1}, {"bottom_left", 2}, {"bottom_right", 3},
-                          {"middle", 1},   {"Top_left", 1}};
-    for (const Case& c : cases) {
-        core::StoreData data;
-        data.settings.status.corner = c.corner;
-        EXPECT_EQ(status_panel_from(data, false).corner, c.want) << c.corner;
-    }
-}
-
 TEST(StatusPanelPayload, ProfileNameFollowsTheActiveProfile) {
     struct Case { const char* name; std::vector<std::string> ids; std::optional<std::string> active;
                   std::optional<std::string> want; };
@@ -223,8 +212,8 @@ TEST(StatusPanelPayload, SectionAndSwitches) {
     data.settings.cursor.enabled = true;
     const auto panel = status_panel_from(data, true);
     EXPECT_EQ(panel.pingHost, "127.0.0.1");
-    EXPECT_EQ(panel.textSize, 18.0);
-    EXPECT_EQ(panel.opacity, 60.0);
+    EXPECT_EQ(panel.textSize, 18u);
+    EXPECT_EQ(panel.opacity, 60u);
     EXPECT_EQ(panel.pingIntervalMs, 2500u);
     EXPECT_TRUE(panel.enabled && panel.showFps && panel.showLoss);
     EXPECT_FALSE(panel.showCursor);

@@ -45,14 +45,14 @@ TEST(StatusPanelOnScreen, StandsInItsCornerWithoutFontsAndGoesWhenDisabled) {
 
     StatusPanelSettings settings;
     settings.enabled = true;
-    settings.corner = 3;
+    settings.corner = "bottom_right";
     settings.showProfile = true;
     settings.profileName = "Screen test";
     settings.crosshairOn = true;
     overlay->send(command::SetStatus{settings});
 
     const StatusLayout layout = layout_status_panel(settings, 96, nullptr);
-    const auto [x, y] = place_status_panel(layout, settings.corner, area);
+    const auto [x, y] = place_status_panel(layout, core::status_corner_place(settings.corner), area);
     const Expected expected{x, y, layout.width, layout.height,
                             core::to_premultiplied_bgra(draw_status_panel(layout, nullptr).pixels, 0.92)};
     EXPECT_EQ(x, area.right - 16 - static_cast<std::int32_t>(layout.width));
