@@ -33,7 +33,7 @@ struct PassFlags {
 class BridgePass {
 public:
     BridgePass(BridgeContext& context, ShellServices& services)
-        : context_(context), shell_(*context.shell), services_(services) {}
+        : shell_(*context.shell), services_(services) {}
 
     void handle(const overlay::OverlayEvent& event) {
         std::visit([this](const auto& e) { on_event(e); }, event);
@@ -140,7 +140,6 @@ private:
         emit_notice(shell_, fmt::format("Could not restore the default cursor: {}", restored.error()));
     }
 
-    BridgeContext& context_;
     Shell& shell_;
     ShellServices& services_;
 };

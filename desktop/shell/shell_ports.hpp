@@ -94,7 +94,8 @@ public:
     virtual void spawn_switch_sound(SwitchClip clip) = 0;
 };
 
-// Stand-ins for services that are not in the program yet: they do nothing.
+// A pointer that never changes and switch sounds that never play: the Shell's
+// own when start-up hands it none (tools and tests that need neither).
 std::shared_ptr<PointerPort> idle_pointer();
 std::shared_ptr<SwitchSoundPort> silent_switch_sounds();
 
