@@ -297,7 +297,7 @@
     ['audio-style', 'overlayStyle', (s) => previewLook(s).style, (v) => (v === 'bars' || v === 'spectrum' ? v : DEFAULTS.overlayStyle)],
     ['audio-slices', 'overlaySlices', (s) => String(s.overlaySlices ?? DEFAULTS.overlaySlices), Number],
     ['audio-sector-bars', 'overlaySectorBars', (s) => String(s.overlaySectorBars ?? DEFAULTS.overlaySectorBars), Number],
-    ['audio-center-dot', 'overlayCenterDot', (s) => (s.overlayCenterDot === false ? 'off' : 'on'), (v) => v === 'on'],
+    ['audio-center-dot', 'overlayCenterDot', (s) => (previewLook(s).centerDot ? 'on' : 'off'), (v) => v === 'on'],
   ];
   // [input id, reset button id, key]; the reset button sends the key's default
   const LOOK_COLOURS = [

@@ -119,7 +119,7 @@
     const zoom = Math.max(1, finiteOr(s.magnifierZoom, DEFAULTS.magnifierZoom));
     const tile = Math.round(20 * zoom);
     lens.classList.toggle('square', s.magnifierShape === 'square');
-    lens.classList.toggle('no-ring', s.magnifierShowRing === false);
+    lens.classList.toggle('no-ring', !(typeof s.magnifierShowRing === 'boolean' ? s.magnifierShowRing : DEFAULTS.magnifierShowRing));
     const rgb = App.parseColour(s.magnifierRingColor);
     lens.style.setProperty('--lens-ring', rgb ? `rgb(${rgb.join(', ')})` : DEFAULTS.magnifierRingColor);
     lens.style.backgroundSize = `${tile}px ${tile}px`;

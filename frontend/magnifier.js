@@ -187,7 +187,7 @@
   function renderMagnifierPage() {
     const s = state.settings;
     const following = s.magnifierFollowCursor === true;
-    const ring = s.magnifierShowRing !== false;
+    const ring = typeof s.magnifierShowRing === 'boolean' ? s.magnifierShowRing : DEFAULTS.magnifierShowRing;
     renderSliders(MAGNIFIER_SLIDERS);
     $('magnifier-follow-cursor').checked = following;
     $('magnifier-shape').value = s.magnifierShape === 'square' ? 'square' : DEFAULTS.magnifierShape;
