@@ -8,6 +8,8 @@
   const Composition = root.Composition || (typeof require === 'function' ? require('./shared/composition.js') : null);
   const { round, isSet, parseColour } = Composition;
   const StatusModel = root.StatusModel || (typeof require === 'function' ? require('./shared/status-model.js') : null);
+  const SettingsDefaults = root.SettingsDefaults
+    || (typeof require === 'function' ? require('./shared/settings-defaults.js') : null);
 
   // ---- throttle ----
 
@@ -138,6 +140,10 @@
     if (!rgb) return fallback;
     return '#' + rgb.map((c) => c.toString(16).padStart(2, '0')).join('');
   }
+
+  // The store's defaults of `keys`, as one partial to send.
+  const defaultValues = (keys, defaults = SettingsDefaults) =>
+    Object.fromEntries(keys.map((key) => [key, defaults[key]]));
 
   const hotkeyText = (hotkey) => (typeof hotkey === 'string' && hotkey !== '' ? hotkey : 'Not set');
 
@@ -400,9 +406,9 @@
   const plainValue = (v) => `${v}`;
 
   // [input id, settings key, when absent, slider -> setting, setting -> slider, label]
-  // Offsets count any false value as 0; the rest only a missing or null one.
+  // Offsets count any false value as unset; the rest only a missing or null one.
   function sliderSetting(key, fallback) {
-    if (key === 'offsetX' || key === 'offsetY') return state.settings[key] || 0;
+    if (key === 'offsetX' || key === 'offsetY') return state.settings[key] || SettingsDefaults[key];
     const v = state.settings[key];
     return isSet(v) ? v : fallback;
   }
@@ -637,6 +643,7 @@
     toast,
     recordHotkey,
     settingNumber,
+    defaultValues,
     colourInputValue,
     hotkeyText,
     percent,

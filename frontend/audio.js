@@ -7,6 +7,8 @@
   'use strict';
 
   const Composition = root.Composition || (typeof require === 'function' ? require('./shared/composition.js') : null);
+  const DEFAULTS = (root.SettingsDefaults
+    || (typeof require === 'function' ? require('./shared/settings-defaults.js') : null)).audio;
 
   // ---- drawing ----
 
@@ -75,10 +77,10 @@
       return Number.isFinite(n) && n !== 0 ? n : fallback;
     };
     return {
-      style: s.overlayStyle === 'bars' || s.overlayStyle === 'spectrum' ? s.overlayStyle : 'radar',
-      slices: count(s.overlaySlices, 12),
-      sectorBars: count(s.overlaySectorBars, 3),
-      centerDot: s.overlayCenterDot !== false,
+      style: s.overlayStyle === 'bars' || s.overlayStyle === 'spectrum' ? s.overlayStyle : DEFAULTS.overlayStyle,
+      slices: count(s.overlaySlices, DEFAULTS.overlaySlices),
+      sectorBars: count(s.overlaySectorBars, DEFAULTS.overlaySectorBars),
+      centerDot: typeof s.overlayCenterDot === 'boolean' ? s.overlayCenterDot : DEFAULTS.overlayCenterDot,
     };
   }
 
@@ -278,38 +280,29 @@
   const SAVE_FAILED = 'Could not save audio settings.';
   const APPLY_FAILED = 'Could not update the audio configuration.';
 
-  const LOOK_DEFAULTS = {
-    overlaySize: 220,
-    overlayOpacity: 0.85,
-    overlayPosX: 0.5,
-    overlayPosY: 0.12,
-    overlayStyle: 'radar',
-    overlaySlices: 12,
-    overlaySectorBars: 3,
-    overlayCenterDot: true,
-    overlayColor: '#ffffff',
-    overlayAccentColor: '#5ee5bc',
-  };
+  // What "Reset to defaults" puts back: the radar's look.
+  const LOOK_KEYS = ['overlaySize', 'overlayOpacity', 'overlayPosX', 'overlayPosY', 'overlayStyle', 'overlaySlices',
+    'overlaySectorBars', 'overlayCenterDot', 'overlayColor', 'overlayAccentColor'];
 
   const percent = (v) => `${round(v * 100)}%`;
   // [slider id, key, fallback, slider -> setting, setting -> slider, label]
   const LOOK_SLIDERS = [
-    ['audio-size', 'overlaySize', 220, (v) => v, (v) => v, (v) => `${round(v)} px`],
-    ['audio-opacity', 'overlayOpacity', 0.85, (v) => v / 100, (v) => round(v * 100), percent],
-    ['audio-pos-x', 'overlayPosX', 0.5, (v) => v / 100, (v) => round(v * 100), percent],
-    ['audio-pos-y', 'overlayPosY', 0.12, (v) => v / 100, (v) => round(v * 100), percent],
+    ['audio-size', 'overlaySize', DEFAULTS.overlaySize, (v) => v, (v) => v, (v) => `${round(v)} px`],
+    ['audio-opacity', 'overlayOpacity', DEFAULTS.overlayOpacity, (v) => v / 100, (v) => round(v * 100), percent],
+    ['audio-pos-x', 'overlayPosX', DEFAULTS.overlayPosX, (v) => v / 100, (v) => round(v * 100), percent],
+    ['audio-pos-y', 'overlayPosY', DEFAULTS.overlayPosY, (v) => v / 100, (v) => round(v * 100), percent],
   ];
   // [select id, key, setting -> option, option -> setting]
   const LOOK_SELECTS = [
-    ['audio-style', 'overlayStyle', (s) => previewLook(s).style, (v) => (v === 'bars' || v === 'spectrum' ? v : 'radar')],
-    ['audio-slices', 'overlaySlices', (s) => String(s.overlaySlices ?? 12), Number],
-    ['audio-sector-bars', 'overlaySectorBars', (s) => String(s.overlaySectorBars ?? 3), Number],
-    ['audio-center-dot', 'overlayCenterDot', (s) => (s.overlayCenterDot === false ? 'off' : 'on'), (v) => v === 'on'],
+    ['audio-style', 'overlayStyle', (s) => previewLook(s).style, (v) => (v === 'bars' || v === 'spectrum' ? v : DEFAULTS.overlayStyle)],
+    ['audio-slices', 'overlaySlices', (s) => String(s.overlaySlices ?? DEFAULTS.overlaySlices), Number],
+    ['audio-sector-bars', 'overlaySectorBars', (s) => String(s.overlaySectorBars ?? DEFAULTS.overlaySectorBars), Number],
+    ['audio-center-dot', 'overlayCenterDot', (s) => (previewLook(s).centerDot ? 'on' : 'off'), (v) => v === 'on'],
   ];
-  // [input id, reset button id, key, default]
+  // [input id, reset button id, key]; the reset button sends the key's default
   const LOOK_COLOURS = [
-    ['audio-color', 'audio-color-default', 'overlayColor', '#ffffff'],
-    ['audio-accent-color', 'audio-accent-color-default', 'overlayAccentColor', '#5ee5bc'],
+    ['audio-color', 'audio-color-default', 'overlayColor'],
+    ['audio-accent-color', 'audio-accent-color-default', 'overlayAccentColor'],
   ];
 
   function readStoredMode() {
@@ -401,7 +394,7 @@
 
   function recordHotkey(button) {
     const current = settings().hotkeyAudio;
-    App.recordHotkey(button, typeof current === 'string' && current !== '' ? current : 'Alt+A', (accelerator) => {
+    App.recordHotkey(button, typeof current === 'string' && current !== '' ? current : DEFAULTS.hotkeyAudio, (accelerator) => {
       push({ hotkeyAudio: accelerator });
     });
   }
@@ -435,7 +428,7 @@
 
   function previewSide() {
     const size = settings().overlaySize;
-    if (typeof size !== 'number' || !Number.isFinite(size) || size === 0) return 220;
+    if (typeof size !== 'number' || !Number.isFinite(size) || size === 0) return DEFAULTS.overlaySize;
     return round(clamp(size, 160, 400));
   }
 
@@ -444,12 +437,12 @@
     const side = `${previewSide()}px`;
     canvas.style.width = side;
     canvas.style.height = side;
-    canvas.style.opacity = String(clamp(lookNumber('overlayOpacity', 0.85), 0, 1));
+    canvas.style.opacity = String(clamp(lookNumber('overlayOpacity', DEFAULTS.overlayOpacity), 0, 1));
   }
 
   function hotkeyText() {
     const hotkey = settings().hotkeyAudio;
-    return typeof hotkey === 'string' && hotkey !== '' ? hotkey : 'Alt+A';
+    return typeof hotkey === 'string' && hotkey !== '' ? hotkey : DEFAULTS.hotkeyAudio;
   }
 
   function renderHotkeys() {
@@ -715,7 +708,7 @@
     }
     renderEqSliders();
     renderSavedCurves();
-    const profile = PROFILE_IDS.includes(s.profile) ? s.profile : 'off';
+    const profile = PROFILE_IDS.includes(s.profile) ? s.profile : DEFAULTS.profile;
     for (const card of document.querySelectorAll('#audio-profiles [data-profile]')) {
       const on = card.dataset.profile === profile;
       card.classList.toggle('active', on);
@@ -723,8 +716,8 @@
     }
     $('audio-enhancement').checked = s.enabled === true;
     for (const effect of EFFECTS) $(`audio-effect-${effect}`).checked = s[EFFECT_KEYS[effect]] === true;
-    for (const [id, key, fallback] of [['audio-limiter-db', 'limiterDb', -6], ['audio-boost-db', 'boostDb', 6]]) {
-      const value = finiteOr(s[key], fallback);
+    for (const [id, key] of [['audio-limiter-db', 'limiterDb'], ['audio-boost-db', 'boostDb']]) {
+      const value = finiteOr(s[key], DEFAULTS[key]);
       $(id).value = String(value);
       $(`${id}-value`).textContent = `${round(value)} dB`;
     }
@@ -953,11 +946,11 @@
     for (const [id, key, , toSetting] of LOOK_SELECTS) {
       $(id).addEventListener('change', (e) => push({ [key]: toSetting(e.target.value) }));
     }
-    for (const [id, resetId, key, fallback] of LOOK_COLOURS) {
+    for (const [id, resetId, key] of LOOK_COLOURS) {
       $(id).addEventListener('input', (e) => push({ [key]: e.target.value }));
-      $(resetId).addEventListener('click', () => push({ [key]: fallback }));
+      $(resetId).addEventListener('click', () => push({ [key]: DEFAULTS[key] }));
     }
-    $('audio-reset').addEventListener('click', () => push(Object.assign({}, LOOK_DEFAULTS)));
+    $('audio-reset').addEventListener('click', () => push(App.defaultValues(LOOK_KEYS, DEFAULTS)));
     $('audio-mode-tabs').addEventListener('click', (e) => {
       const tab = e.target.closest('[data-mode]');
       if (tab) chooseMode(tab.dataset.mode);

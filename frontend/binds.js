@@ -7,26 +7,20 @@
 
   const $ = (id) => document.getElementById(id);
 
-  // [slider id, settings key, fallback, slider from value, value from slider, label]
+  // [slider id, settings key, slider from value, value from slider, label]; a missing value is the default
   const seconds = (v) => `${(v / 1000).toFixed(1)} s`;
   const percent = (v) => `${Math.round(v * 100)}%`;
   const SLIDERS = [
-    ['binds-text-size', 'bindTextSize', 24, (v) => v, (s) => s, (v) => `${Math.round(v)} px`],
-    ['binds-image-scale', 'bindImageScale', 0.5, (v) => Math.round(v * 100), (s) => s / 100, percent],
-    ['binds-duration', 'bindDurationMs', 500, (v) => v, (s) => s, seconds],
-    ['binds-fade', 'bindFadeMs', 400, (v) => v, (s) => s, seconds],
-    ['binds-volume', 'bindVolume', 0.5, (v) => Math.round(v * 100), (s) => s / 100, percent],
+    ['binds-text-size', 'bindTextSize', (v) => v, (s) => s, (v) => `${Math.round(v)} px`],
+    ['binds-image-scale', 'bindImageScale', (v) => Math.round(v * 100), (s) => s / 100, percent],
+    ['binds-duration', 'bindDurationMs', (v) => v, (s) => s, seconds],
+    ['binds-fade', 'bindFadeMs', (v) => v, (s) => s, seconds],
+    ['binds-volume', 'bindVolume', (v) => Math.round(v * 100), (s) => s / 100, percent],
   ];
 
-  const DEFAULTS = {
-    bindTextSize: 24,
-    bindImageScale: 0.5,
-    bindDurationMs: 500,
-    bindFadeMs: 400,
-    bindVolume: 0.5,
-    bindPosX: 0.5,
-    bindPosY: 0.5,
-  };
+  const DEFAULTS = root.SettingsDefaults;
+  const RESET_KEYS = ['bindTextSize', 'bindImageScale', 'bindDurationMs', 'bindFadeMs', 'bindVolume', 'bindPosX',
+    'bindPosY'];
 
   const clamp = (v, lo, hi) => Math.min(hi, Math.max(lo, v));
   const text = (v) => (v === undefined || v === null ? '' : String(v));
@@ -231,7 +225,7 @@
   }
 
   function renderSliders() {
-    for (const [id, key, , toSlider, , label] of SLIDERS) {
+    for (const [id, key, toSlider, , label] of SLIDERS) {
       const value = setting(key);
       $(id).value = String(toSlider(value));
       $(`${id}-value`).textContent = label(value);
@@ -313,7 +307,7 @@
   }
 
   function wire() {
-    for (const [id, key, , , fromSlider, label] of SLIDERS) {
+    for (const [id, key, , fromSlider, label] of SLIDERS) {
       $(id).addEventListener('input', (e) => {
         const value = fromSlider(Number(e.target.value));
         settings()[key] = value;
@@ -325,7 +319,7 @@
     $('binds-add-text').addEventListener('click', addText);
     $('binds-add-image').addEventListener('click', () => addFromFile(root.pexlor.addImageBind, 'Could not add image'));
     $('binds-add-sound').addEventListener('click', () => addFromFile(root.pexlor.addSoundBind, 'Could not add sound'));
-    $('binds-reset').addEventListener('click', () => root.App.updateSettings(Object.assign({}, DEFAULTS)));
+    $('binds-reset').addEventListener('click', () => root.App.updateSettings(root.App.defaultValues(RESET_KEYS)));
     wireStage();
   }
 

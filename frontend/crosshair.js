@@ -8,6 +8,7 @@
   const $ = (id) => document.getElementById(id);
   const state = App.state;
   const activeProfile = () => App.activeProfile;
+  const DEFAULTS = root.SettingsDefaults;
   const {
     round, isSet, composeCrosshair, createThrottle, LIVE_PERIOD_MS, runStep, settingNumber, colourInputValue,
     hotkeyText, renderRasterToCanvas, renderSliders, renderSliderLabels, percent, rounded, plainValue, pushLive,
@@ -51,7 +52,7 @@
       return;
     }
     const { raster, aim } = composed;
-    const pixel = settingNumber('scale', 100) / 100;
+    const pixel = settingNumber('scale', DEFAULTS.scale) / 100;
     const w = Math.min(PREVIEW_MAX_CSS, raster.width * pixel);
     const h = Math.min(PREVIEW_MAX_CSS, raster.height * pixel);
     renderRasterToCanvas(raster, canvas, w, h);
@@ -66,46 +67,30 @@
 
   // [input id, settings key, when absent, slider -> setting, setting -> slider, label, redraws the preview]
   const CROSSHAIR_SLIDERS = [
-    ['scale', 'scale', 100, (v) => v, (v) => v, (v) => `${v}%`, true],
-    ['thickness', 'thickness', 0, (v) => v, (v) => v, plainValue, true],
-    ['gap', 'gap', 0, (v) => v, (v) => v, plainValue, true],
-    ['offset-x', 'offsetX', 0, (v) => v, (v) => v, plainValue, false],
-    ['offset-y', 'offsetY', 0, (v) => v, (v) => v, plainValue, false],
-    ['opacity', 'opacity', 1, (v) => v / 100, (v) => round(v * 100), percent, false],
+    ['scale', 'scale', DEFAULTS.scale, (v) => v, (v) => v, (v) => `${v}%`, true],
+    ['thickness', 'thickness', DEFAULTS.thickness, (v) => v, (v) => v, plainValue, true],
+    ['gap', 'gap', DEFAULTS.gap, (v) => v, (v) => v, plainValue, true],
+    ['offset-x', 'offsetX', DEFAULTS.offsetX, (v) => v, (v) => v, plainValue, false],
+    ['offset-y', 'offsetY', DEFAULTS.offsetY, (v) => v, (v) => v, plainValue, false],
+    ['opacity', 'opacity', DEFAULTS.opacity, (v) => v / 100, (v) => round(v * 100), percent, false],
   ];
 
   const DYNAMIC_SLIDERS = [
-    ['dynamic-base', 'dynamicBaseRadius', 30, (v) => v, (v) => v, rounded(' px')],
-    ['dynamic-max', 'dynamicMaxRadius', 90, (v) => v, (v) => v, rounded(' px')],
-    ['dynamic-expand', 'dynamicExpandSpeed', 250, (v) => v, (v) => v, rounded(' px/s')],
-    ['dynamic-recover', 'dynamicRecoverSpeed', 120, (v) => v, (v) => v, rounded(' px/s')],
-    ['dynamic-opacity', 'dynamicOpacity', 0.85, (v) => v / 100, (v) => round(v * 100), percent],
-    ['dynamic-thickness', 'dynamicThickness', 2, (v) => v, (v) => v, rounded(' px')],
+    ['dynamic-base', 'dynamicBaseRadius', DEFAULTS.dynamicBaseRadius, (v) => v, (v) => v, rounded(' px')],
+    ['dynamic-max', 'dynamicMaxRadius', DEFAULTS.dynamicMaxRadius, (v) => v, (v) => v, rounded(' px')],
+    ['dynamic-expand', 'dynamicExpandSpeed', DEFAULTS.dynamicExpandSpeed, (v) => v, (v) => v, rounded(' px/s')],
+    ['dynamic-recover', 'dynamicRecoverSpeed', DEFAULTS.dynamicRecoverSpeed, (v) => v, (v) => v, rounded(' px/s')],
+    ['dynamic-opacity', 'dynamicOpacity', DEFAULTS.dynamicOpacity, (v) => v / 100, (v) => round(v * 100), percent],
+    ['dynamic-thickness', 'dynamicThickness', DEFAULTS.dynamicThickness, (v) => v, (v) => v, rounded(' px')],
   ];
 
   const PREVIEW_KEYS = new Set(['scale', 'thickness', 'gap', 'colorMask', 'outline', 'outlineColor']);
   const SHAPES = ['ring', 'cross', 'square'];
 
-  const RESET_KEYS = {
-    scale: 100,
-    thickness: 0,
-    gap: 0,
-    offsetX: 0,
-    offsetY: 0,
-    opacity: 1,
-    colorMask: null,
-    outline: false,
-    outlineColor: '#000000',
-    dynamicEnabled: false,
-    dynamicBaseRadius: 30,
-    dynamicMaxRadius: 90,
-    dynamicExpandSpeed: 250,
-    dynamicRecoverSpeed: 120,
-    dynamicOpacity: 0.85,
-    dynamicColor: '#ffffff',
-    dynamicThickness: 2,
-    dynamicShape: 'ring',
-  };
+  // What "Reset to defaults" puts back: the look and the dynamic ring.
+  const RESET_KEYS = ['scale', 'thickness', 'gap', 'offsetX', 'offsetY', 'opacity', 'colorMask', 'outline',
+    'outlineColor', 'dynamicEnabled', 'dynamicBaseRadius', 'dynamicMaxRadius', 'dynamicExpandSpeed',
+    'dynamicRecoverSpeed', 'dynamicOpacity', 'dynamicColor', 'dynamicThickness', 'dynamicShape'];
 
   function renderColourMask() {
     const animated = Boolean(activeProfile() && activeProfile().animation);
@@ -123,12 +108,12 @@
     renderSliders(CROSSHAIR_SLIDERS);
     renderColourMask();
     $('outline').checked = state.settings.outline === true;
-    $('outline-color').value = colourInputValue(state.settings.outlineColor, '#000000');
+    $('outline-color').value = colourInputValue(state.settings.outlineColor, DEFAULTS.outlineColor);
   }
 
   function selectedShape() {
     const shape = state.settings.dynamicShape;
-    return SHAPES.includes(shape) ? shape : 'ring';
+    return SHAPES.includes(shape) ? shape : DEFAULTS.dynamicShape;
   }
 
   function renderShapePicker() {
@@ -167,12 +152,12 @@
   function ringLook() {
     const s = state.settings;
     return {
-      radius: Math.max(1, settingNumber('dynamicBaseRadius', 30)),
-      stroke: Math.max(1, settingNumber('dynamicThickness', 2)),
+      radius: Math.max(1, settingNumber('dynamicBaseRadius', DEFAULTS.dynamicBaseRadius)),
+      stroke: Math.max(1, settingNumber('dynamicThickness', DEFAULTS.dynamicThickness)),
       // Only a checked colour reaches the style: stored text could name a URL.
-      colour: colourInputValue(s.dynamicColor, '#ffffff'),
+      colour: colourInputValue(s.dynamicColor, DEFAULTS.dynamicColor),
       shape: selectedShape(),
-      opacity: settingNumber('dynamicOpacity', 0.85),
+      opacity: settingNumber('dynamicOpacity', DEFAULTS.dynamicOpacity),
     };
   }
 
@@ -190,7 +175,7 @@
   function renderDynamic() {
     $('dynamic-enabled').checked = state.settings.dynamicEnabled === true;
     renderSliders(DYNAMIC_SLIDERS);
-    $('dynamic-color').value = colourInputValue(state.settings.dynamicColor, '#ffffff');
+    $('dynamic-color').value = colourInputValue(state.settings.dynamicColor, DEFAULTS.dynamicColor);
     renderShapePicker();
     renderRingPreview();
   }
@@ -219,11 +204,11 @@
     $('outline-color').addEventListener('input', (e) => liveChange('outlineColor', e.target.value, () => {}));
     $('clear-color-mask').addEventListener('click', () => updateSettings({ colorMask: null }));
     $('outline').addEventListener('change', (e) => updateSettings({ outline: e.target.checked }));
-    $('outline-color-default').addEventListener('click', () => updateSettings({ outlineColor: '#000000' }));
+    $('outline-color-default').addEventListener('click', () => updateSettings({ outlineColor: DEFAULTS.outlineColor }));
     $('overlay-switch-row').addEventListener('click', () => {
       pexlor.toggleOverlay().catch((error) => takeBackWhenNotRunning(error, () => {}));
     });
-    $('crosshair-reset').addEventListener('click', () => updateSettings(Object.assign({}, RESET_KEYS)));
+    $('crosshair-reset').addEventListener('click', () => updateSettings(App.defaultValues(RESET_KEYS)));
   }
 
   function wireDynamicRing() {
@@ -243,7 +228,7 @@
       ringChanged();
       pushLive({ dynamicColor: e.target.value });
     });
-    $('dynamic-color-default').addEventListener('click', () => updateSettings({ dynamicColor: '#ffffff' }));
+    $('dynamic-color-default').addEventListener('click', () => updateSettings({ dynamicColor: DEFAULTS.dynamicColor }));
     $('dynamic-enabled').addEventListener('change', (e) => updateSettings({ dynamicEnabled: e.target.checked }));
 
     const picker = $('dynamic-shape');

@@ -12,36 +12,25 @@
   const NEW_DRAWING_SIDE = 64;
   const COLOUR = /^#[0-9a-fA-F]{6}$/;
 
-  const DEFAULTS = {
-    enabled: false,
-    autoSize: true,
-    source: 'preset',
-    preset: 'crosshair',
-    profileId: '',
-    size: 64,
-    hotspotX: 0.5,
-    hotspotY: 0.5,
-    opacity: 1,
-    outline: true,
-    outlineColor: '#000000',
-  };
+  const DEFAULTS = root.SettingsDefaults.cursor;
 
   const isObject = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
   const numberOr = (v, fallback) => (typeof v === 'number' && Number.isFinite(v) ? v : fallback);
   const clamp = (v, lo, hi) => Math.min(hi, Math.max(lo, v));
+  const booleanOr = (v, fallback) => (typeof v === 'boolean' ? v : fallback);
 
   // Keys the page does not know are kept as they are.
   function clampCursor(cursor) {
     const c = Object.assign({}, DEFAULTS, cursor);
-    c.enabled = c.enabled === true;
-    c.source = c.source === 'profile' ? 'profile' : 'preset';
+    c.enabled = booleanOr(c.enabled, DEFAULTS.enabled);
+    c.source = c.source === 'profile' ? 'profile' : DEFAULTS.source;
     if (typeof c.preset !== 'string') c.preset = DEFAULTS.preset;
-    if (typeof c.profileId !== 'string') c.profileId = '';
+    if (typeof c.profileId !== 'string') c.profileId = DEFAULTS.profileId;
     c.size = Math.round(clamp(numberOr(c.size, DEFAULTS.size), 32, 256));
-    c.hotspotX = clamp(numberOr(c.hotspotX, 0.5), 0, 1);
-    c.hotspotY = clamp(numberOr(c.hotspotY, 0.5), 0, 1);
-    c.opacity = clamp(numberOr(c.opacity, 1), 0.2, 1);
-    c.outline = c.outline !== false;
+    c.hotspotX = clamp(numberOr(c.hotspotX, DEFAULTS.hotspotX), 0, 1);
+    c.hotspotY = clamp(numberOr(c.hotspotY, DEFAULTS.hotspotY), 0, 1);
+    c.opacity = clamp(numberOr(c.opacity, DEFAULTS.opacity), 0.2, 1);
+    c.outline = booleanOr(c.outline, DEFAULTS.outline);
     if (typeof c.outlineColor !== 'string' || !COLOUR.test(c.outlineColor)) c.outlineColor = DEFAULTS.outlineColor;
     return c;
   }
@@ -503,7 +492,7 @@
     const colour = $('cursor-outline-color');
     colour.addEventListener('input', () => preview({ outlineColor: colour.value }));
     colour.addEventListener('change', () => apply({ outlineColor: colour.value }));
-    $('cursor-outline-default').addEventListener('click', () => apply({ outlineColor: '#000000' }));
+    $('cursor-outline-default').addEventListener('click', () => apply({ outlineColor: DEFAULTS.outlineColor }));
 
     const hotspot = () => ({ hotspotX: sliderValue('cursor-hotspot-x'), hotspotY: sliderValue('cursor-hotspot-y') });
     for (const id of ['cursor-hotspot-x', 'cursor-hotspot-y']) {

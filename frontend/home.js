@@ -16,6 +16,7 @@
   const finiteOr = (v, fallback) => (typeof v === 'number' && Number.isFinite(v) ? v : fallback);
   const hotkeyText = (v) => (typeof v === 'string' && v !== '' ? v : 'Not set');
   const settings = () => App.state.settings;
+  const DEFAULTS = root.SettingsDefaults;
 
   function audioSection() {
     const s = App.state;
@@ -101,8 +102,8 @@
     } else {
       if (image.getAttribute('src') !== url) image.src = url;
       image.hidden = false;
-      image.style.opacity = String(finiteOr(thumb.opacity, 1));
-      const colour = App.parseColour(thumb.outlineColor) ? thumb.outlineColor : '#000000';
+      image.style.opacity = String(finiteOr(thumb.opacity, DEFAULTS.cursor.opacity));
+      const colour = App.parseColour(thumb.outlineColor) ? thumb.outlineColor : DEFAULTS.cursor.outlineColor;
       image.style.filter = thumb.outline
         ? [[1, 0], [-1, 0], [0, 1], [0, -1]].map(([x, y]) => `drop-shadow(${x}px ${y}px 0 ${colour})`).join(' ')
         : '';
@@ -115,12 +116,12 @@
   function renderMagnifier() {
     const s = settings();
     const lens = $('home-magnifier-lens');
-    const zoom = Math.max(1, finiteOr(s.magnifierZoom, 2));
+    const zoom = Math.max(1, finiteOr(s.magnifierZoom, DEFAULTS.magnifierZoom));
     const tile = Math.round(20 * zoom);
     lens.classList.toggle('square', s.magnifierShape === 'square');
-    lens.classList.toggle('no-ring', s.magnifierShowRing === false);
+    lens.classList.toggle('no-ring', !(typeof s.magnifierShowRing === 'boolean' ? s.magnifierShowRing : DEFAULTS.magnifierShowRing));
     const rgb = App.parseColour(s.magnifierRingColor);
-    lens.style.setProperty('--lens-ring', rgb ? `rgb(${rgb.join(', ')})` : '#ffffff');
+    lens.style.setProperty('--lens-ring', rgb ? `rgb(${rgb.join(', ')})` : DEFAULTS.magnifierRingColor);
     lens.style.backgroundSize = `${tile}px ${tile}px`;
     lens.style.backgroundPosition = `0 0, ${tile / 2}px ${tile / 2}px`;
   }

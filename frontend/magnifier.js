@@ -47,6 +47,7 @@
     updateSettings,
   } = App;
   const isPlainObject = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
+  const DEFAULTS = root.SettingsDefaults;
 
   // ---- magnifier page ----
 
@@ -59,24 +60,15 @@
   };
 
   const MAGNIFIER_SLIDERS = [
-    ['magnifier-zoom', 'magnifierZoom', 2, (v) => v, (v) => v, (v) => `${Number(v).toFixed(1)}×`],
-    ['magnifier-size', 'magnifierSize', 280, (v) => v, (v) => v, rounded(' px')],
-    ['magnifier-pos-x', 'magnifierPosX', 0.5, (v) => v / 100, (v) => round(v * 100), percent],
-    ['magnifier-pos-y', 'magnifierPosY', 0.5, (v) => v / 100, (v) => round(v * 100), percent],
+    ['magnifier-zoom', 'magnifierZoom', DEFAULTS.magnifierZoom, (v) => v, (v) => v, (v) => `${Number(v).toFixed(1)}×`],
+    ['magnifier-size', 'magnifierSize', DEFAULTS.magnifierSize, (v) => v, (v) => v, rounded(' px')],
+    ['magnifier-pos-x', 'magnifierPosX', DEFAULTS.magnifierPosX, (v) => v / 100, (v) => round(v * 100), percent],
+    ['magnifier-pos-y', 'magnifierPosY', DEFAULTS.magnifierPosY, (v) => v / 100, (v) => round(v * 100), percent],
   ];
 
-  const MAGNIFIER_RESET = {
-    magnifierZoom: 2,
-    magnifierSize: 280,
-    magnifierPosX: 0.5,
-    magnifierPosY: 0.5,
-    magnifierFollowCursor: false,
-    magnifierShape: 'circle',
-    magnifierShowRing: true,
-    magnifierRingColor: '#ffffff',
-    magnifierSourceId: AUTO_SOURCE,
-    magnifierSourceName: '',
-  };
+  const MAGNIFIER_RESET = ['magnifierZoom', 'magnifierSize', 'magnifierPosX', 'magnifierPosY',
+    'magnifierFollowCursor', 'magnifierShape', 'magnifierShowRing', 'magnifierRingColor', 'magnifierSourceId',
+    'magnifierSourceName'];
 
   const magnifier = { image: null, pointer: null, placeRequest: null, sceneRequest: null, listing: 0 };
 
@@ -169,10 +161,10 @@
       stageHeight: box.height,
       imageWidth: image.naturalWidth,
       imageHeight: image.naturalHeight,
-      zoom: settingNumber('magnifierZoom', 2),
-      size: settingNumber('magnifierSize', 280),
-      posX: settingNumber('magnifierPosX', 0.5),
-      posY: settingNumber('magnifierPosY', 0.5),
+      zoom: settingNumber('magnifierZoom', DEFAULTS.magnifierZoom),
+      size: settingNumber('magnifierSize', DEFAULTS.magnifierSize),
+      posX: settingNumber('magnifierPosX', DEFAULTS.magnifierPosX),
+      posY: settingNumber('magnifierPosY', DEFAULTS.magnifierPosY),
       follow: state.settings.magnifierFollowCursor === true,
       pointer: magnifier.pointer,
     });
@@ -186,7 +178,7 @@
   }
 
   function renderRingColour() {
-    const colour = colourInputValue(state.settings.magnifierRingColor, '#ffffff');
+    const colour = colourInputValue(state.settings.magnifierRingColor, DEFAULTS.magnifierRingColor);
     $('magnifier-lens').style.setProperty('--lens-ring', colour);
     const picker = $('magnifier-ring-color');
     if (picker.value !== colour) picker.value = colour;
@@ -195,10 +187,10 @@
   function renderMagnifierPage() {
     const s = state.settings;
     const following = s.magnifierFollowCursor === true;
-    const ring = s.magnifierShowRing !== false;
+    const ring = typeof s.magnifierShowRing === 'boolean' ? s.magnifierShowRing : DEFAULTS.magnifierShowRing;
     renderSliders(MAGNIFIER_SLIDERS);
     $('magnifier-follow-cursor').checked = following;
-    $('magnifier-shape').value = s.magnifierShape === 'square' ? 'square' : 'circle';
+    $('magnifier-shape').value = s.magnifierShape === 'square' ? 'square' : DEFAULTS.magnifierShape;
     $('magnifier-show-ring').checked = ring;
     for (const id of ['magnifier-pos-x', 'magnifier-pos-y']) {
       $(id).disabled = following;
@@ -237,9 +229,9 @@
       renderRingColour();
     });
     $('magnifier-ring-color').addEventListener('change', (e) => updateSettings({ magnifierRingColor: e.target.value }));
-    $('magnifier-ring-color-default').addEventListener('click', () => updateSettings({ magnifierRingColor: '#ffffff' }));
+    $('magnifier-ring-color-default').addEventListener('click', () => updateSettings({ magnifierRingColor: DEFAULTS.magnifierRingColor }));
     $('magnifier-reset').addEventListener('click', () => {
-      updateSettings(Object.assign({}, MAGNIFIER_RESET));
+      updateSettings(App.defaultValues(MAGNIFIER_RESET));
       fillMagnifierSources();
     });
     const sceneNode = $('magnifier-scene');

@@ -7,6 +7,9 @@
   const $ = (id) => document.getElementById(id);
   const state = App.state;
   const { hotkeyText, recordHotkey, updateSettings } = App;
+  const DEFAULTS = root.SettingsDefaults;
+  // A stored switch that is not a boolean shows the store's default.
+  const switchOn = (key) => (v) => (typeof v === 'boolean' ? v : DEFAULTS[key]);
 
   // ---- settings page ----
 
@@ -31,10 +34,10 @@
 
   // Switch, key, shown on, value sent.
   const BEHAVIOR_SWITCHES = [
-    ['set-minimize-tray', 'minimizeToTray', (v) => v !== false, (on) => on],
-    ['set-sound-enabled', 'soundEnabled', (v) => v !== false, (on) => on],
-    ['set-start-minimized', 'startMinimized', (v) => v === true, (on) => on],
-    ['set-launch-startup', 'launchOnStartup', (v) => v === true, (on) => on],
+    ['set-minimize-tray', 'minimizeToTray', switchOn('minimizeToTray'), (on) => on],
+    ['set-sound-enabled', 'soundEnabled', switchOn('soundEnabled'), (on) => on],
+    ['set-start-minimized', 'startMinimized', switchOn('startMinimized'), (on) => on],
+    ['set-launch-startup', 'launchOnStartup', switchOn('launchOnStartup'), (on) => on],
     ['set-theme', 'theme', (v) => v === 'light', (on) => (on ? 'light' : 'dark')],
   ];
 

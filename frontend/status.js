@@ -34,22 +34,9 @@
   ];
 
   // Everything but `enabled` and `showCursor`, which a reset leaves alone.
-  const STATUS_RESET = {
-    compact: false,
-    textSize: 14,
-    opacity: 92,
-    corner: 'top_right',
-    showAppearance: true,
-    showMagnifier: true,
-    showRadar: true,
-    showProfile: true,
-    showFps: false,
-    showConnection: false,
-    showPing: false,
-    showLoss: false,
-    pingHost: DEFAULT_PING_HOST,
-    pingIntervalMs: 1000,
-  };
+  // What "Reset to defaults" puts back: all but the switch and the cursor row.
+  const STATUS_RESET = ['compact', 'textSize', 'opacity', 'corner', 'showAppearance', 'showMagnifier', 'showRadar',
+    'showProfile', 'showFps', 'showConnection', 'showPing', 'showLoss', 'pingHost', 'pingIntervalMs'];
 
   const readStatus = () => statusSettings(state.settings.status);
 
@@ -175,7 +162,7 @@
       e.target.value = host;
     });
     $('status-ping-interval').addEventListener('change', (e) => {
-      sendStatus({ pingIntervalMs: clampNumber(e.target.value, 500, 5000, 1000) });
+      sendStatus({ pingIntervalMs: clampNumber(e.target.value, 500, 5000, root.SettingsDefaults.status.pingIntervalMs) });
     });
     for (const [id, key, lo, hi, label] of STATUS_SLIDERS) {
       const slider = $(id);
@@ -192,7 +179,7 @@
       });
       slider.addEventListener('change', () => sendStatus({ [key]: clampNumber(slider.value, lo, hi, lo) }));
     }
-    $('status-reset').addEventListener('click', () => sendStatus(Object.assign({}, STATUS_RESET)));
+    $('status-reset').addEventListener('click', () => sendStatus(App.defaultValues(STATUS_RESET, root.SettingsDefaults.status)));
     showNetworkSection(readNetworkOpen());
     $('status-network-toggle').addEventListener('click', () => {
       const open = $('status-network').hidden;

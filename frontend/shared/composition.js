@@ -6,6 +6,7 @@
   'use strict';
 
   const Raster = root.Raster || (typeof require === 'function' ? require('./raster.js') : null);
+  const DEFAULTS = root.SettingsDefaults || (typeof require === 'function' ? require('./settings-defaults.js') : null);
 
   const COLOUR_TEXT = /^#?([0-9a-fA-F]{6})$/;
 
@@ -363,17 +364,17 @@
     const s = settings || {};
     let aim = aimCenter(raw);
     let box = opaqueBox(raw);
-    let raster = dilateRaster(raw, isSet(s.thickness) ? s.thickness : 0);
+    let raster = dilateRaster(raw, isSet(s.thickness) ? s.thickness : DEFAULTS.thickness);
     if (!profile.animation) raster = applyColorMask(raster, s.colorMask);
     if (s.outline) {
-      const outlined = outlineRaster(raster, isSet(s.outlineColor) ? s.outlineColor : '#000000');
+      const outlined = outlineRaster(raster, isSet(s.outlineColor) ? s.outlineColor : DEFAULTS.outlineColor);
       const m = outlined.margin;
       raster = outlined.raster;
       aim = { x: aim.x + m, y: aim.y + m };
       box = { x0: box.x0 + m, y0: box.y0 + m, x1: box.x1 + m, y1: box.y1 + m };
     }
     raster = clipToWindow(raster, aim, box);
-    raster = punchGapRaster(raster, isSet(s.gap) ? s.gap : 0, aim);
+    raster = punchGapRaster(raster, isSet(s.gap) ? s.gap : DEFAULTS.gap, aim);
     return { raster, aim };
   }
 

@@ -5,10 +5,10 @@
   'use strict';
 
   const { round } = root.Composition || (typeof require === 'function' ? require('./composition.js') : null);
+  const DEFAULTS = (root.SettingsDefaults
+    || (typeof require === 'function' ? require('./settings-defaults.js') : null)).status;
 
-
-  // The settings model's own default; a test holds the two together.
-  const DEFAULT_PING_HOST = '1.1.1.1';
+  const DEFAULT_PING_HOST = DEFAULTS.pingHost;
   const STATUS_CORNERS = ['top_left', 'top_right', 'bottom_left', 'bottom_right'];
   const PING_INTERVALS = [500, 1000, 2000, 5000];
   const PROFILE_NAME_LIMIT = 28;
@@ -25,24 +25,25 @@
   function statusSettings(section) {
     const s = section !== null && typeof section === 'object' && !Array.isArray(section) ? section : {};
     const host = typeof s.pingHost === 'string' ? s.pingHost.trim() : '';
-    const interval = clampNumber(s.pingIntervalMs, 500, 5000, 1000);
+    const interval = clampNumber(s.pingIntervalMs, 500, 5000, DEFAULTS.pingIntervalMs);
+    const flag = (key) => (typeof s[key] === 'boolean' ? s[key] : DEFAULTS[key]);
     return {
-      enabled: s.enabled === true,
-      compact: s.compact === true,
-      textSize: clampNumber(s.textSize, 10, 24, 14),
-      opacity: clampNumber(s.opacity, 20, 100, 92),
-      corner: STATUS_CORNERS.includes(s.corner) ? s.corner : 'top_right',
-      showAppearance: s.showAppearance !== false,
-      showMagnifier: s.showMagnifier !== false,
-      showRadar: s.showRadar !== false,
-      showCursor: s.showCursor !== false,
-      showProfile: s.showProfile !== false,
-      showFps: s.showFps === true,
-      showConnection: s.showConnection === true,
-      showPing: s.showPing === true,
-      showLoss: s.showLoss === true,
+      enabled: flag('enabled'),
+      compact: flag('compact'),
+      textSize: clampNumber(s.textSize, 10, 24, DEFAULTS.textSize),
+      opacity: clampNumber(s.opacity, 20, 100, DEFAULTS.opacity),
+      corner: STATUS_CORNERS.includes(s.corner) ? s.corner : DEFAULTS.corner,
+      showAppearance: flag('showAppearance'),
+      showMagnifier: flag('showMagnifier'),
+      showRadar: flag('showRadar'),
+      showCursor: flag('showCursor'),
+      showProfile: flag('showProfile'),
+      showFps: flag('showFps'),
+      showConnection: flag('showConnection'),
+      showPing: flag('showPing'),
+      showLoss: flag('showLoss'),
       pingHost: host === '' ? DEFAULT_PING_HOST : host,
-      pingIntervalMs: PING_INTERVALS.includes(interval) ? interval : 1000,
+      pingIntervalMs: PING_INTERVALS.includes(interval) ? interval : DEFAULTS.pingIntervalMs,
     };
   }
 
