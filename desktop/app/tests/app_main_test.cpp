@@ -9,6 +9,7 @@
 #include "core/store/platform_files.hpp"
 #include "desktop/app/program_services.hpp"
 #include "desktop/app/tests/app_test_support.hpp"
+#include "system/tests/log_capture.hpp"
 #include "desktop/audio/apo_detection.hpp"
 #include "desktop/audio/apo_files.hpp"
 #include "desktop/shell/shell.hpp"
@@ -19,6 +20,7 @@ namespace app_main_test {
 namespace {
 
 using namespace testing;
+using pexlor::system::testing::LogCapture;
 using Strings = std::vector<std::string>;
 
 // A start with the store in a scratch APPDATA and the application replaced by a recorder.
@@ -81,7 +83,7 @@ TEST_F(AppMainTest, StartsEverythingInItsOrder) {
 
     // The full re-sync reached the overlay before the pointer was synced.
     std::vector<std::string> commands;
-    while (auto command = startup.overlay_commands.try_recv()) commands.push_back(command_name(*command));
+    while (auto command = startup.overlay_commands.try_recv()) commands.emplace_back(overlay_command_name(*command));
     EXPECT_NE(std::ranges::find(commands, "SetAppearance"), commands.end());
     EXPECT_NE(std::ranges::find(commands, "SetHotkeys"), commands.end());
 }

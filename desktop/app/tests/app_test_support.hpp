@@ -9,7 +9,7 @@
 #include "desktop/app/app_config.hpp"
 #include "desktop/app/config_window.hpp"
 #include "desktop/app/startup_services.hpp"
-#include "desktop/shell/tests/shell_test_support.hpp"
+#include "desktop/tests/support/shell_fixture.hpp"
 #include "desktop/tests/support/fake_apo.hpp"
 #include "desktop/tests/support/fake_shell_services.hpp"
 
@@ -28,8 +28,7 @@ class FakeTrayService final : public TrayService {
 public:
     explicit FakeTrayService(std::shared_ptr<Journal> journal) : journal_(std::move(journal)) {}
     void set_checks(TrayChecks checks) override {
-        journal_->record("tray " + std::to_string(checks.crosshair) + std::to_string(checks.magnifier) +
-                         std::to_string(checks.audioRadar));
+        journal_->record("tray " + checks_text(checks));
     }
     std::optional<TrayAction> try_action() override { return std::nullopt; }
     void set_icon(const WindowIcon& icon) override {
@@ -73,8 +72,7 @@ public:
     }
     std::expected<std::shared_ptr<TrayService>, std::string> spawn_tray(overlay::OverlayNotify,
                                                                         TrayChecks checks) override {
-        journal->record("spawn tray " + std::to_string(checks.crosshair) + std::to_string(checks.magnifier) +
-                        std::to_string(checks.audioRadar));
+        journal->record("spawn tray " + checks_text(checks));
         if (tray_error) return std::unexpected(*tray_error);
         return std::make_shared<FakeTrayService>(journal);
     }

@@ -52,7 +52,7 @@ protected:
     }
 
     void start(bool with_tray) {
-        fixture = std::make_unique<ShellFixture>(ShellOptions{.with_tray = with_tray});
+        fixture = std::make_unique<ShellFixture>(ShellOptions{.with_tray = with_tray, .app_set = false});
         auto [wake_tx, wake_rx] = system::make_channel<Wake>();
         AppRegistration registration{
             .shell = shared_shell(*fixture),

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "desktop/app/tests/app_test_support.hpp"
+#include "system/tests/log_capture.hpp"
 #include "desktop/shell/shell.hpp"
 
 namespace pexlor::desktop {
@@ -12,12 +13,13 @@ namespace config_window_test {
 namespace {
 
 using namespace testing;
+using pexlor::system::testing::LogCapture;
 using Strings = std::vector<std::string>;
 
 class ConfigWindowTest : public ::testing::Test {
 protected:
     explicit ConfigWindowTest(bool with_tray = true, bool with_icon = true)
-        : fixture(ShellOptions{.with_tray = with_tray}), context(test_context(with_icon)) {}
+        : fixture(ShellOptions{.with_tray = with_tray, .app_set = false}), context(test_context(with_icon)) {}
 
     WindowContext window_context() {
         return WindowContext{.windows = windows,

@@ -112,7 +112,7 @@ TEST(TaskLoop, CallsItsTimerAtTheInstantItAsksFor) {
 }
 
 TEST(RunEvents, ExitIsRefusedUntilTheUserQuits) {
-    testing::ShellFixture fixture;
+    testing::ShellFixture fixture({.app_set = false});
     auto journal = fixture.journal;
     EXPECT_FALSE(on_run_event(fixture.shell.get(), RunEvent::exit_requested));
     fixture.shell->quitting = true;

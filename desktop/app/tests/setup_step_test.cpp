@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "desktop/app/tests/app_test_support.hpp"
+#include "system/tests/log_capture.hpp"
 #include "desktop/shell/shell.hpp"
 
 namespace pexlor::desktop {
@@ -10,6 +11,7 @@ namespace setup_step_test {
 namespace {
 
 using namespace testing;
+using pexlor::system::testing::LogCapture;
 using Strings = std::vector<std::string>;
 
 struct SetupCase {
@@ -22,7 +24,7 @@ struct SetupCase {
 class SetupRun {
 public:
     explicit SetupRun(SetupCase options)
-        : fixture(ShellOptions{.with_tray = false}), context(test_context(options.with_icon)) {
+        : fixture(ShellOptions{.with_tray = false, .app_set = false}), context(test_context(options.with_icon)) {
         tray = options.with_tray ? std::make_shared<FakeTrayService>(fixture.journal) : nullptr;
         auto [sender, receiver] = system::make_channel<Wake>();
         wake_tx = std::move(sender);
@@ -69,7 +71,7 @@ TEST(SetupStep, HandsTheApplicationToTheShellThenOpensTheWindowAndStartsTheBridg
     EXPECT_EQ(*setup.fixture.shell->app.get(), setup.app);
     ASSERT_TRUE(setup.bridge.has_value());
     EXPECT_EQ(setup.bridge->app_handle, setup.app);
-    EXPECT_EQ(setup.bridge->next_update_check, setup.fixture.clock->instant + std::chrono::hours(6));
+    EXPECT_EQ(setup.bridge->next_update_check, setup.fixture.clock->time + std::chrono::hours(6));
     EXPECT_EQ(setup.bridge->services, setup.services);
     // The bridge got the wake channel's receiver.
     notify_bridge(setup.wake_tx);

@@ -66,7 +66,7 @@ protected:
         f.journal->take();
     }
     std::shared_ptr<Note> capture_note = std::make_shared<Note>();
-    ShellFixture f{ShellOptions{.capture = unstartable_capture(capture_note)}};
+    ShellFixture f{ShellOptions{.app_set = false, .capture = unstartable_capture(capture_note)}};
     ProgramUpdateExit exit;
 };
 

@@ -50,7 +50,7 @@ private:
 
 // A shell whose assets folder is <scratch>/pexlor/assets.
 struct AssetShell {
-    explicit AssetShell(core::StoreData data = {}) : f(std::move(data)), appdata(f.folder.path()) {}
+    explicit AssetShell(core::StoreData data = {}) : f({.data = std::move(data)}), appdata(f.folder.path()) {}
 
     std::filesystem::path assets() const { return f.folder.path() / "pexlor" / "assets"; }
     std::filesystem::path put_asset(const std::string& name, std::string_view bytes) {

@@ -52,7 +52,7 @@ audio::CaptureParts counted_capture(std::shared_ptr<std::atomic<int>> spawns) {
 // registry names it only when a detection is to find it.
 struct AudioShell {
     explicit AudioShell(core::AudioSettings audio = {}, Apo cached = Apo::missing, Apo detected = Apo::missing)
-        : f(with_audio(std::move(audio)), true, true, nullptr, counted_capture(spawns)) {
+        : f({.data = with_audio(std::move(audio)), .capture = counted_capture(spawns)}) {
         install = f.folder.file("EqualizerAPO");
         std::filesystem::create_directories(core::platform::native_path(install) / "config");
         std::ofstream(core::platform::native_path(install) / "EqualizerAPO64.dll") << "dll";
@@ -213,8 +213,8 @@ TEST(AudioUpdate, TheQuickPathSendsTheHiddenRadarWhileItIsOff) {
         AudioShell s(stored);
         ASSERT_TRUE(invoke(s.f, "audio_update", R"({"partial": {"overlaySize": 321}})").resolved());
         std::optional<overlay::AudioOverlay> sent;
-        while (auto command = s.f.commands.try_recv())
-            if (auto* audio = std::get_if<overlay::command::SetAudio>(&*command)) sent = audio->audio;
+        for (const auto& command : s.f.journal->take_commands())
+            if (auto* audio = std::get_if<overlay::command::SetAudio>(&command)) sent = audio->audio;
         ASSERT_TRUE(sent) << radar_on;
         EXPECT_EQ(sent->visible, radar_on);
         if (radar_on) {

@@ -62,7 +62,7 @@ TEST(BindSave, BindsThatDoNotReadAreRejectedAndChangeNothing) {
         R"({})",
     };
     for (const char* arguments : cases) {
-        testing::ShellFixture f(binds_of({bind_of("a", "text")}));
+        testing::ShellFixture f({.data = binds_of({bind_of("a", "text")})});
         const auto outcome = invoke(f, "bind_save", arguments);
         EXPECT_TRUE(outcome.rejected()) << arguments;
         EXPECT_THAT(outcome.answer->value.get<std::string>(), StartsWith("invalid args `bind` for command `bind_save`: "))
@@ -74,7 +74,7 @@ TEST(BindSave, BindsThatDoNotReadAreRejectedAndChangeNothing) {
 }
 
 TEST(BindSave, ABlankIdChangesNothing) {
-    testing::ShellFixture f(binds_of({bind_of("a", "text")}));
+    testing::ShellFixture f({.data = binds_of({bind_of("a", "text")})});
     const auto outcome = invoke(f, "bind_save", R"({"bind": {"id": " \t\u3000", "name": "B", "kind": "text", "hotkey": ""}})");
     ASSERT_TRUE(outcome.resolved());
     EXPECT_TRUE(outcome.answer->value.is_null());
@@ -100,7 +100,7 @@ TEST(BindSave, ReplacesInPlaceOrAppendsStampingTheTimes) {
     for (const auto& c : cases) {
         auto stored_b = bind_of("b", "image", "old.png");
         stored_b.color = "#ff0000";
-        testing::ShellFixture f(binds_of({bind_of("a", "text"), stored_b, bind_of("c", "text")}));
+        testing::ShellFixture f({.data = binds_of({bind_of("a", "text"), stored_b, bind_of("c", "text")})});
         const auto outcome = invoke(f, "bind_save", nlohmann::json{{"bind", c.bind}}.dump());
         ASSERT_TRUE(outcome.resolved()) << c.label;
         const auto& answer = outcome.answer->value;
@@ -324,14 +324,14 @@ TEST(BindTrigger, OnlyAnExactSoundBindPlaysEverythingElseGoesToTheOverlay) {
         {"unknown", {"TriggerBind"}, {}},
     };
     for (const auto& c : cases) {
-        testing::ShellFixture f(binds_of({bind_of("snd", "sound", "s.wav"), bind_of("Snd", "Sound", "s.wav"),
-                                          bind_of("txt", "text"), bind_of("img", "image", "i.png")}));
+        testing::ShellFixture f({.data = binds_of({bind_of("snd", "sound", "s.wav"), bind_of("Snd", "Sound", "s.wav"),
+                                                   bind_of("txt", "text"), bind_of("img", "image", "i.png")})});
         const auto outcome = invoke(f, "bind_trigger", id_argument(c.id));
         ASSERT_TRUE(outcome.resolved()) << c.id;
         EXPECT_TRUE(outcome.answer->value.is_null()) << c.id;
         std::vector<std::string> triggered;
-        while (auto command = f.commands.try_recv()) {
-            if (auto* trigger = std::get_if<overlay::command::TriggerBind>(&*command)) triggered.push_back(trigger->id);
+        for (const auto& command : f.journal->take_commands()) {
+            if (auto* trigger = std::get_if<overlay::command::TriggerBind>(&command)) triggered.push_back(trigger->id);
         }
         EXPECT_EQ(triggered, c.sent.empty() ? Names{} : Names{c.id}) << c.id;
         EXPECT_EQ(f.services->calls, c.calls) << c.id;

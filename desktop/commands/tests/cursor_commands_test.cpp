@@ -62,7 +62,7 @@ std::optional<Box> visible_box(const core::Raster& picture) {
 }
 
 TEST(CursorPresets, FourOutlinedCentredPreviewsWithTheirOwnHotspots) {
-    ShellFixture f(three_profiles());
+    ShellFixture f({.data = three_profiles()});
     const auto outcome = invoke(f, "cursor_presets");
     ASSERT_TRUE(outcome.resolved());
     const auto& list = outcome.answer->value;
@@ -111,7 +111,7 @@ TEST(CursorPresets, FourOutlinedCentredPreviewsWithTheirOwnHotspots) {
     EXPECT_FALSE(f.store_written());
     EXPECT_TRUE(f.app->emitted.empty());
     EXPECT_TRUE(f.sent().empty());
-    EXPECT_TRUE(f.default_pointer->applied.empty()) << "the pointer is left alone";
+    EXPECT_TRUE(f.pointer->applied.empty()) << "the pointer is left alone";
 }
 
 TEST(CursorPresetToProfile, MakesTheDesignWithoutActivatingIt) {
@@ -130,7 +130,7 @@ TEST(CursorPresetToProfile, MakesTheDesignWithoutActivatingIt) {
         data.settings.cursor.hotspotX = 0.9;
         data.settings.cursor.opacity = 0.7;
         data.settings.cursor.size = 100;
-        ShellFixture f(std::move(data));
+        ShellFixture f({.data = std::move(data)});
         const auto outcome = invoke(f, "cursor_preset_to_profile", nlohmann::json{{"preset", c.preset}}.dump());
         ASSERT_TRUE(outcome.resolved()) << c.preset;
         const auto& answer = outcome.answer->value;
@@ -159,14 +159,14 @@ TEST(CursorPresetToProfile, MakesTheDesignWithoutActivatingIt) {
         EXPECT_EQ(cursor["opacity"], 0.7);
         EXPECT_EQ(cursor["size"], 100.0);
 
-        EXPECT_EQ(f.default_pointer->applied.size(), 1u) << "the new design is applied";
+        EXPECT_EQ(f.pointer->applied.size(), 1u) << "the new design is applied";
         EXPECT_EQ(f.app->event_names(), Names{"state:changed"});
         EXPECT_THAT(f.sent(), ::testing::Not(::testing::Contains("SetFrames"))) << c.preset << ": the crosshair was re-synced";
     }
 }
 
 TEST(CursorPresetToProfile, AnUnknownOrMissingPresetChangesNothing) {
-    ShellFixture f(three_profiles());
+    ShellFixture f({.data = three_profiles()});
     const auto unknown = invoke(f, "cursor_preset_to_profile", R"({"preset": " Arrow "})");
     ASSERT_TRUE(unknown.resolved());
     EXPECT_EQ(unknown.answer->value, (nlohmann::json{{"error", "Unknown cursor preset: arrow"}}));
@@ -174,7 +174,7 @@ TEST(CursorPresetToProfile, AnUnknownOrMissingPresetChangesNothing) {
         EXPECT_TRUE(invoke(f, "cursor_preset_to_profile", arguments).rejected()) << arguments;
     EXPECT_FALSE(f.store_written());
     EXPECT_TRUE(f.app->emitted.empty());
-    EXPECT_TRUE(f.default_pointer->applied.empty()) << "the pointer is left alone";
+    EXPECT_TRUE(f.pointer->applied.empty()) << "the pointer is left alone";
 }
 
 // Through the Shell's own pointer sync: the design is built and handed to the pointer.
@@ -182,7 +182,7 @@ TEST(CursorPresetToProfile, ThePointerIsBuiltFromTheNewProfileOrItsFailureHandle
     for (const bool fails : {false, true}) {
         auto pointer = std::make_shared<FakePointer>();
         if (fails) pointer->apply_error = "access denied";
-        ShellFixture f(three_profiles(), true, true, pointer);
+        ShellFixture f({.data = three_profiles(), .pointer = pointer});
         const auto outcome = invoke(f, "cursor_preset_to_profile", R"({"preset": "ring"})");
         ASSERT_TRUE(outcome.resolved());
         EXPECT_EQ(outcome.answer->value["name"], "Cursor - Ring") << "the profile is answered either way";
@@ -222,7 +222,7 @@ TEST(CursorImportImage, APickedPictureBecomesTheDesign) {
         auto data = three_profiles("a");
         data.settings.cursor.hotspotX = 0.1;
         data.settings.cursor.hotspotY = 0.2;
-        ShellFixture f(std::move(data));
+        ShellFixture f({.data = std::move(data)});
         f.services->dialogs.answers.push_back(write_picked(f, c.file_name, c.bytes));
         const auto outcome = invoke(f, "cursor_import_image");
         ASSERT_TRUE(outcome.resolved()) << c.file_name;
@@ -244,7 +244,7 @@ TEST(CursorImportImage, APickedPictureBecomesTheDesign) {
         EXPECT_EQ(settings["cursor"]["enabled"], true);
         EXPECT_EQ(settings["cursor"]["hotspotX"], 0.5);
         EXPECT_EQ(settings["cursor"]["hotspotY"], 0.5);
-        EXPECT_EQ(f.default_pointer->applied.size(), 1u) << "the new design is applied";
+        EXPECT_EQ(f.pointer->applied.size(), 1u) << "the new design is applied";
         EXPECT_EQ(f.app->event_names(), Names{"state:changed"});
         EXPECT_THAT(f.sent(), ::testing::Not(::testing::Contains("SetFrames"))) << c.file_name;
     }
@@ -266,7 +266,7 @@ TEST(CursorImportImage, CancelAndUnreadableFilesChangeNothing) {
         {"gone", "", "", StartsWith("Could not read file: ")},  // then the system's text
     };
     for (const auto& c : cases) {
-        ShellFixture f(three_profiles());
+        ShellFixture f({.data = three_profiles()});
         if (c.file_name) {
             const auto path = c.file_name->empty() ? f.folder.path() / "gone.png" : write_picked(f, *c.file_name, c.bytes);
             f.services->dialogs.answers.push_back(path);
@@ -287,14 +287,14 @@ TEST(CursorImportImage, CancelAndUnreadableFilesChangeNothing) {
         EXPECT_EQ(shown.filters, (std::vector<FileFilter>{{"Images", {"png", "jpg", "jpeg", "bmp", "webp", "gif"}}}));
         EXPECT_FALSE(f.store_written()) << c.label;
         EXPECT_TRUE(f.app->emitted.empty()) << c.label;
-        EXPECT_TRUE(f.default_pointer->applied.empty()) << c.label;
+        EXPECT_TRUE(f.pointer->applied.empty()) << c.label;
     }
 }
 
 TEST(CursorMetrics, AnswersWhatThePointerServiceReads) {
     auto pointer = std::make_shared<FakePointer>();
     pointer->metrics = {.baseSize = 48, .dpi = 144, .windowsSize = 72, .renderSize = 192, .animatedRenderSize = 96};
-    ShellFixture f(three_profiles(), true, true, pointer);
+    ShellFixture f({.data = three_profiles(), .pointer = pointer});
     const auto outcome = invoke(f, "cursor_metrics");
     ASSERT_TRUE(outcome.resolved());
     EXPECT_EQ(outcome.answer->value,
@@ -324,7 +324,7 @@ TEST(CursorRestore, TurnsThePointerOffAndAlwaysPublishes) {
         data.settings.cursor.enabled = c.enabled;
         data.settings.cursor.source = "profile";
         data.settings.cursor.profileId = "c";
-        ShellFixture f(std::move(data), true, true, pointer);
+        ShellFixture f({.data = std::move(data), .pointer = pointer});
         *f.shell->cursor_signature.lock() = 7;
 
         const auto outcome = invoke(f, "cursor_restore");

@@ -103,7 +103,7 @@ TEST(AudioApplyProfile, Answers) {
         {"off", kSuccess, "off"},
     };
     for (const auto& c : cases) {
-        ShellFixture f(data);
+        ShellFixture f({.data = data});
         EXPECT_EQ(answer(invoke(f, "audio_apply_profile", nlohmann::json{{"id", c.id}}.dump())), c.answer) << c.id;
         EXPECT_EQ(f.settings().audio.profile, c.profile_after);
         EXPECT_EQ(f.store_written(), c.answer == kSuccess);
@@ -183,7 +183,7 @@ TEST(AudioSaveCustomProfile, NamesReplacementAndTheLimit) {
 TEST(AudioDeleteCustomProfile, RemovesEveryExactMatchAndAlwaysSaves) {
     core::StoreData data;
     for (const auto* name : {"a", "b", "a", " a"}) data.settings.audio.customProfiles.push_back({name, 0, std::vector<std::int32_t>(10, 0), {}});
-    ShellFixture f(data);
+    ShellFixture f({.data = data});
     EXPECT_EQ(answer(invoke(f, "audio_delete_custom_profile", R"({"name":"a"})")), kSuccess);
     std::vector<std::string> names;
     for (const auto& saved : f.settings().audio.customProfiles) names.push_back(saved.name);
@@ -226,7 +226,7 @@ TEST(AudioSetEffect, RowsAndClamps) {
 TEST(AudioDisableAndRestore, SucceedsEvenWhenRemovalFails) {
     core::StoreData data;
     data.settings.audio.enabled = true;
-    ShellFixture f(data);
+    ShellFixture f({.data = data});
     Installed apo(f);
     *f.shell->apo_status.lock() = audio::detect_apo(f.shell->apo);
     apo.put(join_path(apo.config, "config.txt"), "# >>> Pexlor Audio\n");

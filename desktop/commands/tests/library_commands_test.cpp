@@ -28,7 +28,7 @@ std::string profile_argument(const core::Profile& profile) {
 }
 
 TEST(ProfileSave, ABlankIdChangesNothing) {
-    ShellFixture f(three_profiles());
+    ShellFixture f({.data = three_profiles()});
     auto profile = testing::small_profile(" \t\u3000", "Blank");
     const auto outcome = invoke(f, "profile_save", profile_argument(profile));
     ASSERT_TRUE(outcome.resolved());
@@ -39,7 +39,7 @@ TEST(ProfileSave, ABlankIdChangesNothing) {
 }
 
 TEST(ProfileSave, ReplacesInPlaceStampsTimesAndNeverActivates) {
-    ShellFixture f(three_profiles("b"));
+    ShellFixture f({.data = three_profiles("b")});
     auto profile = testing::small_profile("a", "Alpha 2", 99);
     profile.favorite = true;
     profile.createdAt = 0;
@@ -57,11 +57,11 @@ TEST(ProfileSave, ReplacesInPlaceStampsTimesAndNeverActivates) {
     EXPECT_EQ(f.store_file()["settings"]["activeProfileId"], "b");
     EXPECT_EQ(f.app->event_names(), Names{"state:changed"});
     EXPECT_THAT(f.sent(), ::testing::Contains("SetFrames"));
-    EXPECT_TRUE(f.default_pointer->applied.empty()) << "the pointer is left alone";
+    EXPECT_TRUE(f.pointer->applied.empty()) << "the pointer is left alone";
 }
 
 TEST(ProfileSave, ANewIdIsAppendedAndUnknownKeysAreDropped) {
-    ShellFixture f(three_profiles());
+    ShellFixture f({.data = three_profiles()});
     auto value = core::serialize_profile(testing::small_profile("d", "Delta"));
     value["note"] = "kept nowhere";
     const auto outcome = invoke(f, "profile_save", nlohmann::json{{"profile", value}}.dump());
@@ -81,7 +81,7 @@ TEST(ProfileSave, ProfilesThatDoNotReadAreRejected) {
         R"({})",
     };
     for (const char* arguments : cases) {
-        ShellFixture f(three_profiles());
+        ShellFixture f({.data = three_profiles()});
         const auto outcome = invoke(f, "profile_save", arguments);
         EXPECT_TRUE(outcome.rejected()) << arguments;
         EXPECT_FALSE(f.store_written()) << arguments;
@@ -90,7 +90,7 @@ TEST(ProfileSave, ProfilesThatDoNotReadAreRejected) {
 }
 
 TEST(ProfileSave, TheArrayFormReadsByPosition) {
-    ShellFixture f(three_profiles());
+    ShellFixture f({.data = three_profiles()});
     const auto outcome = invoke(f, "profile_save", R"({"profile": ["e", "Echo", 1, 1, "AAAAAA=="]})");
     ASSERT_TRUE(outcome.resolved());
     EXPECT_EQ(outcome.answer->value["name"], "Echo");
@@ -110,9 +110,9 @@ TEST(ProfileSave, RebuildsThePointerOnlyWhenItsDesignIsSaved) {
         data.settings.cursor.enabled = true;
         data.settings.cursor.source = c.source;
         data.settings.cursor.profileId = c.profile_id;
-        ShellFixture f(std::move(data));
+        ShellFixture f({.data = std::move(data)});
         ASSERT_TRUE(invoke(f, "profile_save", profile_argument(testing::small_profile("a", "Alpha", 77))).resolved());
-        EXPECT_EQ(f.default_pointer->applied.size(), c.rebuilt ? 1u : 0u) << c.source << " " << c.profile_id;
+        EXPECT_EQ(f.pointer->applied.size(), c.rebuilt ? 1u : 0u) << c.source << " " << c.profile_id;
     }
 }
 
@@ -128,7 +128,7 @@ TEST(ProfileDelete, TheActiveProfileMovesToTheFirstLeftOrToNone) {
         {{"zzz"}, "b"},  // unknown ids answer true and still write and publish
     };
     for (const auto& c : cases) {
-        ShellFixture f(three_profiles("b"));
+        ShellFixture f({.data = three_profiles("b")});
         for (const auto& id : c.deleted) {
             const auto outcome = invoke(f, "profile_delete", nlohmann::json{{"id", id}}.dump());
             ASSERT_TRUE(outcome.resolved()) << id;
@@ -138,7 +138,7 @@ TEST(ProfileDelete, TheActiveProfileMovesToTheFirstLeftOrToNone) {
         const auto active = f.store_file()["settings"].value("activeProfileId", nlohmann::json());
         EXPECT_EQ(active, c.active) << c.deleted.front();
         EXPECT_EQ(f.app->count("state:changed"), c.deleted.size());
-        EXPECT_TRUE(f.default_pointer->applied.empty()) << "the pointer is left alone";
+        EXPECT_TRUE(f.pointer->applied.empty()) << "the pointer is left alone";
     }
 }
 
@@ -150,9 +150,9 @@ TEST(ProfileDelete, DeletingThePointersDesignTurnsItOffRestoresAndTells) {
             data.settings.cursor.source = "profile";
             data.settings.cursor.profileId = "c";
             data.settings.cursor.preset = "ring";
-            ShellFixture f(std::move(data));
+            ShellFixture f({.data = std::move(data)});
             *f.shell->cursor_signature.lock() = 42;
-            f.default_pointer->restore_error = restore_error;
+            f.pointer->restore_error = restore_error;
 
             ASSERT_TRUE(invoke(f, "profile_delete", R"({"id": "c"})").resolved());
             const auto cursor = f.settings().cursor;
@@ -162,7 +162,7 @@ TEST(ProfileDelete, DeletingThePointersDesignTurnsItOffRestoresAndTells) {
             EXPECT_EQ(cursor.preset, "ring");
             EXPECT_EQ(f.store_file()["settings"]["cursor"]["source"], "preset");
             EXPECT_FALSE(f.shell->cursor_signature.lock()->has_value());
-            EXPECT_EQ(f.default_pointer->restores, 1);
+            EXPECT_EQ(f.pointer->restores, 1);
             EXPECT_EQ(*f.shell->cursor_error.lock(), restore_error);
             EXPECT_EQ(f.app->last("notice").payload["message"], "The custom cursor was turned off because its design was deleted.");
             EXPECT_EQ(f.app->last("state:changed").payload["cursorError"],
@@ -173,7 +173,7 @@ TEST(ProfileDelete, DeletingThePointersDesignTurnsItOffRestoresAndTells) {
 
 TEST(ProfileSetActive, OnlyAStoredIdBecomesActiveButEveryCallWritesAndPublishes) {
     for (const auto& [id, active] : {std::pair{"c", "c"}, std::pair{"nope", "b"}}) {
-        ShellFixture f(three_profiles("b"));
+        ShellFixture f({.data = three_profiles("b")});
         const auto outcome = invoke(f, "profile_set_active", nlohmann::json{{"id", id}}.dump());
         ASSERT_TRUE(outcome.resolved());
         EXPECT_EQ(outcome.answer->value, true);
@@ -183,7 +183,7 @@ TEST(ProfileSetActive, OnlyAStoredIdBecomesActiveButEveryCallWritesAndPublishes)
 }
 
 TEST(LyingProfile, IsStoredAsReadAndNeverDecodedIntoAHugePicture) {
-    ShellFixture f(three_profiles("b"));
+    ShellFixture f({.data = three_profiles("b")});
     auto liar = testing::small_profile("liar", "Liar");
     liar.width = liar.height = 4294967295u;
     liar.pixels = "AAAA";
@@ -206,7 +206,7 @@ TEST(LyingProfile, IsStoredAsReadAndNeverDecodedIntoAHugePicture) {
 
 TEST(AddImage, CancellingAnswersNullAndChangesNothing) {
     for (const char* command : {"profile_add_image", "profile_add_file"}) {
-        ShellFixture f(three_profiles());
+        ShellFixture f({.data = three_profiles()});
         f.services->dialogs.answers.push_back(std::nullopt);
         const auto outcome = invoke(f, command);
         ASSERT_TRUE(outcome.resolved()) << command;
@@ -275,7 +275,7 @@ std::vector<RouteCase> route_cases() {
 TEST(AddFromFile, EachRouteAddsAndActivatesOrAnswersItsError) {
     for (const auto& c : route_cases()) {
         const std::string label = std::string(c.command) + " " + c.file_name;
-        ShellFixture f(three_profiles());
+        ShellFixture f({.data = three_profiles()});
         f.services->dialogs.answers.push_back(write_picked(f, c.file_name, c.bytes));
         const auto outcome = invoke(f, c.command);
         ASSERT_TRUE(outcome.resolved()) << label;
@@ -312,7 +312,7 @@ TEST(AddFromFile, EachRouteAddsAndActivatesOrAnswersItsError) {
 
 TEST(AddFromFile, AFileThatCannotBeReadIsAnswered) {
     for (const char* command : {"profile_add_image", "profile_add_file"}) {
-        ShellFixture f(three_profiles());
+        ShellFixture f({.data = three_profiles()});
         f.services->dialogs.answers.push_back(f.folder.path() / "gone.png");
         const auto outcome = invoke(f, command);
         ASSERT_TRUE(outcome.resolved()) << command;

@@ -91,13 +91,13 @@ TEST(OverLongTexts, EachCommandRefusesOneByteOverTheBoundAndTakesTheBound) {
     for (const auto& c : kCases) {
         SCOPED_TRACE(::testing::Message() << c.command << " at " << c.bound);
         {
-            ShellFixture f(testing::three_profiles());
+            ShellFixture f({.data = testing::three_profiles()});
             const auto taken = invoke(f, c.command, c.arguments(f, std::string(c.bound, 'k')).dump());
             ASSERT_TRUE(taken.resolved());
             EXPECT_FALSE(taken.answer->value.contains("error")) << taken.answer->value.dump().substr(0, 200);
         }
         {
-            ShellFixture f(testing::three_profiles());
+            ShellFixture f({.data = testing::three_profiles()});
             const auto before = f.shell->store.lock()->data;
             const auto refused = invoke(f, c.command, c.arguments(f, std::string(c.bound + 1, 'k')).dump());
             ASSERT_TRUE(refused.answer.has_value());
@@ -123,7 +123,7 @@ TEST(OverLongTexts, AStoreThatHoldsThemKeepsLoadingAndWorking) {
     ASSERT_TRUE(loaded) << loaded.error();
     EXPECT_TRUE(*loaded == data);
 
-    ShellFixture f(*loaded);
+    ShellFixture f({.data = *loaded});
     const auto settings = invoke(f, "settings_update", R"({"partial": {"thickness": 3}})");
     ASSERT_TRUE(settings.resolved());
     EXPECT_EQ(f.settings().thickness, 3.0);

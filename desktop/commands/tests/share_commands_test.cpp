@@ -27,7 +27,7 @@ std::string read_all(const std::filesystem::path& path) {
 TEST(ProfileExport, WritesTheCrosshairFileWhereTheDialogSays) {
     auto data = three_profiles();
     data.profiles[0].name = "a/b:c*?";
-    ShellFixture f(std::move(data));
+    ShellFixture f({.data = std::move(data)});
     const auto target = f.folder.path() / "shared.pexlor";
     f.services->dialogs.answers.push_back(target);
 
@@ -49,7 +49,7 @@ TEST(ProfileExport, WritesTheCrosshairFileWhereTheDialogSays) {
 }
 
 TEST(ProfileExport, ReplacesAnExistingFileAndLeavesItWholeWhenTheWriteFails) {
-    ShellFixture f(three_profiles());
+    ShellFixture f({.data = three_profiles()});
     const auto existing = write_picked(f, "old.pexlor", "old contents");
     f.services->dialogs.answers.push_back(existing);
     ASSERT_TRUE(invoke(f, "profile_export", R"({"id": "b"})").resolved());
@@ -70,7 +70,7 @@ TEST(ProfileExport, ReplacesAnExistingFileAndLeavesItWholeWhenTheWriteFails) {
 }
 
 TEST(ProfileExport, UnknownIdsAndCancelledDialogs) {
-    ShellFixture f(three_profiles());
+    ShellFixture f({.data = three_profiles()});
     for (const char* command : {"profile_export", "profile_export_code"}) {
         const auto outcome = invoke(f, command, R"({"id": "nope"})");
         ASSERT_TRUE(outcome.resolved()) << command;
@@ -91,7 +91,7 @@ TEST(ProfileExport, UnknownIdsAndCancelledDialogs) {
 TEST(ProfileExportCode, AnswersTheCodeAndTheStoredName) {
     auto data = three_profiles();
     data.profiles[2].name = std::string(200, 'n');  // longer than a code carries
-    ShellFixture f(std::move(data));
+    ShellFixture f({.data = std::move(data)});
     const auto outcome = invoke(f, "profile_export_code", R"({"id": "c"})");
     ASSERT_TRUE(outcome.resolved());
     EXPECT_EQ(outcome.answer->value["name"], std::string(200, 'n'));
@@ -113,7 +113,7 @@ TEST(ProfileImport, RoutesAndTheirAnswers) {
         {"JSON that is no crosshair", "{\"hello\": 1}", "Could not read file: missing field"},
     };
     for (const auto& c : cases) {
-        ShellFixture f(three_profiles());
+        ShellFixture f({.data = three_profiles()});
         f.services->dialogs.answers.push_back(write_picked(f, "in.pexlor", c.bytes));
         const auto outcome = invoke(f, "profile_import");
         ASSERT_TRUE(outcome.resolved()) << c.label;
@@ -151,7 +151,7 @@ TEST(ProfileImportCode, CodesAndPastedFilesAreAddedAndActivated) {
         {"PEXLOR1.!!!", "", ""},
     };
     for (const auto& c : cases) {
-        ShellFixture f(three_profiles());
+        ShellFixture f({.data = three_profiles()});
         const auto outcome = invoke(f, "profile_import_code", nlohmann::json{{"code", c.text}}.dump());
         ASSERT_TRUE(outcome.resolved()) << c.text;
         const auto& answer = outcome.answer->value;

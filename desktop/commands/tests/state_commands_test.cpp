@@ -90,7 +90,7 @@ TEST(SettingsUpdate, AMergeThatDoesNotReadStoresNothingButStillPushesAndPublishe
 TEST(SettingsUpdate, SectionsMergeOneLevelDeepAndAreNormalised) {
     core::StoreData data;
     data.settings.status.showFps = true;
-    ShellFixture f(std::move(data));
+    ShellFixture f({.data = std::move(data)});
     const auto outcome = invoke(f, "settings_update", R"({"partial": {"status": {"textSize": 99}}})");
     ASSERT_TRUE(outcome.resolved());
     const auto stored = f.settings();
@@ -123,7 +123,7 @@ TEST(SettingsUpdate, StartWithWindowsIsWrittenOnlyWhenItChangesAndBeforeTheSave)
     {
         core::StoreData data;
         data.settings.launchOnStartup = true;
-        ShellFixture f(std::move(data));
+        ShellFixture f({.data = std::move(data)});
         invoke(f, "settings_update", R"({"partial": {"launchOnStartup": true}})");
         EXPECT_FALSE(contains(f.services->calls, "set_autostart(true)"));
     }
@@ -161,19 +161,19 @@ TEST(SettingsUpdate, MagnifierSourceAndCursorKeysRunTheirServices) {
         const auto sent = f.sent();
         EXPECT_NE(std::find(sent.begin(), sent.end(), "SetMagnifier"), sent.end()) << c.partial;
         EXPECT_EQ(!f.shell->magnifier_target.lock()->has_value(), c.target_cleared) << c.partial;
-        EXPECT_EQ(!f.default_pointer->applied.empty(), c.pointer_applied) << c.partial;
+        EXPECT_EQ(!f.pointer->applied.empty(), c.pointer_applied) << c.partial;
     }
     // Applied even when the merge did not read, as the pointer may need putting back.
     ShellFixture f;
     invoke(f, "settings_update", R"({"partial": {"cursor": {"enabled": true}}})");
     invoke(f, "settings_update", R"({"partial": {"cursor": null}})");
-    EXPECT_EQ(f.default_pointer->restores, 0) << "still on: nothing to put back";
-    EXPECT_EQ(f.default_pointer->applied.size(), 1u) << "the same design is not applied again";
+    EXPECT_EQ(f.pointer->restores, 0) << "still on: nothing to put back";
+    EXPECT_EQ(f.pointer->applied.size(), 1u) << "the same design is not applied again";
 }
 
 TEST(SettingsUpdate, TheAnswerShowsAPointerThatFailedToApply) {
     ShellFixture f;
-    f.default_pointer->apply_error = "SetSystemCursor: denied";
+    f.pointer->apply_error = "SetSystemCursor: denied";
     const auto outcome = invoke(f, "settings_update", R"({"partial": {"cursor": {"enabled": true}}})");
     ASSERT_TRUE(outcome.resolved());
     EXPECT_EQ(outcome.answer->value["cursor"]["enabled"], false);

@@ -8,7 +8,8 @@
 #include "desktop/audio/apo_files.hpp"
 #include "desktop/audio/windows_path.hpp"
 #include "desktop/shell/exit_cleanup.hpp"
-#include "desktop/shell/tests/shell_test_support.hpp"
+#include "desktop/tests/support/shell_fixture.hpp"
+#include "system/tests/log_capture.hpp"
 #include "desktop/tests/support/fake_apo.hpp"
 
 namespace pexlor::desktop {
@@ -18,7 +19,7 @@ namespace {
 using audio::join_path;
 using testing::FakeApo;
 using testing::FileStep;
-using testing::LogCapture;
+using pexlor::system::testing::LogCapture;
 using testing::ShellFixture;
 namespace fs = std::filesystem;
 

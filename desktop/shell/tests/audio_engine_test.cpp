@@ -13,7 +13,8 @@
 #include "desktop/shell/audio_frame_sink.hpp"
 #include "desktop/shell/publication.hpp"
 #include "core/store/settings_value.hpp"
-#include "desktop/shell/tests/shell_test_support.hpp"
+#include "desktop/tests/support/shell_fixture.hpp"
+#include "system/tests/log_capture.hpp"
 #include "desktop/tests/support/break_lock.hpp"
 #include "desktop/tests/support/scripted_loopback.hpp"
 
@@ -178,7 +179,7 @@ TEST(AudioEngine, TwoCallersAtOnceStartOneThread) {
 
 TEST(AudioEngine, AThreadThatCannotStartResetsTheStatusAndTheNextCallRetries) {
     EngineFixture engine;
-    testing::LogCapture log("pexlor_desktop::shell");
+    system::testing::LogCapture log("pexlor_desktop::shell");
     engine.counters->spawn_failures_left = 1;
     *engine.shell().audio.status->lock() = {"an old failure", 44100, 1, true};
     engine.set_radar(true);
@@ -198,7 +199,7 @@ TEST(AudioEngine, AThreadThatCannotStartResetsTheStatusAndTheNextCallRetries) {
 
 TEST(AudioEngine, ABrokenWorkerLockStartsNothingButThePushesRun) {
     EngineFixture engine;
-    testing::LogCapture log("pexlor_desktop::shell");
+    system::testing::LogCapture log("pexlor_desktop::shell");
     engine.set_view(true);
     desktop::testing::break_lock(engine.shell().audio.worker);
     sync_audio_capture(engine.shell());

@@ -6,13 +6,14 @@
 #include <gtest/gtest.h>
 
 #include "core/store/assets.hpp"
-#include "desktop/shell/tests/shell_test_support.hpp"
+#include "desktop/tests/support/shell_fixture.hpp"
+#include "system/tests/log_capture.hpp"
 
 namespace pexlor::desktop {
 namespace binds_test {
 namespace {
 
-using testing::LogCapture;
+using pexlor::system::testing::LogCapture;
 using testing::ShellFixture;
 
 core::Bind make_bind(std::string id, std::string kind, std::optional<std::string> asset = std::nullopt) {

@@ -3,7 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "desktop/shell/publication.hpp"
-#include "desktop/shell/tests/shell_test_support.hpp"
+#include "desktop/tests/support/shell_fixture.hpp"
+#include "system/tests/log_capture.hpp"
 
 namespace pexlor::desktop {
 namespace magnifier_activation_test {
@@ -89,7 +90,7 @@ TEST_F(MagnifierActivation, NamedModeFindsStaleAndMissingWindows) {
     ASSERT_EQ(payloads.size(), 1u);
     EXPECT_EQ(payloads[0].target, 10u);
 
-    testing::LogCapture log("pexlor_desktop::shell");
+    system::testing::LogCapture log("pexlor_desktop::shell");
     fx.windows->close(10);
     fx.shell->magnifier_active = false;
     fx.journal->take();

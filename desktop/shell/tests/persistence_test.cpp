@@ -5,7 +5,8 @@
 
 #include <gtest/gtest.h>
 
-#include "desktop/shell/tests/shell_test_support.hpp"
+#include "desktop/tests/support/shell_fixture.hpp"
+#include "system/tests/log_capture.hpp"
 
 namespace pexlor::desktop {
 namespace persistence_test {
@@ -88,7 +89,7 @@ TEST(DebouncedSave, AFailedWriteIsLoggedAndNotRetried) {
     BlockedStore blocked(folder);
     ShellFixture fixture({.store_path = blocked.path});
     fixture.set_app();
-    testing::LogCapture log("pexlor_desktop::shell");
+    system::testing::LogCapture log("pexlor_desktop::shell");
     fixture.shell->store.lock()->data.settings.gap = 7;
     schedule_save(*fixture.shell);
     int writes = 0;
@@ -104,7 +105,7 @@ TEST(DebouncedSave, AFailedWriteIsLoggedAndNotRetried) {
 
 TEST(DebouncedSave, NumbersSavedAsTheirDefaultsAreNamedInOneWarning) {
     ShellFixture fixture;
-    testing::LogCapture log("pexlor_desktop::shell");
+    system::testing::LogCapture log("pexlor_desktop::shell");
     persist_store(*fixture.shell);
     EXPECT_EQ(log.text(), "");
     core::Bind bind = core::default_bind();

@@ -12,7 +12,8 @@
 
 #include "core/common/base64.hpp"
 #include "core/store/platform_files.hpp"
-#include "desktop/shell/tests/shell_test_support.hpp"
+#include "desktop/tests/support/shell_fixture.hpp"
+#include "system/tests/log_capture.hpp"
 
 namespace pexlor::desktop {
 namespace pointer_sync_test {
@@ -211,7 +212,7 @@ TEST(PointerSync, ExitRestoresWithoutTouchingTheSettings) {
     ShellFixture fixture({.data = enabled_store()});
     apply_cursor(*fixture.shell, false);
     fixture.pointer->restore_error = "denied";
-    testing::LogCapture log("pexlor_desktop::shell");
+    system::testing::LogCapture log("pexlor_desktop::shell");
     restore_cursor_on_exit(*fixture.shell);
     EXPECT_EQ(fixture.pointer->restores, 1);
     EXPECT_TRUE(fixture.shell->store.lock()->data.settings.cursor.enabled);

@@ -5,7 +5,7 @@
 #include "core/builtin/builtin_library.hpp"
 #include "core/store/record_value.hpp"
 #include "desktop/shell/publication.hpp"
-#include "desktop/shell/tests/shell_test_support.hpp"
+#include "desktop/tests/support/shell_fixture.hpp"
 
 namespace pexlor::desktop {
 namespace profile_text_cache_test {

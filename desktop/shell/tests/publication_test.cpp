@@ -6,7 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "core/store/record_value.hpp"
-#include "desktop/shell/tests/shell_test_support.hpp"
+#include "desktop/tests/support/shell_fixture.hpp"
+#include "system/tests/log_capture.hpp"
 
 namespace pexlor::desktop {
 namespace publication_test {
@@ -31,7 +32,7 @@ std::vector<std::string> emitted_events(ShellFixture& fixture) {
 }
 
 TEST(Publication, NothingReachesTheWindowBeforeAppIsSet) {
-    ShellFixture fixture;
+    ShellFixture fixture({.app_set = false});
     record_switch_baseline(*fixture.shell);
     fixture.shell->store.lock()->data.settings.overlayVisible = true;
     notify_state_changed(*fixture.shell);
@@ -175,7 +176,7 @@ TEST(SwitchFeedback, SoundsOnlyChangesSinceTheLastRecord) {
 TEST(SwitchFeedback, EachSoundIsLogged) {
     ShellFixture fixture;
     record_switch_baseline(*fixture.shell);
-    testing::LogCapture log("pexlor_desktop::sound");
+    system::testing::LogCapture log("pexlor_desktop::sound");
     {
         auto store = fixture.shell->store.lock();
         store->data.settings.overlayVisible = true;

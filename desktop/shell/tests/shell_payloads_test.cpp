@@ -7,7 +7,8 @@
 #include <variant>
 #include <vector>
 
-#include "desktop/shell/tests/shell_test_support.hpp"
+#include "desktop/tests/support/shell_fixture.hpp"
+#include "system/tests/log_capture.hpp"
 
 namespace pexlor::desktop {
 namespace shell_payloads_test {
@@ -270,7 +271,7 @@ TEST(Resync, OrderWithAndWithoutFramesAndTray) {
     };
     for (const Case& c : cases) {
         ShellFixture fixture({.data = c.data, .with_tray = c.tray});
-        testing::LogCapture log("pexlor_desktop::shell");
+        system::testing::LogCapture log("pexlor_desktop::shell");
         resync_overlay(*fixture.shell);
         EXPECT_EQ(fixture.journal->take(), c.want) << c.name;
         if (c.warning) {
@@ -323,7 +324,7 @@ TEST(Resync, SendsNothingWhileHoldingTheStoreLock) {
     ASSERT_TRUE(std::holds_alternative<overlay::command::SetFrames>(commands[0]));
     EXPECT_EQ(std::get<overlay::command::SetFrames>(commands[0]).frames.frames.size(), 2u);
     for (std::size_t i = 0; i < commands.size(); ++i)
-        EXPECT_TRUE(store_free_at_send[i]) << testing::command_name(commands[i]) << " was sent under the store lock";
+        EXPECT_TRUE(store_free_at_send[i]) << overlay_command_name(commands[i]) << " was sent under the store lock";
 }
 
 TEST(TrayPush, ChecksFromTheStoreAndTheMagnifierFlag) {
@@ -331,7 +332,7 @@ TEST(TrayPush, ChecksFromTheStoreAndTheMagnifierFlag) {
     fixture.shell->store.lock()->data.settings.audio.overlayEnabled = true;
     fixture.shell->magnifier_active.store(true);
     push_tray_state(*fixture.shell);
-    EXPECT_EQ(fixture.tray->last, (TrayChecks{false, true, true}));
+    EXPECT_EQ(fixture.tray->last(), (TrayChecks{false, true, true}));
 }
 
 }  // namespace

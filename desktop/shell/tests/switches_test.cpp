@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "desktop/shell/tests/shell_test_support.hpp"
+#include "desktop/tests/support/shell_fixture.hpp"
 
 namespace pexlor::desktop {
 namespace switches_test {

@@ -8,15 +8,16 @@
 
 #include <gtest/gtest.h>
 
-#include "desktop/shell/tests/shell_test_support.hpp"
+#include "core/tests/store_test_support.hpp"
 #include "desktop/sound/tests/recording_output.hpp"
 #include "desktop/sound/tests/wave_bytes.hpp"
+#include "system/tests/log_capture.hpp"
 
 namespace pexlor::desktop::sound {
 namespace sound_player_test {
 namespace {
 
-using desktop::testing::LogCapture;
+using pexlor::system::testing::LogCapture;
 using testing::RecordingOutput;
 using namespace testing_wave;
 

@@ -3,7 +3,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "desktop/shell/tests/shell_test_support.hpp"
+#include "system/tests/log_capture.hpp"
 #include "desktop/update/installer_start.hpp"
 #include "desktop/update/tests/update_fakes.hpp"
 #include "desktop/update/update_flows.hpp"
@@ -17,6 +17,7 @@ using ::testing::ElementsAre;
 using ::testing::ElementsAreArray;
 using ::testing::HasSubstr;
 using namespace testing;
+using pexlor::system::testing::LogCapture;
 
 constexpr const char* kEndpoint = "https://updates.test/api/update/{{target}}/{{arch}}/{{current_version}}";
 constexpr const char* kCheckUrl = "https://updates.test/api/update/windows/x86_64/1.1.7";

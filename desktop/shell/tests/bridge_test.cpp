@@ -13,6 +13,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::ShellFixture;
+using testing::ShellOptions;
 
 core::Profile profile(std::string id) {
     core::Profile p;
@@ -25,8 +26,7 @@ core::Profile profile(std::string id) {
 }
 
 struct BridgeFixture : ShellFixture {
-    explicit BridgeFixture(core::StoreData data = {}, bool with_tray = true, bool app_set = true)
-        : ShellFixture(std::move(data), with_tray, app_set) {
+    explicit BridgeFixture(ShellOptions options = {}) : ShellFixture(std::move(options)) {
         context.app_handle = app;
         context.wake_rx = std::move(bridge_wakes);
         context.next_update_check = clock->time + kUpdateCheckInterval;
@@ -119,7 +119,7 @@ TEST(BridgePublication, MetricsAloneGiveStatusMetricsAndWithAnythingElseOnlyStat
     }
     {
         // Before the setup step stored the handle, the metrics are only kept.
-        BridgeFixture f({}, true, false);
+        BridgeFixture f({.app_set = false});
         f.event(overlay::event::Metrics{metrics});
         f.pass();
         EXPECT_TRUE(f.app->emitted.empty());
@@ -145,7 +145,7 @@ TEST(BridgeEvents, NextCrosshairSteps) {
         core::StoreData data;
         for (const auto& id : c.profiles) data.profiles.push_back(profile(id));
         data.settings.activeProfileId = c.active;
-        BridgeFixture f(std::move(data));
+        BridgeFixture f({.data = std::move(data)});
         f.event(overlay::event::NextCrosshair{});
         f.pass();
         const auto label = c.active.value_or("none");
@@ -173,7 +173,7 @@ TEST(BridgeEvents, ZoomMovesInHalfStepsOnAGridOfTenthsWithinOneToEight) {
     for (const auto& c : cases) {
         core::StoreData data;
         data.settings.magnifierZoom = c.from;
-        BridgeFixture f(std::move(data));
+        BridgeFixture f({.data = std::move(data)});
         f.event(c.event);
         f.pass();
         const auto label = std::string(overlay_event_name(c.event)) + " from " + std::to_string(c.from);
@@ -195,7 +195,7 @@ TEST(BridgeEvents, EachEventReachesItsOperation) {
     const Case cases[] = {
         {overlay::event::ToggleMagnifier{}, [](BridgeFixture& f) { return f.shell->magnifier_active.load(); }, {}},
         {overlay::event::ToggleAudioRadar{}, [](BridgeFixture& f) { return f.settings().audio.overlayEnabled; }, {}},
-        {overlay::event::ToggleCursor{}, [](BridgeFixture& f) { return !f.default_pointer->applied.empty(); }, {}},
+        {overlay::event::ToggleCursor{}, [](BridgeFixture& f) { return !f.pointer->applied.empty(); }, {}},
         {overlay::event::BindTriggered{"b7"}, [](BridgeFixture&) { return true; }, {"bind_sound(b7.wav)"}},
         {overlay::event::ToggleOverlay{}, [](BridgeFixture& f) { return f.settings().overlayVisible; }, {}},
     };
@@ -206,7 +206,7 @@ TEST(BridgeEvents, EachEventReachesItsOperation) {
         sound.kind = "sound";
         sound.asset = "b7.wav";
         data.binds.push_back(sound);
-        BridgeFixture f(std::move(data));
+        BridgeFixture f({.data = std::move(data)});
         f.event(c.event);
         f.pass();
         EXPECT_TRUE(c.reached(f)) << overlay_event_name(c.event);
@@ -255,7 +255,7 @@ TEST(BridgeTray, ActionsReachTheirOperations) {
 }
 
 TEST(BridgeTray, SettingsWindowWaitsForTheAppHandle) {
-    BridgeFixture f({}, true, false);
+    BridgeFixture f({.app_set = false});
     f.tray->queue(TrayAction::OpenSettings);
     f.pass();
     EXPECT_EQ(f.app->windows_opened, 0);
@@ -264,7 +264,7 @@ TEST(BridgeTray, SettingsWindowWaitsForTheAppHandle) {
 
 TEST(BridgeTray, FailedRestoreIsLoggedAndShown) {
     BridgeFixture f;
-    f.default_pointer->restore_error = "SetSystemCursor: denied";
+    f.pointer->restore_error = "SetSystemCursor: denied";
     f.tray->queue(TrayAction::RestoreCursor);
     f.pass();
     EXPECT_EQ(f.app->last("notice").payload["message"], "Could not restore the default cursor: SetSystemCursor: denied");
@@ -283,7 +283,7 @@ TEST(BridgeQuit, RunsAfterThePublicationInItsOrder) {
     }
     int shutdowns = 0;
     // The shutdown puts the pointer back.
-    f.default_pointer->on_restore = [&] {
+    f.pointer->on_restore = [&] {
         ++shutdowns;
         EXPECT_EQ(f.app->event_names(), std::vector<std::string>{"state:changed"});
         EXPECT_EQ(f.services->calls, std::vector<std::string>{"bind_sound(b1.wav)"})
