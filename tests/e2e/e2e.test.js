@@ -10,6 +10,7 @@ const path = require('node:path');
 const { execFileSync } = require('node:child_process');
 const { launchBrowser } = require('../ui/harness.js');
 const { contentSecurityPolicy } = require('../ui/server.js');
+const { startHostileClients } = require('./hostile-clients.js');
 
 const LAUNCH_FILE = process.env.PEXLOR_E2E_LAUNCH_FILE;
 const STORE_FILE = process.env.PEXLOR_E2E_STORE;
@@ -145,40 +146,7 @@ test('settings_update round trips from the page', async () => {
 // Another program on the machine, without the cookie: connections that drip a
 // byte every 2 s and request lines that never end. The page keeps working.
 test('the page keeps answering while other programs hold connections', async () => {
-  const net = require('node:net');
-  const { port } = new URL(origin);
-  const sockets = [];
-  let attacking = true;
-  const open = () => {
-    const socket = net.connect(Number(port), '127.0.0.1');
-    socket.on('error', () => {});
-    socket.on('close', () => {
-      const at = sockets.indexOf(socket);
-      if (at >= 0) sockets.splice(at, 1);
-    });
-    sockets.push(socket);
-    return socket;
-  };
-  for (let i = 0; i < 200; i++) open();
-  const drip = setInterval(() => {
-    for (const socket of sockets) if (!socket.endless) socket.write('G');
-    while (attacking && sockets.length < 200) open();
-  }, 2000);
-  const endless = [];
-  for (let i = 0; i < 20; i++) {
-    const flood = () => {
-      if (!attacking) return;
-      const socket = open();
-      socket.endless = true;
-      const line = Buffer.alloc(4096, 'a');
-      const pump = () => { while (attacking && socket.write(line)) { /* until the buffer is full */ } };
-      socket.on('drain', pump);
-      socket.on('close', flood);
-      pump();
-    };
-    endless.push(flood);
-    flood();
-  }
+  const clients = startHostileClients(new URL(origin).port, { dripping: 200, endless: 20 });
   try {
     const times = [];
     for (let i = 0; i < 40; i++) {
@@ -192,9 +160,7 @@ test('the page keeps answering while other programs hold connections', async () 
     times.sort((a, b) => a - b);
     console.log(`state_get during the attack under Wine: median ${times[20].toFixed(0)} ms, p95 ${times[38].toFixed(0)} ms`);
   } finally {
-    attacking = false;
-    clearInterval(drip);
-    for (const socket of sockets.splice(0)) socket.destroy();
+    clients.stop();
   }
 });
 

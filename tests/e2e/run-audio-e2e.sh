@@ -49,7 +49,7 @@ wine "$build/desktop/pexlor.exe" >"$work/pexlor.log" 2>&1 &
 pexlor=$!
 
 status=0
-PEXLOR_E2E_LOG="$work/pexlor.log" PEXLOR_E2E_WORK="$work" node --test --test-reporter=spec "$root/tests/e2e/audio.test.js" || status=$?
+PEXLOR_E2E_LOG="$work/pexlor.log" PEXLOR_E2E_WORK="$work" node --test --test-reporter=tap "$root/tests/e2e/audio.test.js" || status=$?
 
 # Closing the page leaves the program in its tray; it quits from the menu
 # ("Quit Pexlor" is the sixth item once separators are skipped).

@@ -47,7 +47,7 @@ trap 'kill "$helper" "$keeper" 2>/dev/null || true; "$root/tools/wine/wine-sessi
 
 status=0
 PEXLOR_E2E_STORE="$WINEPREFIX/drive_c/users/$user/AppData/Roaming/pexlor/pexlor-store.json" \
-  node --test --test-reporter=spec "$root/tests/e2e/e2e.test.js" || status=$?
+  node --test --test-reporter=tap "$root/tests/e2e/e2e.test.js" || status=$?
 
 # The test closed the page: the program stays in the tray, and quits from
 # its menu as a user would quit it.

@@ -4,8 +4,8 @@
 // host's memory while other programs attack it and how often each thread of
 // the program wakes when idle. Prints figures; checks nothing.
 const fs = require('node:fs');
-const net = require('node:net');
 const path = require('node:path');
+const { startHostileClients } = require('../../tests/e2e/hostile-clients.js');
 const { launchBrowser } = require('../../tests/ui/harness.js');
 
 const LAUNCH_FILE = process.env.PEXLOR_E2E_LAUNCH_FILE;
@@ -84,33 +84,7 @@ async function idleWakes(what, seconds) {
 // every 2 s and `endless` sending a request line that never ends, while the
 // page asks for the state. Resident memory is sampled every 100 ms.
 async function attack(page, dripping, endless, calls) {
-  const { port } = new URL(page.url());
-  const sockets = new Set();
-  let attacking = true;
-  const open = () => {
-    const socket = net.connect(Number(port), '127.0.0.1');
-    socket.on('error', () => {});
-    socket.on('close', () => sockets.delete(socket));
-    sockets.add(socket);
-    return socket;
-  };
-  const drippers = () => [...sockets].filter((s) => !s.endless).length;
-  for (let i = 0; i < dripping; i++) open();
-  const drip = setInterval(() => {
-    for (const socket of sockets) if (!socket.endless) socket.write('G');
-    while (attacking && drippers() < dripping) open();
-  }, 2000);
-  const flood = () => {
-    if (!attacking) return;
-    const socket = open();
-    socket.endless = true;
-    const line = Buffer.alloc(4096, 'a');
-    const pump = () => { while (attacking && socket.write(line)) { /* until the buffer is full */ } };
-    socket.on('drain', pump);
-    socket.on('close', flood);
-    pump();
-  };
-  for (let i = 0; i < endless; i++) flood();
+  const clients = startHostileClients(new URL(page.url()).port, { dripping, endless });
   const idle = residentKiB();
   let peak = idle;
   const sampler = setInterval(() => { peak = Math.max(peak, residentKiB()); }, 100);
@@ -119,10 +93,8 @@ async function attack(page, dripping, endless, calls) {
     for (let i = 0; i < calls; i++) times.push(...await timeCommand(page, 'state_get', {}, 1));
     console.log(`state_get during the attack (${dripping} dripping, ${endless} endless): ${spread(times)}`);
   } finally {
-    attacking = false;
-    clearInterval(drip);
+    clients.stop();
     clearInterval(sampler);
-    for (const socket of sockets) socket.destroy();
   }
   console.log(`resident memory: ${(idle / 1024).toFixed(1)} MiB before the attack, peak ${(peak / 1024).toFixed(1)} MiB ` +
     `(+${((peak - idle) / 1024).toFixed(1)} MiB)`);
