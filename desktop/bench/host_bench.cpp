@@ -52,7 +52,12 @@ struct BenchHost {
         auto started = LoopbackHost::start(
             {.assets = &frontend_assets(), .cookie_secret = "feedface"},
             {.invoke = [](std::string command, nlohmann::json, AnswerSink done) {
-                if (command == "big") return done(InvokeAnswer{true, nullptr, big_state_text()});
+                if (command == "big") {
+                    // Shared as the shell shares its profile texts: not copied.
+                    TextPieces text;
+                    text.append(std::shared_ptr<const std::string>(std::shared_ptr<void>{}, &big_state_text()));
+                    return done(InvokeAnswer{true, nullptr, std::move(text)});
+                }
                 done(InvokeAnswer{true, true});
             }});
         if (started) host = std::move(*started);

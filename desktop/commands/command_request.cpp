@@ -4,7 +4,7 @@ namespace pexlor::desktop {
 
 nlohmann::json CommandAnswer::decoded() const {
     if (!value_text) return value;
-    auto parsed = nlohmann::json::parse(*value_text, nullptr, false);
+    auto parsed = nlohmann::json::parse(value_text->joined(), nullptr, false);
     return parsed.is_discarded() ? nlohmann::json() : parsed;
 }
 

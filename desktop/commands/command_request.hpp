@@ -8,6 +8,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "desktop/common/text_pieces.hpp"
+
 namespace pexlor::desktop {
 
 class Shell;
@@ -18,8 +20,8 @@ struct CommandAnswer {
     bool rejected = false;
     nlohmann::json value;
     // The value already encoded as compact JSON (a large answer built as
-    // text); when set, `value` is null.
-    std::optional<std::string> value_text;
+    // text, in the pieces it was built from); when set, `value` is null.
+    std::optional<TextPieces> value_text;
 
     // The value, decoded from its text when it came as one.
     nlohmann::json decoded() const;
@@ -34,7 +36,7 @@ public:
     explicit Responder(Deliver deliver) : deliver_(std::move(deliver)) {}
 
     void resolve(nlohmann::json value) { answer({false, std::move(value)}); }
-    void resolve_text(std::string json_text) { answer({false, nullptr, std::move(json_text)}); }
+    void resolve_text(TextPieces json_text) { answer({false, nullptr, std::move(json_text)}); }
     void reject(nlohmann::json value) { answer({true, std::move(value)}); }
     bool answered() const { return answered_; }
 

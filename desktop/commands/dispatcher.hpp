@@ -25,7 +25,7 @@ public:
     const T& argument(std::size_t index) const { return std::get<T>(arguments_.at(index)); }
 
     void resolve(nlohmann::json value) { request.responder.resolve(std::move(value)); }
-    void resolve_text(std::string json_text) { request.responder.resolve_text(std::move(json_text)); }
+    void resolve_text(TextPieces json_text) { request.responder.resolve_text(std::move(json_text)); }
     // Rejects as the reading of argument `key` would have, for a cause found only in the handler.
     void reject_argument(std::string_view key, std::string_view cause);
 

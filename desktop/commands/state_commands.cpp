@@ -53,7 +53,7 @@ bool all_drawn_only(const nlohmann::json& partial) {
 }  // namespace
 
 // The cached profile texts make this far cheaper than building a JSON value.
-void handle_state_get(CommandCall& call) { call.resolve_text(state_snapshot_text(call.shell())); }
+void handle_state_get(CommandCall& call) { call.resolve_text(whole_state_pieces(state_snapshot_parts(call.shell()))); }
 
 void handle_settings_update(CommandCall& call) {
     Shell& shell = call.shell();

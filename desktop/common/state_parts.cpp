@@ -2,22 +2,18 @@
 
 namespace pexlor::desktop {
 
-std::string whole_state_text(const StateParts& parts) {
-    static constexpr std::string_view kKey = R"("profiles":[)";
-    std::size_t size = parts.head.size() + kKey.size() + parts.profiles.size() + 1 + parts.tail.size();
-    for (const auto& profile : parts.profiles) size += profile.text->size();
-    std::string out;
-    // One allocation: the text can be tens of megabytes.
-    out.reserve(size);
-    out += parts.head;
-    out += kKey;
+TextPieces whole_state_pieces(const StateParts& parts) {
+    static const TextPieces::Piece comma = std::make_shared<const std::string>(",");
+    TextPieces out;
+    out.append(parts.head + R"("profiles":[)");
     for (std::size_t i = 0; i < parts.profiles.size(); ++i) {
-        if (i > 0) out += ',';
-        out += *parts.profiles[i].text;
+        if (i > 0) out.append(comma);
+        out.append(parts.profiles[i].text);
     }
-    out += ']';
-    out += parts.tail;
+    out.append(']' + parts.tail);
     return out;
 }
+
+std::string whole_state_text(const StateParts& parts) { return whole_state_pieces(parts).joined(); }
 
 }  // namespace pexlor::desktop

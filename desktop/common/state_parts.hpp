@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "desktop/common/text_pieces.hpp"
+
 namespace pexlor::desktop {
 
 struct StateParts {
@@ -21,7 +23,9 @@ struct StateParts {
     std::string tail;
 };
 
-// The whole snapshot: one JSON object with every profile in full.
+// The whole snapshot: one JSON object with every profile in full, its
+// profile texts shared, not copied.
+TextPieces whole_state_pieces(const StateParts& parts);
 std::string whole_state_text(const StateParts& parts);
 
 }  // namespace pexlor::desktop

@@ -23,6 +23,7 @@
 #include "core/json/reader.hpp"
 #include "desktop/host/event_stream.hpp"
 #include "desktop/host/state_frames.hpp"
+#include "desktop/host/text_pieces_body.hpp"
 #include "system/common/named_thread.hpp"
 
 namespace pexlor::desktop {
@@ -48,7 +49,9 @@ constexpr std::size_t kFirstByteChunk = 512;
 constexpr std::size_t kWaitingFramesMax = 64;
 constexpr std::size_t kWaitingBytesMax = std::size_t{16} << 20;
 
-using Frame = std::shared_ptr<const std::string>;
+using Frame = std::shared_ptr<const TextPieces>;
+
+Frame make_frame(std::string text) { return std::make_shared<const TextPieces>(std::move(text)); }
 
 std::string fill_title(std::string script, const std::string& title) {
     const auto at = script.find(kTitlePlaceholder);
@@ -88,7 +91,7 @@ int verdict_status(Verdict verdict) {
     return 500;
 }
 
-using Response = http::response<http::string_body>;
+using Response = http::response<TextPiecesBody>;
 
 Response make_response(int status, unsigned version) {
     Response response{static_cast<http::status>(status), version};
@@ -97,10 +100,14 @@ Response make_response(int status, unsigned version) {
     return response;
 }
 
-Response with_body(Response response, std::string body, std::string_view type) {
+Response with_body(Response response, TextPieces body, std::string_view type) {
     response.set(http::field::content_type, type);
     response.body() = std::move(body);
     return response;
+}
+
+Response with_body(Response response, std::string body, std::string_view type) {
+    return with_body(std::move(response), TextPieces(std::move(body)), type);
 }
 
 }  // namespace
@@ -194,7 +201,7 @@ public:
     void push_state(std::string_view event, const StateParts& parts) {
         if (ending_) return;
         auto frame = profiles_.frame(event, parts);
-        if (!frame.empty()) push(std::make_shared<const std::string>(std::move(frame)), false);
+        if (!frame.empty()) push(std::make_shared<const TextPieces>(std::move(frame)), false);
     }
 
     ~Connection() {
@@ -344,13 +351,14 @@ private:
     void answer(unsigned version, std::optional<InvokeAnswer> answer) {
         std::erase(host_.waiting, shared_from_this());
         if (!answer) return respond(make_response(503, version));
-        const std::string_view key = answer->resolved ? R"({"resolve":)" : R"({"reject":)";
-        std::string text = answer->value_text
-                               ? std::move(*answer->value_text)
-                               : answer->value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-        std::string body;
-        body.reserve(key.size() + text.size() + 1);
-        body.append(key).append(text).append("}");
+        // A large answer goes out as the pieces it was built from.
+        TextPieces body(answer->resolved ? R"({"resolve":)" : R"({"reject":)");
+        if (answer->value_text) {
+            for (const auto& piece : answer->value_text->pieces()) body.append(piece);
+        } else {
+            body.append(answer->value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+        }
+        body.append(std::string("}"));
         respond(with_body(make_response(200, version), std::move(body), "application/json"));
     }
 
@@ -392,7 +400,7 @@ private:
         head_.reset();
         stream_.expires_never();
         // A comment at once: the page (and a test) sees the stream is live.
-        frames_.push_back(std::make_shared<const std::string>(std::string(kStreamHead) + std::string(kKeepAliveFrame)));
+        frames_.push_back(make_frame(std::string(kStreamHead) + std::string(kKeepAliveFrame)));
         waiting_bytes_ += frames_.back()->size();
         write_frames();
         // The page never sends on its stream: a finished read is the window gone.
@@ -409,7 +417,7 @@ private:
         keep_alive_.async_wait([weak = weak_from_this()](beast::error_code error) {
             const auto self = weak.lock();
             if (error || !self || self->ending_) return;
-            if (self->frames_.empty()) self->push(std::make_shared<const std::string>(kKeepAliveFrame), false);
+            if (self->frames_.empty()) self->push(make_frame(std::string(kKeepAliveFrame)), false);
             self->schedule_keep_alive();
         });
     }
@@ -417,7 +425,7 @@ private:
     void write_frames() {
         writing_ = true;
         waiting_bytes_ -= frames_.front()->size();
-        asio::async_write(stream_.socket(), asio::buffer(*frames_.front()),
+        asio::async_write(stream_.socket(), piece_buffers(*frames_.front()),
                           [self = shared_from_this()](beast::error_code error, std::size_t) {
                               self->frames_.pop_front();
                               if (error) return self->end_stream();
@@ -573,7 +581,7 @@ void LoopbackHost::emit_text(std::string_view event, std::string_view json_text)
     if (impl_->open_streams == 0) return;
     auto frame = event_frame_text(event, json_text);
     if (frame.empty()) return;
-    asio::post(impl_->io, [impl = impl_.get(), frame = std::make_shared<const std::string>(std::move(frame))] {
+    asio::post(impl_->io, [impl = impl_.get(), frame = make_frame(std::move(frame))] {
         impl->send_to_streams(frame, false);
     });
 }
@@ -586,7 +594,7 @@ void LoopbackHost::emit_state(std::string_view event, std::shared_ptr<const Stat
 }
 
 void LoopbackHost::close_windows() {
-    auto frame = std::make_shared<const std::string>(event_frame(kCloseWindowEvent, nlohmann::json::object()));
+    auto frame = make_frame(event_frame(kCloseWindowEvent, nlohmann::json::object()));
     asio::post(impl_->io, [impl = impl_.get(), frame = std::move(frame)] { impl->send_to_streams(frame, true); });
 }
 

@@ -14,6 +14,7 @@
 #include <nlohmann/json.hpp>
 
 #include "desktop/common/state_parts.hpp"
+#include "desktop/common/text_pieces.hpp"
 #include "desktop/host/asset_table.hpp"
 #include "desktop/host/launch_tokens.hpp"
 #include "desktop/host/request_rules.hpp"
@@ -25,7 +26,7 @@ struct InvokeAnswer {
     bool resolved = true;
     nlohmann::json value;
     // The value already encoded as compact JSON; when set, `value` is not used.
-    std::optional<std::string> value_text;
+    std::optional<TextPieces> value_text;
 };
 
 // Takes a command's answer, on any thread, once; none when the program can

@@ -1,5 +1,7 @@
 #include "desktop/host/state_frames.hpp"
 
+#include <utility>
+
 #include <nlohmann/json.hpp>
 
 namespace pexlor::desktop {
@@ -11,32 +13,36 @@ bool has_break(std::string_view text) {
 
 }  // namespace
 
-std::string StreamProfiles::frame(std::string_view event, const StateParts& parts) {
+TextPieces StreamProfiles::frame(std::string_view event, const StateParts& parts) {
     if (event.empty() || has_break(event) || has_break(parts.head) || has_break(parts.tail)) return {};
     std::vector<std::string> quoted_keys;
     quoted_keys.reserve(parts.profiles.size());
-    std::size_t size = event.size() + parts.head.size() + parts.tail.size() + 48;
     for (const auto& profile : parts.profiles) {
         quoted_keys.push_back(nlohmann::json(profile.key).dump());
-        const bool full = !sent_.contains(profile.key);
-        if (full && has_break(*profile.text)) return {};
-        size += 2 * quoted_keys.back().size() + (full ? profile.text->size() : 0) + 2;
+        if (!sent_.contains(profile.key) && has_break(*profile.text)) return {};
     }
-    std::string out;
-    out.reserve(size);
-    out.append("event: ").append(event).append("\ndata: ").append(parts.head).append(R"("profiles":[)");
+    // Small texts gather here; a profile sent in full goes as its own shared text.
+    TextPieces out;
+    std::string pending;
+    pending.append("event: ").append(event).append("\ndata: ").append(parts.head).append(R"("profiles":[)");
     for (std::size_t i = 0; i < parts.profiles.size(); ++i) {
-        if (i > 0) out += ',';
+        if (i > 0) pending += ',';
         const auto& profile = parts.profiles[i];
-        out += sent_.contains(profile.key) ? quoted_keys[i] : *profile.text;
+        if (sent_.contains(profile.key)) {
+            pending += quoted_keys[i];
+        } else {
+            out.append(std::exchange(pending, {}));
+            out.append(profile.text);
+        }
     }
-    out.append("],\"").append(kProfileKeysMember).append("\":[");
+    pending.append("],\"").append(kProfileKeysMember).append("\":[");
     for (std::size_t i = 0; i < quoted_keys.size(); ++i) {
-        if (i > 0) out += ',';
-        out += quoted_keys[i];
+        if (i > 0) pending += ',';
+        pending += quoted_keys[i];
     }
-    out += ']';
-    out.append(parts.tail).append("\n\n");
+    pending += ']';
+    pending.append(parts.tail).append("\n\n");
+    out.append(std::move(pending));
     sent_.clear();
     for (const auto& profile : parts.profiles) sent_.insert(profile.key);
     return out;

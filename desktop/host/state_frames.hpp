@@ -9,6 +9,7 @@
 #include <unordered_set>
 
 #include "desktop/common/state_parts.hpp"
+#include "desktop/common/text_pieces.hpp"
 
 namespace pexlor::desktop {
 
@@ -19,7 +20,7 @@ public:
     // The event's frame for this stream, and the snapshot is now the one it
     // holds; empty (nothing sent, nothing remembered) when a text has a line
     // break and cannot be framed.
-    std::string frame(std::string_view event, const StateParts& parts);
+    TextPieces frame(std::string_view event, const StateParts& parts);
 
 private:
     std::unordered_set<std::string> sent_;  // the keys of the last snapshot framed

@@ -50,7 +50,9 @@ function statusField(text, name) {
 
 const residentKiB = () => statusField(fs.readFileSync(`/proc/${PID}/status`, 'utf8'), 'VmRSS');
 
-// Every thread's context switches (each a wake from a wait, or a preemption).
+// Every thread's context switches. Under Wine one wake of a thread is a burst
+// of them (each call into the wine server blocks on its reply), so a wake is
+// counted as a 50 ms sample in which the thread's count moved.
 function switchesByThread() {
   const threads = new Map();
   for (const tid of fs.readdirSync(`/proc/${PID}/task`)) {
@@ -66,17 +68,29 @@ function switchesByThread() {
   return threads;
 }
 
+const WAKE_SAMPLE_MS = 50;
+
 async function idleWakes(what, seconds) {
-  const before = switchesByThread();
-  await sleep(seconds * 1000);
-  const after = switchesByThread();
-  const rates = [];
-  for (const [tid, { name, count }] of after) {
-    const start = before.has(tid) ? before.get(tid).count : 0;
-    rates.push({ tid, name, perSecond: (count - start) / seconds });
+  const first = switchesByThread();
+  let last = first;
+  const wakes = new Map();
+  for (const deadline = Date.now() + seconds * 1000; Date.now() < deadline;) {
+    await sleep(WAKE_SAMPLE_MS);
+    const now = switchesByThread();
+    for (const [tid, { count }] of now) {
+      const before = last.has(tid) ? last.get(tid).count : 0;
+      if (count !== before) wakes.set(tid, (wakes.get(tid) || 0) + 1);
+    }
+    last = now;
   }
-  rates.sort((a, b) => b.perSecond - a.perSecond);
-  const busiest = rates.slice(0, 4).map((r) => `${r.name}[${r.tid}] ${r.perSecond.toFixed(1)}/s`).join(', ');
+  const rates = [];
+  for (const [tid, { name, count }] of last) {
+    const start = first.has(tid) ? first.get(tid).count : 0;
+    rates.push({ tid, name, perSecond: (wakes.get(tid) || 0) / seconds, switches: (count - start) / seconds });
+  }
+  rates.sort((a, b) => b.perSecond - a.perSecond || b.switches - a.switches);
+  const busiest = rates.slice(0, 4)
+    .map((r) => `${r.name}[${r.tid}] ${r.perSecond.toFixed(2)} wakes/s (${r.switches.toFixed(1)} switches/s)`).join(', ');
   console.log(`idle ${what}, ${seconds} s: ${rates.length} threads, the busiest: ${busiest}`);
 }
 

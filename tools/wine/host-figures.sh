@@ -3,7 +3,7 @@
 # from outside as a user's browser and other local programs would: on the
 # default store, the page's settings_update and state_get round trips, the
 # resident memory during an attack of 200 dripping and 20 endless
-# connections, and the context switches of each thread when idle; then the
+# connections, and how often each thread wakes when idle; then the
 # round trips again with a 200-frame 256 x 256 crosshair in the library.
 # Prints figures and checks nothing. Run it on a display
 # (tools/wine/with-display.sh). Loopback only.

@@ -37,6 +37,17 @@ struct Recorder {
     }
 };
 
+// More pieces than one send takes (64 buffers on Windows), some of them large.
+TextPieces many_pieces() {
+    TextPieces text(std::string("["));
+    for (int i = 0; i < 300; ++i) {
+        if (i > 0) text.append(std::string(","));
+        text.append("\"" + std::string(i % 50 == 0 ? 200'000 : i, static_cast<char>('a' + i % 26)) + "\"");
+    }
+    text.append(std::string("]"));
+    return text;
+}
+
 class LoopbackHostTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -56,7 +67,8 @@ protected:
                 }
                 if (command == "gone") return done(std::nullopt);
                 if (command == "fails") return done(InvokeAnswer{false, "invalid args"});
-                if (command == "text") return done(InvokeAnswer{true, nullptr, R"({"as":"given"})"});
+                if (command == "text") return done(InvokeAnswer{true, nullptr, TextPieces(R"({"as":"given"})")});
+                if (command == "pieces") return done(InvokeAnswer{true, nullptr, many_pieces()});
                 // Answered later from another thread, as the program's main thread does.
                 std::thread([done, args] { done(InvokeAnswer{true, {{"echo", args}}}); }).detach();
             },
@@ -228,13 +240,14 @@ TEST_F(LoopbackHostTest, InvokeCarriesCommandAndArgsBothWays) {
     const struct {
         const char* body;
         int status;
-        const char* answer;
+        std::string answer;
     } cases[] = {
         {R"({"command":"overlay_set_visible","args":{"visible":true}})", 200,
          R"({"resolve":{"echo":{"visible":true}}})"},
         {R"({"command":"state_get"})", 200, R"({"resolve":{"echo":{}}})"},
         {R"({"command":"fails","args":[1]})", 200, R"({"reject":"invalid args"})"},
         {R"({"command":"text"})", 200, R"({"resolve":{"as":"given"}})"},
+        {R"({"command":"pieces"})", 200, R"({"resolve":)" + many_pieces().joined() + "}"},
         {R"({"command":"gone","args":{}})", 503, ""},
         {R"({"args":{}})", 400, ""},
         {R"({"command":7})", 400, ""},
@@ -250,11 +263,11 @@ TEST_F(LoopbackHostTest, InvokeCarriesCommandAndArgsBothWays) {
         ASSERT_TRUE(answer) << request.body;
         EXPECT_EQ(answer->status, request.status) << request.body;
         if (request.status == 200) {
-            EXPECT_EQ(answer->body, request.answer) << request.body;
+            EXPECT_TRUE(answer->body == request.answer) << request.body;
         }
     }
     std::lock_guard lock(recorder.mutex);
-    ASSERT_EQ(recorder.invoked.size(), 5u);
+    ASSERT_EQ(recorder.invoked.size(), 6u);
     EXPECT_EQ(recorder.invoked[0].first, "overlay_set_visible");
     EXPECT_EQ(recorder.invoked[0].second, json({{"visible", true}}));
     EXPECT_EQ(recorder.invoked[1].second, json::object()) << "missing args read as an empty object";
