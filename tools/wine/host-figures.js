@@ -4,6 +4,7 @@
 // host's memory while other programs attack it and how often each thread of
 // the program wakes when idle. Prints figures; checks nothing.
 const fs = require('node:fs');
+const http = require('node:http');
 const path = require('node:path');
 const { startHostileClients } = require('../../tests/e2e/hostile-clients.js');
 const { launchBrowser } = require('../../tests/ui/harness.js');
@@ -36,11 +37,45 @@ function timeCommand(page, command, args, count) {
     const out = [];
     for (let i = 0; i < n; i++) {
       const start = performance.now();
-      await window.__PEXLOR_HOST__.invoke(name, given);
+      try {
+        await window.__PEXLOR_HOST__.invoke(name, given);
+      } catch {
+        // A refused command is timed the same.
+      }
       out.push(performance.now() - start);
     }
     return out;
   }, [command, args, count]);
+}
+
+// The same calls from a plain loopback client with the page's cookie: the
+// host and the program alone, without the browser's own cost of a fetch and
+// the page's redraw on each state:changed.
+async function timeDirect(page, command, argsFor, count) {
+  const origin = new URL(page.url()).origin;
+  const cookie = (await page.context().cookies()).map((c) => `${c.name}=${c.value}`).join('; ');
+  const agent = new http.Agent({ keepAlive: true, maxSockets: 1 });
+  const once = (args) => new Promise((resolve, reject) => {
+    const body = JSON.stringify({ command, args });
+    const start = performance.now();
+    const request = http.request(`${origin}/_pexlor/invoke`, {
+      method: 'POST', agent,
+      headers: { 'Content-Type': 'application/json', 'Content-Length': Buffer.byteLength(body), Cookie: cookie, Origin: origin },
+    }, (response) => {
+      response.on('data', () => {});
+      response.on('end', () => resolve(performance.now() - start));
+    });
+    request.setNoDelay(true);
+    request.on('error', reject);
+    request.end(body);
+  });
+  const times = [];
+  try {
+    for (let i = 0; i < count; i++) times.push(await once(argsFor(i)));
+  } finally {
+    agent.destroy();
+  }
+  return times;
 }
 
 function statusField(text, name) {
@@ -126,6 +161,12 @@ async function attack(page, dripping, endless, calls) {
     await timeCommand(page, 'settings_update', { partial: {} }, 3);
     console.log(`settings_update from the page: ${spread(await timeCommand(page, 'settings_update', { partial: {} }, 41))}`);
     console.log(`state_get from the page: ${spread(await timeCommand(page, 'state_get', {}, 11))}`);
+    // A slider step: one drawn-only key, changed every call.
+    const step = (i) => ({ partial: { opacity: 0.5 + (i % 2) * 0.25 } });
+    console.log(`settings_update (a slider step) from a plain client: ${spread(await timeDirect(page, 'settings_update', step, 41))}`);
+    console.log(`a command that fails at once, from the page: ${spread(await timeCommand(page, 'no_such_command', {}, 41))}`);
+    console.log(`the same from a plain client: ${spread(await timeDirect(page, 'no_such_command', () => ({}), 41))}`);
+    console.log(`state_get from a plain client: ${spread(await timeDirect(page, 'state_get', () => ({}), 11))}`);
     if (!ALL) return;
     await page.evaluate(() => window.__PEXLOR_HOST__.invoke('overlay_set_visible', { visible: true }));
     // The page's own start-up calls and the browser's closing connections settle first.
