@@ -92,16 +92,27 @@ std::optional<std::string> store_load_warning(const StoreLoad& load) {
     }
 }
 
-std::expected<StoreSave, std::string> save_store(const Store& store) {
+std::expected<PreparedStoreSave, std::string> prepare_store_save(const Store& store) {
     if (store.overwrite_refused) return std::unexpected(*store.overwrite_refused);
-    if (const std::string folder = parent_path(store.path); !folder.empty())
-        if (auto made = platform::create_folders(folder); !made) return std::unexpected(made.error().message);
-    StoreSave save;
-    auto text = write_store_json(store.data, &save.substituted_paths);
+    PreparedStoreSave prepared{.path = store.path, .text = {}, .save = {}};
+    auto text = write_store_json(store.data, &prepared.save.substituted_paths);
     if (!text) return std::unexpected(std::move(text.error()));
-    if (auto written = platform::replace_file(store.path, *text); !written)
+    prepared.text = std::move(*text);
+    return prepared;
+}
+
+std::expected<StoreSave, std::string> write_store_save(const PreparedStoreSave& prepared) {
+    if (const std::string folder = parent_path(prepared.path); !folder.empty())
+        if (auto made = platform::create_folders(folder); !made) return std::unexpected(made.error().message);
+    if (auto written = platform::replace_file(prepared.path, prepared.text); !written)
         return std::unexpected(written.error().message);
-    return save;
+    return prepared.save;
+}
+
+std::expected<StoreSave, std::string> save_store(const Store& store) {
+    auto prepared = prepare_store_save(store);
+    if (!prepared) return std::unexpected(std::move(prepared.error()));
+    return write_store_save(*prepared);
 }
 
 std::optional<std::string> store_save_warning(const StoreSave& save) {

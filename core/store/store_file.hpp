@@ -54,6 +54,18 @@ struct StoreSave {
 // written (nothing is written), or the refusal above.
 std::expected<StoreSave, std::string> save_store(const Store& store);
 
+// save_store in its two steps, so a saver that shares the store can encode
+// while it holds the store and write the file once it has let go (writing a
+// large store takes longer than encoding it). The caller keeps the saves in
+// order: each written before the next is encoded.
+struct PreparedStoreSave {
+    std::string path;
+    std::string text;
+    StoreSave save;
+};
+std::expected<PreparedStoreSave, std::string> prepare_store_save(const Store& store);
+std::expected<StoreSave, std::string> write_store_save(const PreparedStoreSave& prepared);
+
 // One warning line naming the substituted fields; none when there were none.
 std::optional<std::string> store_save_warning(const StoreSave& save);
 

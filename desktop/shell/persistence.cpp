@@ -19,8 +19,17 @@ void persist_store(Shell& shell) {
     shell.save_pending.store(false);
     std::optional<std::string> notice;
     {
-        auto store = shell.store.lock();
-        auto saved = core::save_store(*store);
+        // Saves follow one another: each text is written before the next is
+        // encoded. The store is held only while encoding, so commands do not
+        // wait for the file of a large library to be written.
+        auto saving = shell.save_lock.lock();
+        std::expected<core::PreparedStoreSave, std::string> prepared;
+        {
+            auto store = shell.store.lock();
+            prepared = core::prepare_store_save(*store);
+        }
+        const auto saved = prepared ? core::write_store_save(*prepared)
+                                    : std::expected<core::StoreSave, std::string>(std::unexpected(prepared.error()));
         if (saved) {
             shell.save_failure_told.store(false);
             if (const auto warning = core::store_save_warning(*saved))

@@ -5,7 +5,8 @@
 // persistence.hpp, shell_payloads.hpp, switches.hpp, ...).
 //
 // Lock order: publish_lock first (held across a whole publication);
-// pointer_sync_lock before the store lock; the store lock before
+// pointer_sync_lock before the store lock; save_lock before the store lock
+// (held across a whole save); the store lock before
 // switch_feedback, magnifier_target, bind_cache and profile_texts;
 // audio_apply_lock before the store and apo_status; the audio engine's worker
 // lock before its status lock; resync_frames_lock before the store lock. Any
@@ -151,6 +152,8 @@ public:
     // Held across the whole of notify_state_changed, so two publications
     // (main and bridge thread) reach the window in the order of their snapshots.
     Guarded<std::monostate> publish_lock{"publish"};
+    // Held across a whole save, from encoding the store to the file written.
+    Guarded<std::monostate> save_lock{"save"};
     // Taken only under the store lock.
     Guarded<ProfileTextCache> profile_texts{"profile texts"};
     // Held by resync_overlay from reading the active profile to sending its
