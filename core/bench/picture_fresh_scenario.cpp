@@ -4,6 +4,8 @@
 // only imitates that inside one process.
 //
 //   core_picture_fresh_scenario [runs]   (default 7)
+//   core_picture_fresh_scenario write <folder>   (the pictures only, to time
+//       `decode <ours|stb> <file>` with an outside tool)
 //
 // Writes the benchmark's PNG and GIF to a temporary folder, then runs
 // itself as `decode <ours|stb> <file>` for each, ours and stb's in turn,
@@ -101,9 +103,10 @@ void compare(const std::string& self, const std::string& name, const std::string
 int main(int argc, char** argv) {
     using namespace pexlor::core;
     if (argc == 4 && std::string(argv[1]) == "decode") return decode_once(argv[2], argv[3]);
-    const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
+    const bool write_only = argc == 3 && std::string(argv[1]) == "write";
+    const int runs = argc > 1 && !write_only ? std::max(1, std::atoi(argv[1])) : 7;
     const std::string self = fs::read_symlink("/proc/self/exe");
-    const fs::path folder = fs::temp_directory_path() / ("picture_fresh_" + std::to_string(getpid()));
+    const fs::path folder = write_only ? fs::path(argv[2]) : fs::temp_directory_path() / ("picture_fresh_" + std::to_string(getpid()));
     fs::create_directories(folder);
     const auto write = [&](const char* name, const std::vector<std::uint8_t>& bytes) {
         std::ofstream(folder / name, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
@@ -111,6 +114,7 @@ int main(int argc, char** argv) {
     };
     const std::string png = write("large.png", bench::large_png()), gif = write("animated.gif", bench::animated_gif()),
                       sprite = write("sprite.gif", bench::sprite_gif());
+    if (write_only) return 0;
     std::printf("each decode in a new process, %d runs, medians\n", runs);
     compare(self, "PNG 6000x4000 -> 512", png, runs);
     compare(self, "GIF 256^2 whole-screen x200", gif, runs);
