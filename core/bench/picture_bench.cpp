@@ -6,6 +6,9 @@
 // a call freed so the next call reuses touched pages, and "fresh", where
 // every large block comes from new pages, as a one-off import meets it.
 // Before timing, both decoders' canvases are compared byte for byte.
+// decode_gif's frames are Base64 text, a third more bytes than stb's
+// canvases: "stb + Base64" is the same output made with stb_image. Each
+// decode in a process of its own: core_picture_fresh_scenario.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 
@@ -19,6 +22,7 @@
 #include "core/common/base64.hpp"
 #include "core/gif/gif_decode.hpp"
 #include "core/picture/image_decode.hpp"
+#include "core/picture/png_rows.hpp"
 #include "core/tests/support/picture_fixtures.hpp"
 
 namespace pexlor::core {
@@ -98,6 +102,14 @@ void BM_StbGif(benchmark::State& state) {
     use_heap(state.range(1) == 0 ? Heap::warm : Heap::fresh);
     run(state, file, [](const fx::Bytes& in) { return bench::stb_decode_gif(in); });
 }
+// stb_image and then the same Base64 of each canvas: decode_gif's output
+// made with stb, what a user would have to write to get it.
+void BM_StbGifBase64(benchmark::State& state) {
+    const fx::Bytes& file = gif_named(static_cast<int>(state.range(0)));
+    check(bench::stb_decode_gif_base64(file) == 200, "stb gif base64");
+    use_heap(state.range(1) == 0 ? Heap::warm : Heap::fresh);
+    run(state, file, [](const fx::Bytes& in) { return bench::stb_decode_gif_base64(in); });
+}
 // The frame encoding alone: what decode_gif spends beyond decoding.
 void BM_Base64_200Canvases(benchmark::State& state) {
     const std::vector<std::uint8_t> canvas = our_canvases(animated_gif());
@@ -113,6 +125,17 @@ void BM_DecodeImage512_Jpeg6000x4000(benchmark::State& state) {
 }
 void BM_Stb512_Jpeg6000x4000(benchmark::State& state) {
     run(state, large_jpeg(), [](const fx::Bytes& in) { return bench::stb_decode_512(in); });
+}
+// libpng and zlib alone, every row decoded and nothing scaled: the floor
+// under decode_image_512's PNG path.
+void BM_LibpngRowsOnly_Png6000x4000(benchmark::State& state) {
+    use_heap(Heap::warm);
+    run(state, large_png(), [](const fx::Bytes& in) {
+        auto png = picture::PngRows::open(in, {UINT32_MAX, UINT32_MAX, 512ull << 20}).value();
+        std::vector<std::uint8_t> row(std::size_t{png.width()} * static_cast<unsigned>(png.channels()));
+        for (std::uint32_t y = 0; y < png.height(); ++y) check(png.read_row(row).has_value(), "png row");
+        return row[0];
+    });
 }
 // range(0): the heap (0 warm, 1 fresh).
 void BM_DecodeImage512_Png6000x4000(benchmark::State& state) {
@@ -132,17 +155,22 @@ BENCHMARK(BM_Stb512_Jpeg6000x4000)->Unit(benchmark::kMillisecond);
 void png_cases(benchmark::internal::Benchmark* b) { b->ArgNames({"fresh"})->Unit(benchmark::kMillisecond); }
 BENCHMARK(BM_DecodeImage512_Png6000x4000)->Apply(png_cases)->Arg(0);
 BENCHMARK(BM_Stb512_Png6000x4000)->Apply(png_cases)->Arg(0);
+BENCHMARK(BM_LibpngRowsOnly_Png6000x4000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeImage512_Png6000x4000)->Apply(png_cases)->Arg(1);
 BENCHMARK(BM_Stb512_Png6000x4000)->Apply(png_cases)->Arg(1);
 void gif_cases(benchmark::internal::Benchmark* b) { b->ArgNames({"gif", "fresh"})->Unit(benchmark::kMillisecond); }
 BENCHMARK(BM_DecodeGif)->Apply(gif_cases)->Args({0, 0});
 BENCHMARK(BM_StbGif)->Apply(gif_cases)->Args({0, 0});
+BENCHMARK(BM_StbGifBase64)->Apply(gif_cases)->Args({0, 0});
 BENCHMARK(BM_DecodeGif)->Apply(gif_cases)->Args({0, 1});
 BENCHMARK(BM_StbGif)->Apply(gif_cases)->Args({0, 1});
+BENCHMARK(BM_StbGifBase64)->Apply(gif_cases)->Args({0, 1});
 BENCHMARK(BM_DecodeGif)->Apply(gif_cases)->Args({1, 0});
 BENCHMARK(BM_StbGif)->Apply(gif_cases)->Args({1, 0});
+BENCHMARK(BM_StbGifBase64)->Apply(gif_cases)->Args({1, 0});
 BENCHMARK(BM_DecodeGif)->Apply(gif_cases)->Args({1, 1});
 BENCHMARK(BM_StbGif)->Apply(gif_cases)->Args({1, 1});
+BENCHMARK(BM_StbGifBase64)->Apply(gif_cases)->Args({1, 1});
 BENCHMARK(BM_Base64_200Canvases)->Unit(benchmark::kMillisecond);
 
 }  // namespace

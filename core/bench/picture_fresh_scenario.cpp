@@ -8,7 +8,7 @@
 //       `decode <ours|stb> <file>` with an outside tool)
 //
 // Writes the benchmark's PNG and GIF to a temporary folder, then runs
-// itself as `decode <ours|stb> <file>` for each, ours and stb's in turn,
+// itself as `decode <ours|stb|stb+base64> <file>` for each, ours and stb's in turn,
 // and prints each decode's time, the child's CPU time and peak memory, and
 // the median of ours / stb's pair by pair.
 #include <sys/resource.h>
@@ -41,7 +41,8 @@ int decode_once(const std::string& which, const std::string& path) {
     const bool gif = is_gif(bytes), ours = which == "ours";
     const auto start = std::chrono::steady_clock::now();
     bool ok = false;
-    if (gif) ok = ours ? decode_gif(bytes).has_value() : bench::stb_decode_gif(bytes) == 200;
+    if (gif && which == "stb+base64") ok = bench::stb_decode_gif_base64(bytes) == 200;
+    else if (gif) ok = ours ? decode_gif(bytes).has_value() : bench::stb_decode_gif(bytes) == 200;
     else ok = ours ? decode_image_512(bytes).has_value() : bench::stb_decode_512(bytes) == 512;
     const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     std::printf("%.3f\n", ms);
@@ -83,17 +84,17 @@ double median(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
-void compare(const std::string& self, const std::string& name, const std::string& path, int runs) {
+void compare(const std::string& self, const std::string& name, const std::string& path, int runs, const std::string& anchor = "stb") {
     std::vector<double> ours_ms, stb_ms, ratio, ours_cpu, stb_cpu, ours_peak, stb_peak;
     run_child(self, "ours", path);  // warm-up: the file and the program in the page cache
     for (int i = 0; i < runs; ++i) {
-        const Run ours = run_child(self, "ours", path), stb = run_child(self, "stb", path);
+        const Run ours = run_child(self, "ours", path), stb = run_child(self, anchor, path);
         ours_ms.push_back(ours.decode_ms), stb_ms.push_back(stb.decode_ms), ratio.push_back(ours.decode_ms / stb.decode_ms);
         ours_cpu.push_back(ours.cpu_ms), stb_cpu.push_back(stb.cpu_ms);
         ours_peak.push_back(ours.peak_mib), stb_peak.push_back(stb.peak_mib);
     }
-    std::printf("%-28s decode ours %8.1f ms  stb %8.1f ms  ours/stb %.3f (min %.3f, max %.3f) | process CPU %.0f / %.0f ms | peak %.0f / %.0f MiB\n",
-                name.c_str(), median(ours_ms), median(stb_ms), median(ratio), *std::min_element(ratio.begin(), ratio.end()),
+    std::printf("%-28s decode ours %8.1f ms  %s %8.1f ms  ratio %.3f (min %.3f, max %.3f) | process CPU %.0f / %.0f ms | peak %.0f / %.0f MiB\n",
+                name.c_str(), median(ours_ms), anchor.c_str(), median(stb_ms), median(ratio), *std::min_element(ratio.begin(), ratio.end()),
                 *std::max_element(ratio.begin(), ratio.end()), median(ours_cpu), median(stb_cpu), median(ours_peak), median(stb_peak));
 }
 
@@ -119,6 +120,9 @@ int main(int argc, char** argv) {
     compare(self, "PNG 6000x4000 -> 512", png, runs);
     compare(self, "GIF 256^2 whole-screen x200", gif, runs);
     compare(self, "GIF ring sprite x200", sprite, runs);
+    // decode_gif's output is Base64 text, a third larger than stb's canvases.
+    compare(self, "GIF 256^2 whole-screen x200", gif, runs, "stb+base64");
+    compare(self, "GIF ring sprite x200", sprite, runs, "stb+base64");
     fs::remove_all(folder);
     return 0;
 }
