@@ -194,7 +194,8 @@ void decode_and_resample_row(stbir__info& info, const std::uint8_t* row, bool in
     std::memset(output, 0, static_cast<std::size_t>(info.output_w * info.channels) * sizeof(float));
     if (!in_registers) {
         decode_row(info, row, stbir__get_decode_buffer(&info), info.channels);
-        stbir__resample_horizontal_downsample(&info, output);
+        if (stbir__use_width_upsampling(&info)) stbir__resample_horizontal_upsample(&info, output);
+        else stbir__resample_horizontal_downsample(&info, output);
         return;
     }
     // Grey and RGB have nothing to weight: straight from the row.
@@ -212,7 +213,7 @@ void decode_and_resample_row(stbir__info& info, const std::uint8_t* row, bool in
 // row; the last read only makes sure that no row is left unread, so damage
 // at the end of a file fails as it does when read whole.
 std::expected<void, std::string> downsample_rows(stbir__info& info, std::span<std::uint8_t> row, const RowSource& next_row) {
-    const bool in_registers = two_running_sums_suffice(info);
+    const bool in_registers = !stbir__use_width_upsampling(&info) && two_running_sums_suffice(info);
     const auto wide = std::make_unique<__m128[]>(static_cast<std::size_t>(info.decode_buffer_pixels));
     const float scale_ratio = info.vertical_scale;
     const float in_pixels_radius = stbir__filter_info_table[info.vertical_filter].support(scale_ratio) / scale_ratio;

@@ -10,6 +10,7 @@
 
 #include "core/picture/fit_size.hpp"
 #include "core/picture/picture_readers.hpp"
+#include "core/picture/resample.hpp"
 #include "core/tests/support/picture_fixtures.hpp"
 
 namespace pexlor::core {
@@ -133,6 +134,43 @@ TEST(DecodeImage512, PngsScaledAsTheirRowsArriveMatchTheWholePicture) {
         EXPECT_EQ(by_rows->height, whole->height) << c.name;
         EXPECT_TRUE(by_rows->pixels == whole->pixels) << c.name;
     }
+}
+
+// The row-by-row scaler against the whole-picture one where decoding never
+// takes it: one axis growing, the weighting off, a row source that fails.
+TEST(ResampleTriangleRows, MatchesTheWholePictureOnEveryAxisAndWeighting) {
+    struct Case { std::uint32_t w, h; int channels; std::uint32_t out_w, out_h; picture::AlphaWeighting weighting; };
+    const Case cases[] = {
+        {10, 600, 4, 23, 300, picture::AlphaWeighting::colour_by_alpha},
+        {700, 9, 3, 350, 20, picture::AlphaWeighting::colour_by_alpha},
+        {640, 480, 4, 320, 240, picture::AlphaWeighting::none},
+        {641, 479, 2, 100, 77, picture::AlphaWeighting::none},
+        {300, 300, 1, 300, 299, picture::AlphaWeighting::colour_by_alpha},
+    };
+    for (const auto& c : cases) {
+        picture::DecodedPicture whole{.width = c.w, .height = c.h, .channels = c.channels};
+        const auto samples = fx::pattern(c.w, c.h, c.channels, 7);
+        whole.samples.assign(samples.begin(), samples.end());
+        const std::size_t stride = std::size_t{c.w} * static_cast<unsigned>(c.channels);
+        std::size_t next = 0;
+        const auto by_rows = picture::resample_triangle_rows({c.w, c.h, c.channels}, c.out_w, c.out_h, [&](std::span<std::uint8_t> row) {
+            std::copy_n(samples.begin() + static_cast<std::ptrdiff_t>(next * stride), stride, row.begin());
+            ++next;
+            return std::expected<void, std::string>{};
+        }, c.weighting);
+        const auto expected = picture::resample_triangle(whole, c.out_w, c.out_h, c.weighting);
+        ASSERT_TRUE(by_rows && expected) << c.w << "x" << c.h;
+        EXPECT_EQ(next, c.h) << "every row read once, " << c.w << "x" << c.h;
+        EXPECT_TRUE(by_rows->samples == expected->samples) << c.w << "x" << c.h;
+    }
+    int calls = 0;
+    const auto failed = picture::resample_triangle_rows({64, 64, 3}, 32, 32, [&](std::span<std::uint8_t>) -> std::expected<void, std::string> {
+        if (++calls == 40) return std::unexpected("row 40 is damaged");
+        return {};
+    });
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(failed.error(), "row 40 is damaged");
+    EXPECT_EQ(calls, 40);
 }
 
 // Scaled as they arrive, the rows are still all read: damage anywhere, past
