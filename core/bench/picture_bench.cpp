@@ -6,8 +6,10 @@
 // a call freed so the next call reuses touched pages, and "fresh", where
 // every large block comes from new pages, as a one-off import meets it.
 // Before timing, both decoders' canvases are compared byte for byte.
+// decode_gif's frames are Base64 text, a third more bytes than stb's
+// canvases: "stb + Base64" is the same output made with stb_image. Each
+// decode in a process of its own: core_picture_fresh_scenario.
 #include <benchmark/benchmark.h>
-#include <gif_lib.h>
 #include <malloc.h>
 
 #include <fstream>
@@ -15,16 +17,22 @@
 #include <stdexcept>
 #include <string>
 
+#include "core/bench/bench_pictures.hpp"
 #include "core/bench/stb_reference.hpp"
 #include "core/common/base64.hpp"
 #include "core/gif/gif_decode.hpp"
 #include "core/picture/image_decode.hpp"
+#include "core/picture/png_rows.hpp"
 #include "core/tests/support/picture_fixtures.hpp"
 
 namespace pexlor::core {
 namespace {
 
 namespace fx = fixtures;
+using bench::animated_gif;
+using bench::large_jpeg;
+using bench::large_png;
+using bench::sprite_gif;
 
 long status_kib(const std::string& key) {
     std::ifstream status("/proc/self/status");
@@ -42,63 +50,6 @@ double peak_mib(const std::function<void()>& work) {
     return before < 0 || peak < 0 ? -1.0 : static_cast<double>(peak - before) / 1024.0;
 }
 
-int write_to_vector(GifFileType* gif, const GifByteType* bytes, int length) {
-    auto& out = *static_cast<fx::Bytes*>(gif->UserData);
-    out.insert(out.end(), bytes, bytes + length);
-    return length;
-}
-
-// 200 frames on a 256 x 256 screen from giflib's own LZW encoder, 40 ms a
-// frame. `index_at(frame, x, y)` gives each frame's pixels.
-template <class IndexAt>
-fx::Bytes encode_gif(int left, int top, int size, int disposal, int transparent, IndexAt index_at) {
-    fx::Bytes out;
-    int error = 0;
-    GifFileType* gif = EGifOpen(&out, &write_to_vector, &error);
-    GifColorType colours[256];
-    for (int i = 0; i < 256; ++i) colours[i] = {static_cast<GifByteType>(i * 4), static_cast<GifByteType>(255 - i * 3), static_cast<GifByteType>(i * 7)};
-    ColorMapObject* palette = GifMakeMapObject(256, colours);
-    EGifSetGifVersion(gif, true);
-    EGifPutScreenDesc(gif, 256, 256, 8, 0, palette);
-    std::vector<GifPixelType> row(static_cast<std::size_t>(size));
-    for (int frame = 0; frame < 200; ++frame) {
-        GraphicsControlBlock control{disposal, false, 4, transparent};
-        GifByteType extension[4];
-        EGifGCBToExtension(&control, extension);
-        EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, extension);
-        const bool moves = size < 256;
-        const int x0 = left + (moves ? frame % 32 : 0), y0 = top + (moves ? frame % 24 : 0);
-        EGifPutImageDesc(gif, x0, y0, size, size, false, nullptr);
-        for (int y = 0; y < size; ++y) {
-            for (int x = 0; x < size; ++x) row[static_cast<std::size_t>(x)] = index_at(frame, x, y);
-            EGifPutLine(gif, row.data(), size);
-        }
-    }
-    EGifCloseFile(gif, &error);
-    GifFreeMapObject(palette);
-    return out;
-}
-
-// Whole-screen frames: a 64-colour moving pattern with a crosshair-like cross.
-const fx::Bytes& animated_gif() {
-    static const fx::Bytes file = encode_gif(0, 0, 256, DISPOSAL_UNSPECIFIED, NO_TRANSPARENT_COLOR, [](int frame, int x, int y) {
-        const bool cross = std::abs(x - 128) < 3 || std::abs(y - 128) < 3;
-        return cross ? 255 : static_cast<GifPixelType>((((x + frame) >> 3) ^ ((y - frame) >> 3)) & 63);
-    });
-    return file;
-}
-
-// A 160 x 160 ring with a transparent inside and outside, moving a little
-// each frame, every frame cleared by disposal 2: what an animated crosshair
-// usually is.
-const fx::Bytes& sprite_gif() {
-    static const fx::Bytes file = encode_gif(32, 32, 160, DISPOSE_BACKGROUND, 0, [](int frame, int x, int y) {
-        const int dx = x - 80, dy = y - 80, d2 = dx * dx + dy * dy;
-        return d2 >= 50 * 50 && d2 <= 70 * 70 ? static_cast<GifPixelType>(1 + (frame + x / 8) % 200) : GifPixelType{0};
-    });
-    return file;
-}
-
 enum class Heap { warm, fresh };
 
 void use_heap(Heap heap) {
@@ -112,28 +63,6 @@ void use_heap(Heap heap) {
         mallopt(M_TRIM_THRESHOLD, 128 * 1024);
         malloc_trim(0);
     }
-}
-
-// A photo-sized 6000 x 4000 RGB picture with smooth gradients.
-std::vector<std::uint8_t> large_rgb() {
-    const std::uint32_t w = 6000, h = 4000;
-    std::vector<std::uint8_t> rgb(std::size_t{w} * h * 3);
-    for (std::uint32_t y = 0; y < h; ++y)
-        for (std::uint32_t x = 0; x < w; ++x) {
-            std::uint8_t* p = &rgb[(std::size_t{y} * w + x) * 3];
-            p[0] = static_cast<std::uint8_t>(x * 255 / w);
-            p[1] = static_cast<std::uint8_t>(y * 255 / h);
-            p[2] = static_cast<std::uint8_t>((x / 50 + y / 50) % 2 ? 200 : 40);
-        }
-    return rgb;
-}
-const fx::Bytes& large_jpeg() {
-    static const fx::Bytes file = fx::jpeg_file(6000, 4000, 3, large_rgb(), 90);
-    return file;
-}
-const fx::Bytes& large_png() {
-    static const fx::Bytes file = fx::png_file(6000, 4000, 3, large_rgb());
-    return file;
 }
 
 template <class Decode>
@@ -173,6 +102,14 @@ void BM_StbGif(benchmark::State& state) {
     use_heap(state.range(1) == 0 ? Heap::warm : Heap::fresh);
     run(state, file, [](const fx::Bytes& in) { return bench::stb_decode_gif(in); });
 }
+// stb_image and then the same Base64 of each canvas: decode_gif's output
+// made with stb, what a user would have to write to get it.
+void BM_StbGifBase64(benchmark::State& state) {
+    const fx::Bytes& file = gif_named(static_cast<int>(state.range(0)));
+    check(bench::stb_decode_gif_base64(file) == 200, "stb gif base64");
+    use_heap(state.range(1) == 0 ? Heap::warm : Heap::fresh);
+    run(state, file, [](const fx::Bytes& in) { return bench::stb_decode_gif_base64(in); });
+}
 // The frame encoding alone: what decode_gif spends beyond decoding.
 void BM_Base64_200Canvases(benchmark::State& state) {
     const std::vector<std::uint8_t> canvas = our_canvases(animated_gif());
@@ -188,6 +125,17 @@ void BM_DecodeImage512_Jpeg6000x4000(benchmark::State& state) {
 }
 void BM_Stb512_Jpeg6000x4000(benchmark::State& state) {
     run(state, large_jpeg(), [](const fx::Bytes& in) { return bench::stb_decode_512(in); });
+}
+// libpng and zlib alone, every row decoded and nothing scaled: the floor
+// under decode_image_512's PNG path.
+void BM_LibpngRowsOnly_Png6000x4000(benchmark::State& state) {
+    use_heap(Heap::warm);
+    run(state, large_png(), [](const fx::Bytes& in) {
+        auto png = picture::PngRows::open(in, {UINT32_MAX, UINT32_MAX, 512ull << 20}).value();
+        std::vector<std::uint8_t> row(std::size_t{png.width()} * static_cast<unsigned>(png.channels()));
+        for (std::uint32_t y = 0; y < png.height(); ++y) check(png.read_row(row).has_value(), "png row");
+        return row[0];
+    });
 }
 // range(0): the heap (0 warm, 1 fresh).
 void BM_DecodeImage512_Png6000x4000(benchmark::State& state) {
@@ -207,17 +155,22 @@ BENCHMARK(BM_Stb512_Jpeg6000x4000)->Unit(benchmark::kMillisecond);
 void png_cases(benchmark::internal::Benchmark* b) { b->ArgNames({"fresh"})->Unit(benchmark::kMillisecond); }
 BENCHMARK(BM_DecodeImage512_Png6000x4000)->Apply(png_cases)->Arg(0);
 BENCHMARK(BM_Stb512_Png6000x4000)->Apply(png_cases)->Arg(0);
+BENCHMARK(BM_LibpngRowsOnly_Png6000x4000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DecodeImage512_Png6000x4000)->Apply(png_cases)->Arg(1);
 BENCHMARK(BM_Stb512_Png6000x4000)->Apply(png_cases)->Arg(1);
 void gif_cases(benchmark::internal::Benchmark* b) { b->ArgNames({"gif", "fresh"})->Unit(benchmark::kMillisecond); }
 BENCHMARK(BM_DecodeGif)->Apply(gif_cases)->Args({0, 0});
 BENCHMARK(BM_StbGif)->Apply(gif_cases)->Args({0, 0});
+BENCHMARK(BM_StbGifBase64)->Apply(gif_cases)->Args({0, 0});
 BENCHMARK(BM_DecodeGif)->Apply(gif_cases)->Args({0, 1});
 BENCHMARK(BM_StbGif)->Apply(gif_cases)->Args({0, 1});
+BENCHMARK(BM_StbGifBase64)->Apply(gif_cases)->Args({0, 1});
 BENCHMARK(BM_DecodeGif)->Apply(gif_cases)->Args({1, 0});
 BENCHMARK(BM_StbGif)->Apply(gif_cases)->Args({1, 0});
+BENCHMARK(BM_StbGifBase64)->Apply(gif_cases)->Args({1, 0});
 BENCHMARK(BM_DecodeGif)->Apply(gif_cases)->Args({1, 1});
 BENCHMARK(BM_StbGif)->Apply(gif_cases)->Args({1, 1});
+BENCHMARK(BM_StbGifBase64)->Apply(gif_cases)->Args({1, 1});
 BENCHMARK(BM_Base64_200Canvases)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -9,9 +9,11 @@
 #include <stb/stb_image_resize.h>
 #pragma GCC diagnostic pop
 
+#include <string>
 #include <vector>
 
 #include "core/bench/stb_reference.hpp"
+#include "core/common/base64.hpp"
 #include "core/picture/fit_size.hpp"
 
 namespace pexlor::core::bench {
@@ -23,7 +25,8 @@ int load_gif(std::span<const std::uint8_t> bytes, Use use) {
     int* delays = nullptr;
     int width = 0, height = 0, frames = 0, channels = 0;
     stbi_uc* pixels = stbi_load_gif_from_memory(bytes.data(), static_cast<int>(bytes.size()), &delays, &width, &height, &frames, &channels, 4);
-    if (pixels) use(pixels, std::size_t{4} * static_cast<unsigned>(width) * static_cast<unsigned>(height) * static_cast<unsigned>(frames));
+    const std::size_t canvas = std::size_t{4} * static_cast<unsigned>(width) * static_cast<unsigned>(height);
+    if (pixels) use(pixels, canvas, static_cast<std::size_t>(frames));
     stbi_image_free(pixels);
     stbi_image_free(delays);
     return pixels ? frames : 0;
@@ -32,12 +35,20 @@ int load_gif(std::span<const std::uint8_t> bytes, Use use) {
 }  // namespace
 
 int stb_decode_gif(std::span<const std::uint8_t> bytes) {
-    return load_gif(bytes, [](const stbi_uc*, std::size_t) {});
+    return load_gif(bytes, [](const stbi_uc*, std::size_t, std::size_t) {});
+}
+
+int stb_decode_gif_base64(std::span<const std::uint8_t> bytes) {
+    std::vector<std::string> texts;
+    const int frames = load_gif(bytes, [&](const stbi_uc* pixels, std::size_t canvas, std::size_t count) {
+        for (std::size_t frame = 0; frame < count; ++frame) texts.push_back(base64_encode({pixels + frame * canvas, canvas}));
+    });
+    return static_cast<int>(texts.size()) == frames ? frames : 0;
 }
 
 std::vector<std::uint8_t> stb_gif_canvases(std::span<const std::uint8_t> bytes) {
     std::vector<std::uint8_t> canvases;
-    load_gif(bytes, [&](const stbi_uc* pixels, std::size_t size) { canvases.assign(pixels, pixels + size); });
+    load_gif(bytes, [&](const stbi_uc* pixels, std::size_t canvas, std::size_t count) { canvases.assign(pixels, pixels + canvas * count); });
     return canvases;
 }
 

@@ -4,7 +4,7 @@
 #include <bit>
 #include <cstring>
 
-#include <tmmintrin.h>
+#include <immintrin.h>
 
 namespace pexlor::core {
 namespace {
@@ -77,6 +77,34 @@ __attribute__((target("ssse3"))) void encode_twelve_byte_steps(const std::uint8_
     }
 }
 
+// The same steps on two twelve-byte groups at once, one in each 128-bit
+// lane (AVX2's byte shuffle stays within a lane): about twice the SSSE3
+// loop. Reads 28 bytes for each 24 it encodes.
+__attribute__((target("avx2"))) void encode_24_byte_steps(const std::uint8_t*& from, const std::uint8_t* end, char*& to, bool url_safe) {
+    const __m256i spread = _mm256_setr_epi8(1, 0, 2, 1, 4, 3, 5, 4, 7, 6, 8, 7, 10, 9, 11, 10, 1, 0, 2, 1, 4, 3, 5, 4, 7, 6, 8, 7, 10, 9,
+                                            11, 10);
+    const char plus = static_cast<char>(url_safe ? '-' - 62 : '+' - 62), slash = static_cast<char>(url_safe ? '_' - 63 : '/' - 63);
+    const __m256i offsets = _mm256_setr_epi8(71, -4, -4, -4, -4, -4, -4, -4, -4, -4, -4, plus, slash, 65, 0, 0, 71, -4, -4, -4, -4, -4,
+                                             -4, -4, -4, -4, -4, plus, slash, 65, 0, 0);
+    for (; end - from >= 28; from += 24, to += 32) {
+        const __m128i low_lane = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+        const __m128i high_lane = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 12));
+        const __m256i in = _mm256_shuffle_epi8(_mm256_inserti128_si256(_mm256_castsi128_si256(low_lane), high_lane, 1), spread);
+        const __m256i high = _mm256_mulhi_epu16(_mm256_and_si256(in, _mm256_set1_epi32(0x0FC0FC00)), _mm256_set1_epi32(0x04000040));
+        const __m256i low = _mm256_mullo_epi16(_mm256_and_si256(in, _mm256_set1_epi32(0x003F03F0)), _mm256_set1_epi32(0x01000010));
+        const __m256i fields = _mm256_or_si256(high, low);
+        __m256i range = _mm256_subs_epu8(fields, _mm256_set1_epi8(51));
+        range = _mm256_or_si256(range, _mm256_and_si256(_mm256_cmpgt_epi8(_mm256_set1_epi8(26), fields), _mm256_set1_epi8(13)));
+        const __m256i symbols = _mm256_add_epi8(fields, _mm256_shuffle_epi8(offsets, range));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(to), symbols);
+    }
+}
+
+bool has_avx2() {
+    static const bool present = __builtin_cpu_supports("avx2");
+    return present;
+}
+
 bool has_ssse3() {
     static const bool present = __builtin_cpu_supports("ssse3");
     return present;
@@ -96,6 +124,7 @@ std::string encode(std::span<const std::uint8_t> bytes, std::string_view alphabe
         // Each 64-bit load covers six bytes and reads two past them. Zero
         // bytes, the transparent pixels of a crosshair canvas, are all 'A'.
         const std::uint64_t zero_symbols = std::uint64_t{pairs[0]} * 0x0001000100010001ull;
+        if (has_avx2()) encode_24_byte_steps(from, end, to, alphabet == kUrlSafe);
         if (has_ssse3()) encode_twelve_byte_steps(from, end, to, alphabet == kUrlSafe);
         for (; end - from >= 14; from += 12, to += 16) {
             const std::uint64_t first = load_big_endian64(from), second = load_big_endian64(from + 6);

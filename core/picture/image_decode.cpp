@@ -5,6 +5,7 @@
 
 #include "core/picture/fit_size.hpp"
 #include "core/picture/picture_readers.hpp"
+#include "core/picture/png_rows.hpp"
 #include "core/picture/resample.hpp"
 
 namespace pexlor::core {
@@ -54,16 +55,31 @@ Raster to_rgba(DecodedPicture&& picture) {
     return raster;
 }
 
+std::expected<DecodedPicture, std::string> fitted(std::expected<DecodedPicture, std::string>&& decoded) {
+    if (!decoded) return decoded;
+    const PictureSize size = fit_within_512(decoded->width, decoded->height);
+    if (size.width == decoded->width && size.height == decoded->height) return decoded;
+    return picture::resample_triangle(*decoded, size.width, size.height);
+}
+
+// A PNG that must shrink goes to the scaler row by row as libpng decodes it,
+// never held whole: the same bytes as scaling the whole picture.
+std::expected<DecodedPicture, std::string> fitted_png(std::span<const std::uint8_t> bytes) {
+    auto png = picture::PngRows::open(bytes, kScaledLimits);
+    if (!png) return std::unexpected(png.error());
+    if (png->width() == 0 || png->height() == 0) return std::unexpected(std::string(kUnreadable));
+    const PictureSize size = fit_within_512(png->width(), png->height());
+    if (png->interlaced() || (size.width == png->width() && size.height == png->height())) return fitted(png->read_whole());
+    return picture::resample_triangle_rows({png->width(), png->height(), png->channels()}, size.width, size.height,
+                                           [&png](std::span<std::uint8_t> row) { return png->read_row(row); });
+}
+
 }  // namespace
 
 std::expected<Raster, std::string> decode_image_512(std::span<const std::uint8_t> bytes) {
-    auto decoded = read_picture(bytes, kScaledLimits);
+    auto decoded = picture::sniff_format(bytes) == &picture::read_png ? fitted_png(bytes) : fitted(read_picture(bytes, kScaledLimits));
     if (!decoded) return std::unexpected(decoded.error());
-    const PictureSize size = fit_within_512(decoded->width, decoded->height);
-    if (size.width == decoded->width && size.height == decoded->height) return to_rgba(std::move(*decoded));
-    auto scaled = picture::resample_triangle(*decoded, size.width, size.height);
-    if (!scaled) return std::unexpected(scaled.error());
-    return to_rgba(std::move(*scaled));
+    return to_rgba(std::move(*decoded));
 }
 
 std::expected<Raster, std::string> decode_image(std::span<const std::uint8_t> bytes) {

@@ -9,6 +9,8 @@
 #include <gtest/gtest.h>
 
 #include "core/picture/fit_size.hpp"
+#include "core/picture/picture_readers.hpp"
+#include "core/picture/resample.hpp"
 #include "core/tests/support/picture_fixtures.hpp"
 
 namespace pexlor::core {
@@ -79,6 +81,124 @@ TEST(DecodeImage512, ScalingKeepsAFlatColourAndIgnoresTransparentNeighbours) {
     EXPECT_TRUE(saw_partial) << "the border should blend into partial alpha";
     EXPECT_EQ(raster->pixels[3], 255);
     EXPECT_EQ(raster->pixels.back(), 0);
+}
+
+// The rows of a PNG as its file stores them, in a gradient that wraps.
+std::vector<std::uint8_t> stored_rows(std::uint32_t w, std::uint32_t h, int depth, int channels) {
+    const std::uint32_t row_bytes = (w * static_cast<std::uint32_t>(channels * depth) + 7) / 8;
+    return fx::pattern(row_bytes, h, 1, w + h);
+}
+
+std::vector<std::array<std::uint8_t, 3>> palette_of(int entries) {
+    std::vector<std::array<std::uint8_t, 3>> palette;
+    for (int i = 0; i < entries; ++i)
+        palette.push_back({static_cast<std::uint8_t>(i * 37), static_cast<std::uint8_t>(255 - i * 11), static_cast<std::uint8_t>(i * i)});
+    return palette;
+}
+
+// A PNG that must shrink is scaled row by row as libpng decodes it, an
+// Adam7 one only once it is whole: the same picture must come out of both,
+// for every layout libpng hands over and sizes that meet the filter's edges.
+TEST(DecodeImage512, PngsScaledAsTheirRowsArriveMatchTheWholePicture) {
+    struct Case { const char* name; std::uint32_t w, h; int depth, colour_type; int palette; std::vector<std::uint8_t> trns;
+                  std::uint32_t out_w, out_h; };
+    const Case cases[] = {
+        {"rgba", 1100, 700, 8, 6, 0, {}, 512, 326},
+        {"rgb, odd sizes", 1031, 517, 8, 2, 0, {}, 512, 257},
+        {"grey, portrait", 601, 1301, 8, 0, 0, {}, 237, 512},
+        {"grey + alpha", 777, 1025, 8, 4, 0, {}, 388, 512},
+        {"16-bit rgba", 600, 700, 16, 6, 0, {}, 439, 512},
+        {"16-bit grey", 1025, 513, 16, 0, 0, {}, 512, 256},
+        {"palette 4-bit with tRNS", 2000, 1999, 4, 3, 16, {0, 128, 255, 7}, 512, 512},
+        {"palette 8-bit", 515, 800, 8, 3, 256, {}, 330, 512},
+        {"grey 1-bit", 1000, 513, 1, 0, 0, {}, 512, 263},
+        {"rgb with a transparent colour", 700, 600, 8, 2, 0, {0, 3, 0, 5, 0, 7}, 512, 439},
+        {"one pixel box edge", 513, 300, 8, 6, 0, {}, 511, 299},
+        {"one output row", 1500, 3, 8, 2, 0, {}, 500, 1},
+        {"one output column", 3, 1500, 8, 4, 0, {}, 1, 500},
+        {"two rows to one", 683, 2, 8, 6, 0, {}, 342, 1},
+    };
+    for (const auto& c : cases) {
+        const int channels = c.colour_type == 0 || c.colour_type == 3 ? 1 : c.colour_type == 4 ? 2 : c.colour_type == 2 ? 3 : 4;
+        fx::PngSpec spec{.width = c.w, .height = c.h, .bit_depth = c.depth, .colour_type = c.colour_type,
+                         .palette = palette_of(c.palette), .transparency = c.trns};
+        const auto rows = stored_rows(c.w, c.h, c.depth, channels);
+        const auto by_rows = decode_image_512(fx::png_encoded(spec, rows));
+        spec.interlaced = true;
+        const auto whole = decode_image_512(fx::png_encoded(spec, rows));
+        ASSERT_TRUE(by_rows) << c.name << ": " << by_rows.error();
+        ASSERT_TRUE(whole) << c.name << ": " << whole.error();
+        EXPECT_EQ(by_rows->width, c.out_w) << c.name;
+        EXPECT_EQ(by_rows->height, c.out_h) << c.name;
+        EXPECT_EQ(by_rows->width, whole->width) << c.name;
+        EXPECT_EQ(by_rows->height, whole->height) << c.name;
+        EXPECT_TRUE(by_rows->pixels == whole->pixels) << c.name;
+    }
+}
+
+// The row-by-row scaler against the whole-picture one where decoding never
+// takes it: one axis growing, the weighting off, a row source that fails.
+TEST(ResampleTriangleRows, MatchesTheWholePictureOnEveryAxisAndWeighting) {
+    struct Case { std::uint32_t w, h; int channels; std::uint32_t out_w, out_h; picture::AlphaWeighting weighting; };
+    const Case cases[] = {
+        {10, 600, 4, 23, 300, picture::AlphaWeighting::colour_by_alpha},
+        {700, 9, 3, 350, 20, picture::AlphaWeighting::colour_by_alpha},
+        {640, 480, 4, 320, 240, picture::AlphaWeighting::none},
+        {641, 479, 2, 100, 77, picture::AlphaWeighting::none},
+        {300, 300, 1, 300, 299, picture::AlphaWeighting::colour_by_alpha},
+    };
+    for (const auto& c : cases) {
+        picture::DecodedPicture whole{.width = c.w, .height = c.h, .channels = c.channels};
+        const auto samples = fx::pattern(c.w, c.h, c.channels, 7);
+        whole.samples.assign(samples.begin(), samples.end());
+        const std::size_t stride = std::size_t{c.w} * static_cast<unsigned>(c.channels);
+        std::size_t next = 0;
+        const auto by_rows = picture::resample_triangle_rows({c.w, c.h, c.channels}, c.out_w, c.out_h, [&](std::span<std::uint8_t> row) {
+            std::copy_n(samples.begin() + static_cast<std::ptrdiff_t>(next * stride), stride, row.begin());
+            ++next;
+            return std::expected<void, std::string>{};
+        }, c.weighting);
+        const auto expected = picture::resample_triangle(whole, c.out_w, c.out_h, c.weighting);
+        ASSERT_TRUE(by_rows && expected) << c.w << "x" << c.h;
+        EXPECT_EQ(next, c.h) << "every row read once, " << c.w << "x" << c.h;
+        EXPECT_TRUE(by_rows->samples == expected->samples) << c.w << "x" << c.h;
+    }
+    int calls = 0;
+    const auto failed = picture::resample_triangle_rows({64, 64, 3}, 32, 32, [&](std::span<std::uint8_t>) -> std::expected<void, std::string> {
+        if (++calls == 40) return std::unexpected("row 40 is damaged");
+        return {};
+    });
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(failed.error(), "row 40 is damaged");
+    EXPECT_EQ(calls, 40);
+}
+
+// Scaled as they arrive, the rows are still all read: damage anywhere, past
+// the last row the filter needs too, fails as reading the whole file does.
+TEST(DecodeImage512, DamagedPngsScaledAsTheirRowsArriveFailAsTheWholeReadDoes) {
+    const std::uint32_t w = 1200, h = 900;
+    const auto file = fx::png_encoded({.width = w, .height = h, .colour_type = 2}, stored_rows(w, h, 8, 3));
+    const std::string_view idat = "IDAT";
+    const auto last_idat = static_cast<std::size_t>(std::find_end(file.begin(), file.end(), idat.begin(), idat.end()) - file.begin());
+    const std::size_t crc_at = file.size() - 12 - 4;  // before IEND
+    ASSERT_LT(last_idat + 8, crc_at) << "the last IDAT holds data";
+    const auto flipped = [&](std::size_t at) { auto out = file; out[at] ^= 0x10; return out; };
+    struct Case { const char* name; fx::Bytes file; };
+    const Case cases[] = {
+        {"cut in the middle", fx::Bytes(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(file.size() / 2))},
+        {"cut inside the last CRC", fx::Bytes(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(crc_at + 2))},
+        {"last IDAT's data changed", flipped(last_idat + 6)},
+        {"last IDAT's CRC changed", flipped(crc_at + 1)},
+    };
+    const picture::DecodeLimits whole_limits{UINT32_MAX, UINT32_MAX, 512ull << 20};
+    for (const auto& c : cases) {
+        const auto whole = picture::read_png(c.file, whole_limits);
+        ASSERT_FALSE(whole) << c.name;
+        const auto by_rows = decode_image_512(c.file);
+        ASSERT_FALSE(by_rows) << c.name;
+        EXPECT_EQ(by_rows.error(), whole.error()) << c.name;
+    }
+    EXPECT_TRUE(decode_image_512(file)) << "undamaged";
 }
 
 TEST(DecodeImage, EveryFormatComesBackAsRgba) {
