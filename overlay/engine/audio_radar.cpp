@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <numbers>
 
 #include "core/common/numeric.hpp"
@@ -36,11 +38,6 @@ std::uint8_t alpha_of(double value) {
         return static_cast<std::uint8_t>(whole + (value - static_cast<double>(whole) >= 0.5 ? 1u : 0u));
     }
     return static_cast<std::uint8_t>(std::clamp(round_to<std::int32_t>(value), 0, 255));
-}
-
-void blend(core::Raster& picture, std::int64_t x, std::int64_t y, RgbaColor colour, std::uint8_t alpha) {
-    if (alpha != 0)
-        core::blend_pixel(picture, static_cast<std::int32_t>(x), static_cast<std::int32_t>(y), with_alpha(colour, alpha));
 }
 
 // Rows [top, top + band.height) of a picture, held in `band`: the whole
@@ -324,10 +321,13 @@ RgbaColor colour_for(RgbaColor base, RgbaColor accent, float v) {
     return out;
 }
 
-// A line drawn as dots: every pixel whose integer coordinates lie within
-// sqrt(radius2) of one of the points is blended, once per point.
-void dot_line(core::Raster& picture, DrawnTiles& tiles, double x0, double y0, double x1, double y1, double radius2,
-              RgbaColor colour, std::uint8_t alpha) {
+// A line drawn as dots: visits every pixel whose integer coordinates lie
+// within sqrt(radius2) of one of the points, once per point, in rows
+// [y_lo, y_hi] and columns [0, width), as runs of one row from left to
+// right; `point` is told each box that meets those rows first.
+template <class Point, class Run>
+void for_each_dot_run(double x0, double y0, double x1, double y1, double radius2, std::int64_t width, std::int64_t y_lo,
+                      std::int64_t y_hi, Point point, Run run) {
     const double n = std::ceil(std::max(std::abs(x1 - x0), std::abs(y1 - y0))) + 1.0;
     const double radius = std::sqrt(radius2);
     const auto steps = saturate_cast<std::int64_t>(n);
@@ -336,14 +336,41 @@ void dot_line(core::Raster& picture, DrawnTiles& tiles, double x0, double y0, do
         const double px = x0 + t * (x1 - x0);
         const double py = y0 + t * (y1 - y0);
         const auto top = saturate_cast<std::int64_t>(std::ceil(py - radius)), bottom = saturate_cast<std::int64_t>(std::floor(py + radius));
+        if (bottom < y_lo || top > y_hi) continue;
         const auto left = saturate_cast<std::int64_t>(std::ceil(px - radius)), right = saturate_cast<std::int64_t>(std::floor(px + radius));
-        tiles.mark(left, top, right, bottom);
-        for (auto y = top; y <= bottom; ++y)
-            for (auto x = left; x <= right; ++x) {
-                const double dx = static_cast<double>(x) - px, dy = static_cast<double>(y) - py;
-                if (dx * dx + dy * dy <= radius2) blend(picture, x, y, colour, alpha);
+        point(left, top, right, bottom);
+        const auto x_lo = std::max<std::int64_t>(left, 0), x_hi = std::min(right, width - 1);
+        for (auto y = std::max(top, y_lo); y <= std::min(bottom, y_hi); ++y) {
+            const double dy = static_cast<double>(y) - py;
+            const double dy2 = dy * dy;
+            // Distance grows away from px both ways: the pixels within reach are one run.
+            std::int64_t from = x_lo;
+            while (from <= x_hi) {
+                const double dx = static_cast<double>(from) - px;
+                if (dx * dx + dy2 <= radius2) break;
+                ++from;
             }
+            std::int64_t to = from;
+            while (to < x_hi) {
+                const double dx = static_cast<double>(to + 1) - px;
+                if (!(dx * dx + dy2 <= radius2)) break;
+                ++to;
+            }
+            if (from <= x_hi) run(y, from, to);
+        }
     }
+}
+
+void dot_line(const PictureRows& rows, DrawnTiles& tiles, double x0, double y0, double x1, double y1, double radius2,
+              RgbaColor colour, std::uint8_t alpha) {
+    if (alpha == 0) return;
+    const RgbaColor blended = with_alpha(colour, alpha);
+    for_each_dot_run(
+        x0, y0, x1, y1, radius2, rows.width(), rows.top, rows.last_row(),
+        [&](std::int64_t left, std::int64_t top, std::int64_t right, std::int64_t bottom) { tiles.mark(left, top, right, bottom); },
+        [&](std::int64_t y, std::int64_t from, std::int64_t to) {
+            for (auto x = from; x <= to; ++x) rows.blend_pixel(x, y, blended);
+        });
 }
 
 // paint_capsule with the box it examines marked.
@@ -426,16 +453,35 @@ public:
 
     const BarBox& box() const { return box_; }
 
+    const SectorBar& bar() const { return bar_; }
+
     // Marks the runs it visits: every pixel it can change lies in one.
     void draw(const PictureRows& rows, DrawnTiles& tiles) {
+        visit(rows, [&](std::int64_t from, std::int64_t to, std::int64_t y) { tiles.mark_run(from, to, y); },
+              [&](std::int64_t from, std::int64_t to, std::int64_t y) { blender_.blend_run(rows, from, to, y, bar_.alpha); },
+              [&](std::int64_t x, std::int64_t y, double cover) {
+                  blender_.blend(rows, x, y, alpha_of(cover * static_cast<double>(bar_.alpha)));
+              });
+    }
+
+    // Every pixel of these rows the bar can reach, in drawing order: the
+    // runs looked at (`looked`), the runs of full coverage (`full`), and each
+    // other pixel with its radial times angular coverage, above 0, which
+    // times the bar's alpha gives the pixel's alpha. None of it depends on
+    // the alpha or the colour.
+    template <class Looked, class Full, class Partial>
+    void visit(const PictureRows& rows, Looked looked, Full full, Partial partial) const {
         const double c = bar_.c;
         const auto clip = [&](double dy, std::int64_t& lo, std::int64_t& hi) {
             if (wedge_) edges_(dy, lo, hi);
         };
+        const auto exact = [&](std::int64_t x, std::int64_t y, double dy) {
+            if (const double cover = coverage(x, dy); cover > 0.0) partial(x, y, cover);
+        };
         for_each_annulus_run(
             rows, c, 0.5, box_.r_in, box_.r_out, box_.x_lo, box_.x_hi, box_.y_lo, box_.y_hi,
             [&](std::int64_t from, std::int64_t to, std::int64_t y, double dy) {
-                tiles.mark_run(from, to, y);
+                looked(from, to, y);
                 Spans interior;
                 if (has_interior_) {
                     interior = annulus_interior_spans(dy, c, 0.5, full_in_, full_out_);
@@ -451,32 +497,33 @@ public:
                 for (int s = 0; s < interior.count; ++s) {
                     const std::int64_t run_from = std::max(interior.bounds[2 * s], x), run_to = interior.bounds[2 * s + 1];
                     if (run_from > run_to) continue;
-                    for (; x < run_from; ++x) exact(rows, x, y, dy);
-                    blender_.blend_run(rows, run_from, run_to, y, bar_.alpha);
+                    for (; x < run_from; ++x) exact(x, y, dy);
+                    full(run_from, run_to, y);
                     x = run_to + 1;
                 }
-                for (; x <= to; ++x) exact(rows, x, y, dy);
+                for (; x <= to; ++x) exact(x, y, dy);
             },
             clip);
     }
 
 private:
-    void exact(const PictureRows& rows, std::int64_t x, std::int64_t y, double dy) {
+    // Radial times angular coverage of one pixel; 0 where nothing is drawn.
+    double coverage(std::int64_t x, double dy) const {
         const double dx = static_cast<double>(x) + 0.5 - bar_.c;
         const double d2 = dx * dx + dy * dy;
-        if (d2 > far2_ || d2 < near2_) return;
+        if (d2 > far2_ || d2 < near2_) return 0.0;
         const double d = std::sqrt(d2);
         const double radial = std::clamp(bar_.hb + 0.5 - std::abs(d - bar_.rb), 0.0, 1.0);
-        if (!(radial > 0.0)) return;
+        if (!(radial > 0.0)) return 0.0;
         const double along = dx * ux_ + dy * uy_;
         double angular = 1.0;
-        if (can_skip_ && along < d * cos_outside_) return;
+        if (can_skip_ && along < d * cos_outside_) return 0.0;
         if (!(can_fill_ && along > d * cos_inside_)) {
             double rel = std::fmod(std::atan2(dy, dx) - mid_ + kPi, 2.0 * kPi);
             if (rel < 0.0) rel += 2.0 * kPi;
             angular = std::clamp(d * (half_span_ - std::abs(rel - kPi)) + 0.5, 0.0, 1.0);
         }
-        blender_.blend(rows, x, y, alpha_of(radial * angular * static_cast<double>(bar_.alpha)));
+        return radial * angular;
     }
 
     SectorBar bar_;
@@ -571,28 +618,32 @@ void draw_radar_style(core::Raster& picture, DrawnTiles& tiles, const AudioOverl
         });
 }
 
-void draw_bars_style(core::Raster& picture, DrawnTiles& tiles, const AudioOverlay& audio, const Panel& p) {
+// A line of dots of one colour and alpha (see for_each_dot).
+struct DotLine {
+    double x0, y0, x1, y1, radius2;
+    RgbaColor colour;
+    std::uint8_t alpha;
+};
+
+// The bars style's lines in drawing order: the base line, then the bars.
+std::vector<DotLine> bars_style_lines(const AudioOverlay& audio, const Panel& p) {
     const double c = p.c;
-    dot_line(picture, tiles, c - p.R, c, c + p.R, c, 0.25, p.base, 60);
+    std::vector<DotLine> lines{{c - p.R, c, c + p.R, c, 0.25, p.base, 60}};
     const double step = (p.R - 8.0) / 32.0;
     for (std::size_t i = 0; i < 32; ++i) {
         const double offset = (static_cast<double>(i) + 0.5) * step;
         for (const bool right : {false, true}) {
             const float v = band_group_value(right ? audio.frame.right : audio.frame.left, i, 32);
             const double x = right ? c + offset : c - offset;
-            dot_line(picture, tiles, x, c, x, c - static_cast<double>(v) * p.R * 0.82, 1.5625, colour_for(p.base, p.accent, v), 255);
+            lines.push_back({x, c, x, c - static_cast<double>(v) * p.R * 0.82, 1.5625, colour_for(p.base, p.accent, v), 255});
         }
     }
+    return lines;
 }
 
-void draw_spectrum_style(core::Raster& picture, DrawnTiles& tiles, const AudioOverlay& audio, const Panel& p,
-                         const RadarPieces& pieces) {
-    for (const double r : {p.R / 3.0, 2.0 * p.R / 3.0, p.R}) {
-        const auto [r_in, r_out] = hard_ring_radii(r);
-        const std::int64_t last = static_cast<std::int64_t>(std::max(picture.width, picture.height)) - 1;
-        mark_annulus(PictureRows{picture}, tiles, p.c, 0.0, r_in, r_out, 0, last, 0, last);
-        pieces.hard_ring(picture, p.c, r, p.base);
-    }
+// The spectrum style's rays in drawing order.
+std::vector<DotLine> spectrum_rays(const AudioOverlay& audio, const Panel& p) {
+    std::vector<DotLine> rays;
     const double ri = 0.28 * p.R;
     for (const bool right : {false, true}) {
         for (std::size_t i = 0; i < 12; ++i) {
@@ -601,9 +652,39 @@ void draw_spectrum_style(core::Raster& picture, DrawnTiles& tiles, const AudioOv
             const double angle = right ? -kPi / 2.0 + t : 3.0 * kPi / 2.0 - t;
             const double length = static_cast<double>(v) * 0.68 * p.R + ri;
             const double ca = std::cos(angle), sa = std::sin(angle);
-            dot_line(picture, tiles, p.c + ca * ri, p.c + sa * ri, p.c + ca * length, p.c + sa * length, 2.25,
-                     colour_for(p.base, p.accent, v), 255);
+            rays.push_back({p.c + ca * ri, p.c + sa * ri, p.c + ca * length, p.c + sa * length, 2.25,
+                            colour_for(p.base, p.accent, v), 255});
         }
+    }
+    return rays;
+}
+
+void draw_lines(const PictureRows& rows, DrawnTiles& tiles, const std::vector<DotLine>& lines) {
+    for (const auto& l : lines) dot_line(rows, tiles, l.x0, l.y0, l.x1, l.y1, l.radius2, l.colour, l.alpha);
+}
+
+std::array<double, 3> spectrum_ring_radii(const Panel& p) { return {p.R / 3.0, 2.0 * p.R / 3.0, p.R}; }
+
+void hard_ring_rows(const PictureRows& rows, double c, double r, RgbaColor base) {
+    const double inner2 = std::pow(std::max(0.0, r - 0.5), 2.0);
+    const double outer2 = std::pow(r + 0.5, 2.0);
+    const std::int64_t last = rows.width() - 1;  // the picture is square
+    const auto [r_in, r_out] = hard_ring_radii(r);
+    for_each_annulus_pixel(rows, c, 0.0, r_in, r_out, 0, last, 0, last, [&](std::int64_t x, std::int64_t y, double dy) {
+        const double dx = static_cast<double>(x) - c;
+        const double d2 = dx * dx + dy * dy;
+        if (inner2 <= d2 && d2 <= outer2) rows.blend_pixel(x, y, with_alpha(base, 48));
+    });
+}
+
+// The spectrum style's rings, each drawn by `ring(r)` after its pixels are marked.
+template <class DrawRing>
+void draw_spectrum_rings(const PictureRows& rows, DrawnTiles& tiles, const Panel& p, DrawRing ring) {
+    for (const double r : spectrum_ring_radii(p)) {
+        const auto [r_in, r_out] = hard_ring_radii(r);
+        const std::int64_t last = rows.width() - 1;
+        mark_annulus(rows, tiles, p.c, 0.0, r_in, r_out, 0, last, 0, last);
+        ring(r);
     }
 }
 
@@ -644,18 +725,7 @@ float band_group_value(std::span<const float> levels, std::size_t k, std::size_t
 
 void draw_soft_ring(core::Raster& picture, double c, double r, RgbaColor base) { SoftRing(c, r, base).draw(PictureRows{picture}); }
 
-void draw_hard_ring(core::Raster& picture, double c, double r, RgbaColor base) {
-    const double inner2 = std::pow(std::max(0.0, r - 0.5), 2.0);
-    const double outer2 = std::pow(r + 0.5, 2.0);
-    const std::int64_t last = static_cast<std::int64_t>(std::max(picture.width, picture.height)) - 1;
-    const auto [r_in, r_out] = hard_ring_radii(r);
-    for_each_annulus_pixel(PictureRows{picture}, c, 0.0, r_in, r_out, 0, last, 0, last,
-                           [&](std::int64_t x, std::int64_t y, double dy) {
-                               const double dx = static_cast<double>(x) - c;
-                               const double d2 = dx * dx + dy * dy;
-                               if (inner2 <= d2 && d2 <= outer2) blend(picture, x, y, base, 48);
-                           });
-}
+void draw_hard_ring(core::Raster& picture, double c, double r, RgbaColor base) { hard_ring_rows(PictureRows{picture}, c, r, base); }
 
 void draw_sector_bar(core::Raster& picture, const SectorBar& bar) {
     DrawnTiles unused(picture.width, picture.height);
@@ -679,38 +749,310 @@ void draw_into(core::Raster& picture, DrawnTiles& tiles, const AudioOverlay& aud
     if (audio.style == 2)
         draw_radar_style(picture, tiles, audio, panel, pieces);
     else if (audio.style == 1)
-        draw_bars_style(picture, tiles, audio, panel);
-    else
-        draw_spectrum_style(picture, tiles, audio, panel, pieces);
+        draw_lines(PictureRows{picture}, tiles, bars_style_lines(audio, panel));
+    else {
+        draw_spectrum_rings(PictureRows{picture}, tiles, panel, [&](double r) { pieces.hard_ring(picture, panel.c, r, panel.base); });
+        draw_lines(PictureRows{picture}, tiles, spectrum_rays(audio, panel));
+    }
     draw_direction_arrow(PictureRows{picture}, tiles, audio, panel);
     draw_centre_dot(PictureRows{picture}, tiles, audio, panel);
 }
 
-// The radar style one band of tiles at a time: each band is drawn into a
-// small buffer that stays in the cache, converted into the window's bytes
-// and cleared, instead of a whole picture written, read back and cleared.
-void draw_radar_in_bands(RadarBuffers& buffers, DrawnTiles& drawn, const AudioOverlay& audio, double opacity) {
-    const std::uint32_t side = drawn.width();
-    constexpr std::uint32_t kBand = 1u << DrawnTiles::kShift;
-    if (buffers.band.width != side) buffers.band = {std::vector<std::uint8_t>(std::size_t{side} * kBand * 4, 0), side, kBand};
-    const Panel panel = panel_of(audio, side);
-    const RadarScene scene = radar_scene(audio, panel);
-    std::vector<SoftRing> rings;
-    for (const double r : scene.ring_radii) rings.emplace_back(panel.c, r, panel.base);
+RadarLook look_of(const AudioOverlay& audio) {
+    RadarLook look;
+    look.style = audio.style == 1 || audio.style == 2 ? audio.style : 0;
+    look.size_bits = std::bit_cast<std::uint64_t>(std::clamp(audio.size, 64.0, 1024.0));
+    look.opacity_bits = std::bit_cast<std::uint64_t>(std::clamp(audio.opacity, 0.0, 1.0));
+    look.slices = std::clamp<std::uint64_t>(audio.slices, 4, 24) / 2;
+    look.sector_bars = std::clamp<std::uint64_t>(audio.sectorBars, 2, 9);
+    look.colour = audio.colour;
+    look.accent = audio.accentColour & 0x00FFFFFFu;
+    look.centre_dot = audio.centerDot;
+    return look;
+}
+
+void put(std::uint8_t* bgra, std::size_t pixel, std::uint32_t value) { std::memcpy(bgra + pixel * 4, &value, 4); }
+
+// The rows a pass draws whole, band by band: wherever something is drawn
+// after the part a frame changes (the arrow and the dot, and the radar's
+// ticks), a pixel's blends cannot be taken apart into the still parts and
+// the frame's, so there everything is drawn as the rule reads.
+std::vector<std::uint8_t> rows_drawn_whole(const RadarLook& look, const Panel& p, std::uint32_t side) {
+    std::vector<std::uint8_t> whole(side, 0);
+    const auto cover = [&](double lo, double hi) {
+        const auto from = std::max<std::int64_t>(0, saturate_cast<std::int64_t>(std::floor(lo)) - 1);
+        const auto to = std::min<std::int64_t>(side - 1, saturate_cast<std::int64_t>(std::ceil(hi)) + 1);
+        if (from > to) return;
+        // whole bands of tiles, as the band drawing converts them
+        const auto first = (from >> DrawnTiles::kShift) << DrawnTiles::kShift;
+        const auto last = std::min<std::int64_t>(side - 1, (((to >> DrawnTiles::kShift) + 1) << DrawnTiles::kShift) - 1);
+        std::fill(whole.begin() + first, whole.begin() + last + 1, std::uint8_t{1});
+    };
+    cover(p.c - 3.0, p.c + 3.0);  // the arrow's box, the dot and the horizontal ticks
+    if (look.style == 2) {
+        const double outer = 0.93 * p.R, m = 1.5;  // a tick's half width plus its soft edge
+        cover(p.c - p.R - m, p.c - outer + m);
+        cover(p.c + outer - m, p.c + p.R + m);
+    }
+    return whole;
+}
+
+// Splits the bars' pixels outside the whole rows into those each bar sets
+// alone over clear pixels and those blended layer by layer.
+void prepare_bar_pixels(RadarCache& cache, const RadarScene& scene, core::Raster& still) {
+    const std::uint32_t side = still.width;
     std::vector<PreparedBar> bars(scene.bars.begin(), scene.bars.end());
+    const PictureRows all{still};
+    const auto index = [&](std::int64_t x, std::int64_t y) { return static_cast<std::uint32_t>(y * side + x); };
+    const auto noop = [](std::int64_t, std::int64_t, std::int64_t) {};
+    std::vector<std::uint8_t> reached(std::size_t{side} * side, 0);  // 2: more than once
+    const auto reach = [&](std::uint32_t at) { reached[at] = reached[at] == 0 ? 1 : 2; };
+    for (const auto& bar : bars)
+        bar.visit(
+            all, noop,
+            [&](std::int64_t from, std::int64_t to, std::int64_t y) {
+                if (cache.whole_row[y]) return;
+                for (auto x = from; x <= to; ++x) reach(index(x, y));
+            },
+            [&](std::int64_t x, std::int64_t y, double) {
+                if (!cache.whole_row[y]) reach(index(x, y));
+            });
+    const auto alone = [&](std::uint32_t at) { return reached[at] == 1 && still.pixels[std::size_t{at} * 4 + 3] == 0; };
+    struct Layer {
+        std::uint32_t at, bar;
+        double cover;
+    };
+    std::vector<Layer> layers;
+    cache.bars.assign(bars.size(), {});
+    for (std::uint32_t b = 0; b < bars.size(); ++b) {
+        BarPixels& out = cache.bars[b];
+        const auto full = [&](std::uint32_t at) {
+            if (!out.runs.empty() && out.runs[out.runs.size() - 2] + out.runs.back() == at)
+                ++out.runs.back();
+            else
+                out.runs.insert(out.runs.end(), {at, 1});
+        };
+        bars[b].visit(
+            all, noop,
+            [&](std::int64_t from, std::int64_t to, std::int64_t y) {
+                if (cache.whole_row[y]) return;
+                for (auto x = from; x <= to; ++x) {
+                    if (alone(index(x, y)))
+                        full(index(x, y));
+                    else
+                        layers.push_back({index(x, y), b, 1.0});
+                }
+            },
+            [&](std::int64_t x, std::int64_t y, double cover) {
+                if (cache.whole_row[y]) return;
+                const auto at = index(x, y);
+                if (!alone(at)) {
+                    layers.push_back({at, b, cover});
+                } else if (cover == 1.0) {
+                    full(at);
+                } else {
+                    out.partial_at.push_back(at);
+                    out.partial_cover.push_back(cover);
+                }
+            });
+    }
+    // Stable: a pixel's layers stay in the bars' drawing order.
+    std::stable_sort(layers.begin(), layers.end(), [](const Layer& a, const Layer& b) { return a.at < b.at; });
+    cache.layered.clear();
+    cache.layers.clear();
+    for (const auto& layer : layers) {
+        if (cache.layered.empty() || cache.layered.back().at != layer.at) {
+            RgbaColor under;
+            std::memcpy(&under, still.pixels.data() + std::size_t{layer.at} * 4, 4);
+            cache.layered.push_back({layer.at, under, static_cast<std::uint32_t>(cache.layers.size()), 0});
+        }
+        ++cache.layered.back().layers;
+        cache.layers.push_back({layer.bar, layer.cover});
+    }
+}
+
+// A new look: the still parts drawn and converted, the window set to them.
+void prepare_look(RadarBuffers& buffers, const AudioOverlay& audio, const RadarLook& look) {
+    RadarCache& cache = buffers.cache;
+    const std::uint32_t side = picture_side(audio);
+    const Panel panel = panel_of(audio, side);
+    cache = RadarCache{};
+    cache.look = look;
+    cache.writer = core::PremultipliedBgraWriter(std::clamp(audio.opacity, 0.0, 1.0));
+    cache.whole_row = rows_drawn_whole(look, panel, side);
+    cache.row_lo.assign(side, 0);
+    cache.row_hi.assign(side, -1);
+    cache.row_nearest.assign(side, std::numeric_limits<double>::infinity());
+    core::Raster still{std::vector<std::uint8_t>(std::size_t{side} * side * 4, 0), side, side};
+    const PictureRows all{still};
+    if (look.style == 2) {
+        for (const double r : radar_scene(audio, panel).ring_radii) SoftRing(panel.c, r, panel.base).draw(all);
+    } else if (look.style == 1) {
+        DrawnTiles unused(side, side);
+        draw_lines(all, unused, {bars_style_lines(audio, panel).front()});
+    } else {
+        for (const double r : spectrum_ring_radii(panel)) hard_ring_rows(all, panel.c, r, panel.base);
+    }
+    cache.still.resize(still.pixels.size());
+    cache.writer.write(still.pixels, cache.still);
+    if (look.style == 2) prepare_bar_pixels(cache, radar_scene(audio, panel), still);
+    buffers.bgra = cache.still;
+    const std::size_t row_bytes = std::size_t{side} * 4;
+    for (std::uint32_t y = 0; y < side; ++y)
+        if (cache.whole_row[y]) std::memset(buffers.bgra.data() + y * row_bytes, 0, row_bytes);
+    buffers.drawn = DrawnTiles(side, side);
+    buffers.band = {std::vector<std::uint8_t>(std::size_t{side} * (1u << DrawnTiles::kShift) * 4, 0), side,
+                    1u << DrawnTiles::kShift};
+    cache.valid = true;
+}
+
+// The radar style outside the whole rows: each bar's pixels set straight
+// in the window's bytes.
+void draw_bars_over_still(RadarCache& cache, const RadarScene& scene, std::uint8_t* bgra) {
+    const auto& writer = cache.writer;
+    for (std::size_t b = 0; b < cache.bars.size(); ++b) {
+        const SectorBar& bar = scene.bars[b];
+        OnClearBgra& on_clear = cache.on_clear_for(bar.colour);
+        const BarPixels& pixels = cache.bars[b];
+        const std::uint32_t full = on_clear.at(bar.alpha, writer);
+        for (std::size_t r = 0; r < pixels.runs.size(); r += 2) {
+            std::uint8_t* p = bgra + std::size_t{pixels.runs[r]} * 4;
+            for (std::uint32_t i = 0; i < pixels.runs[r + 1]; ++i, p += 4) std::memcpy(p, &full, 4);
+        }
+        const double alpha = static_cast<double>(bar.alpha);
+        for (std::size_t i = 0; i < pixels.partial_at.size(); ++i) {
+            const std::uint8_t a = alpha_of(pixels.partial_cover[i] * alpha);
+            put(bgra, pixels.partial_at[i], a != 0 ? on_clear.at(a, writer) : 0u);
+        }
+    }
+    core::Raster one{std::vector<std::uint8_t>(4, 0), 1, 1};
+    for (const auto& pixel : cache.layered) {
+        std::memcpy(one.pixels.data(), &pixel.under, 4);
+        for (std::uint32_t l = pixel.first_layer; l < pixel.first_layer + pixel.layers; ++l) {
+            const SectorBar& bar = scene.bars[cache.layers[l].bar];
+            const std::uint8_t a = alpha_of(cache.layers[l].cover * static_cast<double>(bar.alpha));
+            if (a != 0) core::blend_pixel(one, 0, 0, with_alpha(bar.colour, a));
+        }
+        writer.write(one.pixels, std::span(bgra + std::size_t{pixel.at} * 4, 4));
+    }
+}
+
+// An upright line's pixels outside the whole rows, as for_each_dot_run finds
+// them, passed to `fill` row by row. All its points share one column, so a
+// pixel is within reach of some point exactly when it is within reach of
+// the point nearest its row: a row is worked out once, not once a point.
+template <class Fill>
+void stamp_upright_line(RadarCache& cache, const DotLine& line, Fill fill) {
+    const auto side = static_cast<std::int64_t>(cache.whole_row.size());
+    const double n = std::ceil(std::max(std::abs(line.x1 - line.x0), std::abs(line.y1 - line.y0))) + 1.0;
+    const double radius = std::sqrt(line.radius2);
+    const auto steps = saturate_cast<std::int64_t>(n);
+    const double px = line.x0 + 0.0 * (line.x1 - line.x0);
+    auto& nearest = cache.row_nearest;
+    std::int64_t first = side, last = -1;
+    for (std::int64_t k = 0; k <= steps; ++k) {
+        const double t = static_cast<double>(k) / n;
+        const double py = line.y0 + t * (line.y1 - line.y0);
+        const auto top = std::max<std::int64_t>(saturate_cast<std::int64_t>(std::ceil(py - radius)), 0);
+        const auto bottom = std::min<std::int64_t>(saturate_cast<std::int64_t>(std::floor(py + radius)), side - 1);
+        for (auto y = top; y <= bottom; ++y) {
+            const double dy = static_cast<double>(y) - py;
+            nearest[y] = std::min(nearest[y], dy * dy);
+        }
+        if (top <= bottom) first = std::min(first, top), last = std::max(last, bottom);
+    }
+    const auto left = std::max<std::int64_t>(saturate_cast<std::int64_t>(std::ceil(px - radius)), 0);
+    const auto right = std::min<std::int64_t>(saturate_cast<std::int64_t>(std::floor(px + radius)), side - 1);
+    for (auto y = first; y <= last; ++y) {
+        const double dy2 = nearest[y];
+        nearest[y] = std::numeric_limits<double>::infinity();
+        if (cache.whole_row[y]) continue;
+        std::int64_t from = left;
+        while (from <= right && !((static_cast<double>(from) - px) * (static_cast<double>(from) - px) + dy2 <= line.radius2)) ++from;
+        std::int64_t to = from;
+        while (to < right && (static_cast<double>(to + 1) - px) * (static_cast<double>(to + 1) - px) + dy2 <= line.radius2) ++to;
+        if (from <= right) fill(y, from, to);
+    }
+}
+
+// The bars and spectrum styles outside the whole rows: the last pass's
+// lines put back to the still parts, then this pass's set over them. Every
+// such line is opaque, and an opaque blend leaves its own colour whatever lay below.
+void draw_lines_over_still(RadarCache& cache, const std::vector<DotLine>& lines, std::uint8_t* bgra) {
+    for (const auto& span : cache.stamped) {
+        const std::size_t at = std::size_t{span.at} * 4;
+        for (std::size_t i = 0; i < std::size_t{span.count} * 4; i += 4) std::memcpy(bgra + at + i, cache.still.data() + at + i, 4);
+    }
+    cache.stamped.clear();
+    const auto side = static_cast<std::int64_t>(cache.whole_row.size());
+    for (const auto& line : lines) {
+        const std::uint32_t colour = cache.on_clear_for(line.colour).at(255, cache.writer);
+        std::int64_t first = side, last = -1;
+        const auto fill = [&](std::int64_t y, std::int64_t from, std::int64_t to) {
+            std::uint8_t* p = bgra + static_cast<std::size_t>(y * side + from) * 4;
+            for (auto x = from; x <= to; ++x, p += 4) std::memcpy(p, &colour, 4);
+            if (cache.row_hi[y] < 0) {
+                cache.row_lo[y] = from;
+                cache.row_hi[y] = to;
+            } else {
+                cache.row_lo[y] = std::min(cache.row_lo[y], from);
+                cache.row_hi[y] = std::max(cache.row_hi[y], to);
+            }
+            first = std::min(first, y);
+            last = std::max(last, y);
+        };
+        if (line.x0 == line.x1)
+            stamp_upright_line(cache, line, fill);
+        else
+            for_each_dot_run(
+                line.x0, line.y0, line.x1, line.y1, line.radius2, side, 0, side - 1,
+                [](std::int64_t, std::int64_t, std::int64_t, std::int64_t) {},
+                [&](std::int64_t y, std::int64_t from, std::int64_t to) {
+                    if (!cache.whole_row[y]) fill(y, from, to);
+                });
+        for (auto y = first; y <= last; ++y) {
+            if (cache.row_hi[y] < 0) continue;
+            cache.stamped.push_back({static_cast<std::uint32_t>(y * side + cache.row_lo[y]),
+                                     static_cast<std::uint32_t>(cache.row_hi[y] - cache.row_lo[y] + 1)});
+            cache.row_hi[y] = -1;
+        }
+    }
+}
+
+// The whole rows, each band drawn as the rule reads into a small buffer
+// that stays in the cache, converted into the window's bytes and cleared.
+void draw_whole_rows(RadarBuffers& buffers, const AudioOverlay& audio, const Panel& panel, const RadarScene* scene,
+                     const std::vector<DotLine>& lines) {
+    const RadarCache& cache = buffers.cache;
+    const auto side = static_cast<std::uint32_t>(cache.whole_row.size());
+    constexpr std::uint32_t kBand = 1u << DrawnTiles::kShift;
+    DrawnTiles drawn(side, side);
+    std::vector<SoftRing> rings;
+    std::vector<PreparedBar> bars;
     std::vector<BarBox> boxes;
-    for (const auto& bar : bars) boxes.push_back(bar.box());
-    const core::PremultipliedBgraWriter writer(opacity);
+    if (scene) {
+        for (const double r : scene->ring_radii) rings.emplace_back(panel.c, r, panel.base);
+        bars = std::vector<PreparedBar>(scene->bars.begin(), scene->bars.end());
+        for (const auto& bar : bars) boxes.push_back(bar.box());
+    }
     for (std::size_t tile_row = 0; tile_row < drawn.rows(); ++tile_row) {
         const std::int64_t top = static_cast<std::int64_t>(tile_row) * kBand;
+        if (!cache.whole_row[static_cast<std::size_t>(top)]) continue;
         buffers.band.height = std::min<std::uint32_t>(kBand, side - static_cast<std::uint32_t>(top));
         const PictureRows rows{buffers.band, top};
-        draw_radar_scene(rows, drawn, scene, boxes, [&](std::size_t i) { rings[i].draw(rows); },
-                         [&](std::size_t i) { bars[i].draw(rows, drawn); });
+        if (scene) {
+            draw_radar_scene(rows, drawn, *scene, boxes, [&](std::size_t i) { rings[i].draw(rows); },
+                             [&](std::size_t i) { bars[i].draw(rows, drawn); });
+        } else {
+            if (cache.look.style == 0)
+                draw_spectrum_rings(rows, drawn, panel, [&](double r) { hard_ring_rows(rows, panel.c, r, panel.base); });
+            draw_lines(rows, drawn, lines);
+        }
         draw_direction_arrow(rows, drawn, audio, panel);
         draw_centre_dot(rows, drawn, audio, panel);
-        convert_drawn_band(buffers.band, tile_row, drawn, buffers.drawn, writer, buffers.bgra);
+        convert_drawn_band(buffers.band, tile_row, drawn, buffers.drawn, cache.writer, buffers.bgra);
     }
+    buffers.drawn = std::move(drawn);
 }
 
 }  // namespace
@@ -729,20 +1071,19 @@ void render_audio_radar(LayeredWindowPort& window, const AudioOverlay& audio, Sc
         return;
     }
     const std::uint32_t W = picture_side(audio);
-    if (buffers.picture.width != W) {
-        buffers.picture = {std::vector<std::uint8_t>(std::size_t{W} * W * 4, 0), W, W};
-        buffers.bgra.assign(std::size_t{W} * W * 4, 0);
-        buffers.drawn = DrawnTiles(W, W);
-    }
-    DrawnTiles drawn(W, W);
-    const double opacity = std::clamp(audio.opacity, 0.0, 1.0);
-    if (audio.style == 2) {
-        draw_radar_in_bands(buffers, drawn, audio, opacity);
+    if (const RadarLook look = look_of(audio); !buffers.cache.valid || buffers.cache.look != look) prepare_look(buffers, audio, look);
+    const Panel panel = panel_of(audio, W);
+    if (buffers.cache.look.style == 2) {
+        const RadarScene scene = radar_scene(audio, panel);
+        draw_bars_over_still(buffers.cache, scene, buffers.bgra.data());
+        draw_whole_rows(buffers, audio, panel, &scene, {});
     } else {
-        draw_into(buffers.picture, drawn, audio, kFastRadarPieces);
-        convert_drawn_tiles(buffers.picture, drawn, buffers.drawn, opacity, buffers.bgra);
+        std::vector<DotLine> lines = buffers.cache.look.style == 1 ? bars_style_lines(audio, panel) : spectrum_rays(audio, panel);
+        // the bars style's base line is one of the still parts
+        const auto first_changing = lines.begin() + (buffers.cache.look.style == 1 ? 1 : 0);
+        draw_lines_over_still(buffers.cache, std::vector<DotLine>(first_changing, lines.end()), buffers.bgra.data());
+        draw_whole_rows(buffers, audio, panel, nullptr, lines);
     }
-    buffers.drawn = std::move(drawn);
     const double c = static_cast<double>(W) / 2.0;
     const auto x = round_to<std::int32_t>(static_cast<double>(screen.width) * std::clamp(audio.posX, 0.0, 1.0) - c);
     const auto y = round_to<std::int32_t>(static_cast<double>(screen.height) * std::clamp(audio.posY, 0.0, 1.0) - c);
