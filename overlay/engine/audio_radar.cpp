@@ -8,6 +8,7 @@
 #include <cstring>
 #include <limits>
 #include <numbers>
+#include <optional>
 
 #include "core/common/numeric.hpp"
 #include "core/raster/color.hpp"
@@ -32,7 +33,7 @@ RgbaColor with_alpha(RgbaColor colour, std::uint8_t alpha) {
 
 // round_to's halves away from zero without the library call: in [0, 255]
 // the truncation and the remainder it leaves are exact.
-std::uint8_t alpha_of(double value) {
+[[gnu::always_inline]] inline std::uint8_t alpha_of(double value) {
     if (value >= 0.0 && value <= 255.0) {
         const auto whole = static_cast<std::uint32_t>(value);
         return static_cast<std::uint8_t>(whole + (value - static_cast<double>(whole) >= 0.5 ? 1u : 0u));
@@ -321,6 +322,27 @@ RgbaColor colour_for(RgbaColor base, RgbaColor accent, float v) {
     return out;
 }
 
+// The columns of [x_lo, x_hi] within reach of (px, row at dy2): the
+// distance grows away from px both ways, so they are one run; from > to
+// when there are none. Lines are at most four columns wide, looked at all at once.
+[[gnu::always_inline]] inline std::pair<std::int64_t, std::int64_t> run_within_reach(std::int64_t x_lo, std::int64_t x_hi,
+                                                                                  double px, double dy2, double radius2) {
+    if (x_hi - x_lo < 4) {
+        unsigned within = 0;
+        for (int i = 0; i < 4; ++i) {
+            const double dx = static_cast<double>(x_lo + i) - px;
+            within |= static_cast<unsigned>(i <= x_hi - x_lo && dx * dx + dy2 <= radius2) << i;
+        }
+        if (within == 0) return {1, 0};
+        return {x_lo + std::countr_zero(within), x_lo + 31 - std::countl_zero(within)};
+    }
+    std::int64_t from = x_lo;
+    while (from <= x_hi && !((static_cast<double>(from) - px) * (static_cast<double>(from) - px) + dy2 <= radius2)) ++from;
+    std::int64_t to = from;
+    while (to < x_hi && (static_cast<double>(to + 1) - px) * (static_cast<double>(to + 1) - px) + dy2 <= radius2) ++to;
+    return {from, from <= x_hi ? to : from - 1};
+}
+
 // A line drawn as dots: visits every pixel whose integer coordinates lie
 // within sqrt(radius2) of one of the points, once per point, in rows
 // [y_lo, y_hi] and columns [0, width), as runs of one row from left to
@@ -331,7 +353,18 @@ void for_each_dot_run(double x0, double y0, double x1, double y1, double radius2
     const double n = std::ceil(std::max(std::abs(x1 - x0), std::abs(y1 - y0))) + 1.0;
     const double radius = std::sqrt(radius2);
     const auto steps = saturate_cast<std::int64_t>(n);
-    for (std::int64_t k = 0; k <= steps; ++k) {
+    // Only the points near the rows: py moves less than a row a point, so a
+    // point and a row of slack keep every point whose box meets them.
+    std::int64_t k_from = 0, k_to = steps;
+    if (y1 != y0) {
+        const double a = (static_cast<double>(y_lo) - radius - 1.0 - y0) / (y1 - y0) * n;
+        const double b = (static_cast<double>(y_hi) + radius + 1.0 - y0) / (y1 - y0) * n;
+        if (std::isfinite(a) && std::isfinite(b)) {
+            k_from = std::max<std::int64_t>(k_from, saturate_cast<std::int64_t>(std::floor(std::min(a, b))) - 1);
+            k_to = std::min<std::int64_t>(k_to, saturate_cast<std::int64_t>(std::ceil(std::max(a, b))) + 1);
+        }
+    }
+    for (std::int64_t k = k_from; k <= k_to; ++k) {
         const double t = static_cast<double>(k) / n;
         const double px = x0 + t * (x1 - x0);
         const double py = y0 + t * (y1 - y0);
@@ -342,21 +375,7 @@ void for_each_dot_run(double x0, double y0, double x1, double y1, double radius2
         const auto x_lo = std::max<std::int64_t>(left, 0), x_hi = std::min(right, width - 1);
         for (auto y = std::max(top, y_lo); y <= std::min(bottom, y_hi); ++y) {
             const double dy = static_cast<double>(y) - py;
-            const double dy2 = dy * dy;
-            // Distance grows away from px both ways: the pixels within reach are one run.
-            std::int64_t from = x_lo;
-            while (from <= x_hi) {
-                const double dx = static_cast<double>(from) - px;
-                if (dx * dx + dy2 <= radius2) break;
-                ++from;
-            }
-            std::int64_t to = from;
-            while (to < x_hi) {
-                const double dx = static_cast<double>(to + 1) - px;
-                if (!(dx * dx + dy2 <= radius2)) break;
-                ++to;
-            }
-            if (from <= x_hi) run(y, from, to);
+            if (const auto [from, to] = run_within_reach(x_lo, x_hi, px, dy * dy, radius2); from <= to) run(y, from, to);
         }
     }
 }
@@ -580,7 +599,7 @@ RadarScene radar_scene(const AudioOverlay& audio, const Panel& p) {
 // outside the rows are passed over.
 template <class DrawRing, class DrawBar>
 void draw_radar_scene(const PictureRows& rows, DrawnTiles& tiles, const RadarScene& scene,
-                      const std::vector<BarBox>& boxes, DrawRing ring, DrawBar bar) {
+                      const std::vector<RowRange>& bar_rows, DrawRing ring, DrawBar bar) {
     const Panel& p = scene.panel;
     const auto outside = [&](std::int64_t lo, std::int64_t hi) { return hi < rows.top || lo > rows.last_row(); };
     for (std::size_t i = 0; i < scene.ring_radii.size(); ++i) {
@@ -590,9 +609,8 @@ void draw_radar_scene(const PictureRows& rows, DrawnTiles& tiles, const RadarSce
         mark_annulus(rows, tiles, p.c, 0.5, r - 2.0, r + 2.0, lo, hi, lo, hi);
         ring(i);
     }
-    for (std::size_t i = 0; i < boxes.size(); ++i) {
-        const BarBox& box = boxes[i];
-        if (outside(box.y_lo, box.y_hi)) continue;
+    for (std::size_t i = 0; i < bar_rows.size(); ++i) {
+        if (outside(bar_rows[i].lo, bar_rows[i].hi)) continue;
         bar(i);
     }
     const RgbaColor tick = with_alpha(p.base, 128);
@@ -608,9 +626,13 @@ void draw_radar_style(core::Raster& picture, DrawnTiles& tiles, const AudioOverl
                       const RadarPieces& pieces) {
     const RadarScene scene = radar_scene(audio, p);
     std::vector<BarBox> boxes;
-    for (const auto& bar : scene.bars) boxes.push_back(sector_bar_box(bar));
+    std::vector<RowRange> bar_rows;
+    for (const auto& bar : scene.bars) {
+        boxes.push_back(sector_bar_box(bar));
+        bar_rows.push_back({boxes.back().y_lo, boxes.back().y_hi});
+    }
     draw_radar_scene(
-        PictureRows{picture}, tiles, scene, boxes, [&](std::size_t i) { pieces.soft_ring(picture, p.c, scene.ring_radii[i], p.base); },
+        PictureRows{picture}, tiles, scene, bar_rows, [&](std::size_t i) { pieces.soft_ring(picture, p.c, scene.ring_radii[i], p.base); },
         [&](std::size_t i) {
             const BarBox& box = boxes[i];
             mark_annulus(PictureRows{picture}, tiles, p.c, 0.5, box.r_in, box.r_out, box.x_lo, box.x_hi, box.y_lo, box.y_hi);
@@ -802,6 +824,8 @@ std::vector<std::uint8_t> rows_drawn_whole(const RadarLook& look, const Panel& p
 void prepare_bar_pixels(RadarCache& cache, const RadarScene& scene, core::Raster& still) {
     const std::uint32_t side = still.width;
     std::vector<PreparedBar> bars(scene.bars.begin(), scene.bars.end());
+    cache.bar_rows.clear();
+    for (const auto& bar : bars) cache.bar_rows.push_back({bar.box().y_lo, bar.box().y_hi});
     const PictureRows all{still};
     const auto index = [&](std::int64_t x, std::int64_t y) { return static_cast<std::uint32_t>(y * side + x); };
     const auto noop = [](std::int64_t, std::int64_t, std::int64_t) {};
@@ -926,7 +950,29 @@ void draw_bars_over_still(RadarCache& cache, const RadarScene& scene, std::uint8
         }
     }
     core::Raster one{std::vector<std::uint8_t>(4, 0), 1, 1};
+    // Most such pixels are one bar over a ring pixel, and a ring has few alphas.
+    constexpr std::size_t kKept = 512;
+    std::array<std::uint64_t, kKept> kept_key;
+    std::array<std::uint32_t, kKept> kept_bgra;
+    std::array<bool, kKept> kept{};
     for (const auto& pixel : cache.layered) {
+        if (pixel.layers == 1) {
+            const SectorBar& bar = scene.bars[cache.layers[pixel.first_layer].bar];
+            const std::uint8_t a = alpha_of(cache.layers[pixel.first_layer].cover * static_cast<double>(bar.alpha));
+            const std::uint64_t key = (std::uint64_t{pixel.under} << 32) | with_alpha(bar.colour, a);
+            const std::size_t slot = (key * 0x9E3779B97F4A7C15ull) >> 55;
+            if (kept[slot] && kept_key[slot] == key) {
+                put(bgra, pixel.at, kept_bgra[slot]);
+                continue;
+            }
+            std::memcpy(one.pixels.data(), &pixel.under, 4);
+            if (a != 0) core::blend_pixel(one, 0, 0, with_alpha(bar.colour, a));
+            writer.write(one.pixels, std::span(bgra + std::size_t{pixel.at} * 4, 4));
+            kept[slot] = true;
+            kept_key[slot] = key;
+            std::memcpy(&kept_bgra[slot], bgra + std::size_t{pixel.at} * 4, 4);
+            continue;
+        }
         std::memcpy(one.pixels.data(), &pixel.under, 4);
         for (std::uint32_t l = pixel.first_layer; l < pixel.first_layer + pixel.layers; ++l) {
             const SectorBar& bar = scene.bars[cache.layers[l].bar];
@@ -942,7 +988,7 @@ void draw_bars_over_still(RadarCache& cache, const RadarScene& scene, std::uint8
 // pixel is within reach of some point exactly when it is within reach of
 // the point nearest its row: a row is worked out once, not once a point.
 template <class Fill>
-void stamp_upright_line(RadarCache& cache, const DotLine& line, Fill fill) {
+StampedBox stamp_upright_line(RadarCache& cache, const DotLine& line, Fill fill) {
     const auto side = static_cast<std::int64_t>(cache.whole_row.size());
     const double n = std::ceil(std::max(std::abs(line.x1 - line.x0), std::abs(line.y1 - line.y0))) + 1.0;
     const double radius = std::sqrt(line.radius2);
@@ -967,53 +1013,54 @@ void stamp_upright_line(RadarCache& cache, const DotLine& line, Fill fill) {
         const double dy2 = nearest[y];
         nearest[y] = std::numeric_limits<double>::infinity();
         if (cache.whole_row[y]) continue;
-        std::int64_t from = left;
-        while (from <= right && !((static_cast<double>(from) - px) * (static_cast<double>(from) - px) + dy2 <= line.radius2)) ++from;
-        std::int64_t to = from;
-        while (to < right && (static_cast<double>(to + 1) - px) * (static_cast<double>(to + 1) - px) + dy2 <= line.radius2) ++to;
-        if (from <= right) fill(y, from, to);
+        if (const auto [from, to] = run_within_reach(left, right, px, dy2, line.radius2); from <= to) fill(y, from, to);
     }
+    return {left, right, first, last};
 }
 
 // The bars and spectrum styles outside the whole rows: the last pass's
 // lines put back to the still parts, then this pass's set over them. Every
 // such line is opaque, and an opaque blend leaves its own colour whatever lay below.
 void draw_lines_over_still(RadarCache& cache, const std::vector<DotLine>& lines, std::uint8_t* bgra) {
-    for (const auto& span : cache.stamped) {
-        const std::size_t at = std::size_t{span.at} * 4;
-        for (std::size_t i = 0; i < std::size_t{span.count} * 4; i += 4) std::memcpy(bgra + at + i, cache.still.data() + at + i, 4);
-    }
-    cache.stamped.clear();
     const auto side = static_cast<std::int64_t>(cache.whole_row.size());
+    for (const auto& box : cache.stamped)
+        for (auto y = box.y0; y <= box.y1; ++y) {
+            if (cache.whole_row[y]) continue;
+            const auto at = static_cast<std::size_t>(y * side + box.x0) * 4;
+            for (std::size_t i = 0; i < static_cast<std::size_t>(box.x1 - box.x0 + 1) * 4; i += 4)
+                std::memcpy(bgra + at + i, cache.still.data() + at + i, 4);
+        }
+    cache.stamped.clear();
     for (const auto& line : lines) {
         const std::uint32_t colour = cache.on_clear_for(line.colour).at(255, cache.writer);
-        std::int64_t first = side, last = -1;
         const auto fill = [&](std::int64_t y, std::int64_t from, std::int64_t to) {
             std::uint8_t* p = bgra + static_cast<std::size_t>(y * side + from) * 4;
             for (auto x = from; x <= to; ++x, p += 4) std::memcpy(p, &colour, 4);
-            if (cache.row_hi[y] < 0) {
-                cache.row_lo[y] = from;
-                cache.row_hi[y] = to;
-            } else {
-                cache.row_lo[y] = std::min(cache.row_lo[y], from);
-                cache.row_hi[y] = std::max(cache.row_hi[y], to);
-            }
-            first = std::min(first, y);
-            last = std::max(last, y);
         };
-        if (line.x0 == line.x1)
-            stamp_upright_line(cache, line, fill);
-        else
-            for_each_dot_run(
-                line.x0, line.y0, line.x1, line.y1, line.radius2, side, 0, side - 1,
-                [](std::int64_t, std::int64_t, std::int64_t, std::int64_t) {},
-                [&](std::int64_t y, std::int64_t from, std::int64_t to) {
-                    if (!cache.whole_row[y]) fill(y, from, to);
-                });
+        if (line.x0 == line.x1) {
+            cache.stamped.push_back(stamp_upright_line(cache, line, fill));
+            continue;
+        }
+        std::int64_t first = side, last = -1;
+        for_each_dot_run(
+            line.x0, line.y0, line.x1, line.y1, line.radius2, side, 0, side - 1,
+            [](std::int64_t, std::int64_t, std::int64_t, std::int64_t) {},
+            [&](std::int64_t y, std::int64_t from, std::int64_t to) {
+                if (cache.whole_row[y]) return;
+                fill(y, from, to);
+                if (cache.row_hi[y] < 0) {
+                    cache.row_lo[y] = from;
+                    cache.row_hi[y] = to;
+                } else {
+                    cache.row_lo[y] = std::min(cache.row_lo[y], from);
+                    cache.row_hi[y] = std::max(cache.row_hi[y], to);
+                }
+                first = std::min(first, y);
+                last = std::max(last, y);
+            });
         for (auto y = first; y <= last; ++y) {
             if (cache.row_hi[y] < 0) continue;
-            cache.stamped.push_back({static_cast<std::uint32_t>(y * side + cache.row_lo[y]),
-                                     static_cast<std::uint32_t>(cache.row_hi[y] - cache.row_lo[y] + 1)});
+            cache.stamped.push_back({cache.row_lo[y], cache.row_hi[y], y, y});
             cache.row_hi[y] = -1;
         }
     }
@@ -1028,12 +1075,11 @@ void draw_whole_rows(RadarBuffers& buffers, const AudioOverlay& audio, const Pan
     constexpr std::uint32_t kBand = 1u << DrawnTiles::kShift;
     DrawnTiles drawn(side, side);
     std::vector<SoftRing> rings;
-    std::vector<PreparedBar> bars;
-    std::vector<BarBox> boxes;
+    // Only the few bars that reach these rows are prepared.
+    std::vector<std::optional<PreparedBar>> bars;
     if (scene) {
         for (const double r : scene->ring_radii) rings.emplace_back(panel.c, r, panel.base);
-        bars = std::vector<PreparedBar>(scene->bars.begin(), scene->bars.end());
-        for (const auto& bar : bars) boxes.push_back(bar.box());
+        bars.resize(scene->bars.size());
     }
     for (std::size_t tile_row = 0; tile_row < drawn.rows(); ++tile_row) {
         const std::int64_t top = static_cast<std::int64_t>(tile_row) * kBand;
@@ -1041,8 +1087,11 @@ void draw_whole_rows(RadarBuffers& buffers, const AudioOverlay& audio, const Pan
         buffers.band.height = std::min<std::uint32_t>(kBand, side - static_cast<std::uint32_t>(top));
         const PictureRows rows{buffers.band, top};
         if (scene) {
-            draw_radar_scene(rows, drawn, *scene, boxes, [&](std::size_t i) { rings[i].draw(rows); },
-                             [&](std::size_t i) { bars[i].draw(rows, drawn); });
+            draw_radar_scene(rows, drawn, *scene, cache.bar_rows, [&](std::size_t i) { rings[i].draw(rows); },
+                             [&](std::size_t i) {
+                                 if (!bars[i]) bars[i].emplace(scene->bars[i]);
+                                 bars[i]->draw(rows, drawn);
+                             });
         } else {
             if (cache.look.style == 0)
                 draw_spectrum_rings(rows, drawn, panel, [&](double r) { hard_ring_rows(rows, panel.c, r, panel.base); });

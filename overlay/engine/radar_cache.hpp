@@ -59,8 +59,12 @@ struct BarLayer {
     double cover = 0.0;
 };
 
-struct PixelSpan {
-    std::uint32_t at = 0, count = 0;
+// Inclusive boxes of pixels.
+struct StampedBox {
+    std::int64_t x0 = 0, x1 = -1, y0 = 0, y1 = -1;
+};
+struct RowRange {
+    std::int64_t lo = 0, hi = -1;
 };
 
 struct RadarCache {
@@ -75,10 +79,11 @@ struct RadarCache {
     std::vector<std::uint8_t> whole_row;
     // The radar style.
     std::vector<BarPixels> bars;
+    std::vector<RowRange> bar_rows;  // the rows each bar looks at
     std::vector<LayeredPixel> layered;
     std::vector<BarLayer> layers;
     // The bars and spectrum styles: what the last pass's lines covered.
-    std::vector<PixelSpan> stamped;
+    std::vector<StampedBox> stamped;
     std::vector<std::int64_t> row_lo, row_hi;  // scratch, one a row
     std::vector<double> row_nearest;           // scratch, one a row
     // By colour; at most one a step between base and accent colour.
