@@ -799,7 +799,7 @@ void put(std::uint8_t* bgra, std::size_t pixel, std::uint32_t value) { std::memc
 // after the part a frame changes (the arrow and the dot, and the radar's
 // ticks), a pixel's blends cannot be taken apart into the still parts and
 // the frame's, so there everything is drawn as the rule reads.
-std::vector<std::uint8_t> rows_drawn_whole(const RadarLook& look, const Panel& p, std::uint32_t side) {
+std::vector<std::uint8_t> rows_drawn_whole(const RadarLook& look, const Panel& p, std::uint32_t side, bool with_ticks) {
     std::vector<std::uint8_t> whole(side, 0);
     const auto cover = [&](double lo, double hi) {
         const auto from = std::max<std::int64_t>(0, saturate_cast<std::int64_t>(std::floor(lo)) - 1);
@@ -811,7 +811,7 @@ std::vector<std::uint8_t> rows_drawn_whole(const RadarLook& look, const Panel& p
         std::fill(whole.begin() + first, whole.begin() + last + 1, std::uint8_t{1});
     };
     cover(p.c - 3.0, p.c + 3.0);  // the arrow's box, the dot and the horizontal ticks
-    if (look.style == 2) {
+    if (look.style == 2 && with_ticks) {
         const double outer = 0.93 * p.R, m = 1.5;  // a tick's half width plus its soft edge
         cover(p.c - p.R - m, p.c - outer + m);
         cover(p.c + outer - m, p.c + p.R + m);
@@ -821,7 +821,8 @@ std::vector<std::uint8_t> rows_drawn_whole(const RadarLook& look, const Panel& p
 
 // Splits the bars' pixels outside the whole rows into those each bar sets
 // alone over clear pixels and those blended layer by layer.
-void prepare_bar_pixels(RadarCache& cache, const RadarScene& scene, core::Raster& still) {
+// Gives back how often a bar reaches each pixel outside the whole rows (2: more than once).
+std::vector<std::uint8_t> prepare_bar_pixels(RadarCache& cache, const RadarScene& scene, core::Raster& still) {
     const std::uint32_t side = still.width;
     std::vector<PreparedBar> bars(scene.bars.begin(), scene.bars.end());
     cache.bar_rows.clear();
@@ -893,6 +894,27 @@ void prepare_bar_pixels(RadarCache& cache, const RadarScene& scene, core::Raster
         ++cache.layered.back().layers;
         cache.layers.push_back({layer.bar, layer.cover});
     }
+    return reached;
+}
+
+// The ticks pointing up and down, as draw_radar_scene draws them.
+std::array<std::array<double, 4>, 2> upright_ticks(const Panel& p, double outer) {
+    return {{{p.c, p.c - outer, p.c, p.c - p.R}, {p.c, p.c + outer, p.c, p.c + p.R}}};
+}
+
+// Whether a bar reaches any pixel an upright tick may blend (outside the whole rows).
+bool ticks_meet_bars(const Panel& p, double outer, std::uint32_t side, const std::vector<std::uint8_t>& reached) {
+    for (const auto& [x0, y0, x1, y1] : upright_ticks(p, outer)) {
+        const double m = 1.5;  // as capsule works it out for thickness 1
+        const auto col_lo = std::max<std::int64_t>(0, saturate_cast<std::int64_t>(std::floor(std::min(x0, x1) - m)));
+        const auto col_hi = std::min<std::int64_t>(side - 1, saturate_cast<std::int64_t>(std::ceil(std::max(x0, x1) + m)));
+        const auto row_lo = std::max<std::int64_t>(0, saturate_cast<std::int64_t>(std::floor(std::min(y0, y1) - m)));
+        const auto row_hi = std::min<std::int64_t>(side - 1, saturate_cast<std::int64_t>(std::ceil(std::max(y0, y1) + m)));
+        for (auto y = row_lo; y <= row_hi; ++y)
+            for (auto x = col_lo; x <= col_hi; ++x)
+                if (reached[static_cast<std::size_t>(y) * side + static_cast<std::size_t>(x)] != 0) return true;
+    }
+    return false;
 }
 
 // A new look: the still parts drawn and converted, the window set to them.
@@ -903,14 +925,25 @@ void prepare_look(RadarBuffers& buffers, const AudioOverlay& audio, const RadarL
     cache = RadarCache{};
     cache.look = look;
     cache.writer = core::PremultipliedBgraWriter(std::clamp(audio.opacity, 0.0, 1.0));
-    cache.whole_row = rows_drawn_whole(look, panel, side);
+    cache.whole_row = rows_drawn_whole(look, panel, side, false);
     cache.row_lo.assign(side, 0);
     cache.row_hi.assign(side, -1);
     cache.row_nearest.assign(side, std::numeric_limits<double>::infinity());
     core::Raster still{std::vector<std::uint8_t>(std::size_t{side} * side * 4, 0), side, side};
     const PictureRows all{still};
     if (look.style == 2) {
-        for (const double r : radar_scene(audio, panel).ring_radii) SoftRing(panel.c, r, panel.base).draw(all);
+        const RadarScene scene = radar_scene(audio, panel);
+        for (const double r : scene.ring_radii) SoftRing(panel.c, r, panel.base).draw(all);
+        // The upright ticks are drawn after the bars: where no bar reaches
+        // them they are still parts too, else their rows are drawn whole.
+        if (ticks_meet_bars(panel, scene.outer, side, prepare_bar_pixels(cache, scene, still))) {
+            cache.whole_row = rows_drawn_whole(look, panel, side, true);
+            prepare_bar_pixels(cache, scene, still);
+        } else {
+            DrawnTiles unused(side, side);
+            for (const auto& [x0, y0, x1, y1] : upright_ticks(panel, scene.outer))
+                capsule(all, unused, x0, y0, x1, y1, 1.0, with_alpha(panel.base, 128));
+        }
     } else if (look.style == 1) {
         DrawnTiles unused(side, side);
         draw_lines(all, unused, {bars_style_lines(audio, panel).front()});
@@ -919,7 +952,6 @@ void prepare_look(RadarBuffers& buffers, const AudioOverlay& audio, const RadarL
     }
     cache.still.resize(still.pixels.size());
     cache.writer.write(still.pixels, cache.still);
-    if (look.style == 2) prepare_bar_pixels(cache, radar_scene(audio, panel), still);
     buffers.bgra = cache.still;
     const std::size_t row_bytes = std::size_t{side} * 4;
     for (std::uint32_t y = 0; y < side; ++y)
