@@ -322,6 +322,19 @@ RgbaColor colour_for(RgbaColor base, RgbaColor accent, float v) {
     return out;
 }
 
+// saturate_cast of floor and ceil without the library calls: within 2^52
+// truncation is exact and one step corrects it; outside, the plain way.
+[[gnu::always_inline]] inline std::int64_t floor_to_int(double value) {
+    if (!(std::abs(value) < 4503599627370496.0)) return saturate_cast<std::int64_t>(std::floor(value));
+    const auto whole = static_cast<std::int64_t>(value);
+    return static_cast<double>(whole) > value ? whole - 1 : whole;
+}
+[[gnu::always_inline]] inline std::int64_t ceil_to_int(double value) {
+    if (!(std::abs(value) < 4503599627370496.0)) return saturate_cast<std::int64_t>(std::ceil(value));
+    const auto whole = static_cast<std::int64_t>(value);
+    return static_cast<double>(whole) < value ? whole + 1 : whole;
+}
+
 // The columns of [x_lo, x_hi] within reach of (px, row at dy2): the
 // distance grows away from px both ways, so they are one run; from > to
 // when there are none. Lines are at most four columns wide, looked at all at once.
@@ -368,9 +381,9 @@ void for_each_dot_run(double x0, double y0, double x1, double y1, double radius2
         const double t = static_cast<double>(k) / n;
         const double px = x0 + t * (x1 - x0);
         const double py = y0 + t * (y1 - y0);
-        const auto top = saturate_cast<std::int64_t>(std::ceil(py - radius)), bottom = saturate_cast<std::int64_t>(std::floor(py + radius));
+        const auto top = ceil_to_int(py - radius), bottom = floor_to_int(py + radius);
         if (bottom < y_lo || top > y_hi) continue;
-        const auto left = saturate_cast<std::int64_t>(std::ceil(px - radius)), right = saturate_cast<std::int64_t>(std::floor(px + radius));
+        const auto left = ceil_to_int(px - radius), right = floor_to_int(px + radius);
         point(left, top, right, bottom);
         const auto x_lo = std::max<std::int64_t>(left, 0), x_hi = std::min(right, width - 1);
         for (auto y = std::max(top, y_lo); y <= std::min(bottom, y_hi); ++y) {
@@ -952,6 +965,17 @@ void prepare_look(RadarBuffers& buffers, const AudioOverlay& audio, const RadarL
     }
     cache.still.resize(still.pixels.size());
     cache.writer.write(still.pixels, cache.still);
+    cache.still_clear = true;
+    for (std::uint32_t y = 0; y < side && cache.still_clear; ++y)
+        if (!cache.whole_row[y])
+            cache.still_clear = std::all_of(cache.still.begin() + y * std::size_t{side} * 4,
+                                            cache.still.begin() + (y + 1) * std::size_t{side} * 4, [](std::uint8_t b) { return b == 0; });
+    // Neighbouring lines a few pixels apart at their closest, beyond their
+    // reach (radius 1.5 at most) and the slack of what each keeps.
+    if (look.style == 1)
+        cache.lines_apart = (panel.R - 8.0) / 32.0 > 6.0;
+    else if (look.style == 0)
+        cache.lines_apart = 2.0 * 0.28 * panel.R * std::sin(kPi / 24.0) > 8.0;
     buffers.bgra = cache.still;
     const std::size_t row_bytes = std::size_t{side} * 4;
     for (std::uint32_t y = 0; y < side; ++y)
@@ -1031,8 +1055,8 @@ StampedBox stamp_upright_line(RadarCache& cache, const DotLine& line, Fill fill)
     for (std::int64_t k = 0; k <= steps; ++k) {
         const double t = static_cast<double>(k) / n;
         const double py = line.y0 + t * (line.y1 - line.y0);
-        const auto top = std::max<std::int64_t>(saturate_cast<std::int64_t>(std::ceil(py - radius)), 0);
-        const auto bottom = std::min<std::int64_t>(saturate_cast<std::int64_t>(std::floor(py + radius)), side - 1);
+        const auto top = std::max<std::int64_t>(ceil_to_int(py - radius), 0);
+        const auto bottom = std::min<std::int64_t>(floor_to_int(py + radius), side - 1);
         for (auto y = top; y <= bottom; ++y) {
             const double dy = static_cast<double>(y) - py;
             nearest[y] = std::min(nearest[y], dy * dy);
@@ -1055,22 +1079,36 @@ StampedBox stamp_upright_line(RadarCache& cache, const DotLine& line, Fill fill)
 // such line is opaque, and an opaque blend leaves its own colour whatever lay below.
 void draw_lines_over_still(RadarCache& cache, const std::vector<DotLine>& lines, std::uint8_t* bgra) {
     const auto side = static_cast<std::int64_t>(cache.whole_row.size());
-    for (const auto& box : cache.stamped)
-        for (auto y = box.y0; y <= box.y1; ++y) {
-            if (cache.whole_row[y]) continue;
-            const auto at = static_cast<std::size_t>(y * side + box.x0) * 4;
-            for (std::size_t i = 0; i < static_cast<std::size_t>(box.x1 - box.x0 + 1) * 4; i += 4)
-                std::memcpy(bgra + at + i, cache.still.data() + at + i, 4);
-        }
-    cache.stamped.clear();
-    for (const auto& line : lines) {
+    const auto put_back = [&](const std::vector<StampedBox>& boxes) {
+        for (const auto& box : boxes)
+            for (auto y = box.y0; y <= box.y1; ++y) {
+                if (cache.whole_row[y]) continue;
+                const auto at = static_cast<std::size_t>(y * side + box.x0) * 4;
+                const auto bytes = static_cast<std::size_t>(box.x1 - box.x0 + 1) * 4;
+                if (cache.still_clear) {
+                    for (std::size_t i = 0; i < bytes; i += 4) std::memset(bgra + at + i, 0, 4);
+                } else {
+                    for (std::size_t i = 0; i < bytes; i += 4) std::memcpy(bgra + at + i, cache.still.data() + at + i, 4);
+                }
+            }
+    };
+    cache.stamped.resize(lines.size());
+    // Lines that can never share a pixel are put back and set anew one by
+    // one, while their rows are still in the cache; others all put back first.
+    if (!cache.lines_apart)
+        for (const auto& boxes : cache.stamped) put_back(boxes);
+    for (std::size_t l = 0; l < lines.size(); ++l) {
+        const DotLine& line = lines[l];
+        std::vector<StampedBox>& stamped = cache.stamped[l];
+        if (cache.lines_apart) put_back(stamped);
+        stamped.clear();
         const std::uint32_t colour = cache.on_clear_for(line.colour).at(255, cache.writer);
         const auto fill = [&](std::int64_t y, std::int64_t from, std::int64_t to) {
             std::uint8_t* p = bgra + static_cast<std::size_t>(y * side + from) * 4;
             for (auto x = from; x <= to; ++x, p += 4) std::memcpy(p, &colour, 4);
         };
         if (line.x0 == line.x1) {
-            cache.stamped.push_back(stamp_upright_line(cache, line, fill));
+            stamped.push_back(stamp_upright_line(cache, line, fill));
             continue;
         }
         std::int64_t first = side, last = -1;
@@ -1092,7 +1130,7 @@ void draw_lines_over_still(RadarCache& cache, const std::vector<DotLine>& lines,
             });
         for (auto y = first; y <= last; ++y) {
             if (cache.row_hi[y] < 0) continue;
-            cache.stamped.push_back({cache.row_lo[y], cache.row_hi[y], y, y});
+            stamped.push_back({cache.row_lo[y], cache.row_hi[y], y, y});
             cache.row_hi[y] = -1;
         }
     }

@@ -82,8 +82,10 @@ struct RadarCache {
     std::vector<RowRange> bar_rows;  // the rows each bar looks at
     std::vector<LayeredPixel> layered;
     std::vector<BarLayer> layers;
-    // The bars and spectrum styles: what the last pass's lines covered.
-    std::vector<StampedBox> stamped;
+    // The bars and spectrum styles: what each of the last pass's lines covered.
+    std::vector<std::vector<StampedBox>> stamped;
+    bool lines_apart = false;  // no two lines can ever share a pixel
+    bool still_clear = false;  // `still` is all zero outside the whole rows
     std::vector<std::int64_t> row_lo, row_hi;  // scratch, one a row
     std::vector<double> row_nearest;           // scratch, one a row
     // By colour; at most one a step between base and accent colour.
