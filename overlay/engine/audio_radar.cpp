@@ -942,6 +942,7 @@ void prepare_look(RadarBuffers& buffers, const AudioOverlay& audio, const RadarL
     cache.row_lo.assign(side, 0);
     cache.row_hi.assign(side, -1);
     cache.row_nearest.assign(side, std::numeric_limits<double>::infinity());
+    cache.row_gappy.assign(side, 0);
     core::Raster still{std::vector<std::uint8_t>(std::size_t{side} * side * 4, 0), side, side};
     const PictureRows all{still};
     if (look.style == 2) {
@@ -1111,27 +1112,36 @@ void draw_lines_over_still(RadarCache& cache, const std::vector<DotLine>& lines,
             stamped.push_back(stamp_upright_line(cache, line, fill));
             continue;
         }
+        // Each pixel lies in the runs of three or four points: a row's runs
+        // are gathered into one span first and set once, unless a gap
+        // between them shows, when they are set one by one.
         std::int64_t first = side, last = -1;
+        auto& gappy = cache.row_gappy;
         for_each_dot_run(
             line.x0, line.y0, line.x1, line.y1, line.radius2, side, 0, side - 1,
             [](std::int64_t, std::int64_t, std::int64_t, std::int64_t) {},
             [&](std::int64_t y, std::int64_t from, std::int64_t to) {
                 if (cache.whole_row[y]) return;
-                fill(y, from, to);
-                if (cache.row_hi[y] < 0) {
-                    cache.row_lo[y] = from;
-                    cache.row_hi[y] = to;
-                } else {
-                    cache.row_lo[y] = std::min(cache.row_lo[y], from);
-                    cache.row_hi[y] = std::max(cache.row_hi[y], to);
+                auto& lo = cache.row_lo[y];
+                auto& hi = cache.row_hi[y];
+                if (hi < 0) {
+                    lo = from, hi = to;
+                    first = std::min(first, y), last = std::max(last, y);
+                    return;
                 }
-                first = std::min(first, y);
-                last = std::max(last, y);
+                if (!gappy[y] && (to + 1 < lo || from > hi + 1)) {
+                    gappy[y] = 1;
+                    fill(y, lo, hi);
+                }
+                if (gappy[y]) fill(y, from, to);
+                lo = std::min(lo, from), hi = std::max(hi, to);
             });
         for (auto y = first; y <= last; ++y) {
             if (cache.row_hi[y] < 0) continue;
+            if (!gappy[y]) fill(y, cache.row_lo[y], cache.row_hi[y]);
             stamped.push_back({cache.row_lo[y], cache.row_hi[y], y, y});
             cache.row_hi[y] = -1;
+            gappy[y] = 0;
         }
     }
 }

@@ -88,6 +88,7 @@ struct RadarCache {
     bool still_clear = false;  // `still` is all zero outside the whole rows
     std::vector<std::int64_t> row_lo, row_hi;  // scratch, one a row
     std::vector<double> row_nearest;           // scratch, one a row
+    std::vector<std::uint8_t> row_gappy;       // scratch, one a row
     // By colour; at most one a step between base and accent colour.
     std::unordered_map<core::RgbaColor, OnClearBgra> on_clear;
 
