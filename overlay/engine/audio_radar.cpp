@@ -612,10 +612,10 @@ RadarScene radar_scene(const AudioOverlay& audio, const Panel& p) {
 // outside the rows are passed over.
 template <class DrawRing, class DrawBar>
 void draw_radar_scene(const PictureRows& rows, DrawnTiles& tiles, const RadarScene& scene,
-                      const std::vector<RowRange>& bar_rows, DrawRing ring, DrawBar bar) {
+                      const std::vector<RowRange>& bar_rows, DrawRing ring, DrawBar bar, bool with_rings = true) {
     const Panel& p = scene.panel;
     const auto outside = [&](std::int64_t lo, std::int64_t hi) { return hi < rows.top || lo > rows.last_row(); };
-    for (std::size_t i = 0; i < scene.ring_radii.size(); ++i) {
+    for (std::size_t i = 0; i < (with_rings ? scene.ring_radii.size() : 0); ++i) {
         const double r = scene.ring_radii[i];
         const auto [lo, hi] = soft_ring_box(p.c, r);
         if (outside(lo, hi)) continue;
@@ -930,6 +930,8 @@ bool ticks_meet_bars(const Panel& p, double outer, std::uint32_t side, const std
     return false;
 }
 
+void prepare_whole_rows(RadarCache& cache, const AudioOverlay& audio, const Panel& panel);
+
 // A new look: the still parts drawn and converted, the window set to them.
 void prepare_look(RadarBuffers& buffers, const AudioOverlay& audio, const RadarLook& look) {
     RadarCache& cache = buffers.cache;
@@ -977,6 +979,7 @@ void prepare_look(RadarBuffers& buffers, const AudioOverlay& audio, const RadarL
         cache.lines_apart = (panel.R - 8.0) / 32.0 > 6.0;
     else if (look.style == 0)
         cache.lines_apart = 2.0 * 0.28 * panel.R * std::sin(kPi / 24.0) > 8.0;
+    prepare_whole_rows(cache, audio, panel);
     buffers.bgra = cache.still;
     const std::size_t row_bytes = std::size_t{side} * 4;
     for (std::uint32_t y = 0; y < side; ++y)
@@ -1148,34 +1151,73 @@ void draw_lines_over_still(RadarCache& cache, const std::vector<DotLine>& lines,
 
 // The whole rows, each band drawn as the rule reads into a small buffer
 // that stays in the cache, converted into the window's bytes and cleared.
+// What comes first in the whole rows and no frame changes (the guide
+// rings, the bars style's base line): drawn once per look, band by band,
+// with the tiles it marks.
+void prepare_whole_rows(RadarCache& cache, const AudioOverlay& audio, const Panel& panel) {
+    const auto side = static_cast<std::uint32_t>(cache.whole_row.size());
+    constexpr std::uint32_t kBand = 1u << DrawnTiles::kShift;
+    cache.whole_marks = DrawnTiles(side, side);
+    cache.whole_still.clear();
+    std::vector<RowRange> no_bars;
+    for (std::size_t tile_row = 0; tile_row < cache.whole_marks.rows(); ++tile_row) {
+        const std::int64_t top = static_cast<std::int64_t>(tile_row) * kBand;
+        if (!cache.whole_row[static_cast<std::size_t>(top)]) continue;
+        const std::uint32_t height = std::min<std::uint32_t>(kBand, side - static_cast<std::uint32_t>(top));
+        core::Raster band{std::vector<std::uint8_t>(std::size_t{side} * height * 4, 0), side, height};
+        const PictureRows rows{band, top};
+        if (cache.look.style == 2) {
+            const RadarScene scene = radar_scene(audio, panel);
+            std::vector<SoftRing> rings;
+            for (const double r : scene.ring_radii) rings.emplace_back(panel.c, r, panel.base);
+            const auto& p = scene.panel;
+            for (std::size_t i = 0; i < scene.ring_radii.size(); ++i) {
+                const auto [lo, hi] = soft_ring_box(p.c, scene.ring_radii[i]);
+                if (hi < rows.top || lo > rows.last_row()) continue;
+                mark_annulus(rows, cache.whole_marks, p.c, 0.5, scene.ring_radii[i] - 2.0, scene.ring_radii[i] + 2.0, lo, hi, lo, hi);
+                rings[i].draw(rows);
+            }
+        } else if (cache.look.style == 1) {
+            draw_lines(rows, cache.whole_marks, {bars_style_lines(audio, panel).front()});
+        } else {
+            draw_spectrum_rings(rows, cache.whole_marks, panel, [&](double r) { hard_ring_rows(rows, panel.c, r, panel.base); });
+        }
+        cache.whole_still.insert(cache.whole_still.end(), band.pixels.begin(), band.pixels.end());
+    }
+}
+
+// The whole rows, each band started from its still parts and drawn on as
+// the rule reads, in a small buffer that stays in the cache, then converted
+// into the window's bytes.
 void draw_whole_rows(RadarBuffers& buffers, const AudioOverlay& audio, const Panel& panel, const RadarScene* scene,
                      const std::vector<DotLine>& lines) {
     const RadarCache& cache = buffers.cache;
     const auto side = static_cast<std::uint32_t>(cache.whole_row.size());
     constexpr std::uint32_t kBand = 1u << DrawnTiles::kShift;
-    DrawnTiles drawn(side, side);
-    std::vector<SoftRing> rings;
+    DrawnTiles drawn = cache.whole_marks;
     // Only the few bars that reach these rows are prepared.
     std::vector<std::optional<PreparedBar>> bars;
-    if (scene) {
-        for (const double r : scene->ring_radii) rings.emplace_back(panel.c, r, panel.base);
-        bars.resize(scene->bars.size());
-    }
+    if (scene) bars.resize(scene->bars.size());
+    std::size_t still_at = 0;
     for (std::size_t tile_row = 0; tile_row < drawn.rows(); ++tile_row) {
         const std::int64_t top = static_cast<std::int64_t>(tile_row) * kBand;
         if (!cache.whole_row[static_cast<std::size_t>(top)]) continue;
         buffers.band.height = std::min<std::uint32_t>(kBand, side - static_cast<std::uint32_t>(top));
+        const std::size_t bytes = std::size_t{side} * buffers.band.height * 4;
+        std::memcpy(buffers.band.pixels.data(), cache.whole_still.data() + still_at, bytes);
+        still_at += bytes;
         const PictureRows rows{buffers.band, top};
         if (scene) {
-            draw_radar_scene(rows, drawn, *scene, cache.bar_rows, [&](std::size_t i) { rings[i].draw(rows); },
-                             [&](std::size_t i) {
-                                 if (!bars[i]) bars[i].emplace(scene->bars[i]);
-                                 bars[i]->draw(rows, drawn);
-                             });
+            draw_radar_scene(
+                rows, drawn, *scene, cache.bar_rows, [](std::size_t) {},
+                [&](std::size_t i) {
+                    if (!bars[i]) bars[i].emplace(scene->bars[i]);
+                    bars[i]->draw(rows, drawn);
+                },
+                false);
         } else {
-            if (cache.look.style == 0)
-                draw_spectrum_rings(rows, drawn, panel, [&](double r) { hard_ring_rows(rows, panel.c, r, panel.base); });
-            draw_lines(rows, drawn, lines);
+            // the bars style's base line is among the still parts
+            draw_lines(rows, drawn, std::vector<DotLine>(lines.begin() + (cache.look.style == 1 ? 1 : 0), lines.end()));
         }
         draw_direction_arrow(rows, drawn, audio, panel);
         draw_centre_dot(rows, drawn, audio, panel);

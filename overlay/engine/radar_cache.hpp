@@ -8,6 +8,7 @@
 
 #include "core/raster/color.hpp"
 #include "core/raster/raster_types.hpp"
+#include "overlay/engine/drawn_tiles.hpp"
 
 namespace pexlor::overlay {
 
@@ -77,6 +78,10 @@ struct RadarCache {
     // pass (the arrow, the dot and the ticks lie there); elsewhere a pass
     // only redraws what the frame changes over `still`.
     std::vector<std::uint8_t> whole_row;
+    // The straight pixels the still parts leave in the whole rows, band after
+    // band, and the tiles they mark.
+    std::vector<std::uint8_t> whole_still;
+    DrawnTiles whole_marks;
     // The radar style.
     std::vector<BarPixels> bars;
     std::vector<RowRange> bar_rows;  // the rows each bar looks at
