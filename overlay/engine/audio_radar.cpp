@@ -999,14 +999,21 @@ void draw_bars_over_still(RadarCache& cache, const RadarScene& scene, std::uint8
         OnClearBgra& on_clear = cache.on_clear_for(bar.colour);
         const BarPixels& pixels = cache.bars[b];
         const std::uint32_t full = on_clear.at(bar.alpha, writer);
-        for (std::size_t r = 0; r < pixels.runs.size(); r += 2) {
-            std::uint8_t* p = bgra + std::size_t{pixels.runs[r]} * 4;
-            for (std::uint32_t i = 0; i < pixels.runs[r + 1]; ++i, p += 4) std::memcpy(p, &full, 4);
+        // Locals: the window's bytes could alias the lists for all the compiler knows.
+        const std::uint32_t* runs = pixels.runs.data();
+        const std::size_t run_values = pixels.runs.size();
+        for (std::size_t r = 0; r < run_values; r += 2) {
+            std::uint8_t* p = bgra + std::size_t{runs[r]} * 4;
+            const std::uint32_t count = runs[r + 1];
+            for (std::uint32_t i = 0; i < count; ++i, p += 4) std::memcpy(p, &full, 4);
         }
         const double alpha = static_cast<double>(bar.alpha);
-        for (std::size_t i = 0; i < pixels.partial_at.size(); ++i) {
-            const std::uint8_t a = alpha_of(pixels.partial_cover[i] * alpha);
-            put(bgra, pixels.partial_at[i], a != 0 ? on_clear.at(a, writer) : 0u);
+        const std::uint32_t* partial_at = pixels.partial_at.data();
+        const double* partial_cover = pixels.partial_cover.data();
+        const std::size_t partials = pixels.partial_at.size();
+        for (std::size_t i = 0; i < partials; ++i) {
+            const std::uint8_t a = alpha_of(partial_cover[i] * alpha);
+            put(bgra, partial_at[i], a != 0 ? on_clear.at(a, writer) : 0u);
         }
     }
     core::Raster one{std::vector<std::uint8_t>(4, 0), 1, 1};
