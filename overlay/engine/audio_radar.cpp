@@ -1062,8 +1062,35 @@ StampedBox stamp_upright_line(RadarCache& cache, const DotLine& line, Fill fill)
     const auto steps = saturate_cast<std::int64_t>(n);
     const double px = line.x0 + 0.0 * (line.x1 - line.x0);
     auto& nearest = cache.row_nearest;
+    const auto left = std::max<std::int64_t>(saturate_cast<std::int64_t>(std::ceil(px - radius)), 0);
+    const auto right = std::min<std::int64_t>(saturate_cast<std::int64_t>(std::floor(px + radius)), side - 1);
+    // Points lie less than a row apart, so a row between the ends has one
+    // within half a row: its squared distance is below 0.2501, and a column
+    // within reach at that distance, or beyond reach at none, is so in every
+    // such row. When each column is one or the other, those rows are one
+    // run and only the points near the ends are looked at.
+    const double py_first = line.y0, py_last = line.y0 + 1.0 * (line.y1 - line.y0);
+    const std::int64_t inner_lo = ceil_to_int(std::min(py_first, py_last)) + 1, inner_hi = floor_to_int(std::max(py_first, py_last)) - 1;
+    std::int64_t run_lo = right + 1, run_hi = left - 1;
+    bool settled = inner_lo <= inner_hi;
+    for (auto x = left; x <= right && settled; ++x) {
+        const double dx = static_cast<double>(x) - px;
+        if (dx * dx + 0.2501 <= line.radius2)
+            run_lo = std::min(run_lo, x), run_hi = std::max(run_hi, x);
+        else if (!(dx * dx > line.radius2))
+            settled = false;
+    }
+    std::int64_t near_end = steps, far_end = 0;  // points [0, near_end] and [far_end, steps]
+    if (settled) {
+        const double per_row = static_cast<double>(steps) / std::abs(line.y1 - line.y0);
+        const double reach = (radius + 3.0) * per_row + 2.0;
+        if (std::isfinite(reach) && reach < static_cast<double>(steps) / 2.0) {
+            near_end = static_cast<std::int64_t>(reach);
+            far_end = steps - near_end;
+        }
+    }
     std::int64_t first = side, last = -1;
-    for (std::int64_t k = 0; k <= steps; ++k) {
+    const auto near_point = [&](std::int64_t k) {
         const double t = static_cast<double>(k) / n;
         const double py = line.y0 + t * (line.y1 - line.y0);
         const auto top = std::max<std::int64_t>(ceil_to_int(py - radius), 0);
@@ -1073,14 +1100,23 @@ StampedBox stamp_upright_line(RadarCache& cache, const DotLine& line, Fill fill)
             nearest[y] = std::min(nearest[y], dy * dy);
         }
         if (top <= bottom) first = std::min(first, top), last = std::max(last, bottom);
+    };
+    for (std::int64_t k = 0; k <= near_end; ++k) near_point(k);
+    for (std::int64_t k = std::max(far_end, near_end + 1); k <= steps; ++k) near_point(k);
+    if (near_end < far_end) {
+        first = std::min(first, std::max<std::int64_t>(inner_lo, 0));
+        last = std::max(last, std::min<std::int64_t>(inner_hi, side - 1));
     }
-    const auto left = std::max<std::int64_t>(saturate_cast<std::int64_t>(std::ceil(px - radius)), 0);
-    const auto right = std::min<std::int64_t>(saturate_cast<std::int64_t>(std::floor(px + radius)), side - 1);
     for (auto y = first; y <= last; ++y) {
         const double dy2 = nearest[y];
         nearest[y] = std::numeric_limits<double>::infinity();
         if (cache.whole_row[y]) continue;
-        if (const auto [from, to] = run_within_reach(left, right, px, dy2, line.radius2); from <= to) fill(y, from, to);
+        if (settled && inner_lo <= y && y <= inner_hi) {
+            fill(y, run_lo, run_hi);
+            continue;
+        }
+        const auto [from, to] = run_within_reach(left, right, px, dy2, line.radius2);
+        fill(y, from, to);
     }
     return {left, right, first, last};
 }

@@ -50,7 +50,7 @@ core::Raster draw_audio_picture(const AudioOverlay& audio, const RadarPieces& pi
 // cost more in new pages than the drawing, and redrawing the parts no frame
 // changes more than the parts it does.
 struct RadarBuffers {
-    core::Raster band;               // one band of tiles; all zero between bands
+    core::Raster band;               // one band of the rows drawn whole, started from its still parts
     std::vector<std::uint8_t> bgra;  // the last pass's window bytes
     DrawnTiles drawn;                // the tiles of the rows drawn whole that the last pass drew into
     RadarCache cache;
