@@ -6,7 +6,8 @@
 // (the warm memcpy of the same 4 MiB, the stricter of the two anchors; the
 // out-of-cache one, cold:2, is what a pass meets when the game has run in
 // between). A pass keeps what no frame changes, so every pass here gets
-// another frame: levels and direction change each time, as they do live.
+// another frame: levels and direction change each time, as they do live;
+// BM_AudioRadarNewLook times the passes that must make the kept parts anew.
 #include <benchmark/benchmark.h>
 
 #include "bench_windows.hpp"
@@ -91,6 +92,19 @@ void BM_AudioRadarMostSectors(benchmark::State& state) {
         radar_pass(state, 2, 24, 9);
 }
 
+// What a change of look costs: every pass another colour, so the kept parts
+// are made anew each time (a slider dragged on the Radar page).
+void BM_AudioRadarNewLook(benchmark::State& state) {
+    AudioOverlay audio = loud_panel(static_cast<std::uint8_t>(state.range(0)), kDefaults.slices, kDefaults.sectorBars);
+    NullWindow window;
+    RadarBuffers buffers;
+    std::uint32_t step = 0;
+    for (auto _ : state) {
+        audio.colour = 0xFF000000u | (0x10101u * (++step % 200));
+        render_audio_radar(window, audio, {2560, 1440}, buffers);
+    }
+}
+
 // The 1024 px panel's window: 1032 x 1032 pixels.
 // range(0): 0 warm, 1 into fresh pages, 2 out of the cache.
 void BM_AudioRadarMemcpyAnchor(benchmark::State& state) {
@@ -102,6 +116,7 @@ void BM_AudioRadarMemcpyAnchor(benchmark::State& state) {
 
 BENCHMARK(BM_AudioRadarMemcpyAnchor)->ArgName("cold")->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AudioRadar)->ArgName("style")->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AudioRadarNewLook)->ArgName("style")->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AudioRadarNaive)->ArgName("style")->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AudioRadarMostSectors)->ArgName("naive")->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
 
