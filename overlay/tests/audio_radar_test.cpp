@@ -333,6 +333,7 @@ TEST(AudioRadar, KeptPartsFollowEveryChange) {
         const char* what;
         void (*change)(AudioOverlay&);
         bool new_frame;
+        ScreenSize screen = {1920, 1080};
     };
     const Case cases[] = {
         {"radar", [](AudioOverlay&) {}, false},
@@ -348,7 +349,9 @@ TEST(AudioRadar, KeptPartsFollowEveryChange) {
         {"radar, no dot", [](AudioOverlay& a) { a.centerDot = false; }, true},
         {"radar, size within the same window", [](AudioOverlay& a) { a.size = 300.4; }, true},
         {"radar, larger", [](AudioOverlay& a) { a.size = 1024.0; }, true},
-        {"radar, another screen", [](AudioOverlay& a) { a.posX = 0.9; }, true},
+        {"radar, moved", [](AudioOverlay& a) { a.posX = 0.9; }, true},
+        {"radar, a larger screen at another scale", [](AudioOverlay&) {}, true, {3840, 2160}},
+        {"radar, back on the first screen", [](AudioOverlay&) {}, true},
         {"spectrum", [](AudioOverlay& a) { a.style = 0; }, false},
         {"spectrum, another frame", [](AudioOverlay&) {}, true},
         {"spectrum, a third frame", [](AudioOverlay&) {}, true},
@@ -377,12 +380,14 @@ TEST(AudioRadar, KeptPartsFollowEveryChange) {
     for (const auto& c : cases) {
         c.change(audio);
         if (c.new_frame) new_frame(audio);
-        render_audio_radar(kept, audio, {1920, 1080}, buffers);
+        render_audio_radar(kept, audio, c.screen, buffers);
         RadarBuffers fresh_buffers;
-        render_audio_radar(fresh, audio, {1920, 1080}, fresh_buffers);
+        render_audio_radar(fresh, audio, c.screen, fresh_buffers);
         ASSERT_FALSE(kept.presents.empty());
         // compared as a whole: a mismatch names the case, not four megabytes
         EXPECT_TRUE(kept.presents.back().bgra == fresh.presents.back().bgra) << c.what;
+        EXPECT_EQ(kept.presents.back().x, fresh.presents.back().x) << c.what;
+        EXPECT_EQ(kept.presents.back().y, fresh.presents.back().y) << c.what;
         std::vector<std::uint8_t> whole;
         core::to_premultiplied_bgra_into(draw_audio_picture(audio).pixels, std::clamp(audio.opacity, 0.0, 1.0), whole);
         EXPECT_TRUE(kept.presents.back().bgra == whole) << c.what;
