@@ -845,16 +845,29 @@ std::vector<std::uint8_t> prepare_bar_pixels(RadarCache& cache, const RadarScene
     const auto noop = [](std::int64_t, std::int64_t, std::int64_t) {};
     std::vector<std::uint8_t> reached(std::size_t{side} * side, 0);  // 2: more than once
     const auto reach = [&](std::uint32_t at) { reached[at] = reached[at] == 0 ? 1 : 2; };
-    for (const auto& bar : bars)
+    // Each bar visited once: what it reaches is written down, then sorted.
+    struct Reach {
+        std::uint32_t at, count;
+        double cover;  // 1 for a run of full coverage
+    };
+    std::vector<Reach> reaches;
+    std::vector<std::size_t> first_reach;
+    for (const auto& bar : bars) {
+        first_reach.push_back(reaches.size());
         bar.visit(
             all, noop,
             [&](std::int64_t from, std::int64_t to, std::int64_t y) {
                 if (cache.whole_row[y]) return;
                 for (auto x = from; x <= to; ++x) reach(index(x, y));
+                reaches.push_back({index(from, y), static_cast<std::uint32_t>(to - from + 1), 1.0});
             },
-            [&](std::int64_t x, std::int64_t y, double) {
-                if (!cache.whole_row[y]) reach(index(x, y));
+            [&](std::int64_t x, std::int64_t y, double cover) {
+                if (cache.whole_row[y]) return;
+                reach(index(x, y));
+                reaches.push_back({index(x, y), 1, cover});
             });
+    }
+    first_reach.push_back(reaches.size());
     const auto alone = [&](std::uint32_t at) { return reached[at] == 1 && still.pixels[std::size_t{at} * 4 + 3] == 0; };
     struct Layer {
         std::uint32_t at, bar;
@@ -864,35 +877,32 @@ std::vector<std::uint8_t> prepare_bar_pixels(RadarCache& cache, const RadarScene
     cache.bars.assign(bars.size(), {});
     for (std::uint32_t b = 0; b < bars.size(); ++b) {
         BarPixels& out = cache.bars[b];
-        const auto full = [&](std::uint32_t at) {
+        const auto full = [&](std::uint32_t at, std::uint32_t count) {
             if (!out.runs.empty() && out.runs[out.runs.size() - 2] + out.runs.back() == at)
-                ++out.runs.back();
+                out.runs.back() += count;
             else
-                out.runs.insert(out.runs.end(), {at, 1});
+                out.runs.insert(out.runs.end(), {at, count});
         };
-        bars[b].visit(
-            all, noop,
-            [&](std::int64_t from, std::int64_t to, std::int64_t y) {
-                if (cache.whole_row[y]) return;
-                for (auto x = from; x <= to; ++x) {
-                    if (alone(index(x, y)))
-                        full(index(x, y));
-                    else
-                        layers.push_back({index(x, y), b, 1.0});
+        for (std::size_t r = first_reach[b]; r < first_reach[b + 1]; ++r) {
+            const Reach& reach_of = reaches[r];
+            if (reach_of.cover == 1.0) {
+                // the longest stretches set alone, in one go
+                std::uint32_t at = reach_of.at;
+                const std::uint32_t end = reach_of.at + reach_of.count;
+                while (at < end) {
+                    std::uint32_t stretch = at;
+                    while (stretch < end && alone(stretch)) ++stretch;
+                    if (stretch > at) full(at, stretch - at);
+                    if (stretch < end) layers.push_back({stretch, b, 1.0}), ++stretch;
+                    at = stretch;
                 }
-            },
-            [&](std::int64_t x, std::int64_t y, double cover) {
-                if (cache.whole_row[y]) return;
-                const auto at = index(x, y);
-                if (!alone(at)) {
-                    layers.push_back({at, b, cover});
-                } else if (cover == 1.0) {
-                    full(at);
-                } else {
-                    out.partial_at.push_back(at);
-                    out.partial_cover.push_back(cover);
-                }
-            });
+            } else if (!alone(reach_of.at)) {
+                layers.push_back({reach_of.at, b, reach_of.cover});
+            } else {
+                out.partial_at.push_back(reach_of.at);
+                out.partial_cover.push_back(reach_of.cover);
+            }
+        }
     }
     // Stable: a pixel's layers stay in the bars' drawing order.
     std::stable_sort(layers.begin(), layers.end(), [](const Layer& a, const Layer& b) { return a.at < b.at; });
