@@ -75,7 +75,8 @@ struct RadarCache {
     // The window bytes of the parts no frame changes, whole.
     std::vector<std::uint8_t> still;
     // Per picture row: set where the row's band of tiles is drawn whole each
-    // pass (the arrow, the dot and the ticks lie there); elsewhere a pass
+    // pass (the arrow and the dot lie there, and the upright ticks where a
+    // bar reaches them); elsewhere a pass
     // only redraws what the frame changes over `still`.
     std::vector<std::uint8_t> whole_row;
     // The straight pixels the still parts leave in the whole rows, band after
