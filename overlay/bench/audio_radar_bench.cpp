@@ -1,6 +1,13 @@
 // One radar pass at the largest size: a style drawn, converted and
 // presented, beside a fresh whole picture with the plain every-pixel-of-the-box
 // rings and bars, and one memcpy of the window's bytes.
+//
+// The goal: BM_AudioRadar/style:N at most 2x BM_AudioRadarMemcpyAnchor/cold:0
+// (the warm memcpy of the same 4 MiB, the stricter of the two anchors; the
+// out-of-cache one, cold:2, is what a pass meets when the game has run in
+// between). A pass keeps what no frame changes, so every pass here gets
+// another frame: levels and direction change each time, as they do live;
+// BM_AudioRadarNewLook times the passes that must make the kept parts anew.
 #include <benchmark/benchmark.h>
 
 #include "bench_windows.hpp"
@@ -11,6 +18,23 @@
 
 namespace pexlor::overlay {
 namespace {
+
+// Frames that differ in every band group and in direction.
+std::vector<AudioFrame> changing_frames() {
+    std::vector<AudioFrame> frames(16);
+    std::uint32_t state = 12345;
+    for (std::size_t f = 0; f < frames.size(); ++f) {
+        for (auto* side : {&frames[f].left, &frames[f].right}) {
+            side->resize(128);
+            for (auto& level : *side) {
+                state = state * 1664525u + 1013904223u;
+                level = -60.0f + 60.0f * static_cast<float>(state >> 8) / static_cast<float>(1u << 24);
+            }
+        }
+        frames[f].direction = -1.0f + 2.0f * static_cast<float>(f) / 15.0f;
+    }
+    return frames;
+}
 
 AudioOverlay loud_panel(std::uint8_t style, std::uint64_t slices, std::uint64_t bars) {
     AudioOverlay audio = default_audio_overlay();
@@ -27,11 +51,17 @@ AudioOverlay loud_panel(std::uint8_t style, std::uint64_t slices, std::uint64_t 
 
 // The pass as the renderer runs it, its buffers kept from one pass to the next.
 void radar_pass(benchmark::State& state, std::uint8_t style, std::uint64_t slices, std::uint64_t bars) {
-    const AudioOverlay audio = loud_panel(style, slices, bars);
+    AudioOverlay audio = loud_panel(style, slices, bars);
+    const auto frames = changing_frames();
     NullWindow window;
     RadarBuffers buffers;
     render_audio_radar(window, audio, {2560, 1440}, buffers);
-    for (auto _ : state) render_audio_radar(window, audio, {2560, 1440}, buffers);
+    std::size_t next = 0;
+    for (auto _ : state) {
+        audio.frame = frames[next];
+        next = (next + 1) % frames.size();
+        render_audio_radar(window, audio, {2560, 1440}, buffers);
+    }
 }
 
 // A fresh picture each pass, converted whole.
@@ -62,6 +92,19 @@ void BM_AudioRadarMostSectors(benchmark::State& state) {
         radar_pass(state, 2, 24, 9);
 }
 
+// What a change of look costs: every pass another colour, so the kept parts
+// are made anew each time (a slider dragged on the Radar page).
+void BM_AudioRadarNewLook(benchmark::State& state) {
+    AudioOverlay audio = loud_panel(static_cast<std::uint8_t>(state.range(0)), kDefaults.slices, kDefaults.sectorBars);
+    NullWindow window;
+    RadarBuffers buffers;
+    std::uint32_t step = 0;
+    for (auto _ : state) {
+        audio.colour = 0xFF000000u | (0x10101u * (++step % 200));
+        render_audio_radar(window, audio, {2560, 1440}, buffers);
+    }
+}
+
 // The 1024 px panel's window: 1032 x 1032 pixels.
 // range(0): 0 warm, 1 into fresh pages, 2 out of the cache.
 void BM_AudioRadarMemcpyAnchor(benchmark::State& state) {
@@ -73,6 +116,7 @@ void BM_AudioRadarMemcpyAnchor(benchmark::State& state) {
 
 BENCHMARK(BM_AudioRadarMemcpyAnchor)->ArgName("cold")->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AudioRadar)->ArgName("style")->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AudioRadarNewLook)->ArgName("style")->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AudioRadarNaive)->ArgName("style")->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AudioRadarMostSectors)->ArgName("naive")->DenseRange(0, 1)->Unit(benchmark::kMillisecond);
 

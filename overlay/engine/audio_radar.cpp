@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <climits>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <numbers>
+#include <optional>
 
 #include "core/common/numeric.hpp"
 #include "core/raster/color.hpp"
@@ -30,17 +33,12 @@ RgbaColor with_alpha(RgbaColor colour, std::uint8_t alpha) {
 
 // round_to's halves away from zero without the library call: in [0, 255]
 // the truncation and the remainder it leaves are exact.
-std::uint8_t alpha_of(double value) {
+[[gnu::always_inline]] inline std::uint8_t alpha_of(double value) {
     if (value >= 0.0 && value <= 255.0) {
         const auto whole = static_cast<std::uint32_t>(value);
         return static_cast<std::uint8_t>(whole + (value - static_cast<double>(whole) >= 0.5 ? 1u : 0u));
     }
     return static_cast<std::uint8_t>(std::clamp(round_to<std::int32_t>(value), 0, 255));
-}
-
-void blend(core::Raster& picture, std::int64_t x, std::int64_t y, RgbaColor colour, std::uint8_t alpha) {
-    if (alpha != 0)
-        core::blend_pixel(picture, static_cast<std::int32_t>(x), static_cast<std::int32_t>(y), with_alpha(colour, alpha));
 }
 
 // Rows [top, top + band.height) of a picture, held in `band`: the whole
@@ -324,26 +322,87 @@ RgbaColor colour_for(RgbaColor base, RgbaColor accent, float v) {
     return out;
 }
 
-// A line drawn as dots: every pixel whose integer coordinates lie within
-// sqrt(radius2) of one of the points is blended, once per point.
-void dot_line(core::Raster& picture, DrawnTiles& tiles, double x0, double y0, double x1, double y1, double radius2,
-              RgbaColor colour, std::uint8_t alpha) {
+// saturate_cast of floor and ceil without the library calls: within 2^52
+// truncation is exact and one step corrects it; outside, the plain way.
+[[gnu::always_inline]] inline std::int64_t floor_to_int(double value) {
+    if (!(std::abs(value) < 4503599627370496.0)) return saturate_cast<std::int64_t>(std::floor(value));
+    const auto whole = static_cast<std::int64_t>(value);
+    return static_cast<double>(whole) > value ? whole - 1 : whole;
+}
+[[gnu::always_inline]] inline std::int64_t ceil_to_int(double value) {
+    if (!(std::abs(value) < 4503599627370496.0)) return saturate_cast<std::int64_t>(std::ceil(value));
+    const auto whole = static_cast<std::int64_t>(value);
+    return static_cast<double>(whole) < value ? whole + 1 : whole;
+}
+
+// The columns of [x_lo, x_hi] within reach of (px, row at dy2): the
+// distance grows away from px both ways, so they are one run; from > to
+// when there are none. Lines are at most four columns wide, looked at all at once.
+[[gnu::always_inline]] inline std::pair<std::int64_t, std::int64_t> run_within_reach(std::int64_t x_lo, std::int64_t x_hi,
+                                                                                  double px, double dy2, double radius2) {
+    if (x_hi - x_lo < 4) {
+        unsigned within = 0;
+        for (int i = 0; i < 4; ++i) {
+            const double dx = static_cast<double>(x_lo + i) - px;
+            within |= static_cast<unsigned>(i <= x_hi - x_lo && dx * dx + dy2 <= radius2) << i;
+        }
+        if (within == 0) return {1, 0};
+        return {x_lo + std::countr_zero(within), x_lo + 31 - std::countl_zero(within)};
+    }
+    std::int64_t from = x_lo;
+    while (from <= x_hi && !((static_cast<double>(from) - px) * (static_cast<double>(from) - px) + dy2 <= radius2)) ++from;
+    std::int64_t to = from;
+    while (to < x_hi && (static_cast<double>(to + 1) - px) * (static_cast<double>(to + 1) - px) + dy2 <= radius2) ++to;
+    return {from, from <= x_hi ? to : from - 1};
+}
+
+// A line drawn as dots: visits every pixel whose integer coordinates lie
+// within sqrt(radius2) of one of the points, once per point, in rows
+// [y_lo, y_hi] and columns [0, width), as runs of one row from left to
+// right; `point` is told each box that meets those rows first.
+template <class Point, class Run>
+void for_each_dot_run(double x0, double y0, double x1, double y1, double radius2, std::int64_t width, std::int64_t y_lo,
+                      std::int64_t y_hi, Point point, Run run) {
     const double n = std::ceil(std::max(std::abs(x1 - x0), std::abs(y1 - y0))) + 1.0;
     const double radius = std::sqrt(radius2);
     const auto steps = saturate_cast<std::int64_t>(n);
-    for (std::int64_t k = 0; k <= steps; ++k) {
+    // Only the points near the rows: py moves less than a row a point, so a
+    // point and a row of slack keep every point whose box meets them.
+    std::int64_t k_from = 0, k_to = steps;
+    if (y1 != y0) {
+        const double a = (static_cast<double>(y_lo) - radius - 1.0 - y0) / (y1 - y0) * n;
+        const double b = (static_cast<double>(y_hi) + radius + 1.0 - y0) / (y1 - y0) * n;
+        if (std::isfinite(a) && std::isfinite(b)) {
+            k_from = std::max<std::int64_t>(k_from, saturate_cast<std::int64_t>(std::floor(std::min(a, b))) - 1);
+            k_to = std::min<std::int64_t>(k_to, saturate_cast<std::int64_t>(std::ceil(std::max(a, b))) + 1);
+        }
+    }
+    for (std::int64_t k = k_from; k <= k_to; ++k) {
         const double t = static_cast<double>(k) / n;
         const double px = x0 + t * (x1 - x0);
         const double py = y0 + t * (y1 - y0);
-        const auto top = saturate_cast<std::int64_t>(std::ceil(py - radius)), bottom = saturate_cast<std::int64_t>(std::floor(py + radius));
-        const auto left = saturate_cast<std::int64_t>(std::ceil(px - radius)), right = saturate_cast<std::int64_t>(std::floor(px + radius));
-        tiles.mark(left, top, right, bottom);
-        for (auto y = top; y <= bottom; ++y)
-            for (auto x = left; x <= right; ++x) {
-                const double dx = static_cast<double>(x) - px, dy = static_cast<double>(y) - py;
-                if (dx * dx + dy * dy <= radius2) blend(picture, x, y, colour, alpha);
-            }
+        const auto top = ceil_to_int(py - radius), bottom = floor_to_int(py + radius);
+        if (bottom < y_lo || top > y_hi) continue;
+        const auto left = ceil_to_int(px - radius), right = floor_to_int(px + radius);
+        point(left, top, right, bottom);
+        const auto x_lo = std::max<std::int64_t>(left, 0), x_hi = std::min(right, width - 1);
+        for (auto y = std::max(top, y_lo); y <= std::min(bottom, y_hi); ++y) {
+            const double dy = static_cast<double>(y) - py;
+            if (const auto [from, to] = run_within_reach(x_lo, x_hi, px, dy * dy, radius2); from <= to) run(y, from, to);
+        }
     }
+}
+
+void dot_line(const PictureRows& rows, DrawnTiles& tiles, double x0, double y0, double x1, double y1, double radius2,
+              RgbaColor colour, std::uint8_t alpha) {
+    if (alpha == 0) return;
+    const RgbaColor blended = with_alpha(colour, alpha);
+    for_each_dot_run(
+        x0, y0, x1, y1, radius2, rows.width(), rows.top, rows.last_row(),
+        [&](std::int64_t left, std::int64_t top, std::int64_t right, std::int64_t bottom) { tiles.mark(left, top, right, bottom); },
+        [&](std::int64_t y, std::int64_t from, std::int64_t to) {
+            for (auto x = from; x <= to; ++x) rows.blend_pixel(x, y, blended);
+        });
 }
 
 // paint_capsule with the box it examines marked.
@@ -426,16 +485,35 @@ public:
 
     const BarBox& box() const { return box_; }
 
+    const SectorBar& bar() const { return bar_; }
+
     // Marks the runs it visits: every pixel it can change lies in one.
     void draw(const PictureRows& rows, DrawnTiles& tiles) {
+        visit(rows, [&](std::int64_t from, std::int64_t to, std::int64_t y) { tiles.mark_run(from, to, y); },
+              [&](std::int64_t from, std::int64_t to, std::int64_t y) { blender_.blend_run(rows, from, to, y, bar_.alpha); },
+              [&](std::int64_t x, std::int64_t y, double cover) {
+                  blender_.blend(rows, x, y, alpha_of(cover * static_cast<double>(bar_.alpha)));
+              });
+    }
+
+    // Every pixel of these rows the bar can reach, in drawing order: the
+    // runs looked at (`looked`), the runs of full coverage (`full`), and each
+    // other pixel with its radial times angular coverage, above 0, which
+    // times the bar's alpha gives the pixel's alpha. None of it depends on
+    // the alpha or the colour.
+    template <class Looked, class Full, class Partial>
+    void visit(const PictureRows& rows, Looked looked, Full full, Partial partial) const {
         const double c = bar_.c;
         const auto clip = [&](double dy, std::int64_t& lo, std::int64_t& hi) {
             if (wedge_) edges_(dy, lo, hi);
         };
+        const auto exact = [&](std::int64_t x, std::int64_t y, double dy) {
+            if (const double cover = coverage(x, dy); cover > 0.0) partial(x, y, cover);
+        };
         for_each_annulus_run(
             rows, c, 0.5, box_.r_in, box_.r_out, box_.x_lo, box_.x_hi, box_.y_lo, box_.y_hi,
             [&](std::int64_t from, std::int64_t to, std::int64_t y, double dy) {
-                tiles.mark_run(from, to, y);
+                looked(from, to, y);
                 Spans interior;
                 if (has_interior_) {
                     interior = annulus_interior_spans(dy, c, 0.5, full_in_, full_out_);
@@ -451,32 +529,33 @@ public:
                 for (int s = 0; s < interior.count; ++s) {
                     const std::int64_t run_from = std::max(interior.bounds[2 * s], x), run_to = interior.bounds[2 * s + 1];
                     if (run_from > run_to) continue;
-                    for (; x < run_from; ++x) exact(rows, x, y, dy);
-                    blender_.blend_run(rows, run_from, run_to, y, bar_.alpha);
+                    for (; x < run_from; ++x) exact(x, y, dy);
+                    full(run_from, run_to, y);
                     x = run_to + 1;
                 }
-                for (; x <= to; ++x) exact(rows, x, y, dy);
+                for (; x <= to; ++x) exact(x, y, dy);
             },
             clip);
     }
 
 private:
-    void exact(const PictureRows& rows, std::int64_t x, std::int64_t y, double dy) {
+    // Radial times angular coverage of one pixel; 0 where nothing is drawn.
+    double coverage(std::int64_t x, double dy) const {
         const double dx = static_cast<double>(x) + 0.5 - bar_.c;
         const double d2 = dx * dx + dy * dy;
-        if (d2 > far2_ || d2 < near2_) return;
+        if (d2 > far2_ || d2 < near2_) return 0.0;
         const double d = std::sqrt(d2);
         const double radial = std::clamp(bar_.hb + 0.5 - std::abs(d - bar_.rb), 0.0, 1.0);
-        if (!(radial > 0.0)) return;
+        if (!(radial > 0.0)) return 0.0;
         const double along = dx * ux_ + dy * uy_;
         double angular = 1.0;
-        if (can_skip_ && along < d * cos_outside_) return;
+        if (can_skip_ && along < d * cos_outside_) return 0.0;
         if (!(can_fill_ && along > d * cos_inside_)) {
             double rel = std::fmod(std::atan2(dy, dx) - mid_ + kPi, 2.0 * kPi);
             if (rel < 0.0) rel += 2.0 * kPi;
             angular = std::clamp(d * (half_span_ - std::abs(rel - kPi)) + 0.5, 0.0, 1.0);
         }
-        blender_.blend(rows, x, y, alpha_of(radial * angular * static_cast<double>(bar_.alpha)));
+        return radial * angular;
     }
 
     SectorBar bar_;
@@ -533,19 +612,18 @@ RadarScene radar_scene(const AudioOverlay& audio, const Panel& p) {
 // outside the rows are passed over.
 template <class DrawRing, class DrawBar>
 void draw_radar_scene(const PictureRows& rows, DrawnTiles& tiles, const RadarScene& scene,
-                      const std::vector<BarBox>& boxes, DrawRing ring, DrawBar bar) {
+                      const std::vector<RowRange>& bar_rows, DrawRing ring, DrawBar bar, bool with_rings = true) {
     const Panel& p = scene.panel;
     const auto outside = [&](std::int64_t lo, std::int64_t hi) { return hi < rows.top || lo > rows.last_row(); };
-    for (std::size_t i = 0; i < scene.ring_radii.size(); ++i) {
+    for (std::size_t i = 0; i < (with_rings ? scene.ring_radii.size() : 0); ++i) {
         const double r = scene.ring_radii[i];
         const auto [lo, hi] = soft_ring_box(p.c, r);
         if (outside(lo, hi)) continue;
         mark_annulus(rows, tiles, p.c, 0.5, r - 2.0, r + 2.0, lo, hi, lo, hi);
         ring(i);
     }
-    for (std::size_t i = 0; i < boxes.size(); ++i) {
-        const BarBox& box = boxes[i];
-        if (outside(box.y_lo, box.y_hi)) continue;
+    for (std::size_t i = 0; i < bar_rows.size(); ++i) {
+        if (outside(bar_rows[i].lo, bar_rows[i].hi)) continue;
         bar(i);
     }
     const RgbaColor tick = with_alpha(p.base, 128);
@@ -561,9 +639,13 @@ void draw_radar_style(core::Raster& picture, DrawnTiles& tiles, const AudioOverl
                       const RadarPieces& pieces) {
     const RadarScene scene = radar_scene(audio, p);
     std::vector<BarBox> boxes;
-    for (const auto& bar : scene.bars) boxes.push_back(sector_bar_box(bar));
+    std::vector<RowRange> bar_rows;
+    for (const auto& bar : scene.bars) {
+        boxes.push_back(sector_bar_box(bar));
+        bar_rows.push_back({boxes.back().y_lo, boxes.back().y_hi});
+    }
     draw_radar_scene(
-        PictureRows{picture}, tiles, scene, boxes, [&](std::size_t i) { pieces.soft_ring(picture, p.c, scene.ring_radii[i], p.base); },
+        PictureRows{picture}, tiles, scene, bar_rows, [&](std::size_t i) { pieces.soft_ring(picture, p.c, scene.ring_radii[i], p.base); },
         [&](std::size_t i) {
             const BarBox& box = boxes[i];
             mark_annulus(PictureRows{picture}, tiles, p.c, 0.5, box.r_in, box.r_out, box.x_lo, box.x_hi, box.y_lo, box.y_hi);
@@ -571,28 +653,32 @@ void draw_radar_style(core::Raster& picture, DrawnTiles& tiles, const AudioOverl
         });
 }
 
-void draw_bars_style(core::Raster& picture, DrawnTiles& tiles, const AudioOverlay& audio, const Panel& p) {
+// A line of dots of one colour and alpha (see for_each_dot).
+struct DotLine {
+    double x0, y0, x1, y1, radius2;
+    RgbaColor colour;
+    std::uint8_t alpha;
+};
+
+// The bars style's lines in drawing order: the base line, then the bars.
+std::vector<DotLine> bars_style_lines(const AudioOverlay& audio, const Panel& p) {
     const double c = p.c;
-    dot_line(picture, tiles, c - p.R, c, c + p.R, c, 0.25, p.base, 60);
+    std::vector<DotLine> lines{{c - p.R, c, c + p.R, c, 0.25, p.base, 60}};
     const double step = (p.R - 8.0) / 32.0;
     for (std::size_t i = 0; i < 32; ++i) {
         const double offset = (static_cast<double>(i) + 0.5) * step;
         for (const bool right : {false, true}) {
             const float v = band_group_value(right ? audio.frame.right : audio.frame.left, i, 32);
             const double x = right ? c + offset : c - offset;
-            dot_line(picture, tiles, x, c, x, c - static_cast<double>(v) * p.R * 0.82, 1.5625, colour_for(p.base, p.accent, v), 255);
+            lines.push_back({x, c, x, c - static_cast<double>(v) * p.R * 0.82, 1.5625, colour_for(p.base, p.accent, v), 255});
         }
     }
+    return lines;
 }
 
-void draw_spectrum_style(core::Raster& picture, DrawnTiles& tiles, const AudioOverlay& audio, const Panel& p,
-                         const RadarPieces& pieces) {
-    for (const double r : {p.R / 3.0, 2.0 * p.R / 3.0, p.R}) {
-        const auto [r_in, r_out] = hard_ring_radii(r);
-        const std::int64_t last = static_cast<std::int64_t>(std::max(picture.width, picture.height)) - 1;
-        mark_annulus(PictureRows{picture}, tiles, p.c, 0.0, r_in, r_out, 0, last, 0, last);
-        pieces.hard_ring(picture, p.c, r, p.base);
-    }
+// The spectrum style's rays in drawing order.
+std::vector<DotLine> spectrum_rays(const AudioOverlay& audio, const Panel& p) {
+    std::vector<DotLine> rays;
     const double ri = 0.28 * p.R;
     for (const bool right : {false, true}) {
         for (std::size_t i = 0; i < 12; ++i) {
@@ -601,9 +687,39 @@ void draw_spectrum_style(core::Raster& picture, DrawnTiles& tiles, const AudioOv
             const double angle = right ? -kPi / 2.0 + t : 3.0 * kPi / 2.0 - t;
             const double length = static_cast<double>(v) * 0.68 * p.R + ri;
             const double ca = std::cos(angle), sa = std::sin(angle);
-            dot_line(picture, tiles, p.c + ca * ri, p.c + sa * ri, p.c + ca * length, p.c + sa * length, 2.25,
-                     colour_for(p.base, p.accent, v), 255);
+            rays.push_back({p.c + ca * ri, p.c + sa * ri, p.c + ca * length, p.c + sa * length, 2.25,
+                            colour_for(p.base, p.accent, v), 255});
         }
+    }
+    return rays;
+}
+
+void draw_lines(const PictureRows& rows, DrawnTiles& tiles, const std::vector<DotLine>& lines) {
+    for (const auto& l : lines) dot_line(rows, tiles, l.x0, l.y0, l.x1, l.y1, l.radius2, l.colour, l.alpha);
+}
+
+std::array<double, 3> spectrum_ring_radii(const Panel& p) { return {p.R / 3.0, 2.0 * p.R / 3.0, p.R}; }
+
+void hard_ring_rows(const PictureRows& rows, double c, double r, RgbaColor base) {
+    const double inner2 = std::pow(std::max(0.0, r - 0.5), 2.0);
+    const double outer2 = std::pow(r + 0.5, 2.0);
+    const std::int64_t last = rows.width() - 1;  // the picture is square
+    const auto [r_in, r_out] = hard_ring_radii(r);
+    for_each_annulus_pixel(rows, c, 0.0, r_in, r_out, 0, last, 0, last, [&](std::int64_t x, std::int64_t y, double dy) {
+        const double dx = static_cast<double>(x) - c;
+        const double d2 = dx * dx + dy * dy;
+        if (inner2 <= d2 && d2 <= outer2) rows.blend_pixel(x, y, with_alpha(base, 48));
+    });
+}
+
+// The spectrum style's rings, each drawn by `ring(r)` after its pixels are marked.
+template <class DrawRing>
+void draw_spectrum_rings(const PictureRows& rows, DrawnTiles& tiles, const Panel& p, DrawRing ring) {
+    for (const double r : spectrum_ring_radii(p)) {
+        const auto [r_in, r_out] = hard_ring_radii(r);
+        const std::int64_t last = rows.width() - 1;
+        mark_annulus(rows, tiles, p.c, 0.0, r_in, r_out, 0, last, 0, last);
+        ring(r);
     }
 }
 
@@ -644,18 +760,7 @@ float band_group_value(std::span<const float> levels, std::size_t k, std::size_t
 
 void draw_soft_ring(core::Raster& picture, double c, double r, RgbaColor base) { SoftRing(c, r, base).draw(PictureRows{picture}); }
 
-void draw_hard_ring(core::Raster& picture, double c, double r, RgbaColor base) {
-    const double inner2 = std::pow(std::max(0.0, r - 0.5), 2.0);
-    const double outer2 = std::pow(r + 0.5, 2.0);
-    const std::int64_t last = static_cast<std::int64_t>(std::max(picture.width, picture.height)) - 1;
-    const auto [r_in, r_out] = hard_ring_radii(r);
-    for_each_annulus_pixel(PictureRows{picture}, c, 0.0, r_in, r_out, 0, last, 0, last,
-                           [&](std::int64_t x, std::int64_t y, double dy) {
-                               const double dx = static_cast<double>(x) - c;
-                               const double d2 = dx * dx + dy * dy;
-                               if (inner2 <= d2 && d2 <= outer2) blend(picture, x, y, base, 48);
-                           });
-}
+void draw_hard_ring(core::Raster& picture, double c, double r, RgbaColor base) { hard_ring_rows(PictureRows{picture}, c, r, base); }
 
 void draw_sector_bar(core::Raster& picture, const SectorBar& bar) {
     DrawnTiles unused(picture.width, picture.height);
@@ -679,38 +784,499 @@ void draw_into(core::Raster& picture, DrawnTiles& tiles, const AudioOverlay& aud
     if (audio.style == 2)
         draw_radar_style(picture, tiles, audio, panel, pieces);
     else if (audio.style == 1)
-        draw_bars_style(picture, tiles, audio, panel);
-    else
-        draw_spectrum_style(picture, tiles, audio, panel, pieces);
+        draw_lines(PictureRows{picture}, tiles, bars_style_lines(audio, panel));
+    else {
+        draw_spectrum_rings(PictureRows{picture}, tiles, panel, [&](double r) { pieces.hard_ring(picture, panel.c, r, panel.base); });
+        draw_lines(PictureRows{picture}, tiles, spectrum_rays(audio, panel));
+    }
     draw_direction_arrow(PictureRows{picture}, tiles, audio, panel);
     draw_centre_dot(PictureRows{picture}, tiles, audio, panel);
 }
 
-// The radar style one band of tiles at a time: each band is drawn into a
-// small buffer that stays in the cache, converted into the window's bytes
-// and cleared, instead of a whole picture written, read back and cleared.
-void draw_radar_in_bands(RadarBuffers& buffers, DrawnTiles& drawn, const AudioOverlay& audio, double opacity) {
-    const std::uint32_t side = drawn.width();
-    constexpr std::uint32_t kBand = 1u << DrawnTiles::kShift;
-    if (buffers.band.width != side) buffers.band = {std::vector<std::uint8_t>(std::size_t{side} * kBand * 4, 0), side, kBand};
-    const Panel panel = panel_of(audio, side);
-    const RadarScene scene = radar_scene(audio, panel);
-    std::vector<SoftRing> rings;
-    for (const double r : scene.ring_radii) rings.emplace_back(panel.c, r, panel.base);
+RadarLook look_of(const AudioOverlay& audio) {
+    RadarLook look;
+    look.style = audio.style == 1 || audio.style == 2 ? audio.style : 0;
+    look.size_bits = std::bit_cast<std::uint64_t>(std::clamp(audio.size, 64.0, 1024.0));
+    look.opacity_bits = std::bit_cast<std::uint64_t>(std::clamp(audio.opacity, 0.0, 1.0));
+    look.slices = std::clamp<std::uint64_t>(audio.slices, 4, 24) / 2;
+    look.sector_bars = std::clamp<std::uint64_t>(audio.sectorBars, 2, 9);
+    look.colour = audio.colour;
+    look.accent = audio.accentColour & 0x00FFFFFFu;
+    look.centre_dot = audio.centerDot;
+    return look;
+}
+
+void put(std::uint8_t* bgra, std::size_t pixel, std::uint32_t value) { std::memcpy(bgra + pixel * 4, &value, 4); }
+
+// The rows a pass draws whole, band by band: wherever something is drawn
+// after the part a frame changes (the arrow and the dot, and the radar's
+// ticks), a pixel's blends cannot be taken apart into the still parts and
+// the frame's, so there everything is drawn as the rule reads.
+std::vector<std::uint8_t> rows_drawn_whole(const RadarLook& look, const Panel& p, std::uint32_t side, bool with_ticks) {
+    std::vector<std::uint8_t> whole(side, 0);
+    const auto cover = [&](double lo, double hi) {
+        const auto from = std::max<std::int64_t>(0, saturate_cast<std::int64_t>(std::floor(lo)) - 1);
+        const auto to = std::min<std::int64_t>(side - 1, saturate_cast<std::int64_t>(std::ceil(hi)) + 1);
+        if (from > to) return;
+        // whole bands of tiles, as the band drawing converts them
+        const auto first = (from >> DrawnTiles::kShift) << DrawnTiles::kShift;
+        const auto last = std::min<std::int64_t>(side - 1, (((to >> DrawnTiles::kShift) + 1) << DrawnTiles::kShift) - 1);
+        std::fill(whole.begin() + first, whole.begin() + last + 1, std::uint8_t{1});
+    };
+    cover(p.c - 3.0, p.c + 3.0);  // the arrow's box, the dot and the horizontal ticks
+    if (look.style == 2 && with_ticks) {
+        const double outer = 0.93 * p.R, m = 1.5;  // a tick's half width plus its soft edge
+        cover(p.c - p.R - m, p.c - outer + m);
+        cover(p.c + outer - m, p.c + p.R + m);
+    }
+    return whole;
+}
+
+// Splits the bars' pixels outside the whole rows into those each bar sets
+// alone over clear pixels and those blended layer by layer.
+// Gives back how often a bar reaches each pixel outside the whole rows (2: more than once).
+std::vector<std::uint8_t> prepare_bar_pixels(RadarCache& cache, const RadarScene& scene, core::Raster& still) {
+    const std::uint32_t side = still.width;
     std::vector<PreparedBar> bars(scene.bars.begin(), scene.bars.end());
-    std::vector<BarBox> boxes;
-    for (const auto& bar : bars) boxes.push_back(bar.box());
-    const core::PremultipliedBgraWriter writer(opacity);
+    cache.bar_rows.clear();
+    for (const auto& bar : bars) cache.bar_rows.push_back({bar.box().y_lo, bar.box().y_hi});
+    const PictureRows all{still};
+    const auto index = [&](std::int64_t x, std::int64_t y) { return static_cast<std::uint32_t>(y * side + x); };
+    const auto noop = [](std::int64_t, std::int64_t, std::int64_t) {};
+    std::vector<std::uint8_t> reached(std::size_t{side} * side, 0);  // 2: more than once
+    const auto reach = [&](std::uint32_t at) { reached[at] = reached[at] == 0 ? 1 : 2; };
+    // Each bar visited once: what it reaches is written down, then sorted.
+    struct Reach {
+        std::uint32_t at, count;
+        double cover;  // 1 for a run of full coverage
+    };
+    std::vector<Reach> reaches;
+    std::vector<std::size_t> first_reach;
+    for (const auto& bar : bars) {
+        first_reach.push_back(reaches.size());
+        bar.visit(
+            all, noop,
+            [&](std::int64_t from, std::int64_t to, std::int64_t y) {
+                if (cache.whole_row[y]) return;
+                for (auto x = from; x <= to; ++x) reach(index(x, y));
+                reaches.push_back({index(from, y), static_cast<std::uint32_t>(to - from + 1), 1.0});
+            },
+            [&](std::int64_t x, std::int64_t y, double cover) {
+                if (cache.whole_row[y]) return;
+                reach(index(x, y));
+                reaches.push_back({index(x, y), 1, cover});
+            });
+    }
+    first_reach.push_back(reaches.size());
+    const auto alone = [&](std::uint32_t at) { return reached[at] == 1 && still.pixels[std::size_t{at} * 4 + 3] == 0; };
+    struct Layer {
+        std::uint32_t at, bar;
+        double cover;
+    };
+    std::vector<Layer> layers;
+    cache.bars.assign(bars.size(), {});
+    for (std::uint32_t b = 0; b < bars.size(); ++b) {
+        BarPixels& out = cache.bars[b];
+        const auto full = [&](std::uint32_t at, std::uint32_t count) {
+            if (!out.runs.empty() && out.runs[out.runs.size() - 2] + out.runs.back() == at)
+                out.runs.back() += count;
+            else
+                out.runs.insert(out.runs.end(), {at, count});
+        };
+        for (std::size_t r = first_reach[b]; r < first_reach[b + 1]; ++r) {
+            const Reach& reach_of = reaches[r];
+            if (reach_of.cover == 1.0) {
+                // the longest stretches set alone, in one go
+                std::uint32_t at = reach_of.at;
+                const std::uint32_t end = reach_of.at + reach_of.count;
+                while (at < end) {
+                    std::uint32_t stretch = at;
+                    while (stretch < end && alone(stretch)) ++stretch;
+                    if (stretch > at) full(at, stretch - at);
+                    if (stretch < end) layers.push_back({stretch, b, 1.0}), ++stretch;
+                    at = stretch;
+                }
+            } else if (!alone(reach_of.at)) {
+                layers.push_back({reach_of.at, b, reach_of.cover});
+            } else {
+                out.partial_at.push_back(reach_of.at);
+                out.partial_cover.push_back(reach_of.cover);
+            }
+        }
+    }
+    // Stable: a pixel's layers stay in the bars' drawing order.
+    std::stable_sort(layers.begin(), layers.end(), [](const Layer& a, const Layer& b) { return a.at < b.at; });
+    cache.layered.clear();
+    cache.layers.clear();
+    for (const auto& layer : layers) {
+        if (cache.layered.empty() || cache.layered.back().at != layer.at) {
+            RgbaColor under;
+            std::memcpy(&under, still.pixels.data() + std::size_t{layer.at} * 4, 4);
+            cache.layered.push_back({layer.at, under, static_cast<std::uint32_t>(cache.layers.size()), 0});
+        }
+        ++cache.layered.back().layers;
+        cache.layers.push_back({layer.bar, layer.cover});
+    }
+    return reached;
+}
+
+// The ticks pointing up and down, as draw_radar_scene draws them.
+std::array<std::array<double, 4>, 2> upright_ticks(const Panel& p, double outer) {
+    return {{{p.c, p.c - outer, p.c, p.c - p.R}, {p.c, p.c + outer, p.c, p.c + p.R}}};
+}
+
+// Whether a bar reaches any pixel an upright tick may blend (outside the whole rows).
+bool ticks_meet_bars(const Panel& p, double outer, std::uint32_t side, const std::vector<std::uint8_t>& reached) {
+    for (const auto& [x0, y0, x1, y1] : upright_ticks(p, outer)) {
+        const double m = 1.5;  // as capsule works it out for thickness 1
+        const auto col_lo = std::max<std::int64_t>(0, saturate_cast<std::int64_t>(std::floor(std::min(x0, x1) - m)));
+        const auto col_hi = std::min<std::int64_t>(side - 1, saturate_cast<std::int64_t>(std::ceil(std::max(x0, x1) + m)));
+        const auto row_lo = std::max<std::int64_t>(0, saturate_cast<std::int64_t>(std::floor(std::min(y0, y1) - m)));
+        const auto row_hi = std::min<std::int64_t>(side - 1, saturate_cast<std::int64_t>(std::ceil(std::max(y0, y1) + m)));
+        for (auto y = row_lo; y <= row_hi; ++y)
+            for (auto x = col_lo; x <= col_hi; ++x)
+                if (reached[static_cast<std::size_t>(y) * side + static_cast<std::size_t>(x)] != 0) return true;
+    }
+    return false;
+}
+
+void prepare_whole_rows(RadarCache& cache, const AudioOverlay& audio, const Panel& panel);
+
+// A new look: the still parts drawn and converted, the window set to them.
+void prepare_look(RadarBuffers& buffers, const AudioOverlay& audio, const RadarLook& look) {
+    RadarCache& cache = buffers.cache;
+    const std::uint32_t side = picture_side(audio);
+    const Panel panel = panel_of(audio, side);
+    cache = RadarCache{};
+    cache.look = look;
+    cache.writer = core::PremultipliedBgraWriter(std::clamp(audio.opacity, 0.0, 1.0));
+    cache.whole_row = rows_drawn_whole(look, panel, side, false);
+    cache.row_lo.assign(side, 0);
+    cache.row_hi.assign(side, -1);
+    cache.row_nearest.assign(side, std::numeric_limits<double>::infinity());
+    cache.row_gappy.assign(side, 0);
+    core::Raster still{std::vector<std::uint8_t>(std::size_t{side} * side * 4, 0), side, side};
+    const PictureRows all{still};
+    if (look.style == 2) {
+        const RadarScene scene = radar_scene(audio, panel);
+        for (const double r : scene.ring_radii) SoftRing(panel.c, r, panel.base).draw(all);
+        // The upright ticks are drawn after the bars: where no bar reaches
+        // them they are still parts too, else their rows are drawn whole.
+        if (ticks_meet_bars(panel, scene.outer, side, prepare_bar_pixels(cache, scene, still))) {
+            cache.whole_row = rows_drawn_whole(look, panel, side, true);
+            prepare_bar_pixels(cache, scene, still);
+        } else {
+            DrawnTiles unused(side, side);
+            for (const auto& [x0, y0, x1, y1] : upright_ticks(panel, scene.outer))
+                capsule(all, unused, x0, y0, x1, y1, 1.0, with_alpha(panel.base, 128));
+        }
+    } else if (look.style == 1) {
+        DrawnTiles unused(side, side);
+        draw_lines(all, unused, {bars_style_lines(audio, panel).front()});
+    } else {
+        for (const double r : spectrum_ring_radii(panel)) hard_ring_rows(all, panel.c, r, panel.base);
+    }
+    cache.still.resize(still.pixels.size());
+    cache.writer.write(still.pixels, cache.still);
+    cache.still_clear = true;
+    for (std::uint32_t y = 0; y < side && cache.still_clear; ++y)
+        if (!cache.whole_row[y])
+            cache.still_clear = std::all_of(cache.still.begin() + y * std::size_t{side} * 4,
+                                            cache.still.begin() + (y + 1) * std::size_t{side} * 4, [](std::uint8_t b) { return b == 0; });
+    // Neighbouring lines a few pixels apart at their closest, beyond their
+    // reach (radius 1.5 at most) and the slack of what each keeps.
+    if (look.style == 1)
+        cache.lines_apart = (panel.R - 8.0) / 32.0 > 6.0;
+    else if (look.style == 0)
+        cache.lines_apart = 2.0 * 0.28 * panel.R * std::sin(kPi / 24.0) > 8.0;
+    prepare_whole_rows(cache, audio, panel);
+    buffers.bgra = cache.still;
+    const std::size_t row_bytes = std::size_t{side} * 4;
+    for (std::uint32_t y = 0; y < side; ++y)
+        if (cache.whole_row[y]) std::memset(buffers.bgra.data() + y * row_bytes, 0, row_bytes);
+    buffers.drawn = DrawnTiles(side, side);
+    buffers.band = {std::vector<std::uint8_t>(std::size_t{side} * (1u << DrawnTiles::kShift) * 4, 0), side,
+                    1u << DrawnTiles::kShift};
+    cache.valid = true;
+}
+
+// The radar style outside the whole rows: each bar's pixels set straight
+// in the window's bytes.
+void draw_bars_over_still(RadarCache& cache, const RadarScene& scene, std::uint8_t* bgra) {
+    const auto& writer = cache.writer;
+    for (std::size_t b = 0; b < cache.bars.size(); ++b) {
+        const SectorBar& bar = scene.bars[b];
+        OnClearBgra& on_clear = cache.on_clear_for(bar.colour);
+        const BarPixels& pixels = cache.bars[b];
+        const std::uint32_t full = on_clear.at(bar.alpha, writer);
+        // Locals: the window's bytes could alias the lists for all the compiler knows.
+        const std::uint32_t* runs = pixels.runs.data();
+        const std::size_t run_values = pixels.runs.size();
+        for (std::size_t r = 0; r < run_values; r += 2) {
+            std::uint8_t* p = bgra + std::size_t{runs[r]} * 4;
+            const std::uint32_t count = runs[r + 1];
+            for (std::uint32_t i = 0; i < count; ++i, p += 4) std::memcpy(p, &full, 4);
+        }
+        const double alpha = static_cast<double>(bar.alpha);
+        const std::uint32_t* partial_at = pixels.partial_at.data();
+        const double* partial_cover = pixels.partial_cover.data();
+        const std::size_t partials = pixels.partial_at.size();
+        for (std::size_t i = 0; i < partials; ++i) {
+            const std::uint8_t a = alpha_of(partial_cover[i] * alpha);
+            put(bgra, partial_at[i], a != 0 ? on_clear.at(a, writer) : 0u);
+        }
+    }
+    core::Raster one{std::vector<std::uint8_t>(4, 0), 1, 1};
+    // Most such pixels are one bar over a ring pixel, and a ring has few alphas.
+    constexpr std::size_t kKept = 512;
+    std::array<std::uint64_t, kKept> kept_key;
+    std::array<std::uint32_t, kKept> kept_bgra;
+    std::array<bool, kKept> kept{};
+    for (const auto& pixel : cache.layered) {
+        if (pixel.layers == 1) {
+            const SectorBar& bar = scene.bars[cache.layers[pixel.first_layer].bar];
+            const std::uint8_t a = alpha_of(cache.layers[pixel.first_layer].cover * static_cast<double>(bar.alpha));
+            const std::uint64_t key = (std::uint64_t{pixel.under} << 32) | with_alpha(bar.colour, a);
+            const std::size_t slot = (key * 0x9E3779B97F4A7C15ull) >> 55;
+            if (kept[slot] && kept_key[slot] == key) {
+                put(bgra, pixel.at, kept_bgra[slot]);
+                continue;
+            }
+            std::memcpy(one.pixels.data(), &pixel.under, 4);
+            if (a != 0) core::blend_pixel(one, 0, 0, with_alpha(bar.colour, a));
+            writer.write(one.pixels, std::span(bgra + std::size_t{pixel.at} * 4, 4));
+            kept[slot] = true;
+            kept_key[slot] = key;
+            std::memcpy(&kept_bgra[slot], bgra + std::size_t{pixel.at} * 4, 4);
+            continue;
+        }
+        std::memcpy(one.pixels.data(), &pixel.under, 4);
+        for (std::uint32_t l = pixel.first_layer; l < pixel.first_layer + pixel.layers; ++l) {
+            const SectorBar& bar = scene.bars[cache.layers[l].bar];
+            const std::uint8_t a = alpha_of(cache.layers[l].cover * static_cast<double>(bar.alpha));
+            if (a != 0) core::blend_pixel(one, 0, 0, with_alpha(bar.colour, a));
+        }
+        writer.write(one.pixels, std::span(bgra + std::size_t{pixel.at} * 4, 4));
+    }
+}
+
+// An upright line's pixels outside the whole rows, as for_each_dot_run finds
+// them, passed to `fill` row by row. All its points share one column, so a
+// pixel is within reach of some point exactly when it is within reach of
+// the point nearest its row: a row is worked out once, not once a point.
+template <class Fill>
+StampedBox stamp_upright_line(RadarCache& cache, const DotLine& line, Fill fill) {
+    const auto side = static_cast<std::int64_t>(cache.whole_row.size());
+    const double n = std::ceil(std::max(std::abs(line.x1 - line.x0), std::abs(line.y1 - line.y0))) + 1.0;
+    const double radius = std::sqrt(line.radius2);
+    const auto steps = saturate_cast<std::int64_t>(n);
+    const double px = line.x0 + 0.0 * (line.x1 - line.x0);
+    auto& nearest = cache.row_nearest;
+    const auto left = std::max<std::int64_t>(saturate_cast<std::int64_t>(std::ceil(px - radius)), 0);
+    const auto right = std::min<std::int64_t>(saturate_cast<std::int64_t>(std::floor(px + radius)), side - 1);
+    // Points lie less than a row apart, so a row between the ends has one
+    // within half a row: its squared distance is below 0.2501, and a column
+    // within reach at that distance, or beyond reach at none, is so in every
+    // such row. When each column is one or the other, those rows are one
+    // run and only the points near the ends are looked at.
+    const double py_first = line.y0, py_last = line.y0 + 1.0 * (line.y1 - line.y0);
+    const std::int64_t inner_lo = ceil_to_int(std::min(py_first, py_last)) + 1, inner_hi = floor_to_int(std::max(py_first, py_last)) - 1;
+    std::int64_t run_lo = right + 1, run_hi = left - 1;
+    bool settled = inner_lo <= inner_hi;
+    for (auto x = left; x <= right && settled; ++x) {
+        const double dx = static_cast<double>(x) - px;
+        if (dx * dx + 0.2501 <= line.radius2)
+            run_lo = std::min(run_lo, x), run_hi = std::max(run_hi, x);
+        else if (!(dx * dx > line.radius2))
+            settled = false;
+    }
+    std::int64_t near_end = steps, far_end = 0;  // points [0, near_end] and [far_end, steps]
+    if (settled) {
+        const double per_row = static_cast<double>(steps) / std::abs(line.y1 - line.y0);
+        const double reach = (radius + 3.0) * per_row + 2.0;
+        if (std::isfinite(reach) && reach < static_cast<double>(steps) / 2.0) {
+            near_end = static_cast<std::int64_t>(reach);
+            far_end = steps - near_end;
+        }
+    }
+    std::int64_t first = side, last = -1;
+    const auto near_point = [&](std::int64_t k) {
+        const double t = static_cast<double>(k) / n;
+        const double py = line.y0 + t * (line.y1 - line.y0);
+        const auto top = std::max<std::int64_t>(ceil_to_int(py - radius), 0);
+        const auto bottom = std::min<std::int64_t>(floor_to_int(py + radius), side - 1);
+        for (auto y = top; y <= bottom; ++y) {
+            const double dy = static_cast<double>(y) - py;
+            nearest[y] = std::min(nearest[y], dy * dy);
+        }
+        if (top <= bottom) first = std::min(first, top), last = std::max(last, bottom);
+    };
+    for (std::int64_t k = 0; k <= near_end; ++k) near_point(k);
+    for (std::int64_t k = std::max(far_end, near_end + 1); k <= steps; ++k) near_point(k);
+    if (near_end < far_end) {
+        first = std::min(first, std::max<std::int64_t>(inner_lo, 0));
+        last = std::max(last, std::min<std::int64_t>(inner_hi, side - 1));
+    }
+    for (auto y = first; y <= last; ++y) {
+        const double dy2 = nearest[y];
+        nearest[y] = std::numeric_limits<double>::infinity();
+        if (cache.whole_row[y]) continue;
+        if (settled && inner_lo <= y && y <= inner_hi) {
+            fill(y, run_lo, run_hi);
+            continue;
+        }
+        const auto [from, to] = run_within_reach(left, right, px, dy2, line.radius2);
+        fill(y, from, to);
+    }
+    return {left, right, first, last};
+}
+
+// The bars and spectrum styles outside the whole rows: the last pass's
+// lines put back to the still parts, then this pass's set over them. Every
+// such line is opaque, and an opaque blend leaves its own colour whatever lay below.
+void draw_lines_over_still(RadarCache& cache, const std::vector<DotLine>& lines, std::uint8_t* bgra) {
+    const auto side = static_cast<std::int64_t>(cache.whole_row.size());
+    const auto put_back = [&](const std::vector<StampedBox>& boxes) {
+        for (const auto& box : boxes)
+            for (auto y = box.y0; y <= box.y1; ++y) {
+                if (cache.whole_row[y]) continue;
+                const auto at = static_cast<std::size_t>(y * side + box.x0) * 4;
+                const auto bytes = static_cast<std::size_t>(box.x1 - box.x0 + 1) * 4;
+                if (cache.still_clear) {
+                    for (std::size_t i = 0; i < bytes; i += 4) std::memset(bgra + at + i, 0, 4);
+                } else {
+                    for (std::size_t i = 0; i < bytes; i += 4) std::memcpy(bgra + at + i, cache.still.data() + at + i, 4);
+                }
+            }
+    };
+    cache.stamped.resize(lines.size());
+    // Lines that can never share a pixel are put back and set anew one by
+    // one, while their rows are still in the cache; others all put back first.
+    if (!cache.lines_apart)
+        for (const auto& boxes : cache.stamped) put_back(boxes);
+    for (std::size_t l = 0; l < lines.size(); ++l) {
+        const DotLine& line = lines[l];
+        std::vector<StampedBox>& stamped = cache.stamped[l];
+        if (cache.lines_apart) put_back(stamped);
+        stamped.clear();
+        const std::uint32_t colour = cache.on_clear_for(line.colour).at(255, cache.writer);
+        const auto fill = [&](std::int64_t y, std::int64_t from, std::int64_t to) {
+            std::uint8_t* p = bgra + static_cast<std::size_t>(y * side + from) * 4;
+            for (auto x = from; x <= to; ++x, p += 4) std::memcpy(p, &colour, 4);
+        };
+        if (line.x0 == line.x1) {
+            stamped.push_back(stamp_upright_line(cache, line, fill));
+            continue;
+        }
+        // Each pixel lies in the runs of three or four points: a row's runs
+        // are gathered into one span first and set once, unless a gap
+        // between them shows, when they are set one by one.
+        std::int64_t first = side, last = -1;
+        auto& gappy = cache.row_gappy;
+        for_each_dot_run(
+            line.x0, line.y0, line.x1, line.y1, line.radius2, side, 0, side - 1,
+            [](std::int64_t, std::int64_t, std::int64_t, std::int64_t) {},
+            [&](std::int64_t y, std::int64_t from, std::int64_t to) {
+                if (cache.whole_row[y]) return;
+                auto& lo = cache.row_lo[y];
+                auto& hi = cache.row_hi[y];
+                if (hi < 0) {
+                    lo = from, hi = to;
+                    first = std::min(first, y), last = std::max(last, y);
+                    return;
+                }
+                if (!gappy[y] && (to + 1 < lo || from > hi + 1)) {
+                    gappy[y] = 1;
+                    fill(y, lo, hi);
+                }
+                if (gappy[y]) fill(y, from, to);
+                lo = std::min(lo, from), hi = std::max(hi, to);
+            });
+        for (auto y = first; y <= last; ++y) {
+            if (cache.row_hi[y] < 0) continue;
+            if (!gappy[y]) fill(y, cache.row_lo[y], cache.row_hi[y]);
+            stamped.push_back({cache.row_lo[y], cache.row_hi[y], y, y});
+            cache.row_hi[y] = -1;
+            gappy[y] = 0;
+        }
+    }
+}
+
+// The whole rows, each band drawn as the rule reads into a small buffer
+// that stays in the cache, converted into the window's bytes and cleared.
+// What comes first in the whole rows and no frame changes (the guide
+// rings, the bars style's base line): drawn once per look, band by band,
+// with the tiles it marks.
+void prepare_whole_rows(RadarCache& cache, const AudioOverlay& audio, const Panel& panel) {
+    const auto side = static_cast<std::uint32_t>(cache.whole_row.size());
+    constexpr std::uint32_t kBand = 1u << DrawnTiles::kShift;
+    cache.whole_marks = DrawnTiles(side, side);
+    cache.whole_still.clear();
+    std::vector<RowRange> no_bars;
+    for (std::size_t tile_row = 0; tile_row < cache.whole_marks.rows(); ++tile_row) {
+        const std::int64_t top = static_cast<std::int64_t>(tile_row) * kBand;
+        if (!cache.whole_row[static_cast<std::size_t>(top)]) continue;
+        const std::uint32_t height = std::min<std::uint32_t>(kBand, side - static_cast<std::uint32_t>(top));
+        core::Raster band{std::vector<std::uint8_t>(std::size_t{side} * height * 4, 0), side, height};
+        const PictureRows rows{band, top};
+        if (cache.look.style == 2) {
+            const RadarScene scene = radar_scene(audio, panel);
+            std::vector<SoftRing> rings;
+            for (const double r : scene.ring_radii) rings.emplace_back(panel.c, r, panel.base);
+            const auto& p = scene.panel;
+            for (std::size_t i = 0; i < scene.ring_radii.size(); ++i) {
+                const auto [lo, hi] = soft_ring_box(p.c, scene.ring_radii[i]);
+                if (hi < rows.top || lo > rows.last_row()) continue;
+                mark_annulus(rows, cache.whole_marks, p.c, 0.5, scene.ring_radii[i] - 2.0, scene.ring_radii[i] + 2.0, lo, hi, lo, hi);
+                rings[i].draw(rows);
+            }
+        } else if (cache.look.style == 1) {
+            draw_lines(rows, cache.whole_marks, {bars_style_lines(audio, panel).front()});
+        } else {
+            draw_spectrum_rings(rows, cache.whole_marks, panel, [&](double r) { hard_ring_rows(rows, panel.c, r, panel.base); });
+        }
+        cache.whole_still.insert(cache.whole_still.end(), band.pixels.begin(), band.pixels.end());
+    }
+}
+
+// The whole rows, each band started from its still parts and drawn on as
+// the rule reads, in a small buffer that stays in the cache, then converted
+// into the window's bytes.
+void draw_whole_rows(RadarBuffers& buffers, const AudioOverlay& audio, const Panel& panel, const RadarScene* scene,
+                     const std::vector<DotLine>& lines) {
+    const RadarCache& cache = buffers.cache;
+    const auto side = static_cast<std::uint32_t>(cache.whole_row.size());
+    constexpr std::uint32_t kBand = 1u << DrawnTiles::kShift;
+    DrawnTiles drawn = cache.whole_marks;
+    // Only the few bars that reach these rows are prepared.
+    std::vector<std::optional<PreparedBar>> bars;
+    if (scene) bars.resize(scene->bars.size());
+    std::size_t still_at = 0;
     for (std::size_t tile_row = 0; tile_row < drawn.rows(); ++tile_row) {
         const std::int64_t top = static_cast<std::int64_t>(tile_row) * kBand;
+        if (!cache.whole_row[static_cast<std::size_t>(top)]) continue;
         buffers.band.height = std::min<std::uint32_t>(kBand, side - static_cast<std::uint32_t>(top));
+        const std::size_t bytes = std::size_t{side} * buffers.band.height * 4;
+        std::memcpy(buffers.band.pixels.data(), cache.whole_still.data() + still_at, bytes);
+        still_at += bytes;
         const PictureRows rows{buffers.band, top};
-        draw_radar_scene(rows, drawn, scene, boxes, [&](std::size_t i) { rings[i].draw(rows); },
-                         [&](std::size_t i) { bars[i].draw(rows, drawn); });
+        if (scene) {
+            draw_radar_scene(
+                rows, drawn, *scene, cache.bar_rows, [](std::size_t) {},
+                [&](std::size_t i) {
+                    if (!bars[i]) bars[i].emplace(scene->bars[i]);
+                    bars[i]->draw(rows, drawn);
+                },
+                false);
+        } else {
+            // the bars style's base line is among the still parts
+            draw_lines(rows, drawn, std::vector<DotLine>(lines.begin() + (cache.look.style == 1 ? 1 : 0), lines.end()));
+        }
         draw_direction_arrow(rows, drawn, audio, panel);
         draw_centre_dot(rows, drawn, audio, panel);
-        convert_drawn_band(buffers.band, tile_row, drawn, buffers.drawn, writer, buffers.bgra);
+        convert_drawn_band(buffers.band, tile_row, drawn, buffers.drawn, cache.writer, buffers.bgra);
     }
+    buffers.drawn = std::move(drawn);
 }
 
 }  // namespace
@@ -729,20 +1295,19 @@ void render_audio_radar(LayeredWindowPort& window, const AudioOverlay& audio, Sc
         return;
     }
     const std::uint32_t W = picture_side(audio);
-    if (buffers.picture.width != W) {
-        buffers.picture = {std::vector<std::uint8_t>(std::size_t{W} * W * 4, 0), W, W};
-        buffers.bgra.assign(std::size_t{W} * W * 4, 0);
-        buffers.drawn = DrawnTiles(W, W);
-    }
-    DrawnTiles drawn(W, W);
-    const double opacity = std::clamp(audio.opacity, 0.0, 1.0);
-    if (audio.style == 2) {
-        draw_radar_in_bands(buffers, drawn, audio, opacity);
+    if (const RadarLook look = look_of(audio); !buffers.cache.valid || buffers.cache.look != look) prepare_look(buffers, audio, look);
+    const Panel panel = panel_of(audio, W);
+    if (buffers.cache.look.style == 2) {
+        const RadarScene scene = radar_scene(audio, panel);
+        draw_bars_over_still(buffers.cache, scene, buffers.bgra.data());
+        draw_whole_rows(buffers, audio, panel, &scene, {});
     } else {
-        draw_into(buffers.picture, drawn, audio, kFastRadarPieces);
-        convert_drawn_tiles(buffers.picture, drawn, buffers.drawn, opacity, buffers.bgra);
+        std::vector<DotLine> lines = buffers.cache.look.style == 1 ? bars_style_lines(audio, panel) : spectrum_rays(audio, panel);
+        // the bars style's base line is one of the still parts
+        const auto first_changing = lines.begin() + (buffers.cache.look.style == 1 ? 1 : 0);
+        draw_lines_over_still(buffers.cache, std::vector<DotLine>(first_changing, lines.end()), buffers.bgra.data());
+        draw_whole_rows(buffers, audio, panel, nullptr, lines);
     }
-    buffers.drawn = std::move(drawn);
     const double c = static_cast<double>(W) / 2.0;
     const auto x = round_to<std::int32_t>(static_cast<double>(screen.width) * std::clamp(audio.posX, 0.0, 1.0) - c);
     const auto y = round_to<std::int32_t>(static_cast<double>(screen.height) * std::clamp(audio.posY, 0.0, 1.0) - c);

@@ -10,6 +10,7 @@
 #include "overlay/engine/crosshair_composition.hpp"
 #include "overlay/engine/overlay_payloads.hpp"
 #include "overlay/engine/overlay_ports.hpp"
+#include "overlay/engine/radar_cache.hpp"
 
 namespace pexlor::overlay {
 
@@ -46,13 +47,13 @@ float band_group_value(std::span<const float> levels, std::size_t k, std::size_t
 core::Raster draw_audio_picture(const AudioOverlay& audio, const RadarPieces& pieces = kFastRadarPieces);
 
 // What a pass keeps for the next: fresh multi-megabyte buffers each pass
-// cost more in new pages than the drawing, and clearing and converting the
-// whole panel more than drawing it.
+// cost more in new pages than the drawing, and redrawing the parts no frame
+// changes more than the parts it does.
 struct RadarBuffers {
-    core::Raster picture;            // all zero between passes
-    core::Raster band;               // one band of tiles for the radar style; all zero between bands
-    std::vector<std::uint8_t> bgra;  // the last pass's window bytes: zero outside `drawn`
-    DrawnTiles drawn;                // the tiles the last pass drew into
+    core::Raster band;               // one band of the rows drawn whole, started from its still parts
+    std::vector<std::uint8_t> bgra;  // the last pass's window bytes
+    DrawnTiles drawn;                // the tiles of the rows drawn whole that the last pass drew into
+    RadarCache cache;
 };
 
 // Hides the window when the radar is off; otherwise draws, converts and

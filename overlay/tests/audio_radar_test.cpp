@@ -1,5 +1,6 @@
 #include "overlay/engine/audio_radar.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -314,6 +315,115 @@ TEST(AudioRadar, EveryPassPresentsTheWholePictureConverted) {
         core::to_premultiplied_bgra_into(draw_audio_picture(audio).pixels, c.opacity, whole);
         ASSERT_FALSE(window.presents.empty());
         EXPECT_EQ(window.presents.back().bgra, whole) << int(c.style) << " at " << c.size << ", " << c.slices << " x " << c.bars;
+    }
+}
+
+// A pass keeps the parts no frame changes from the last pass: after each
+// change below, on one set of buffers, the bytes presented are those of a
+// fresh set of buffers and of the whole picture converted.
+TEST(AudioRadar, KeptPartsFollowEveryChange) {
+    std::mt19937 random(11);
+    std::uniform_real_distribution<float> level(-90.0f, 3.0f), direction(-1.0f, 1.0f);
+    const auto new_frame = [&](AudioOverlay& a) {
+        for (auto& v : a.frame.left) v = level(random);
+        for (auto& v : a.frame.right) v = level(random);
+        a.frame.direction = direction(random);
+    };
+    struct Case {
+        const char* what;
+        void (*change)(AudioOverlay&);
+        bool new_frame;
+        ScreenSize screen = {1920, 1080};
+    };
+    const Case cases[] = {
+        {"radar", [](AudioOverlay&) {}, false},
+        {"radar, another frame", [](AudioOverlay&) {}, true},
+        {"radar, a third frame", [](AudioOverlay&) {}, true},
+        {"radar, a silent frame", [](AudioOverlay& a) { a.frame.left.assign(128, -80.0f), a.frame.right.assign(128, -80.0f); }, false},
+        {"radar, colour", [](AudioOverlay& a) { a.colour = 0xFF2080F0u; }, true},
+        {"radar, accent", [](AudioOverlay& a) { a.accentColour = 0xFF0000FFu; }, true},
+        {"radar, translucent colour", [](AudioOverlay& a) { a.colour = 0x602080F0u; }, true},
+        {"radar, opacity", [](AudioOverlay& a) { a.opacity = 0.5; }, true},
+        {"radar, more sectors", [](AudioOverlay& a) { a.slices = 24, a.sectorBars = 9; }, true},
+        {"radar, fewer sectors", [](AudioOverlay& a) { a.slices = 4, a.sectorBars = 2; }, true},
+        {"radar, no dot", [](AudioOverlay& a) { a.centerDot = false; }, true},
+        {"radar, size within the same window", [](AudioOverlay& a) { a.size = 300.4; }, true},
+        {"radar, larger", [](AudioOverlay& a) { a.size = 1024.0; }, true},
+        {"radar, moved", [](AudioOverlay& a) { a.posX = 0.9; }, true},
+        {"radar, a larger screen at another scale", [](AudioOverlay&) {}, true, {3840, 2160}},
+        {"radar, back on the first screen", [](AudioOverlay&) {}, true},
+        {"spectrum", [](AudioOverlay& a) { a.style = 0; }, false},
+        {"spectrum, another frame", [](AudioOverlay&) {}, true},
+        {"spectrum, a third frame", [](AudioOverlay&) {}, true},
+        {"spectrum, loud", [](AudioOverlay& a) { a.frame.left.assign(128, 6.0f), a.frame.right.assign(128, 6.0f); }, false},
+        {"spectrum, silent", [](AudioOverlay& a) { a.frame.left.assign(128, -80.0f), a.frame.right.assign(128, -80.0f); }, false},
+        {"spectrum, small", [](AudioOverlay& a) { a.size = 64.0; }, true},
+        {"spectrum, small, another frame", [](AudioOverlay&) {}, true},
+        {"spectrum, colour", [](AudioOverlay& a) { a.colour = 0xFFFFFFFFu; }, true},
+        {"bars", [](AudioOverlay& a) { a.style = 1, a.size = 500.0; }, true},
+        {"bars, another frame", [](AudioOverlay&) {}, true},
+        {"bars, a third frame", [](AudioOverlay&) {}, true},
+        {"bars, opacity", [](AudioOverlay& a) { a.opacity = 0.9; }, true},
+        {"bars, smallest", [](AudioOverlay& a) { a.size = 40.0; }, true},
+        {"bars, smallest, another frame", [](AudioOverlay&) {}, true},
+        {"style 7 draws the spectrum", [](AudioOverlay& a) { a.style = 7, a.size = 257.3; }, true},
+        {"radar again", [](AudioOverlay& a) { a.style = 2; }, true},
+        {"radar, small", [](AudioOverlay& a) { a.size = 80.0; }, true},
+        {"radar, small, another frame", [](AudioOverlay&) {}, true},
+    };
+    testing::Journal journal;
+    testing::FakeWindow kept(journal, "audio", WindowHandle{}), fresh(journal, "audio", WindowHandle{});
+    RadarBuffers buffers;
+    AudioOverlay audio = panel(2, 300.0);
+    audio.centerDot = true;
+    new_frame(audio);
+    for (const auto& c : cases) {
+        c.change(audio);
+        if (c.new_frame) new_frame(audio);
+        render_audio_radar(kept, audio, c.screen, buffers);
+        RadarBuffers fresh_buffers;
+        render_audio_radar(fresh, audio, c.screen, fresh_buffers);
+        ASSERT_FALSE(kept.presents.empty());
+        // compared as a whole: a mismatch names the case, not four megabytes
+        EXPECT_TRUE(kept.presents.back().bgra == fresh.presents.back().bgra) << c.what;
+        EXPECT_EQ(kept.presents.back().x, fresh.presents.back().x) << c.what;
+        EXPECT_EQ(kept.presents.back().y, fresh.presents.back().y) << c.what;
+        std::vector<std::uint8_t> whole;
+        core::to_premultiplied_bgra_into(draw_audio_picture(audio).pixels, std::clamp(audio.opacity, 0.0, 1.0), whole);
+        EXPECT_TRUE(kept.presents.back().bgra == whole) << c.what;
+    }
+    // Hidden and shown again with another frame: the kept parts still hold.
+    audio.visible = false;
+    render_audio_radar(kept, audio, {1920, 1080}, buffers);
+    audio.visible = true;
+    new_frame(audio);
+    render_audio_radar(kept, audio, {1920, 1080}, buffers);
+    std::vector<std::uint8_t> whole;
+    core::to_premultiplied_bgra_into(draw_audio_picture(audio).pixels, audio.opacity, whole);
+    EXPECT_TRUE(kept.presents.back().bgra == whole);
+}
+
+// Many frames in a row on one set of buffers, in every style at the largest
+// size: what one frame's bars or lines left must not show in the next.
+TEST(AudioRadar, FramesInARowLeaveNothingBehind) {
+    std::mt19937 random(5);
+    std::uniform_real_distribution<float> level(-85.0f, 2.0f), direction(-1.0f, 1.0f);
+    for (const auto style : kStyles) {
+        testing::Journal journal;
+        testing::FakeWindow window(journal, "audio", WindowHandle{});
+        RadarBuffers buffers;
+        AudioOverlay audio = panel(style, 1024.0);
+        audio.centerDot = true;
+        audio.opacity = 0.85;
+        for (int frame = 0; frame < 6; ++frame) {
+            for (auto& v : audio.frame.left) v = level(random);
+            for (auto& v : audio.frame.right) v = level(random);
+            audio.frame.direction = direction(random);
+            render_audio_radar(window, audio, {2560, 1440}, buffers);
+            std::vector<std::uint8_t> whole;
+            core::to_premultiplied_bgra_into(draw_audio_picture(audio).pixels, audio.opacity, whole);
+            ASSERT_TRUE(window.presents.back().bgra == whole) << "style " << int(style) << " frame " << frame;
+        }
     }
 }
 

@@ -1,0 +1,104 @@
+#pragma once
+// What the radar panel keeps from one pass to the next: its still parts,
+// converted once per look, and what each pass draws over them.
+#include <array>
+#include <cstdint>
+#include <unordered_map>
+#include <vector>
+
+#include "core/raster/color.hpp"
+#include "core/raster/raster_types.hpp"
+#include "overlay/engine/drawn_tiles.hpp"
+
+namespace pexlor::overlay {
+
+// Everything of the payload the picture depends on except the frame.
+struct RadarLook {
+    std::uint8_t style = 0;
+    std::uint64_t size_bits = 0, opacity_bits = 0;  // of the clamped values
+    std::uint64_t slices = 0, sector_bars = 0;
+    core::RgbaColor colour = 0, accent = 0;
+    bool centre_dot = false;
+
+    friend bool operator==(const RadarLook&, const RadarLook&) = default;
+};
+
+// The window bytes one colour at each alpha leaves on a clear pixel,
+// worked out the first time each is asked for.
+class OnClearBgra {
+public:
+    explicit OnClearBgra(core::RgbaColor colour) : colour_(colour & 0x00FFFFFFu) {}
+    std::uint32_t at(std::uint8_t alpha, const core::PremultipliedBgraWriter& writer) {
+        if (!known_[alpha]) learn(alpha, writer);
+        return values_[alpha];
+    }
+
+private:
+    void learn(std::uint8_t alpha, const core::PremultipliedBgraWriter& writer);
+
+    core::RgbaColor colour_;
+    std::array<bool, 256> known_{};
+    std::array<std::uint32_t, 256> values_{};
+};
+
+// Where one sector bar lands on clear pixels no other bar reaches: runs at
+// its own alpha, and single pixels at a fraction of it.
+struct BarPixels {
+    std::vector<std::uint32_t> runs;  // first pixel index, count, first, count, ...
+    std::vector<std::uint32_t> partial_at;
+    std::vector<double> partial_cover;  // radial times angular coverage
+};
+
+// A pixel over a guide ring, or reached by more than one bar: blended layer by layer.
+struct LayeredPixel {
+    std::uint32_t at = 0;
+    core::RgbaColor under = 0;  // what the still parts leave there
+    std::uint32_t first_layer = 0, layers = 0;
+};
+struct BarLayer {
+    std::uint32_t bar = 0;
+    double cover = 0.0;
+};
+
+// Inclusive boxes of pixels.
+struct StampedBox {
+    std::int64_t x0 = 0, x1 = -1, y0 = 0, y1 = -1;
+};
+struct RowRange {
+    std::int64_t lo = 0, hi = -1;
+};
+
+struct RadarCache {
+    bool valid = false;
+    RadarLook look;
+    core::PremultipliedBgraWriter writer{1.0};
+    // The window bytes of the parts no frame changes, whole.
+    std::vector<std::uint8_t> still;
+    // Per picture row: set where the row's band of tiles is drawn whole each
+    // pass (the arrow and the dot lie there, and the upright ticks where a
+    // bar reaches them); elsewhere a pass
+    // only redraws what the frame changes over `still`.
+    std::vector<std::uint8_t> whole_row;
+    // The straight pixels the still parts leave in the whole rows, band after
+    // band, and the tiles they mark.
+    std::vector<std::uint8_t> whole_still;
+    DrawnTiles whole_marks;
+    // The radar style.
+    std::vector<BarPixels> bars;
+    std::vector<RowRange> bar_rows;  // the rows each bar looks at
+    std::vector<LayeredPixel> layered;
+    std::vector<BarLayer> layers;
+    // The bars and spectrum styles: what each of the last pass's lines covered.
+    std::vector<std::vector<StampedBox>> stamped;
+    bool lines_apart = false;  // no two lines can ever share a pixel
+    bool still_clear = false;  // `still` is all zero outside the whole rows
+    std::vector<std::int64_t> row_lo, row_hi;  // scratch, one a row
+    std::vector<double> row_nearest;           // scratch, one a row
+    std::vector<std::uint8_t> row_gappy;       // scratch, one a row
+    // By colour; at most one a step between base and accent colour.
+    std::unordered_map<core::RgbaColor, OnClearBgra> on_clear;
+
+    OnClearBgra& on_clear_for(core::RgbaColor colour);
+};
+
+}  // namespace pexlor::overlay
