@@ -19,29 +19,65 @@ bool writes_verbatim(std::string_view text) {
 
 void append_quoted(std::string& out, const std::string& text) { out += nlohmann::json(text).dump(); }
 
-// Keys in byte order, as serialize_profile's object writes them.
+// Keys in byte order, as serialize_profile's object writes them. With an
+// entry, the pixel texts' places are noted in it.
 class ProfileWriter {
 public:
-    explicit ProfileWriter(EncodedProfile& entry) : entry_(entry) {}
+    ProfileWriter(std::string& out, EncodedProfile* entry) : out_(out), entry_(entry) {}
 
     void pixels(const std::string& text) {
-        std::string& out = entry_.text;
         if (!writes_verbatim(text)) {
-            entry_.reusable = false;
-            append_quoted(out, text);
+            if (entry_) entry_->reusable = false;
+            append_quoted(out_, text);
             return;
         }
-        out += '"';
-        entry_.pixel_spans.push_back({out.size(), text.size()});
-        out += text;
-        out += '"';
+        out_ += '"';
+        if (entry_) entry_->pixel_spans.push_back({out_.size(), text.size()});
+        out_ += text;
+        out_ += '"';
+    }
+
+    void profile(const core::Profile& profile) {
+        std::string& out = out_;
+        out += '{';
+        if (profile.animation) {
+            out += R"("animation":{"frames":[)";
+            bool first = true;
+            for (const core::AnimationFrame& frame : profile.animation->frames) {
+                if (!first) out += ',';
+                first = false;
+                fmt::format_to(std::back_inserter(out), R"({{"delay":{},"pixels":)", frame.delay);
+                pixels(frame.pixels);
+                out += '}';
+                if (entry_) entry_->delays.push_back(frame.delay);
+            }
+            out += "]},";
+        }
+        fmt::format_to(std::back_inserter(out), R"("createdAt":{},"favorite":{},"height":{},"id":)", profile.createdAt,
+                       profile.favorite, profile.height);
+        append_quoted(out, profile.id);
+        out += R"(,"name":)";
+        append_quoted(out, profile.name);
+        out += R"(,"pixels":)";
+        pixels(profile.pixels);
+        fmt::format_to(std::back_inserter(out), R"(,"updatedAt":{},"width":{}}})", profile.updatedAt, profile.width);
     }
 
 private:
-    EncodedProfile& entry_;
+    std::string& out_;
+    EncodedProfile* entry_;
 };
 
 }  // namespace
+
+std::size_t profile_text_size_hint(const core::Profile& profile) {
+    std::size_t size = profile.pixels.size() + profile.id.size() + profile.name.size() + 160;
+    if (profile.animation)
+        for (const auto& frame : profile.animation->frames) size += frame.pixels.size() + 32;
+    return size;
+}
+
+void append_profile_text(std::string& out, const core::Profile& profile) { ProfileWriter(out, nullptr).profile(profile); }
 
 bool EncodedProfile::encodes(const core::Profile& profile) const {
     if (!reusable || profile.id != id || profile.name != name || profile.width != width ||
@@ -74,35 +110,8 @@ EncodedProfile encode_profile(const core::Profile& profile) {
     entry.updatedAt = profile.updatedAt;
     entry.animated = profile.animation.has_value();
 
-    std::size_t reserve = profile.pixels.size() + profile.id.size() + profile.name.size() + 160;
-    if (profile.animation)
-        for (const auto& frame : profile.animation->frames) reserve += frame.pixels.size() + 32;
-    std::string& out = entry.text;
-    out.reserve(reserve);
-
-    ProfileWriter writer(entry);
-    out += '{';
-    if (profile.animation) {
-        out += R"("animation":{"frames":[)";
-        bool first = true;
-        for (const core::AnimationFrame& frame : profile.animation->frames) {
-            if (!first) out += ',';
-            first = false;
-            fmt::format_to(std::back_inserter(out), R"({{"delay":{},"pixels":)", frame.delay);
-            writer.pixels(frame.pixels);
-            out += '}';
-            entry.delays.push_back(frame.delay);
-        }
-        out += "]},";
-    }
-    fmt::format_to(std::back_inserter(out), R"("createdAt":{},"favorite":{},"height":{},"id":)", profile.createdAt,
-                   profile.favorite, profile.height);
-    append_quoted(out, profile.id);
-    out += R"(,"name":)";
-    append_quoted(out, profile.name);
-    out += R"(,"pixels":)";
-    writer.pixels(profile.pixels);
-    fmt::format_to(std::back_inserter(out), R"(,"updatedAt":{},"width":{}}})", profile.updatedAt, profile.width);
+    entry.text.reserve(profile_text_size_hint(profile));
+    ProfileWriter(entry.text, &entry).profile(profile);
     if (!entry.reusable) entry.pixel_spans.clear();
     return entry;
 }
@@ -110,6 +119,7 @@ EncodedProfile encode_profile(const core::Profile& profile) {
 std::vector<SharedEncodedProfile> ProfileTextCache::texts_for(std::span<const core::Profile> profiles) {
     std::vector<SharedEncodedProfile> texts;
     texts.reserve(profiles.size());
+    filled_ = true;
     last_encoded_ = 0;
     last_reused_ = 0;
     // The same position first (the usual case), then anywhere: a reordered

@@ -10,6 +10,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/store/records.hpp"
@@ -45,6 +46,10 @@ struct EncodedProfile {
 };
 
 EncodedProfile encode_profile(const core::Profile& profile);
+// Appends the same text, keeping nothing.
+void append_profile_text(std::string& out, const core::Profile& profile);
+// About that text's size, for reserving.
+std::size_t profile_text_size_hint(const core::Profile& profile);
 
 using SharedEncodedProfile = std::shared_ptr<const EncodedProfile>;
 
@@ -56,12 +61,17 @@ public:
     // releasing the store lock.
     std::vector<SharedEncodedProfile> texts_for(std::span<const core::Profile> profiles);
 
+    // True once, when nothing has filled the cache yet: the caller then
+    // fills it (the first whole state is written without it).
+    bool claim_first_fill() { return !std::exchange(filled_, true); }
+
     // Profiles encoded afresh and reused by the last texts_for.
     std::size_t last_encoded() const { return last_encoded_; }
     std::size_t last_reused() const { return last_reused_; }
 
 private:
     std::vector<SharedEncodedProfile> entries_;
+    bool filled_ = false;
     std::size_t last_encoded_ = 0;
     std::size_t last_reused_ = 0;
 };

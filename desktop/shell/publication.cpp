@@ -1,6 +1,7 @@
 #include "desktop/shell/publication.hpp"
 
 #include <array>
+#include <new>
 #include <string_view>
 #include <utility>
 
@@ -60,6 +61,36 @@ nlohmann::json snapshot_without_profiles(Shell& shell, const core::StoreData& da
 
 constexpr std::string_view kProfilesKey = "profiles";
 
+// The members before `profiles` (each followed by a comma) after "{", and
+// those after it (each preceded by one) before "}".
+void split_around_profiles(const nlohmann::json& rest, std::string& head, std::string& tail) {
+    head = "{";
+    for (const auto& member : rest.items()) {
+        if (member.key() < kProfilesKey) {
+            head += nlohmann::json(member.key()).dump() + ':' + member.value().dump() + ',';
+        } else {
+            tail += ',' + nlohmann::json(member.key()).dump() + ':' + member.value().dump();
+        }
+    }
+    tail += '}';
+}
+
+// Fills the profile texts on a thread of its own, for the publications to
+// come, while the first whole state goes out.
+void fill_profile_texts_behind(Shell& shell) {
+    auto owner = shell.weak_from_this().lock();
+    if (!owner) return;  // the next publication fills them
+    auto spawned = system::NamedThread::spawn("pexlor-texts", system::kDefaultThreadStack, [owner] {
+        try {
+            auto store = owner->store.lock();
+            (void)owner->profile_texts.lock()->texts_for(store->data.profiles);
+        } catch (const std::bad_alloc&) {
+            log::logger("pexlor_desktop::shell")->warn("not enough memory to prepare the profile texts ahead");
+        }
+    });
+    if (spawned) owner->profile_text_fill.lock()->emplace(std::move(*spawned));
+}
+
 constexpr std::array<std::string_view, 2> kClipWords = {"on", "off"};
 
 }  // namespace
@@ -86,15 +117,7 @@ StateParts state_snapshot_parts(Shell& shell) {
         profiles = shell.profile_texts.lock()->texts_for(store->data.profiles);
     }
     StateParts parts;
-    parts.head = "{";
-    for (const auto& member : rest.items()) {
-        if (member.key() < kProfilesKey) {
-            parts.head += nlohmann::json(member.key()).dump() + ':' + member.value().dump() + ',';
-        } else {
-            parts.tail += ',' + nlohmann::json(member.key()).dump() + ':' + member.value().dump();
-        }
-    }
-    parts.tail += '}';
+    split_around_profiles(rest, parts.head, parts.tail);
     parts.profiles.reserve(profiles.size());
     for (auto& entry : profiles) {
         auto key = entry->id + '@' + std::to_string(entry->revision);
@@ -104,7 +127,39 @@ StateParts state_snapshot_parts(Shell& shell) {
     return parts;
 }
 
-std::string state_snapshot_text(Shell& shell) { return whole_state_text(state_snapshot_parts(shell)); }
+std::string state_snapshot_text(Shell& shell) {
+    SideState side = read_side_state(shell);
+    std::string text;
+    bool fill = false;
+    {
+        auto store = shell.store.lock();
+        std::string head, tail;
+        split_around_profiles(snapshot_without_profiles(shell, store->data, std::move(side)), head, tail);
+        // Written straight from the profiles: through the cache the pixel
+        // texts would be copied twice, and each copy of tens of megabytes
+        // into fresh memory is what the first answer waits for.
+        static constexpr std::string_view kKey = R"("profiles":[)";
+        std::size_t size = head.size() + kKey.size() + store->data.profiles.size() + 1 + tail.size();
+        for (const core::Profile& profile : store->data.profiles) size += profile_text_size_hint(profile);
+        text.reserve(size);
+        text += head;
+        text += kKey;
+        for (std::size_t i = 0; i < store->data.profiles.size(); ++i) {
+            if (i > 0) text += ',';
+            append_profile_text(text, store->data.profiles[i]);
+        }
+        text += ']';
+        text += tail;
+        fill = shell.profile_texts.lock()->claim_first_fill();
+    }
+    if (fill) fill_profile_texts_behind(shell);
+    return text;
+}
+
+void wait_for_profile_texts(Shell& shell) {
+    std::optional<system::NamedThread> thread = std::move(*shell.profile_text_fill.lock());
+    if (thread) thread->join();
+}
 
 void emit_notice(Shell& shell, std::string_view message) {
     const auto* app = shell.app.get();

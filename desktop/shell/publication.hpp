@@ -21,9 +21,12 @@ void notify_state_changed(Shell& shell);
 
 // The StateSnapshot (also the answer of state_get).
 nlohmann::json state_snapshot(Shell& shell);
-// The same snapshot as compact JSON text, byte for byte state_snapshot().dump();
-// unchanged profiles reuse their encoded text.
+// The same snapshot as compact JSON text, byte for byte state_snapshot().dump(),
+// written straight from the store. The first one starts filling the profile
+// texts of state_snapshot_parts on a thread of its own.
 std::string state_snapshot_text(Shell& shell);
+// Waits until that thread, if it runs, has filled them.
+void wait_for_profile_texts(Shell& shell);
 // The same snapshot in pieces, each profile keyed by its id and revision.
 StateParts state_snapshot_parts(Shell& shell);
 

@@ -153,6 +153,9 @@ public:
     Guarded<std::monostate> publish_lock{"publish"};
     // Taken only under the store lock.
     Guarded<ProfileTextCache> profile_texts{"profile texts"};
+    // The thread that fills profile_texts behind the first state_get (which
+    // writes its text without them); taken alone.
+    Guarded<std::optional<system::NamedThread>> profile_text_fill{"profile text fill"};
     // Held by resync_overlay from reading the active profile to sending its
     // frames, which it decodes without the store lock.
     Guarded<std::monostate> resync_frames_lock{"resync frames"};

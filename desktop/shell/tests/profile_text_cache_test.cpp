@@ -96,16 +96,27 @@ TEST(ProfileText, AnyChangeIsEncodedAgain) {
     }
 }
 
-TEST(ProfileText, APublicationAfterASettingsChangeReusesEveryProfile) {
+// The first whole state is written without the cache and fills it behind
+// itself, once: the publication after a settings change then encodes nothing.
+TEST(ProfileText, TheFirstWholeStateFillsTheTextsForThePublicationsAfterIt) {
     core::StoreData data;
     data.profiles = {solid_profile("a", "A", 8, 8), animated_profile("g", 4)};
     testing::ShellFixture fixture({.data = data});
-    (void)state_snapshot_text(*fixture.shell);
+    EXPECT_EQ(state_snapshot_text(*fixture.shell), state_snapshot(*fixture.shell).dump());
+    wait_for_profile_texts(*fixture.shell);
+    EXPECT_EQ(fixture.shell->profile_texts.lock()->last_encoded(), 2u);
+
     fixture.shell->store.lock()->data.settings.thickness = 3;
-    const std::string text = state_snapshot_text(*fixture.shell);
+    const StateParts parts = state_snapshot_parts(*fixture.shell);
     EXPECT_EQ(fixture.shell->profile_texts.lock()->last_encoded(), 0u);
     EXPECT_EQ(fixture.shell->profile_texts.lock()->last_reused(), 2u);
-    EXPECT_EQ(text, state_snapshot(*fixture.shell).dump());
+    EXPECT_EQ(whole_state_text(parts), state_snapshot(*fixture.shell).dump());
+
+    // A second fill would encode the renamed profile.
+    fixture.shell->store.lock()->data.profiles[0].name = "Renamed";
+    EXPECT_EQ(state_snapshot_text(*fixture.shell), state_snapshot(*fixture.shell).dump());
+    wait_for_profile_texts(*fixture.shell);
+    EXPECT_EQ(fixture.shell->profile_texts.lock()->last_encoded(), 0u) << "filled a second time";
 }
 
 }  // namespace
