@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstring>
 #include <limits>
 
 #include <fmt/format.h>
@@ -38,6 +39,27 @@ constexpr auto special_string_bytes = [] {
     for (int i = 0x80; i < 0x100; ++i) table[static_cast<std::size_t>(i)] = true;
     return table;
 }();
+
+// The offset of the first byte of special_string_bytes at or after `pos`,
+// or the end: eight bytes at a time, since the pixel texts of a store run
+// to tens of megabytes of plain Base64.
+std::size_t skip_plain_string_bytes(std::string_view text, std::size_t pos) {
+    constexpr std::uint64_t ones = 0x0101010101010101ULL;
+    constexpr std::uint64_t high = 0x8080808080808080ULL;
+    const auto has_zero_byte = [](std::uint64_t word) { return (word - ones) & ~word; };
+    while (pos + 8 <= text.size()) {
+        std::uint64_t word;
+        std::memcpy(&word, text.data() + pos, sizeof word);
+        // A high bit per byte that is below 0x20, a quote, a backslash or
+        // at least 0x80 (bits above a true one may be set by borrows).
+        const std::uint64_t special = ((word - ones * 0x20) & ~word) | has_zero_byte(word ^ (ones * '"')) |
+                                      has_zero_byte(word ^ (ones * '\\')) | word;
+        if (special & high) break;
+        pos += 8;
+    }
+    while (pos < text.size() && !special_string_bytes[static_cast<unsigned char>(text[pos])]) ++pos;
+    return pos;
+}
 
 int hex_value(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -235,7 +257,7 @@ Result<std::string_view> Reader::read_string_view(std::string& buffer) {
     bool copied = false;
     std::size_t run_start = start;
     while (true) {
-        while (pos_ < text_.size() && !special_string_bytes[static_cast<unsigned char>(text_[pos_])]) ++pos_;
+        pos_ = skip_plain_string_bytes(text_, pos_);
         if (pos_ >= text_.size()) return std::unexpected(error_here(eof_string));
         const char c = text_[pos_];
         if (c == '"') {

@@ -6,6 +6,20 @@ namespace pexlor::core::platform {
 
 FileResult<std::string> read_file(std::string_view path) { return read_file_at(native_path(path), UINT64_MAX); }
 
+FileBytes& FileBytes::operator=(FileBytes&& other) noexcept {
+    if (this == &other) return *this;
+    release();
+    mapped_ = std::exchange(other.mapped_, nullptr);
+    if (mapped_) {
+        view_ = other.view_;
+    } else {
+        owned_ = std::move(other.owned_);
+        view_ = owned_;
+    }
+    other.view_ = {};
+    return *this;
+}
+
 FileResult<void> replace_file(std::string_view path, std::string_view bytes) { return replace_file_at(native_path(path), bytes); }
 
 std::uint64_t filetime_to_unix_ms(std::uint64_t ticks) {

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace pexlor::core::platform {
 
@@ -30,6 +31,32 @@ FileResult<std::string> read_file(std::string_view path);
 // The same at the exact path given (as a file dialog gives it); a file longer
 // than `limit` bytes is refused before anything is allocated.
 FileResult<std::string> read_file_at(const std::filesystem::path& path, std::uint64_t limit);
+// A whole file's bytes, mapped read-only from the system's file cache (or,
+// where it cannot be mapped, read into memory of its own). Faulting in
+// fresh memory for a copy is most of what reading a large store costs.
+class FileBytes {
+public:
+    FileBytes() = default;
+    explicit FileBytes(std::string owned) : owned_(std::move(owned)), view_(owned_) {}
+    FileBytes(const void* mapped, std::size_t size) : mapped_(mapped), view_(static_cast<const char*>(mapped), size) {}
+    FileBytes(FileBytes&& other) noexcept { *this = std::move(other); }
+    FileBytes& operator=(FileBytes&& other) noexcept;
+    FileBytes(const FileBytes&) = delete;
+    FileBytes& operator=(const FileBytes&) = delete;
+    ~FileBytes() { release(); }
+
+    std::string_view view() const { return view_; }
+
+private:
+    void release();
+
+    std::string owned_;
+    const void* mapped_ = nullptr;
+    std::string_view view_;
+};
+
+// As read_file, sharing the file the same way, without copying its bytes.
+FileResult<FileBytes> map_file(std::string_view path);
 // Writes `bytes` to a temporary sibling, flushes it to the disk and puts it
 // in place of `path` in one step; on any failure `path` is left as it was
 // and the temporary sibling removed.

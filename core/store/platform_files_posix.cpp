@@ -1,6 +1,7 @@
 // Native build: POSIX calls, for the tests. The Windows build uses win32/platform_files.cpp.
 #ifndef _WIN32
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -67,6 +68,33 @@ FileResult<std::string> read_file_at(const std::filesystem::path& path, std::uin
     }
     bytes->resize(done);
     return bytes;
+}
+
+FileResult<FileBytes> map_file(std::string_view path) {
+    const std::filesystem::path native = native_path(path);
+    const auto read_instead = [&]() -> FileResult<FileBytes> {
+        auto bytes = read_file_at(native, UINT64_MAX);
+        if (!bytes) return std::unexpected(std::move(bytes.error()));
+        return FileBytes(std::move(*bytes));
+    };
+    Descriptor file(::open(native.c_str(), O_RDONLY | O_CLOEXEC));
+    if (file.value < 0) return std::unexpected(last_error());
+    struct stat info {};
+    if (::fstat(file.value, &info) != 0) return std::unexpected(last_error());
+    if (S_ISDIR(info.st_mode)) return std::unexpected(errno_error(EISDIR));
+    if (!S_ISREG(info.st_mode)) return read_instead();
+    const auto length = static_cast<std::size_t>(info.st_size);
+    if (length == 0) return FileBytes();
+    void* mapped = ::mmap(nullptr, length, PROT_READ, MAP_PRIVATE, file.value, 0);
+    if (mapped == MAP_FAILED) return read_instead();
+    return FileBytes(mapped, length);
+}
+
+void FileBytes::release() {
+    if (mapped_) ::munmap(const_cast<void*>(mapped_), view_.size());
+    mapped_ = nullptr;
+    owned_.clear();
+    view_ = {};
 }
 
 FileResult<void> replace_file_at(const std::filesystem::path& path, std::string_view bytes) {

@@ -49,7 +49,7 @@ void move_aside(StoreLoad& load, const std::string& path, const StorePorts& port
 StoreLoad load_store(const std::string& path, const StorePorts& ports) {
     StoreLoad load;
     load.store.path = path;
-    auto bytes = platform::read_file(path);
+    auto bytes = platform::map_file(path);
     if (!bytes) {
         if (bytes.error().not_found) {
             load.status = StoreLoadStatus::missing;
@@ -66,7 +66,7 @@ StoreLoad load_store(const std::string& path, const StorePorts& ports) {
             return load;
         }
     } else {
-        std::string_view text = *bytes;
+        std::string_view text = bytes->view();
         if (text.starts_with(utf8_bom)) text.remove_prefix(utf8_bom.size());
         if (!is_valid_utf8(text)) {
             load.problem = "the file is not valid UTF-8";

@@ -1,6 +1,7 @@
 #include <cmath>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -112,6 +113,42 @@ TEST(JsonReader, StringsDecodeEscapesAndKeepUtf8) {
     auto value = parse_value(R"("a\"\\\/\b\f\n\r\t\u00e9\ud83d\ude00)" "\xc3\xa9\"");
     ASSERT_TRUE(value) << value.error();
     EXPECT_EQ(value->get<std::string>(), "a\"\\/\b\f\n\r\t\xc3\xa9\xf0\x9f\x98\x80\xc3\xa9");
+}
+
+// Plain runs are scanned a word at a time: a byte that needs attention is
+// found at every place within and across words, and one past the end of a
+// long run is not taken for part of it.
+TEST(JsonReader, LongStringsNoticeEverySpecialByte) {
+    struct Special {
+        const char* name;
+        std::string bytes;
+        std::optional<std::string> decoded;  // none: the read fails
+    };
+    const Special specials[] = {
+        {"an escape", "\\n", "\n"},
+        {"a quote ending the string early", "\"", std::nullopt},
+        {"a control character", "\x1f", std::nullopt},
+        {"a two-byte character", "\xc3\xa9", "\xc3\xa9"},
+        {"a byte that is not UTF-8", "\xff", std::nullopt},
+        {"DEL, which is plain", "\x7f", "\x7f"},
+        {"a space, which is plain", " ", " "},
+    };
+    for (const Special& special : specials) {
+        for (std::size_t at = 0; at < 20; ++at) {
+            SCOPED_TRACE(std::string(special.name) + " at " + std::to_string(at));
+            const std::string before(at, 'A'), after(19 - at, '/');
+            auto value = parse_value("\"" + before + special.bytes + after + "\"");
+            if (special.decoded) {
+                ASSERT_TRUE(value) << value.error();
+                EXPECT_EQ(value->get<std::string>(), before + *special.decoded + after);
+            } else {
+                EXPECT_FALSE(value);
+            }
+        }
+    }
+    auto unterminated = parse_value("\"" + std::string(40, 'x'));
+    ASSERT_FALSE(unterminated);
+    EXPECT_EQ(unterminated.error(), "EOF while parsing a string at line 1 column 41");
 }
 
 TEST(JsonReader, RepeatedKeyInAValueKeepsTheLast) {

@@ -2,8 +2,9 @@
 # startup-timing.sh BUILD_DIR [RUNS] — how long pexlor.exe takes under Wine
 # from its launch to the first answered `state_get`, on the store a previous
 # start wrote and on one grown to about 70 MB with picture crosshairs. Prints
-# each run (with its store step from the log, and whether the file had been
-# written by the time state_get answered) and the median of each store. Run
+# the machine's load, a trivial exe's start and end as the anchor, each run
+# with its steps (from the log and curl) and whether the file had been
+# written by the time state_get answered, and the median of each store. Run
 # it on a display (tools/wine/with-display.sh). Loopback only.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
@@ -25,38 +26,61 @@ now() { date +%s.%N; }
 
 modified() { stat -c %y "$store" 2>/dev/null || echo none; }
 
-# One start: prints the milliseconds to the first answered state_get and
-# whether the store file had been written by then, then quits the program
-# (whose Quit saves the store).
+# One start: prints the milliseconds to the first answered state_get, its
+# steps (Wine to the program's first log line, the store step, on to the
+# browser's launch, state_get's first byte and whole answer) and whether the
+# store file had been written by then, then quits the program (whose Quit
+# saves the store).
 start_once() {
   rm -f "$launch"
-  local began pexlor url port answered="" before
+  local began pexlor url port answered="" before launched="" timing=""
   before=$(modified)
   began=$(now)
   wine "$build/desktop/pexlor.exe" >"$work/pexlor.log" 2>&1 &
   pexlor=$!
-  for _ in $(seq 1 3000); do [ -s "$launch" ] && break; sleep 0.005; done
+  for _ in $(seq 1 3000); do [ -s "$launch" ] && launched=$(now) && break; sleep 0.005; done
   url=$(grep -o 'http://127.0.0.1:[0-9]*/_pexlor/launch?token=[0-9a-f]*' "$launch")
   port=$(sed 's|http://127.0.0.1:\([0-9]*\)/.*|\1|' <<<"$url")
   curl -s -o /dev/null -c "$work/cookies" "$url"
+  local opened attempts=0
+  opened=$(now)
   for _ in $(seq 1 3000); do
-    if curl -s -f -b "$work/cookies" -H "Origin: http://127.0.0.1:$port" -H 'Content-Type: application/json' \
-      --data '{"command": "state_get", "args": {}}' "http://127.0.0.1:$port/_pexlor/invoke" | grep -q '"resolve"'; then
-      answered=$(now)
-      break
+    attempts=$((attempts + 1))
+    if timing=$(curl -s -f -b "$work/cookies" -H "Origin: http://127.0.0.1:$port" -H 'Content-Type: application/json' \
+      --data '{"command": "state_get", "args": {}}' -o "$work/state.json" -w '%{time_starttransfer} %{time_total}' \
+      "http://127.0.0.1:$port/_pexlor/invoke"); then
+      # Timed before the check: grep would read the whole one-line answer.
+      local ended
+      ended=$(now)
+      if head -c 12 "$work/state.json" | grep -q '^{"resolve"'; then
+        answered=$ended
+        break
+      fi
     fi
     sleep 0.005
   done
   [ -n "$answered" ] || { echo "startup-timing: no answer to state_get" >&2; kill "$pexlor"; return 1; }
-  # The store step: from the log's "starting" line to its "store:" line.
-  local store_step
-  store_step=$(awk '/ starting\r?$/ || / store: / { split(substr($1, 12, 12), t, ":"); s[++n] = t[1] * 3600 + t[2] * 60 + t[3] }
-    END { printf "%.0f", (s[2] - s[1]) * 1000 }' "$work/pexlor.log")
-  awk -v a="$began" -v b="$answered" -v w="$([ "$before" = "$(modified)" ] && echo kept || echo written)" -v s="$store_step" \
-    'BEGIN { printf "%.0f ms (store step %s ms, file %s)\n", (b - a) * 1000, s, w }'
+  # The log's times of day (UTC) of its "starting" and "store:" lines.
+  local marks
+  marks=$(awk '/ starting\r?$/ || / store: / { split(substr($1, 12, 12), t, ":"); printf "%.3f ", t[1] * 3600 + t[2] * 60 + t[3] }' \
+    "$work/pexlor.log")
+  awk -v a="$began" -v l="$launched" -v o="$opened" -v n="$attempts" -v b="$answered" -v m="$marks" -v c="$timing" \
+    -v w="$([ "$before" = "$(modified)" ] && echo kept || echo written)" \
+    'BEGIN { split(m, s, " "); split(c, t, " "); day = a - a % 86400
+      printf "%.0f ms (first line %.0f, store step %.0f, to launch %.0f, launch page %.0f, state_get %.0f in %d tries, the last: first byte %.0f / whole %.0f ms; file %s)\n",
+        (b - a) * 1000, (day + s[1] - a) * 1000, (s[2] - s[1]) * 1000, (l - day - s[2]) * 1000, (o - l) * 1000,
+        (b - o) * 1000, n, t[1] * 1000, t[2] * 1000, w }'
   # "Quit Pexlor" is the tray menu's sixth item once separators are skipped.
   wine "$build/tools/tray_driver/pexlor-tray-driver.exe" pick 6 >/dev/null 2>&1 || kill "$pexlor"
   wait "$pexlor" || true
+}
+
+# The anchor: a trivial exe of ours started and ended under Wine.
+trivial_once() {
+  local began
+  began=$(now)
+  wine "$build/tools/tray_driver/pexlor-tray-driver.exe" >/dev/null 2>&1 || true
+  awk -v a="$began" -v b="$(now)" 'BEGIN { printf "%.0f\n", (b - a) * 1000 }'
 }
 
 median() { sort -n | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
@@ -69,6 +93,10 @@ measure() {
   echo "$name ($(du -m "$store" | cut -f1) MB): $(printf '%s; ' "${results[@]}")median" \
     "$(printf '%s\n' "${results[@]}" | median) ms"
 }
+
+echo "load: $(cut -d' ' -f1-3 /proc/loadavg)"
+trivial_once >/dev/null
+echo "trivial exe: $(for _ in $(seq 1 "$runs"); do trivial_once; done | tr '\n' ' ')ms"
 
 rm -rf "$data"
 mkdir -p "$data"
@@ -92,3 +120,4 @@ with open(path, "w", encoding="utf-8") as f:
     json.dump(store, f, indent=2, sort_keys=True)
 EOF
 measure "70 MB store"
+echo "load: $(cut -d' ' -f1-3 /proc/loadavg)"
