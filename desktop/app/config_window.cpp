@@ -4,6 +4,7 @@
 #include "desktop/shell/audio_engine.hpp"
 #include "desktop/shell/exit_cleanup.hpp"
 #include "desktop/shell/persistence.hpp"
+#include "desktop/shell/publication.hpp"
 
 namespace pexlor::desktop {
 namespace {
@@ -39,6 +40,8 @@ void create_config_window(WindowContext& context) {
         return;
     }
     window_log()->info("config window created");
+    // A large library's texts take a while to encode, and the browser a while to start.
+    if (context.shell && context.app) context.app->spawn_task([shell = context.shell] { prepare_profile_texts(*shell); });
 }
 
 void release_config_window(WindowContext& context) {

@@ -104,6 +104,11 @@ StateParts state_snapshot_parts(Shell& shell) {
     return parts;
 }
 
+void prepare_profile_texts(Shell& shell) {
+    auto store = shell.store.lock();
+    (void)shell.profile_texts.lock()->texts_for(store->data.profiles);
+}
+
 std::string state_snapshot_text(Shell& shell) { return whole_state_text(state_snapshot_parts(shell)); }
 
 void emit_notice(Shell& shell, std::string_view message) {

@@ -26,6 +26,9 @@ nlohmann::json state_snapshot(Shell& shell);
 std::string state_snapshot_text(Shell& shell);
 // The same snapshot in pieces, each profile keyed by its id and revision.
 StateParts state_snapshot_parts(Shell& shell);
+// Encodes the profile texts a snapshot will need, ahead of it: while a new
+// window's browser starts, so its first state_get finds them made.
+void prepare_profile_texts(Shell& shell);
 
 // notice {"message": message}; nothing before `app` is set.
 void emit_notice(Shell& shell, std::string_view message);

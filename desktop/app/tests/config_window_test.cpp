@@ -6,6 +6,7 @@
 
 #include "desktop/app/tests/app_test_support.hpp"
 #include "system/tests/log_capture.hpp"
+#include "desktop/shell/publication.hpp"
 #include "desktop/shell/shell.hpp"
 
 namespace pexlor::desktop {
@@ -52,8 +53,22 @@ TEST_F(ConfigWindowTest, CreatesTheWindowOnceThenBringsItForward) {
     EXPECT_EQ(log.text(), "info config window created\n");
 
     create_config_window(window);
-    EXPECT_EQ(fixture.journal->take(), (Strings{"create window main", "bring forward main"}));
+    EXPECT_EQ(fixture.journal->take(), (Strings{"create window main", "task", "bring forward main"}))
+        << "a new window's profile texts are made on a task, once";
     EXPECT_EQ(log.text(), "info config window created\n") << "bringing forward logs nothing";
+}
+
+TEST_F(ConfigWindowTest, ANewWindowsProfileTextsAreMadeBeforeItsFirstStateGet) {
+    fixture.shell->store.lock()->data.profiles.resize(3);
+    for (int i = 0; i < 3; ++i) fixture.shell->store.lock()->data.profiles[i].id = "p" + std::to_string(i);
+    app->keep_tasks = true;
+    auto window = window_context();
+    create_config_window(window);
+    ASSERT_EQ(app->tasks.size(), 1u);
+    app->tasks.front()();
+    EXPECT_EQ(fixture.shell->profile_texts.lock()->last_encoded(), 3u);
+    (void)state_snapshot_parts(*fixture.shell);
+    EXPECT_EQ(fixture.shell->profile_texts.lock()->last_encoded(), 0u) << "the first snapshot encodes nothing";
 }
 
 TEST_F(ConfigWindowTest, AFailedCreationIsLoggedAndTheNextOpenTriesAgain) {

@@ -65,7 +65,7 @@ TEST(SetupStep, HandsTheApplicationToTheShellThenOpensTheWindowAndStartsTheBridg
     setup.run();
     // The capture sync's overlay commands come before the window; this Shell has no tray.
     EXPECT_EQ(setup.fixture.journal->take(), (Strings{"SetHotkeys", "SetAudio", "tray icon 32x32", "create window main",
-                                                      "task", "spawn bridge"}));
+                                                      "task", "task", "spawn bridge"}));
     EXPECT_TRUE(setup.fixture.shell->audio.callback->lock()->has_value()) << "the frame sink is installed";
     ASSERT_NE(setup.fixture.shell->app.get(), nullptr);
     EXPECT_EQ(*setup.fixture.shell->app.get(), setup.app);
