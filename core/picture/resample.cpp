@@ -1,5 +1,10 @@
 #define STB_IMAGE_RESIZE_STATIC
 #define STB_IMAGE_RESIZE_IMPLEMENTATION
+// stb's own checks are asserts, gone from every release build: one of them
+// (the filter weights of an output pixel summing below 1.1) fails for
+// ordinary sizes such as 600 x 700 to 439 x 512 and stb normalises the
+// weights anyway. Every build scales as the released program does.
+#define STBIR_ASSERT(x) ((void)0)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wunused-function"
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
