@@ -951,10 +951,7 @@ void prepare_look(RadarBuffers& buffers, const AudioOverlay& audio, const RadarL
     cache.look = look;
     cache.writer = core::PremultipliedBgraWriter(std::clamp(audio.opacity, 0.0, 1.0));
     cache.whole_row = rows_drawn_whole(look, panel, side, false);
-    cache.row_lo.assign(side, 0);
-    cache.row_hi.assign(side, -1);
     cache.row_nearest.assign(side, std::numeric_limits<double>::infinity());
-    cache.row_gappy.assign(side, 0);
     core::Raster still{std::vector<std::uint8_t>(std::size_t{side} * side * 4, 0), side, side};
     const PictureRows all{still};
     if (look.style == 2) {
@@ -1131,6 +1128,124 @@ StampedBox stamp_upright_line(RadarCache& cache, const DotLine& line, Fill fill)
     return {left, right, first, last};
 }
 
+// A slanted line's pixels outside the whole rows, the same ones
+// for_each_dot_run finds, passed to `fill` a row at a time. A pixel whose
+// distance from the line and whose place along it leave it well within reach
+// of the nearest point is within reach, so each row's middle is one run; only
+// the few pixels around it are tried against the points near them.
+template <class Fill>
+void stamp_slanted_line(RadarCache& cache, const DotLine& line, std::vector<StampedBox>& stamped, Fill fill) {
+    const auto side = static_cast<std::int64_t>(cache.whole_row.size());
+    const double n = std::ceil(std::max(std::abs(line.x1 - line.x0), std::abs(line.y1 - line.y0))) + 1.0;
+    const double radius = std::sqrt(line.radius2);
+    const auto steps = saturate_cast<std::int64_t>(n);
+    const double ex = line.x1 - line.x0, ey = line.y1 - line.y0;
+    const double length = std::hypot(ex, ey);
+    auto& xs = cache.point_x;
+    auto& ys = cache.point_y;
+    xs.resize(static_cast<std::size_t>(steps) + 1);
+    ys.resize(static_cast<std::size_t>(steps) + 1);
+    for (std::int64_t k = 0; k <= steps; ++k) {
+        const double t = static_cast<double>(k) / n;
+        xs[k] = line.x0 + t * (line.x1 - line.x0);
+        ys[k] = line.y0 + t * (line.y1 - line.y0);
+    }
+    const double ux = ex / length, uy = ey / length;
+    // Bounds with a margin to spare need no exact division.
+    const double per_ux = 1.0 / ux, per_uy = std::abs(uy) > 1e-12 ? 1.0 / uy : 0.0;
+    const double spacing = length / n;  // between neighbouring points along the line
+    const double per_spacing = n / length;
+    // Within this distance of the line and between its ends, the nearest
+    // point is at most half a spacing along: a squared distance 0.01 inside
+    // the reach, far beyond any rounding.
+    const double inner2 = line.radius2 - spacing * spacing / 4.0 - 0.01;
+    const double inner = inner2 > 0.0 ? std::sqrt(inner2) : -1.0;
+    const double outer = radius + 0.01;
+    // The columns of a row within `across` of the line and between `along_lo`
+    // and `along_hi` along it, in real coordinates; lo > hi when none. `dy`
+    // is the row's offset from the line's start.
+    const bool level = !(std::abs(uy) > 1e-12);
+    const auto columns = [&](double dy, double across, double along_lo, double along_hi) {
+        double lo = -1e300, hi = 1e300;
+        // across: (x - x0) * uy - dy * ux within [-across, across]
+        if (!level) {
+            const double a = (dy * ux - across) * per_uy, b = (dy * ux + across) * per_uy;
+            lo = std::min(a, b), hi = std::max(a, b);
+        } else if (std::abs(dy * ux) > across) {
+            return std::pair{1.0, 0.0};
+        }
+        // along: (x - x0) * ux + dy * uy within [along_lo, along_hi]; the line is not upright
+        const double a = (along_lo - dy * uy) * per_ux, b = (along_hi - dy * uy) * per_ux;
+        lo = std::max(lo, std::min(a, b)), hi = std::min(hi, std::max(a, b));
+        return std::pair{lo + line.x0, hi + line.x0};
+    };
+    // Exactly as for_each_dot_run and run_within_reach decide it.
+    const auto reached = [&](std::int64_t x, std::int64_t y) {
+        const double fx = static_cast<double>(x), fy = static_cast<double>(y);
+        // A point within reach lies at most sqrt(reach^2 - across^2) along
+        // from the pixel; 0.01 more covers rounding.
+        const double across = (fx - line.x0) * uy - (fy - line.y0) * ux;
+        const double room2 = line.radius2 - across * across + 0.01;
+        if (room2 < 0.0) return false;
+        const double room = std::sqrt(room2) + 0.01;
+        const double along = (fx - line.x0) * ux + (fy - line.y0) * uy;
+        const auto k_lo = std::max<std::int64_t>(0, floor_to_int((along - room) * per_spacing));
+        const auto k_hi = std::min<std::int64_t>(steps, ceil_to_int((along + room) * per_spacing));
+        for (auto k = k_lo; k <= k_hi; ++k) {
+            const double px = xs[k], py = ys[k];
+            if (!(py - radius <= fy && fy <= py + radius && px - radius <= fx && fx <= px + radius)) continue;
+            const double dx = fx - px, dy = fy - py;
+            const double dy2 = dy * dy;
+            if (dx * dx + dy2 <= line.radius2) return true;
+        }
+        return false;
+    };
+    const auto clamp_column = [&](double x) { return std::clamp(x, -2.0, static_cast<double>(side) + 1.0); };
+    const auto y_first = std::max<std::int64_t>(0, floor_to_int(std::min(line.y0, line.y1) - radius) - 1);
+    const auto y_last = std::min<std::int64_t>(side - 1, ceil_to_int(std::max(line.y0, line.y1) + radius) + 1);
+    // written by index: a push_back a row cost as much as the row itself
+    std::size_t boxes = stamped.size();
+    stamped.resize(boxes + static_cast<std::size_t>(std::max<std::int64_t>(0, y_last - y_first + 1)));
+    for (auto y = y_first; y <= y_last; ++y) {
+        if (cache.whole_row[y]) continue;
+        const double dy = static_cast<double>(y) - line.y0;
+        const auto [out_lo, out_hi] = columns(dy, outer, -outer, length + outer);
+        if (out_lo > out_hi) continue;
+        // the outer bounds have a margin to spare: a column beyond them is out of reach
+        const auto from = std::max<std::int64_t>(0, ceil_to_int(clamp_column(out_lo)));
+        const auto to = std::min<std::int64_t>(side - 1, floor_to_int(clamp_column(out_hi)));
+        std::int64_t in_from = to + 1, in_to = to;  // the sure middle; none: all tried
+        if (inner > 0.0) {
+            const auto [in_lo, in_hi] = columns(dy, inner, 0.0, length);
+            if (in_lo <= in_hi) {
+                const auto a = std::max(from, ceil_to_int(clamp_column(in_lo)));
+                const auto b = std::min(to, floor_to_int(clamp_column(in_hi)));
+                if (a <= b) in_from = a, in_to = b;
+            }
+        }
+        std::int64_t lo = -1, hi = -1;
+        for (auto x = from; x < in_from; ++x)
+            if (reached(x, y)) {
+                fill(y, x, x);
+                if (lo < 0) lo = x;
+                hi = x;
+            }
+        if (in_from <= in_to) {
+            fill(y, in_from, in_to);
+            if (lo < 0) lo = in_from;
+            hi = in_to;
+        }
+        for (auto x = in_to + 1; x <= to; ++x)
+            if (reached(x, y)) {
+                fill(y, x, x);
+                if (lo < 0) lo = x;
+                hi = x;
+            }
+        if (lo >= 0) stamped[boxes++] = {lo, hi, y, y};
+    }
+    stamped.resize(boxes);
+}
+
 // The bars and spectrum styles outside the whole rows: the last pass's
 // lines put back to the still parts, then this pass's set over them. Every
 // such line is opaque, and an opaque blend leaves its own colour whatever lay below.
@@ -1168,37 +1283,7 @@ void draw_lines_over_still(RadarCache& cache, const std::vector<DotLine>& lines,
             stamped.push_back(stamp_upright_line(cache, line, fill));
             continue;
         }
-        // Each pixel lies in the runs of three or four points: a row's runs
-        // are gathered into one span first and set once, unless a gap
-        // between them shows, when they are set one by one.
-        std::int64_t first = side, last = -1;
-        auto& gappy = cache.row_gappy;
-        for_each_dot_run(
-            line.x0, line.y0, line.x1, line.y1, line.radius2, side, 0, side - 1,
-            [](std::int64_t, std::int64_t, std::int64_t, std::int64_t) {},
-            [&](std::int64_t y, std::int64_t from, std::int64_t to) {
-                if (cache.whole_row[y]) return;
-                auto& lo = cache.row_lo[y];
-                auto& hi = cache.row_hi[y];
-                if (hi < 0) {
-                    lo = from, hi = to;
-                    first = std::min(first, y), last = std::max(last, y);
-                    return;
-                }
-                if (!gappy[y] && (to + 1 < lo || from > hi + 1)) {
-                    gappy[y] = 1;
-                    fill(y, lo, hi);
-                }
-                if (gappy[y]) fill(y, from, to);
-                lo = std::min(lo, from), hi = std::max(hi, to);
-            });
-        for (auto y = first; y <= last; ++y) {
-            if (cache.row_hi[y] < 0) continue;
-            if (!gappy[y]) fill(y, cache.row_lo[y], cache.row_hi[y]);
-            stamped.push_back({cache.row_lo[y], cache.row_hi[y], y, y});
-            cache.row_hi[y] = -1;
-            gappy[y] = 0;
-        }
+        stamp_slanted_line(cache, line, stamped, fill);
     }
 }
 

@@ -92,9 +92,8 @@ struct RadarCache {
     std::vector<std::vector<StampedBox>> stamped;
     bool lines_apart = false;  // no two lines can ever share a pixel
     bool still_clear = false;  // `still` is all zero outside the whole rows
-    std::vector<std::int64_t> row_lo, row_hi;  // scratch, one a row
-    std::vector<double> row_nearest;           // scratch, one a row
-    std::vector<std::uint8_t> row_gappy;       // scratch, one a row
+    std::vector<double> row_nearest;       // scratch, one a row
+    std::vector<double> point_x, point_y;  // scratch, one a point of a line
     // By colour; at most one a step between base and accent colour.
     std::unordered_map<core::RgbaColor, OnClearBgra> on_clear;
 
