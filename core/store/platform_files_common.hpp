@@ -1,6 +1,6 @@
 #pragma once
-// What both file backends share: the temporary sibling of a replace and the
-// reader's size checks.
+// What both file backends share: the temporary sibling of a replace, the
+// reader's size checks and the read that stands in for a mapping.
 #include <cstdint>
 #include <filesystem>
 #include <new>
@@ -33,6 +33,13 @@ inline FileResult<std::string> allocate_for(std::uint64_t size) {
     } catch (const std::length_error&) {
         return std::unexpected(FileError{.message = "there is not enough memory to read the file"});
     }
+}
+
+// map_file's way out where a file cannot be mapped: its bytes read into memory of their own.
+inline FileResult<FileBytes> read_instead_of_mapping(const std::filesystem::path& path) {
+    auto bytes = read_file_at(path, UINT64_MAX);
+    if (!bytes) return std::unexpected(std::move(bytes.error()));
+    return FileBytes(std::move(*bytes));
 }
 
 }  // namespace pexlor::core::platform

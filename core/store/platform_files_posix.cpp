@@ -72,21 +72,16 @@ FileResult<std::string> read_file_at(const std::filesystem::path& path, std::uin
 
 FileResult<FileBytes> map_file(std::string_view path) {
     const std::filesystem::path native = native_path(path);
-    const auto read_instead = [&]() -> FileResult<FileBytes> {
-        auto bytes = read_file_at(native, UINT64_MAX);
-        if (!bytes) return std::unexpected(std::move(bytes.error()));
-        return FileBytes(std::move(*bytes));
-    };
     Descriptor file(::open(native.c_str(), O_RDONLY | O_CLOEXEC));
     if (file.value < 0) return std::unexpected(last_error());
     struct stat info {};
     if (::fstat(file.value, &info) != 0) return std::unexpected(last_error());
     if (S_ISDIR(info.st_mode)) return std::unexpected(errno_error(EISDIR));
-    if (!S_ISREG(info.st_mode)) return read_instead();
+    if (!S_ISREG(info.st_mode)) return read_instead_of_mapping(native);
     const auto length = static_cast<std::size_t>(info.st_size);
     if (length == 0) return FileBytes();
     void* mapped = ::mmap(nullptr, length, PROT_READ, MAP_PRIVATE, file.value, 0);
-    if (mapped == MAP_FAILED) return read_instead();
+    if (mapped == MAP_FAILED) return read_instead_of_mapping(native);
     return FileBytes(mapped, length);
 }
 

@@ -120,12 +120,12 @@ TEST(DecodeImage512, PngsScaledAsTheirRowsArriveMatchTheWholePicture) {
     };
     for (const auto& c : cases) {
         const int channels = c.colour_type == 0 || c.colour_type == 3 ? 1 : c.colour_type == 4 ? 2 : c.colour_type == 2 ? 3 : 4;
-        fx::PngSpec spec{.width = c.w, .height = c.h, .bit_depth = c.depth, .colour_type = c.colour_type,
+        fx::PngLayout layout{.width = c.w, .height = c.h, .bit_depth = c.depth, .colour_type = c.colour_type,
                          .palette = palette_of(c.palette), .transparency = c.trns};
         const auto rows = stored_rows(c.w, c.h, c.depth, channels);
-        const auto by_rows = decode_image_512(fx::png_encoded(spec, rows));
-        spec.interlaced = true;
-        const auto whole = decode_image_512(fx::png_encoded(spec, rows));
+        const auto by_rows = decode_image_512(fx::png_encoded(layout, rows));
+        layout.interlaced = true;
+        const auto whole = decode_image_512(fx::png_encoded(layout, rows));
         ASSERT_TRUE(by_rows) << c.name << ": " << by_rows.error();
         ASSERT_TRUE(whole) << c.name << ": " << whole.error();
         EXPECT_EQ(by_rows->width, c.out_w) << c.name;

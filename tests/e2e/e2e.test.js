@@ -673,7 +673,7 @@ test('the status panel writes its rows in the top-right corner of the X screen',
 
 // A picture bind shows the pop-up. Its file is put in the assets folder
 // beside the store, as bind_add_image would have.
-function solidPng(side, [r, g, b]) {
+function solidPng(side, [r, g, b], height = side) {
   const zlib = require('node:zlib');
   const table = Array.from({ length: 256 }, (_, n) => {
     let c = n;
@@ -695,10 +695,10 @@ function solidPng(side, [r, g, b]) {
   };
   const header = Buffer.alloc(13);
   header.writeUInt32BE(side, 0);
-  header.writeUInt32BE(side, 4);
+  header.writeUInt32BE(height, 4);
   header.set([8, 2, 0, 0, 0], 8);
   const row = Buffer.concat([Buffer.from([0]), Buffer.alloc(side * 3, Buffer.from([r, g, b]))]);
-  const pixels = zlib.deflateSync(Buffer.concat(Array(side).fill(row)));
+  const pixels = zlib.deflateSync(Buffer.concat(Array(height).fill(row)));
   return Buffer.concat([Buffer.from([137, 80, 78, 71, 13, 10, 26, 10]), chunk('IHDR', header), chunk('IDAT', pixels),
     chunk('IEND', Buffer.alloc(0))]);
 }
@@ -748,6 +748,32 @@ test('Add / Import opens the native dialog, and cancelling it answers null', asy
   assert.equal(await answer, null);
   assert.equal(fs.readFileSync(STORE_FILE, 'utf8'), before);
   await eventually('the dialog to close', () => windowsTitled('Add or import a crosshair').length === 0);
+});
+
+// A picture larger than 512 a side, picked in the same dialog by typing its
+// path: it is scaled as its rows are decoded and lands in the library.
+test('Add / Import of a large PNG picked in the native dialog adds it scaled to 512', async () => {
+  const file = path.join(path.dirname(LAUNCH_FILE), 'e2e-wide.png');
+  fs.writeFileSync(file, solidPng(1100, [30, 200, 90], 700));
+  const answer = page.evaluate(() => window.__PEXLOR_HOST__.invoke('profile_add_file', {}));
+  const [dialog] = await eventually('the "Add or import a crosshair" dialog', () => {
+    const found = windowsTitled('Add or import a crosshair');
+    return found.length > 0 && found;
+  });
+  execFileSync('timeout', ['10', 'xdotool', 'windowfocus', '--sync', dialog]);
+  execFileSync('xdotool', ['type', '--delay', '20', `Z:${file.replaceAll('/', '\\')}`]);
+  execFileSync('xdotool', ['key', 'Return']);
+  const added = await answer;
+  try {
+    assert.equal(added.name, 'e2e-wide');
+    assert.deepEqual([added.width, added.height], [512, 326]);
+    const pixels = Buffer.from(added.pixels, 'base64');
+    assert.equal(pixels.length, 512 * 326 * 4);
+    assert.deepEqual([...pixels.subarray(4 * (163 * 512 + 256), 4 * (163 * 512 + 256) + 4)], [30, 200, 90, 255]);
+    await eventually('the store to hold it', () => fs.readFileSync(STORE_FILE, 'utf8').includes('"e2e-wide"'));
+  } finally {
+    if (added && added.id) await page.evaluate((id) => window.__PEXLOR_HOST__.invoke('profile_delete', { id }), added.id);
+  }
 });
 
 // The status panel's network and frame-rate rows under Wine. The ping host

@@ -68,18 +68,13 @@ FileResult<std::string> read_file_at(const std::filesystem::path& path, std::uin
 
 FileResult<FileBytes> map_file(std::string_view path) {
     const std::filesystem::path native = native_path(path);
-    const auto read_instead = [&]() -> FileResult<FileBytes> {
-        auto bytes = read_file_at(native, UINT64_MAX);
-        if (!bytes) return std::unexpected(std::move(bytes.error()));
-        return FileBytes(std::move(*bytes));
-    };
     Handle file(CreateFileW(native.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file.valid()) return std::unexpected(last_error());
     LARGE_INTEGER size{};
     if (!GetFileSizeEx(file.value, &size)) return std::unexpected(last_error());
     if (size.QuadPart == 0) return FileBytes();
-    if (static_cast<std::uint64_t>(size.QuadPart) > SIZE_MAX) return read_instead();
+    if (static_cast<std::uint64_t>(size.QuadPart) > SIZE_MAX) return read_instead_of_mapping(native);
     // A view does not see another program's locks, which ReadFile refuses: ask for the same access a read needs.
     OVERLAPPED whole{};
     if (LockFileEx(file.value, LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD, &whole)) {
@@ -88,10 +83,10 @@ FileResult<FileBytes> map_file(std::string_view path) {
         return std::unexpected(last_error());
     }
     HANDLE mapping = CreateFileMappingW(file.value, nullptr, PAGE_READONLY, 0, 0, nullptr);
-    if (!mapping) return read_instead();
+    if (!mapping) return read_instead_of_mapping(native);
     const void* view = MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, 0);
     CloseHandle(mapping);  // the view keeps the section
-    if (!view) return read_instead();
+    if (!view) return read_instead_of_mapping(native);
     return FileBytes(view, static_cast<std::size_t>(size.QuadPart));
 }
 

@@ -111,19 +111,19 @@ void write_to_bytes(png_structp png, png_bytep data, std::size_t length) {
 }
 
 // Nothing with a destructor here: libpng leaves by longjmp on an error.
-bool write_png(png_structp png, png_infop info, const PngSpec& spec, Bytes& out, png_bytepp rows, std::vector<png_color>& palette) {
+bool write_png(png_structp png, png_infop info, const PngLayout& layout, Bytes& out, png_bytepp rows, std::vector<png_color>& palette) {
     if (setjmp(png_jmpbuf(png))) return false;
     png_set_write_fn(png, &out, &write_to_bytes, nullptr);
-    png_set_IHDR(png, info, spec.width, spec.height, spec.bit_depth, spec.colour_type,
-                 spec.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+    png_set_IHDR(png, info, layout.width, layout.height, layout.bit_depth, layout.colour_type,
+                 layout.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
     if (!palette.empty()) png_set_PLTE(png, info, palette.data(), static_cast<int>(palette.size()));
-    if (!spec.transparency.empty()) {
+    if (!layout.transparency.empty()) {
         png_color_16 colour{};
-        const auto& t = spec.transparency;
+        const auto& t = layout.transparency;
         const auto word = [&](std::size_t at) { return static_cast<png_uint_16>(t[at] << 8 | t[at + 1]); };
-        if (spec.colour_type == PNG_COLOR_TYPE_GRAY) colour.gray = word(0);
-        if (spec.colour_type == PNG_COLOR_TYPE_RGB) colour.red = word(0), colour.green = word(2), colour.blue = word(4);
-        png_set_tRNS(png, info, spec.colour_type == PNG_COLOR_TYPE_PALETTE ? t.data() : nullptr, static_cast<int>(t.size()), &colour);
+        if (layout.colour_type == PNG_COLOR_TYPE_GRAY) colour.gray = word(0);
+        if (layout.colour_type == PNG_COLOR_TYPE_RGB) colour.red = word(0), colour.green = word(2), colour.blue = word(4);
+        png_set_tRNS(png, info, layout.colour_type == PNG_COLOR_TYPE_PALETTE ? t.data() : nullptr, static_cast<int>(t.size()), &colour);
     }
     png_write_info(png, info);
     png_write_image(png, rows);
@@ -133,18 +133,18 @@ bool write_png(png_structp png, png_infop info, const PngSpec& spec, Bytes& out,
 
 }  // namespace
 
-Bytes png_encoded(const PngSpec& spec, std::span<const std::uint8_t> stored_rows) {
-    const int channels = spec.colour_type == 0 || spec.colour_type == 3 ? 1 : spec.colour_type == 4 ? 2 : spec.colour_type == 2 ? 3 : 4;
-    const std::size_t stride = (std::size_t{spec.width} * static_cast<unsigned>(channels * spec.bit_depth) + 7) / 8;
-    if (stored_rows.size() != stride * spec.height) throw std::runtime_error("png_encoded: rows of the wrong size");
-    std::vector<png_bytep> rows(spec.height);
-    for (std::uint32_t y = 0; y < spec.height; ++y) rows[y] = const_cast<png_bytep>(stored_rows.data() + stride * y);
+Bytes png_encoded(const PngLayout& layout, std::span<const std::uint8_t> stored_rows) {
+    const int channels = layout.colour_type == 0 || layout.colour_type == 3 ? 1 : layout.colour_type == 4 ? 2 : layout.colour_type == 2 ? 3 : 4;
+    const std::size_t stride = (std::size_t{layout.width} * static_cast<unsigned>(channels * layout.bit_depth) + 7) / 8;
+    if (stored_rows.size() != stride * layout.height) throw std::runtime_error("png_encoded: rows of the wrong size");
+    std::vector<png_bytep> rows(layout.height);
+    for (std::uint32_t y = 0; y < layout.height; ++y) rows[y] = const_cast<png_bytep>(stored_rows.data() + stride * y);
     std::vector<png_color> palette;
-    for (const auto& [r, g, b] : spec.palette) palette.push_back({r, g, b});
+    for (const auto& [r, g, b] : layout.palette) palette.push_back({r, g, b});
     png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
     png_infop info = png ? png_create_info_struct(png) : nullptr;
     Bytes out;
-    const bool written = info && write_png(png, info, spec, out, rows.data(), palette);
+    const bool written = info && write_png(png, info, layout, out, rows.data(), palette);
     png_destroy_write_struct(&png, &info);
     if (!written) throw std::runtime_error("png_encoded: libpng refused the picture");
     return out;

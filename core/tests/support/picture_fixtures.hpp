@@ -21,7 +21,7 @@ Bytes png_header_only(std::uint32_t width, std::uint32_t height);
 // type, big-endian 16-bit samples, and a gAMA chunk (gamma x 100000) if given.
 Bytes png_raw_file(std::uint32_t width, std::uint32_t height, int bit_depth, int colour_type, std::span<const std::uint8_t> samples,
                    std::optional<std::uint32_t> gamma = std::nullopt);
-struct PngSpec {
+struct PngLayout {
     std::uint32_t width = 0, height = 0;
     int bit_depth = 8;
     int colour_type = 6;  // PNG's: 0 grey, 2 RGB, 3 palette, 4 grey + alpha, 6 RGBA
@@ -31,7 +31,7 @@ struct PngSpec {
 };
 // A PNG written by libpng from rows as the file stores them (samples below
 // 8 bits packed, 16-bit ones big-endian), each row padded to a whole byte.
-Bytes png_encoded(const PngSpec& spec, std::span<const std::uint8_t> stored_rows);
+Bytes png_encoded(const PngLayout& layout, std::span<const std::uint8_t> stored_rows);
 
 // channels 1 or 3.
 Bytes jpeg_file(std::uint32_t width, std::uint32_t height, int channels, std::span<const std::uint8_t> samples, int quality = 95,
