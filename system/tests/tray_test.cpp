@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <future>
 
 #include "fake_tray_platform.hpp"
 #include "log_capture.hpp"
@@ -35,9 +36,11 @@ protected:
                               }),
                               TrayChecks{.crosshair = true, .magnifier = false, .audioRadar = false}};
     }
+    // As the thread does: the loop made, then its icon added.
     void start() {
         loop = TrayLoop::start(platform, std::move(ends));
         ASSERT_TRUE(loop);
+        loop->add_icon();
     }
     std::vector<TrayAction> drain_actions() {
         std::vector<TrayAction> all;
@@ -98,6 +101,7 @@ TEST_F(TrayLoopTest, StartFailures) {
         auto [action_sender, action_receiver] = make_channel<TrayAction>();
         auto started = TrayLoop::start(failing, {std::move(command_receiver), std::move(action_sender), nullptr, {}});
         EXPECT_EQ(started != nullptr, c.starts);
+        if (started) started->add_icon();
         EXPECT_EQ(log.text(), c.record);
     }
 }
@@ -342,7 +346,8 @@ TEST_F(TrayLoopTest, ShutdownDeletesOnlyAnIconThatWasAdded) {
 // The threaded tests reach the fake through this, so they can read it after the join.
 class ForwardingTrayPlatform final : public TrayPlatform {
 public:
-    explicit ForwardingTrayPlatform(FakeTrayPlatform& fake) : fake_(fake) {}
+    explicit ForwardingTrayPlatform(FakeTrayPlatform& fake, std::function<void()> before_add = {})
+        : fake_(fake), before_add_(std::move(before_add)) {}
     std::expected<void, std::string> find_module() override { return fake_.find_module(); }
     std::expected<void, std::uint32_t> register_window_class() override { return fake_.register_window_class(); }
     std::expected<void, std::string> create_window() override { return fake_.create_window(); }
@@ -350,7 +355,10 @@ public:
     std::uint32_t current_thread_id() override { return fake_.current_thread_id(); }
     std::optional<TrayIconId> create_icon(const TrayIconPixels& pixels) override { return fake_.create_icon(pixels); }
     void destroy_icon(TrayIconId icon) override { fake_.destroy_icon(icon); }
-    bool add_icon(std::optional<TrayIconId> icon, std::string_view tip) override { return fake_.add_icon(icon, tip); }
+    bool add_icon(std::optional<TrayIconId> icon, std::string_view tip) override {
+        if (before_add_) before_add_();
+        return fake_.add_icon(icon, tip);
+    }
     bool modify_icon(TrayIconId icon) override { return fake_.modify_icon(icon); }
     void delete_icon() override { fake_.delete_icon(); }
     std::uint32_t show_menu(std::span<const TrayMenuItem> items) override { return fake_.show_menu(items); }
@@ -358,6 +366,7 @@ public:
 
 private:
     FakeTrayPlatform& fake_;
+    std::function<void()> before_add_;
 };
 
 std::atomic<int> wakes{0};
@@ -393,6 +402,26 @@ TEST(TrayHandleTest, SpawnReportsTheThreadIdAndShutdownJoinsOnce) {
     EXPECT_EQ(fake.calls.size(), calls_after_join);
     EXPECT_EQ(wakes.load(), wakes_after_join + 1);
     EXPECT_EQ(wakes_after_join, 2) << "set_checks and shutdown each wake the thread";
+}
+
+TEST(TrayHandleTest, SpawnReturnsOnceTheWindowIsMadeWithoutWaitingForTheIcon) {
+    FakeTrayPlatform fake;
+    fake.threaded = true;
+    std::promise<void> taskbar_answers;
+    auto answered = taskbar_answers.get_future().share();
+    auto spawned = spawn_tray_with(
+        nullptr, {},
+        [&] {
+            // A spawn that waited for the icon would return only after this gives up.
+            return std::make_unique<ForwardingTrayPlatform>(fake, [answered] { (void)answered.wait_for(std::chrono::seconds(10)); });
+        },
+        &count_wake);
+    ASSERT_TRUE(spawned);
+    EXPECT_EQ(spawned->thread_id(), 4242u);
+    EXPECT_EQ(std::ranges::find(fake.calls, "add 1 'Pexlor'"), fake.calls.end()) << "the spawn waited for the taskbar";
+    taskbar_answers.set_value();
+    spawned->shutdown();
+    EXPECT_NE(std::ranges::find(fake.calls, "add 1 'Pexlor'"), fake.calls.end()) << "the icon is still added";
 }
 
 TEST(TrayHandleTest, AWindowThatCannotBeMadeReportsThreadIdZero) {

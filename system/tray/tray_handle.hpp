@@ -40,8 +40,8 @@ public:
 // Makes the platform on the tray thread (the window belongs to the thread that creates it).
 using TrayPlatformFactory = std::function<std::unique_ptr<TrayPlatform>()>;
 
-// Starts the pexlor-tray thread and waits until it has made its window and
-// tried to add the icon. The error is the thread creation's system error.
+// Starts the pexlor-tray thread and waits until it has made its window; the
+// thread adds the icon after. The error is the thread creation's system error.
 std::expected<TrayHandle, std::string> spawn_tray_with(WakeNotify notify, TrayChecks checks,
                                                        TrayPlatformFactory factory, TrayWaker waker);
 

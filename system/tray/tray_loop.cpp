@@ -31,10 +31,8 @@ std::unique_ptr<TrayLoop> TrayLoop::start(TrayPlatform& platform, TrayThreadEnds
         tray_log()->error("tray: CreateWindowExW failed: {}", window.error());
         return nullptr;
     }
-    auto loop = std::unique_ptr<TrayLoop>(
+    return std::unique_ptr<TrayLoop>(
         new TrayLoop(platform, std::move(ends), platform.create_icon(tray_placeholder_pixels())));
-    loop->add_icon();
-    return loop;
 }
 
 TrayLoop::TrayLoop(TrayPlatform& platform, TrayThreadEnds ends, std::optional<TrayIconId> icon)
@@ -117,7 +115,10 @@ void run_tray_thread(TrayPlatform& platform, TrayThreadEnds ends, Sender<std::ui
         started.send(0);
         return;
     }
+    // The window is what the program waits for; the icon's round trip to
+    // the taskbar (tens of milliseconds under Wine) is no reason to keep it waiting.
     started.send(platform.current_thread_id());
+    loop->add_icon();
     while (loop->run_pass()) {
     }
 }

@@ -24,8 +24,10 @@ struct TrayThreadEnds {
 
 class TrayLoop {
 public:
-    // Makes the window and adds the icon; none (after logging) when the window cannot be made.
+    // Makes the window and the placeholder icon; none (after logging) when the window cannot be made.
     static std::unique_ptr<TrayLoop> start(TrayPlatform& platform, TrayThreadEnds ends);
+    // Adds the icon to the taskbar; a failure is logged, and the icon is added when the taskbar next appears.
+    void add_icon();
     // Removes the icon (when it was added) and destroys icon and window.
     ~TrayLoop();
 
@@ -38,7 +40,6 @@ public:
 
 private:
     TrayLoop(TrayPlatform& platform, TrayThreadEnds ends, std::optional<TrayIconId> icon);
-    void add_icon();
     void apply(const tray_command::SetChecks& command);
     void apply(const tray_command::SetIcon& command);
     void apply(const tray_command::Shutdown& command);
@@ -55,7 +56,7 @@ private:
 };
 
 // The thread body: starts, reports the thread id (0 when the window could not
-// be made) on `started`, runs the passes until Shutdown and cleans up.
+// be made) on `started`, adds the icon, runs the passes until Shutdown and cleans up.
 void run_tray_thread(TrayPlatform& platform, TrayThreadEnds ends, Sender<std::uint32_t> started);
 
 }  // namespace pexlor::system

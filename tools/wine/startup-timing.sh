@@ -3,7 +3,7 @@
 # from its launch to the first answered `state_get`, on the store a previous
 # start wrote and on one grown to about 70 MB with picture crosshairs. Prints
 # the machine's load, a trivial exe's start and end as the anchor, each run
-# with its steps (from the log and curl) and whether the file had been
+# with its steps (from the log and the browser-side client, startup-client.py) and whether the file had been
 # written by the time state_get answered, and the median of each store. Run
 # it on a display (tools/wine/with-display.sh). Loopback only.
 set -euo pipefail
@@ -28,48 +28,36 @@ modified() { stat -c %y "$store" 2>/dev/null || echo none; }
 
 # One start: prints the milliseconds to the first answered state_get, its
 # steps (Wine to the program's first log line, the store step, on to the
-# browser's launch, state_get's first byte and whole answer) and whether the
-# store file had been written by then, then quits the program (whose Quit
-# saves the store).
+# browser's launch, the launch page, state_get with its last try's first byte
+# and whole answer) and whether the store file had been written by then, then
+# quits the program (whose Quit saves the store). The browser's side is one
+# client started before the program, on one kept connection: a process
+# started for each request would add its own start, about 50 ms, to each.
 start_once() {
-  rm -f "$launch"
-  local began pexlor url port answered="" before launched="" timing=""
+  rm -f "$launch" "$work/client.txt"
+  local began pexlor client before
   before=$(modified)
+  python3 "$root/tools/wine/startup-client.py" "$launch" "$work/client.txt" &
+  client=$!
+  sleep 0.2  # the client is up and waiting
   began=$(now)
   wine "$build/desktop/pexlor.exe" >"$work/pexlor.log" 2>&1 &
   pexlor=$!
-  for _ in $(seq 1 3000); do [ -s "$launch" ] && launched=$(now) && break; sleep 0.005; done
-  url=$(grep -o 'http://127.0.0.1:[0-9]*/_pexlor/launch?token=[0-9a-f]*' "$launch")
-  port=$(sed 's|http://127.0.0.1:\([0-9]*\)/.*|\1|' <<<"$url")
-  curl -s -o /dev/null -c "$work/cookies" "$url"
-  local opened attempts=0
-  opened=$(now)
-  for _ in $(seq 1 3000); do
-    attempts=$((attempts + 1))
-    if timing=$(curl -s -f -b "$work/cookies" -H "Origin: http://127.0.0.1:$port" -H 'Content-Type: application/json' \
-      --data '{"command": "state_get", "args": {}}' -o "$work/state.json" -w '%{time_starttransfer} %{time_total}' \
-      "http://127.0.0.1:$port/_pexlor/invoke"); then
-      # Timed before the check: grep would read the whole one-line answer.
-      local ended
-      ended=$(now)
-      if head -c 12 "$work/state.json" | grep -q '^{"resolve"'; then
-        answered=$ended
-        break
-      fi
-    fi
-    sleep 0.005
-  done
-  [ -n "$answered" ] || { echo "startup-timing: no answer to state_get" >&2; kill "$pexlor"; return 1; }
+  if ! wait "$client"; then
+    echo "startup-timing: no answer to state_get" >&2
+    kill "$pexlor"
+    return 1
+  fi
   # The log's times of day (UTC) of its "starting" and "store:" lines.
   local marks
   marks=$(awk '/ starting\r?$/ || / store: / { split(substr($1, 12, 12), t, ":"); printf "%.3f ", t[1] * 3600 + t[2] * 60 + t[3] }' \
     "$work/pexlor.log")
-  awk -v a="$began" -v l="$launched" -v o="$opened" -v n="$attempts" -v b="$answered" -v m="$marks" -v c="$timing" \
+  awk -v a="$began" -v m="$marks" -v c="$(cat "$work/client.txt")" \
     -v w="$([ "$before" = "$(modified)" ] && echo kept || echo written)" \
     'BEGIN { split(m, s, " "); split(c, t, " "); day = a - a % 86400
       printf "%.0f ms (first line %.0f, store step %.0f, to launch %.0f, launch page %.0f, state_get %.0f in %d tries, the last: first byte %.0f / whole %.0f ms; file %s)\n",
-        (b - a) * 1000, (day + s[1] - a) * 1000, (s[2] - s[1]) * 1000, (l - day - s[2]) * 1000, (o - l) * 1000,
-        (b - o) * 1000, n, t[1] * 1000, t[2] * 1000, w }'
+        (t[3] - a) * 1000, (day + s[1] - a) * 1000, (s[2] - s[1]) * 1000, (t[1] - day - s[2]) * 1000, (t[2] - t[1]) * 1000,
+        (t[3] - t[2]) * 1000, t[4], t[5], t[6], w }'
   # "Quit Pexlor" is the tray menu's sixth item once separators are skipped.
   wine "$build/tools/tray_driver/pexlor-tray-driver.exe" pick 6 >/dev/null 2>&1 || kill "$pexlor"
   wait "$pexlor" || true
