@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/raster/fill_pixels.hpp"
 #include "core/tests/raster_coverage.hpp"
 
 namespace pexlor::core {
@@ -221,6 +222,22 @@ TEST(RasterToBase64, StandardPaddedText) {
     set_pixel(r, 0, 0, 0xFFFEFDFC);  // bytes FC FD FE FF
     EXPECT_EQ(raster_to_base64(r), "/P3+/w==");
     EXPECT_EQ(raster_to_base64(blank(0, 0)), "");
+}
+
+// Whole vector steps, a tail of each length and an odd start: the run is
+// set and not a byte either side.
+TEST(FillPixels, SetsExactlyTheRun) {
+    for (const std::size_t count : {0u, 1u, 3u, 4u, 5u, 8u, 11u, 64u}) {
+        SCOPED_TRACE(count);
+        std::vector<std::uint8_t> bytes(4 * (count + 3), 0xEE);
+        fill_pixels(bytes.data() + 5, count, 0x11223344u);
+        for (std::size_t i = 0; i < bytes.size(); ++i) {
+            const bool inside = i >= 5 && i < 5 + 4 * count;
+            constexpr std::uint8_t kValueBytes[] = {0x44, 0x33, 0x22, 0x11};  // as the value lies in memory
+            const std::uint8_t expected = inside ? kValueBytes[(i - 5) % 4] : 0xEE;
+            ASSERT_EQ(bytes[i], expected) << "byte " << i;
+        }
+    }
 }
 
 }  // namespace

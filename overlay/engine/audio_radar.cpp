@@ -12,6 +12,7 @@
 
 #include "core/common/numeric.hpp"
 #include "core/raster/color.hpp"
+#include "core/raster/fill_pixels.hpp"
 #include "core/raster/raster.hpp"
 #include "overlay/engine/drawn_tiles.hpp"
 #include "overlay/engine/paint.hpp"
@@ -1010,9 +1011,7 @@ void draw_bars_over_still(RadarCache& cache, const RadarScene& scene, std::uint8
         const std::uint32_t* runs = pixels.runs.data();
         const std::size_t run_values = pixels.runs.size();
         for (std::size_t r = 0; r < run_values; r += 2) {
-            std::uint8_t* p = bgra + std::size_t{runs[r]} * 4;
-            const std::uint32_t count = runs[r + 1];
-            for (std::uint32_t i = 0; i < count; ++i, p += 4) std::memcpy(p, &full, 4);
+            core::fill_pixels(bgra + std::size_t{runs[r]} * 4, runs[r + 1], full);
         }
         const double alpha = static_cast<double>(bar.alpha);
         const std::uint32_t* partial_at = pixels.partial_at.data();
