@@ -158,10 +158,13 @@ public:
     }
 
     TrayPumped wait_and_pump() override {
-        MsgWaitForMultipleObjectsEx(0, nullptr, INFINITE, kWakeMask, 0);
+        // Also for messages already in the queue: a call such as
+        // Shell_NotifyIconW can mark them seen, and a plain wait then sleeps
+        // on them until the next message comes.
+        MsgWaitForMultipleObjectsEx(0, nullptr, INFINITE, kWakeMask, MWMO_INPUTAVAILABLE);
         MSG message;
         while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
-            if (message.message == WM_QUIT) break;  // the tray ends only on Shutdown
+            if (message.message == WM_QUIT) continue;  // the tray ends only on Shutdown; what follows is still handled
             TranslateMessage(&message);
             DispatchMessageW(&message);
         }

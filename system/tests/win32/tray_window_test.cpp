@@ -84,6 +84,14 @@ TEST_F(TrayWindowTest, QuitMessageLeavesTheThreadRunning) {
     EXPECT_TRUE(IsWindow(window));
 }
 
+// Both in the queue at once: the click behind the quit is not left asleep in it.
+TEST_F(TrayWindowTest, AClickRightBehindAQuitMessageIsHandled) {
+    ASSERT_NE(window, nullptr);
+    ASSERT_TRUE(PostThreadMessageW(tray->thread_id(), WM_QUIT, 0, 0));
+    ASSERT_TRUE(PostMessageW(window, WM_APP + 1, 1, WM_LBUTTONDBLCLK));
+    EXPECT_EQ(actions(1), std::vector<TrayAction>{TrayAction::OpenSettings});
+}
+
 TEST_F(TrayWindowTest, GoodPictureReplacesTheIconAndABadOneIsRefused) {
     testing::LogCapture log("pexlor_overlay::tray");
     std::vector<std::uint8_t> picture(16 * 16 * 4);
