@@ -36,6 +36,12 @@ void paint_capsule_rows(core::Raster& picture, std::int64_t top, double x0, doub
     const double dy = y1 - y0;
     const double length2 = dx * dx + dy * dy;
     const double colour_alpha = static_cast<double>(colour >> 24);
+    // Squared distances that settle the coverage without hypot: beyond the
+    // outer one it is 0, within the inner one 1. The relative margins are
+    // millions of times hypot's rounding, so every pixel gets the coverage
+    // hypot gives it; only the soft edge needs it.
+    const double outer2 = (hw + 0.5) * (hw + 0.5) * (1.0 + 1e-9);
+    const double inner2 = (hw - 0.5) * (hw - 0.5) * (1.0 - 1e-9);
     // Only pixels inside the picture can change; the rest are skipped by blend_pixel anyway.
     const std::int64_t first_row = std::max<std::int64_t>(row_lo, top);
     const std::int64_t last_row = std::min<std::int64_t>(row_hi, top + static_cast<std::int64_t>(picture.height) - 1);
@@ -49,8 +55,9 @@ void paint_capsule_rows(core::Raster& picture, std::int64_t top, double x0, doub
             t = std::clamp(t, 0.0, 1.0);
             const double qx = x0 + t * dx;
             const double qy = y0 + t * dy;
-            const double distance = std::hypot(px - qx, py - qy);
-            const double coverage = std::clamp(hw + 0.5 - distance, 0.0, 1.0);
+            const double d2 = (px - qx) * (px - qx) + (py - qy) * (py - qy);
+            if (d2 >= outer2) continue;
+            const double coverage = d2 <= inner2 ? 1.0 : std::clamp(hw + 0.5 - std::hypot(px - qx, py - qy), 0.0, 1.0);
             if (!(coverage > 0.0)) continue;
             const auto alpha = static_cast<std::uint8_t>(std::clamp(round_to<std::int32_t>(coverage * colour_alpha), 0, 255));
             if (alpha != 0)

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
+#include "core/common/numeric.hpp"
 #include "core/raster/raster.hpp"
 
 namespace pexlor::overlay {
@@ -29,6 +33,50 @@ TEST(PaintCapsule, WidthCapsAndSoftEdge) {
     auto none = blank(20, 20);
     paint_capsule(none, 2, 2, 18, 18, 4, 0x00FFFFFFu);
     EXPECT_EQ(none, blank(20, 20)) << "alpha 0 draws nothing";
+}
+
+// The capsule as defined: every pixel of its box measured with hypot.
+void capsule_by_definition(core::Raster& picture, double x0, double y0, double x1, double y1, double thickness,
+                           core::RgbaColor colour) {
+    const double hw = std::max(thickness * 0.5, 0.5), m = hw + 1.0;
+    const double dx = x1 - x0, dy = y1 - y0, length2 = dx * dx + dy * dy;
+    const auto lo_x = static_cast<std::int32_t>(std::floor(std::min(x0, x1) - m)), hi_x = static_cast<std::int32_t>(std::ceil(std::max(x0, x1) + m));
+    const auto lo_y = static_cast<std::int32_t>(std::floor(std::min(y0, y1) - m)), hi_y = static_cast<std::int32_t>(std::ceil(std::max(y0, y1) + m));
+    for (std::int32_t row = lo_y; row <= hi_y; ++row)
+        for (std::int32_t col = lo_x; col <= hi_x; ++col) {
+            const double px = col + 0.5, py = row + 0.5;
+            const double t = std::clamp(length2 > 0.0 ? ((px - x0) * dx + (py - y0) * dy) / length2 : 0.0, 0.0, 1.0);
+            const double coverage = std::clamp(hw + 0.5 - std::hypot(px - (x0 + t * dx), py - (y0 + t * dy)), 0.0, 1.0);
+            if (!(coverage > 0.0)) continue;
+            const auto a = static_cast<std::uint32_t>(std::clamp(core::round_to<std::int32_t>(coverage * (colour >> 24)), 0, 255));
+            if (a != 0) core::blend_pixel(picture, col, row, (colour & 0x00FFFFFFu) | a << 24);
+        }
+}
+
+// Angles, thicknesses (the thinnest, whole, half and odd ones), fractional
+// and clipped ends and a single point, over a background they blend with.
+TEST(PaintCapsule, EveryPixelAsHypotGivesIt) {
+    struct Case {
+        double x0, y0, x1, y1, thickness;
+        core::RgbaColor colour;
+    };
+    const Case cases[] = {
+        {4, 24, 44, 24, 3, 0xFF4080C0u},         {24, 4, 24, 44, 3, 0x8240C080u},
+        {3.3, 5.7, 41.2, 38.9, 1, 0xFFFFFFFFu},  {40.5, 2.25, 6.75, 45.5, 4.7, 0xC0102030u},
+        {10, 10, 30, 12, 0, 0xFF00FF00u},        {20.2, 20.7, 20.2, 20.7, 9, 0xFFFF0000u},
+        {-6, 30, 60, 18, 2, 0x80FFFFFFu},        {12.5, 33.5, 37.5, 8.5, 1.5, 0xFF808080u},
+        {24, 24, 24.4, 24.1, 6.2, 0x40FFFFFFu},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(::testing::Message() << c.x0 << "," << c.y0 << " to " << c.x1 << "," << c.y1 << " thickness " << c.thickness);
+        auto expected = blank(48, 48);
+        for (std::uint32_t y = 0; y < 48; ++y)
+            for (std::uint32_t x = 0; x < 48; ++x) core::set_pixel(expected, x, y, 0x60000000u | (x * 5) << 8 | y * 5);
+        auto painted = expected;
+        capsule_by_definition(expected, c.x0, c.y0, c.x1, c.y1, c.thickness, c.colour);
+        paint_capsule(painted, c.x0, c.y0, c.x1, c.y1, c.thickness, c.colour);
+        EXPECT_EQ(painted.pixels, expected.pixels);
+    }
 }
 
 TEST(FillRoundedRect, CornersRadiusBoundsAndEdges) {
