@@ -52,18 +52,24 @@ void put_two_groups(char* to, std::uint64_t n, const PairTable& pairs) {
     std::memcpy(to, &symbols, 8);
 }
 
+// The two shuffle tables of the register steps below, for twelve bytes.
+// Each 3-byte group a b c into one 32-bit lane as b a c b, so the four
+// 6-bit fields can be moved into the lane's four bytes by multiplies.
+__m128i group_spread() { return _mm_setr_epi8(1, 0, 2, 1, 4, 3, 5, 4, 7, 6, 8, 7, 10, 9, 11, 10); }
+// A symbol is its field plus an offset chosen by its range: 0-25 'A',
+// 26-51 'a' - 26, 52-61 '0' - 52, then the alphabet's two last ones.
+__m128i symbol_offsets(bool url_safe) {
+    return _mm_setr_epi8(71, -4, -4, -4, -4, -4, -4, -4, -4, -4, -4, static_cast<char>(url_safe ? '-' - 62 : '+' - 62),
+                         static_cast<char>(url_safe ? '_' - 63 : '/' - 63), 65, 0, 0);
+}
+
 // Twelve bytes to sixteen symbols in one register (SSSE3's byte shuffle
 // does the table lookups): about three times the 64-bit loop below on
 // whole GIF canvases. Reads sixteen bytes for each twelve it encodes.
 __attribute__((target("ssse3"))) void encode_twelve_byte_steps(const std::uint8_t*& from, const std::uint8_t* end, char*& to,
                                                                 bool url_safe) {
-    // Each 3-byte group a b c into one 32-bit lane as b a c b, so the four
-    // 6-bit fields can be moved into the lane's four bytes by multiplies.
-    const __m128i spread = _mm_setr_epi8(1, 0, 2, 1, 4, 3, 5, 4, 7, 6, 8, 7, 10, 9, 11, 10);
-    // A symbol is its field plus an offset chosen by its range: 0-25 'A',
-    // 26-51 'a' - 26, 52-61 '0' - 52, then the alphabet's two last ones.
-    const __m128i offsets = _mm_setr_epi8(71, -4, -4, -4, -4, -4, -4, -4, -4, -4, -4, static_cast<char>(url_safe ? '-' - 62 : '+' - 62),
-                                          static_cast<char>(url_safe ? '_' - 63 : '/' - 63), 65, 0, 0);
+    const __m128i spread = group_spread();
+    const __m128i offsets = symbol_offsets(url_safe);
     for (; end - from >= 16; from += 12, to += 16) {
         const __m128i in = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from)), spread);
         const __m128i high = _mm_mulhi_epu16(_mm_and_si128(in, _mm_set1_epi32(0x0FC0FC00)), _mm_set1_epi32(0x04000040));
@@ -81,11 +87,8 @@ __attribute__((target("ssse3"))) void encode_twelve_byte_steps(const std::uint8_
 // lane (AVX2's byte shuffle stays within a lane): about twice the SSSE3
 // loop. Reads 28 bytes for each 24 it encodes.
 __attribute__((target("avx2"))) void encode_24_byte_steps(const std::uint8_t*& from, const std::uint8_t* end, char*& to, bool url_safe) {
-    const __m256i spread = _mm256_setr_epi8(1, 0, 2, 1, 4, 3, 5, 4, 7, 6, 8, 7, 10, 9, 11, 10, 1, 0, 2, 1, 4, 3, 5, 4, 7, 6, 8, 7, 10, 9,
-                                            11, 10);
-    const char plus = static_cast<char>(url_safe ? '-' - 62 : '+' - 62), slash = static_cast<char>(url_safe ? '_' - 63 : '/' - 63);
-    const __m256i offsets = _mm256_setr_epi8(71, -4, -4, -4, -4, -4, -4, -4, -4, -4, -4, plus, slash, 65, 0, 0, 71, -4, -4, -4, -4, -4,
-                                             -4, -4, -4, -4, -4, plus, slash, 65, 0, 0);
+    const __m256i spread = _mm256_broadcastsi128_si256(group_spread());
+    const __m256i offsets = _mm256_broadcastsi128_si256(symbol_offsets(url_safe));
     for (; end - from >= 28; from += 24, to += 32) {
         const __m128i low_lane = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
         const __m128i high_lane = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 12));
