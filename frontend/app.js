@@ -178,8 +178,7 @@
     toastTimer = setTimeout(() => toastNode.classList.remove('show'), TOAST_MS);
   }
 
-  // The text of a refusal: a rejection's text, or the `error` of a rejection
-  // or an answer that carries one.
+  // The text of a refusal: a bare text, or the `error` of one that carries it.
   function rejectionText(error) {
     if (error && typeof error === 'object' && typeof error.error === 'string') return error.error;
     return typeof error === 'string' ? error : '';
@@ -191,18 +190,8 @@
     if (text !== '') toast(text, true);
   }
 
-  // An answer that carries `error` is a refusal too: shown, and true.
-  function refusedAnswer(answer, fallback) {
-    if (!isPlainObject(answer) || answer.error === undefined || answer.error === null) return false;
-    showRefusal(String(answer.error), fallback);
-    return true;
-  }
-
   function sendHelp(call) {
-    call().catch((error) => {
-      const text = rejectionText(error);
-      if (text) toast(text, true);
-    });
+    call().catch((error) => showRefusal(error));
   }
 
   // ---- dialogs ----
@@ -698,7 +687,6 @@
     takeBackWhenNotRunning,
     rejectionText,
     showRefusal,
-    refusedAnswer,
     pushLive,
     createThrottle,
     refreshState,
