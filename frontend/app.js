@@ -178,17 +178,20 @@
     toastTimer = setTimeout(() => toastNode.classList.remove('show'), TOAST_MS);
   }
 
-  // The text of a rejection that carries { error }, or a bare text.
+  // The text of a refusal: a bare text, or the `error` of one that carries it.
   function rejectionText(error) {
     if (error && typeof error === 'object' && typeof error.error === 'string') return error.error;
     return typeof error === 'string' ? error : '';
   }
 
+  // A command's refusal in the error toast, in its own words where it has any.
+  function showRefusal(error, fallback) {
+    const text = rejectionText(error) || fallback || '';
+    if (text !== '') toast(text, true);
+  }
+
   function sendHelp(call) {
-    call().catch((error) => {
-      const text = rejectionText(error);
-      if (text) toast(text, true);
-    });
+    call().catch((error) => showRefusal(error));
   }
 
   // ---- dialogs ----
@@ -381,18 +384,25 @@
     return true;
   }
 
+  // A refused change stored nothing: the page says why and draws the stored state.
+  function refusedChange(error, undo) {
+    if (takeBackWhenNotRunning(error, undo)) return;
+    showRefusal(error);
+    refreshState();
+  }
+
   function updateSettings(partial) {
     const entries = Object.entries(partial || {});
     const before = entries.map(([key]) => [key, state.settings[key]]);
     for (const [key, value] of entries) state.settings[key] = value;
-    pexlor.updateSettings(partial).catch((error) => takeBackWhenNotRunning(error, () => {
+    pexlor.updateSettings(partial).catch((error) => refusedChange(error, () => {
       for (const [key, value] of before) state.settings[key] = value;
     }));
     renderAll();
   }
 
   const sendLive = createThrottle((partial) => {
-    pexlor.updateSettings(partial).catch(() => {});
+    pexlor.updateSettings(partial).catch((error) => showRefusal(error));
   }, LIVE_PERIOD_MS, { merge: mergeArguments });
 
   function pushLive(partial) {
@@ -443,20 +453,10 @@
     canvas.style.height = `${Math.max(1, round(cssH))}px`;
   }
 
-  // ---- update banner ----
+  // ---- banners ----
 
-  function renderBanner() {
-    const banner = $('update-banner');
-    const downloading = update.status === 'downloading';
-    const busy = downloading || update.status === 'downloaded';
-    const shown = update.available || busy;
-    let text;
-    if (downloading) text = update.version ? `Updating to Pexlor ${update.version}…` : 'Updating Pexlor…';
-    else if (update.status === 'downloaded') text = 'Installing update…';
-    else text = update.version ? `Pexlor ${update.version} is available` : 'Update available';
-    $('update-text').textContent = text;
-    $('update-actions').hidden = busy;
-    $('update-progress').hidden = !downloading;
+  // Fades and slides in once shown (on the next frame), goes at once.
+  function showBanner(banner, shown) {
     if (shown) {
       if (banner.hidden) {
         banner.hidden = false;
@@ -466,6 +466,56 @@
       banner.classList.remove('show');
       banner.hidden = true;
     }
+  }
+
+  // The page outlives the program: once the event stream has dropped and not
+  // come back for longer than the browser waits to reconnect it (3 s), the
+  // page says the program is not running until the stream is back.
+  const STREAM_GONE_MS = 4000;
+  const stream = { everOpen: false, gone: false, timer: null };
+
+  function renderProgramGone() {
+    $('program-gone-text').textContent = pexlor.NOT_RUNNING;
+    showBanner($('program-gone'), stream.gone);
+    renderBanner();
+  }
+
+  // A stream that comes back is a new one: the program may have missed
+  // nothing or have taken the window for closed, so the page reloads the
+  // state and each page tells again what the program forgets with a window.
+  function onStreamChanged(open) {
+    clearTimeout(stream.timer);
+    stream.timer = null;
+    if (!open) {
+      if (!stream.gone) stream.timer = setTimeout(() => { stream.gone = true; renderProgramGone(); }, STREAM_GONE_MS);
+      return;
+    }
+    const again = stream.everOpen;
+    stream.everOpen = true;
+    if (stream.gone) {
+      stream.gone = false;
+      renderProgramGone();
+    }
+    if (again) {
+      refreshState();
+      eachPage('reconnected');
+    }
+  }
+
+  function renderBanner() {
+    const banner = $('update-banner');
+    const downloading = update.status === 'downloading';
+    const busy = downloading || update.status === 'downloaded';
+    // Nothing can be updated while the program is gone.
+    const shown = !stream.gone && (update.available || busy);
+    let text;
+    if (downloading) text = update.version ? `Updating to Pexlor ${update.version}…` : 'Updating Pexlor…';
+    else if (update.status === 'downloaded') text = 'Installing update…';
+    else text = update.version ? `Pexlor ${update.version} is available` : 'Update available';
+    $('update-text').textContent = text;
+    $('update-actions').hidden = busy;
+    $('update-progress').hidden = !downloading;
+    showBanner(banner, shown);
   }
 
   function onUpdateAvailable(payload) {
@@ -509,7 +559,11 @@
       update.received = 0;
       $('update-progress').textContent = 'Downloading…';
       renderBanner();
-      pexlor.update.downloadAndInstall().catch(() => {});
+      pexlor.update.downloadAndInstall().catch((error) => {
+        update.status = null;
+        renderBanner();
+        showRefusal(error);
+      });
     });
     $('update-later').addEventListener('click', () => {
       update.available = false;
@@ -588,8 +642,9 @@
   // The pages in the order their scripts registered them. A page gives any of:
   // init() once at start, render() on every state change (measure() just
   // before, all pages' measures before any render), viewChanged(view)
-  // on every switch of view, metricsChanged(), themeChanged(), and loaded()
-  // once the first state is in (its promise joins the start's).
+  // on every switch of view, metricsChanged(), themeChanged(), reconnected()
+  // when the event stream is back after a drop, and loaded() once the first
+  // state is in (its promise joins the start's).
   const pages = [];
   let started = false;
 
@@ -611,6 +666,7 @@
     pexlor.onUpdateAvailable(onUpdateAvailable);
     pexlor.onUpdateStatus(onUpdateStatus);
     pexlor.onUpdateProgress(onUpdateProgress);
+    pexlor.onStreamChanged(onStreamChanged);
     wireBanner();
     root.addEventListener('blur', () => stopRecording(true));
     eachPage('init');
@@ -629,6 +685,8 @@
     switchView,
     updateSettings,
     takeBackWhenNotRunning,
+    rejectionText,
+    showRefusal,
     pushLive,
     createThrottle,
     refreshState,

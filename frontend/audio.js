@@ -359,11 +359,6 @@
   const captureRunning = () => !status().error && (status().running === true || Boolean(page.frame && page.frame.running === true));
   const liveFrame = () => (page.frame && page.frame.seq > 0 && captureRunning() ? page.frame : null);
 
-  function rejectionText(error) {
-    if (error && typeof error === 'object' && typeof error.error === 'string') return error.error;
-    return typeof error === 'string' ? error : '';
-  }
-
   function errorText(answer) {
     return isObject(answer) && answer.error !== undefined && answer.error !== null ? String(answer.error) : null;
   }
@@ -388,7 +383,7 @@
         App.refreshState();
       }
     }, (error) => {
-      if (!App.takeBackWhenNotRunning(error, undo)) App.toast(rejectionText(error) || SAVE_FAILED, true);
+      if (!App.takeBackWhenNotRunning(error, undo)) App.showRefusal(error, SAVE_FAILED);
     });
   }
 
@@ -571,6 +566,11 @@
     pexlor.audio.latestFrame().then((frame) => { if (page.active) takeFrame(frame); }, () => {});
   }
 
+  // Capture runs for the shown page only while the program knows it is shown.
+  function sayShown() {
+    pexlor.audio.setViewActive(true).then(takeStatus, () => {});
+  }
+
   function setActive(flag) {
     const on = flag === true;
     if (on === page.active) {
@@ -583,7 +583,7 @@
       page.poll = setInterval(() => { if (page.active) pollOnce(); }, POLL_MS);
       pollOnce();
       loadDevices();
-      pexlor.audio.setViewActive(true).then(takeStatus, () => {});
+      sayShown();
       return;
     }
     clearInterval(page.poll);
@@ -629,7 +629,7 @@
       if (error !== null) App.toast(error, true);
       App.refreshState();
     }, (error) => {
-      if (!App.takeBackWhenNotRunning(error, undo)) App.toast(rejectionText(error) || APPLY_FAILED, true);
+      if (!App.takeBackWhenNotRunning(error, undo)) App.showRefusal(error, APPLY_FAILED);
     });
   }
 
@@ -858,7 +858,7 @@
       renderDevices();
     }, (failure) => {
       page.devices.list = [];
-      page.devices.error = rejectionText(failure) || 'device enumeration failed';
+      page.devices.error = App.rejectionText(failure) || 'device enumeration failed';
       renderDevices();
     });
   }
@@ -993,6 +993,10 @@
     viewChanged(view) {
       if (view === 'audio') render();
       setActive(view === 'audio');
+    },
+    // A stream that stayed away took the window for closed, and with it the shown page.
+    reconnected() {
+      if (page.active) sayShown();
     },
   });
 })(typeof globalThis !== 'undefined' ? globalThis : this);

@@ -150,14 +150,14 @@
     record.addEventListener('click', () => {
       root.App.recordHotkey(record, hotkey, (accelerator) => save({ ...bind, hotkey: accelerator }));
     });
-    testButton.addEventListener('click', () => { root.pexlor.triggerBind(String(bind.id)).catch(() => {}); });
+    testButton.addEventListener('click', () => { root.pexlor.triggerBind(String(bind.id)).catch(refused); });
     rename.addEventListener('click', async () => {
       const answer = await root.App.promptText('Rename bind', text(bind.name));
       if (answer && answer !== text(bind.name)) save({ ...bind, name: answer });
     });
     remove.addEventListener('click', async () => {
       const yes = await root.App.confirmText('Delete bind', `Delete "${text(bind.name)}"? This cannot be undone.`);
-      if (yes) root.pexlor.deleteBind(String(bind.id)).catch(() => {});
+      if (yes) root.pexlor.deleteBind(String(bind.id)).catch(refused);
     });
 
     node.addEventListener('click', () => {
@@ -171,8 +171,10 @@
     return node;
   }
 
+  const refused = (error) => root.App.showRefusal(error);
+
   function save(bind) {
-    root.pexlor.saveBind(bind).catch(() => {});
+    root.pexlor.saveBind(bind).catch(refused);
   }
 
   function renderCards() {
@@ -258,7 +260,8 @@
     let answer;
     try {
       answer = await call();
-    } catch {
+    } catch (error) {
+      refused(error);
       return;
     }
     if (!answer || typeof answer !== 'object') return;

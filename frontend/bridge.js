@@ -157,6 +157,12 @@
     });
   }
 
+  // handler(true or false) at once and whenever the event stream connects or
+  // drops; a host that cannot tell never calls it.
+  pexlor.onStreamChanged = (handler) => {
+    if (host && typeof host.watchStream === 'function') host.watchStream((open) => handler(open === true));
+  };
+
   pexlor.NOT_RUNNING = NOT_RUNNING;
 
   for (const group of Object.values(pexlor)) if (typeof group === 'object') Object.freeze(group);

@@ -206,7 +206,9 @@
     $('outline').addEventListener('change', (e) => updateSettings({ outline: e.target.checked }));
     $('outline-color-default').addEventListener('click', () => updateSettings({ outlineColor: DEFAULTS.outlineColor }));
     $('overlay-switch-row').addEventListener('click', () => {
-      pexlor.toggleOverlay().catch((error) => takeBackWhenNotRunning(error, () => {}));
+      pexlor.toggleOverlay().catch((error) => {
+        if (!takeBackWhenNotRunning(error, () => {})) App.showRefusal(error);
+      });
     });
     $('crosshair-reset').addEventListener('click', () => updateSettings(App.defaultValues(RESET_KEYS)));
   }

@@ -394,8 +394,8 @@
     let answer;
     try {
       answer = await root.pexlor.cursor.importImage();
-    } catch {
-      App.toast('Could not import the cursor', true);
+    } catch (error) {
+      App.showRefusal(error, 'Could not import the cursor');
       return;
     }
     if (answer === null || answer === undefined) return;
@@ -438,8 +438,8 @@
     let answer;
     try {
       answer = await root.pexlor.cursor.presetToProfile(c.preset);
-    } catch {
-      App.toast('Could not create an editable cursor', true);
+    } catch (error) {
+      App.showRefusal(error, 'Could not create an editable cursor');
       return;
     }
     if (answer === null || answer === undefined) return;
@@ -458,8 +458,8 @@
     let answer;
     try {
       answer = await root.pexlor.cursor.restore();
-    } catch {
-      App.toast('Could not restore the default cursor', true);
+    } catch (error) {
+      App.showRefusal(error, 'Could not restore the default cursor');
       return;
     }
     if (hasError(answer)) App.toast(String(answer.error), true);

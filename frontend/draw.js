@@ -1013,8 +1013,8 @@
       try {
         answer = await root.pexlor.saveProfile(profile);
         if (!existing) await root.pexlor.setActiveProfile(profile.id);
-      } catch {
-        App.toast('Could not save crosshair', true);
+      } catch (error) {
+        App.showRefusal(error, 'Could not save crosshair');
         return;
       }
       page.savedProfileId = profile.id;

@@ -150,7 +150,7 @@
   function failed(message, undo) {
     return (error) => {
       if (App.takeBackWhenNotRunning(error, undo)) return;
-      App.toast(message, true);
+      App.showRefusal(error, message);
       App.refreshState();
     };
   }

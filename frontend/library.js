@@ -16,11 +16,8 @@
   const quoted = (name) => `"${name === undefined || name === null ? '' : String(name)}"`;
 
   // The text a rejected call carries, or the fallback.
-  function failureText(error, fallback) {
-    if (error && typeof error === 'object' && typeof error.error === 'string' && error.error !== '') return error.error;
-    if (typeof error === 'string' && error !== '') return error;
-    return fallback;
-  }
+  const failureText = (error, fallback) => root.App.rejectionText(error) || fallback;
+  const refused = (error) => root.App.showRefusal(error);
 
   const hasError = (answer) => Boolean(answer && typeof answer === 'object' && answer.error !== undefined && answer.error !== null);
 
@@ -111,7 +108,7 @@
       node.appendChild(badge);
     }
     const star = iconButton('card-star', 'Favorite', 'star', () => {
-      root.pexlor.saveProfile({ ...profile, favorite: profile.favorite !== true }).catch(() => {});
+      root.pexlor.saveProfile({ ...profile, favorite: profile.favorite !== true }).catch(refused);
     });
     star.classList.toggle('on', profile.favorite === true);
     star.setAttribute('aria-pressed', String(profile.favorite === true));
@@ -143,7 +140,7 @@
     actions.append(share, edit, remove);
 
     node.append(star, thumb, name, size, actions);
-    const activate = () => { root.pexlor.setActiveProfile(profile.id).catch(() => {}); };
+    const activate = () => { root.pexlor.setActiveProfile(profile.id).catch(refused); };
     node.addEventListener('click', activate);
     node.addEventListener('keydown', (e) => {
       if (e.target !== node || (e.key !== 'Enter' && e.key !== ' ')) return;
@@ -181,7 +178,7 @@
 
   async function deleteProfile(profile) {
     const yes = await root.App.confirmText('Delete crosshair', `Delete ${quoted(profile.name)}? This cannot be undone.`);
-    if (yes) root.pexlor.deleteProfile(profile.id).catch(() => {});
+    if (yes) root.pexlor.deleteProfile(profile.id).catch(refused);
   }
 
   async function addFromDisk() {

@@ -8,6 +8,10 @@
 //   listen(event, handler) a promise of an unsubscribe function, settled once
 //                          the event stream is connected; the handler gets
 //                          { event, payload }
+//   watchStream(handler)   calls handler(open) at once and whenever the event
+//                          stream connects (true) or drops (false); gives an
+//                          unsubscribe function. The browser reconnects a
+//                          dropped stream by itself while the program answers.
 // The event stream is also how the program knows that the window is open.
 (function () {
   'use strict';
@@ -20,8 +24,22 @@
   const source = new EventSource('/_pexlor/events');
   const connected = new Promise((resolve) => source.addEventListener('open', () => resolve(), { once: true }));
   let streamOpen = false;
-  source.addEventListener('open', () => { streamOpen = true; });
-  source.addEventListener('error', () => { streamOpen = source.readyState === EventSource.OPEN; });
+  const streamWatchers = new Set();
+  function streamIs(open) {
+    if (open === streamOpen) return;
+    streamOpen = open;
+    for (const watcher of Array.from(streamWatchers)) watcher(open);
+  }
+  source.addEventListener('open', () => streamIs(true));
+  source.addEventListener('error', () => streamIs(source.readyState === EventSource.OPEN));
+
+  function watchStream(handler) {
+    if (typeof handler !== 'function') throw new TypeError('watchStream needs a handler function');
+    const entry = (open) => handler(open);
+    streamWatchers.add(entry);
+    handler(streamOpen);
+    return () => { streamWatchers.delete(entry); };
+  }
 
   function deliver(event, message) {
     let payload;
@@ -92,7 +110,7 @@
   document.addEventListener('DOMContentLoaded', () => { document.title = TITLE; });
 
   Object.defineProperty(window, '__PEXLOR_HOST__', {
-    value: Object.freeze({ invoke, listen }),
+    value: Object.freeze({ invoke, listen, watchStream }),
     enumerable: false,
   });
 })();

@@ -67,6 +67,54 @@ function storedSettings() {
   }
 }
 
+// In the page before its API: each event stream can be dropped and opened
+// again (window.__pexlorStreams), as a network break and the browser's
+// reconnect would do, while the program runs on. A real stream is closed and
+// a new one opened; the page's API sees the error and open events it would see.
+function droppableStreams() {
+  const Real = window.EventSource;
+  class DroppableEventSource extends EventTarget {
+    constructor(url, init) {
+      super();
+      this.names = new Set(['open', 'error', 'message']);
+      this.open = () => {
+        const real = new Real(url, init);
+        this.real = real;
+        for (const name of this.names) this.forward(real, name);
+      };
+      this.open();
+      this.dropped = false;
+      (window.__pexlorStreams ||= []).push(this);
+    }
+    forward(real, name) {
+      real.addEventListener(name, (e) => {
+        if (this.real !== real) return;
+        this.dispatchEvent(e instanceof MessageEvent ? new MessageEvent(e.type, { data: e.data, lastEventId: e.lastEventId }) : new Event(e.type));
+      });
+    }
+    addEventListener(name, handler, options) {
+      if (!this.names.has(name)) {
+        this.names.add(name);
+        this.forward(this.real, name);
+      }
+      super.addEventListener(name, handler, options);
+    }
+    get readyState() { return this.dropped ? Real.CONNECTING : this.real.readyState; }
+    close() { this.real.close(); }
+    drop() {
+      this.dropped = true;
+      this.real.close();
+      this.dispatchEvent(new Event('error'));
+    }
+    reconnect() {
+      this.dropped = false;
+      this.open();
+    }
+  }
+  for (const key of ['CONNECTING', 'OPEN', 'CLOSED']) DroppableEventSource[key] = Real[key];
+  window.EventSource = DroppableEventSource;
+}
+
 let browser;
 let page;
 let origin;
@@ -84,6 +132,7 @@ before(async () => {
 
   browser = await launchBrowser();
   const context = await browser.newContext();
+  await context.addInitScript(droppableStreams);
   const launcher = await context.newPage();
   // Chromium fails the navigation itself when /index.html is an empty 404.
   const response = await launcher.goto(launchUrl).catch(() => null);
@@ -942,6 +991,47 @@ test('the Settings page\'s recorded radar hotkey reaches the store through audio
   await page.click('#hotkey-audio');
   await page.keyboard.press('Alt+r');
   await eventually('Alt+R in the store file', () => storedSettings()?.audio?.hotkeyAudio === 'Alt+R');
+});
+
+// The program takes a page whose stream stays away for its 2-s grace for a
+// closed window, and a closed window for a hidden Radar page.
+test('a dropped event stream: the page says Pexlor is not running, and once back tells the shown Radar page again', async () => {
+  const logFile = path.join(path.dirname(LAUNCH_FILE), 'pexlor.log');
+  const released = () => (fs.readFileSync(logFile, 'utf8').match(/config window destroyed; webview released/g) || []).length;
+  const signals = [];
+  const watch = (request) => {
+    if (request.method() !== 'POST' || !request.url().endsWith('/_pexlor/invoke')) return;
+    const body = request.postData() || '';
+    if (body.includes('"audio_set_view_active"')) signals.push(JSON.parse(body).args.active);
+  };
+  await page.click('.rail-button[data-view="audio"]');
+  await page.waitForFunction(() => window.__pexlorStreams.length === 1 && !window.__pexlorStreams[0].dropped);
+  const releasedBefore = released();
+  page.on('request', watch);
+  try {
+    const banner = () => page.evaluate(() => {
+      const node = document.getElementById('program-gone');
+      return node.hidden ? null : node.textContent.trim();
+    });
+    assert.equal(await banner(), null);
+    await page.evaluate(() => window.__pexlorStreams[0].drop());
+    await eventually('the banner', async () => (await banner()) === 'Pexlor is not running.', 10000);
+    await eventually('the program to take the window for closed', () => released() > releasedBefore, 10000);
+    assert.deepEqual(signals, [], 'nothing sent while the stream is away');
+
+    const answered = page.waitForResponse((r) => (r.request().postData() || '').includes('"audio_set_view_active"'),
+      { timeout: 10000 });
+    await page.evaluate(() => window.__pexlorStreams[0].reconnect());
+    await eventually('the banner to go', async () => (await banner()) === null, 10000);
+    // The program answers it with its audio status (capture itself cannot start here: Wine has no audio output).
+    const answer = await (await answered).json();
+    assert.deepEqual(signals, [true], 'the Radar page\'s view state sent again');
+    assert.deepEqual(Object.keys(answer), ['resolve']);
+    assert.equal(typeof answer.resolve.running, 'boolean');
+  } finally {
+    page.off('request', watch);
+  }
+  await page.click('.rail-button[data-view="home"]');
 });
 
 test('closing the page is the close request', async () => {

@@ -64,6 +64,8 @@ async function startSession() {
       answer: (command, value) => page.evaluate(([c, v]) => window.__pexlorMock.answer(c, v), [command, value]),
       reject: (command, error) => page.evaluate(([c, v]) => window.__pexlorMock.reject(c, v), [command, error]),
       endProgram: () => page.evaluate(() => window.__pexlorMock.endProgram()),
+      dropStream: () => page.evaluate(() => window.__pexlorMock.dropStream()),
+      restoreStream: () => page.evaluate(() => window.__pexlorMock.restoreStream()),
     };
 
     await page.goto(server.origin + pagePath);

@@ -13,9 +13,11 @@
 //   state                       the snapshot that state_get answers; the
 //                               library and bind commands change it and emit it
 //   listenerCount(event)
-//   endProgram()                the program is gone: every later invoke rejects
-//                               as the real host's does once neither the event
-//                               stream nor a request reaches the program
+//   endProgram()                the program is gone: its event stream drops and
+//                               every later invoke rejects as the real host's
+//                               does once neither reaches the program
+//   dropStream(), restoreStream()  the event stream drops and reconnects (the
+//                               program itself still answers)
 //   commands                    the command table: name -> [[key, kind], ...]
 function installMockHost(config) {
   'use strict';
@@ -101,6 +103,11 @@ function installMockHost(config) {
 
   const copy = (v) => (v === undefined ? null : JSON.parse(JSON.stringify(v)));
 
+  // The store's bounds on names and hotkeys from outside, in UTF-8 bytes; a
+  // text equal to the stored record's passes whatever its length.
+  const TEXT_BOUNDS = { name: 4096, hotkey: 256 };
+  const utf8Bytes = (text) => new TextEncoder().encode(text).length;
+
   // profile_save reads its `profile` and bind_save its `bind` as the store
   // reads those records: the required keys, whole numbers where the store
   // keeps whole numbers, an array by position. What the native reader
@@ -144,7 +151,7 @@ function installMockHost(config) {
     ],
   };
 
-  function readRecord(kind, value) {
+  function readRecord(kind, value, stored) {
     const table = RECORDS[kind];
     const required = table.filter((row) => row[1]).length;
     let object = value;
@@ -166,6 +173,13 @@ function installMockHost(config) {
       if (!accepts(object[key])) return { error: `invalid \`${key}\`: ${JSON.stringify(object[key])}` };
       record[key] = object[key];
     }
+    const same = (stored || []).find((r) => r && r.id === record.id);
+    for (const [key, bound] of Object.entries(TEXT_BOUNDS)) {
+      const text = record[key];
+      if (typeof text === 'string' && utf8Bytes(text) > bound && !(same && same[key] === text)) {
+        return { error: `\`${key}\` is longer than ${bound} bytes` };
+      }
+    }
     return { record };
   }
 
@@ -185,7 +199,19 @@ function installMockHost(config) {
     reject(command, error) { this.rejections.set(command, error); },
     listenerCount(event) { return (this.listeners.get(event) || new Set()).size; },
     ended: false,
-    endProgram() { this.ended = true; },
+    streamOpen: true,
+    streamWatchers: new Set(),
+    streamIs(open) {
+      if (open === this.streamOpen) return;
+      this.streamOpen = open;
+      for (const watcher of Array.from(this.streamWatchers)) watcher(open);
+    },
+    dropStream() { this.streamIs(false); },
+    restoreStream() { this.streamIs(true); },
+    endProgram() {
+      this.ended = true;
+      this.dropStream();
+    },
     emit(event, payload) {
       const handlers = Array.from(this.listeners.get(event) || []);
       for (const handler of handlers) handler({ event, payload: copy(payload) });
@@ -345,7 +371,8 @@ function installMockHost(config) {
         let read = sent;
         const recordKey = { profile_save: 'profile', bind_save: 'bind' }[command];
         if (!error && recordKey) {
-          const result = readRecord(recordKey, sent[recordKey]);
+          const stored = recordKey === 'bind' ? mock.state.binds : mock.state.profiles;
+          const result = readRecord(recordKey, sent[recordKey], Array.isArray(stored) ? stored : []);
           if (result.error) error = `invalid args \`${recordKey}\` for command \`${command}\`: ${result.error}`;
           else read = { [recordKey]: result.record };
         }
@@ -373,8 +400,15 @@ function installMockHost(config) {
     return Promise.resolve(() => { handlers.delete(entry); });
   }
 
+  function watchStream(handler) {
+    const entry = (open) => handler(open);
+    mock.streamWatchers.add(entry);
+    handler(mock.streamOpen);
+    return () => { mock.streamWatchers.delete(entry); };
+  }
+
   Object.defineProperty(window, '__PEXLOR_HOST__', {
-    value: Object.freeze({ invoke, listen }),
+    value: Object.freeze({ invoke, listen, watchStream }),
     enumerable: false,
   });
   Object.defineProperty(window, '__pexlorMock', { value: mock, enumerable: false });

@@ -218,7 +218,8 @@ test('an import reports success only when the reloaded state shows the pointer a
   for (const [name, setUp, expected] of [
     ['cancelled', { answers: { cursor_import_image: null } }, null],
     ['an error answer', { answers: { cursor_import_image: { error: 'Could not read file: denied' } } }, ['Could not read file: denied', true]],
-    ['a failed call', { rejections: { cursor_import_image: 'gone' } }, ['Could not import the cursor', true]],
+    ['a refused call', { rejections: { cursor_import_image: 'gone' } }, ['gone', true]],
+    ['a refusal without words', { rejections: { cursor_import_image: {} } }, ['Could not import the cursor', true]],
   ]) {
     await openCursor(async ({ page, mock }) => {
       await page.click('#cursor-import');

@@ -258,18 +258,18 @@ test('a save sends the profile, activates only a new one, reloads and names it',
   });
 });
 
-test('a failing command is "Could not save crosshair"; a failing reload is still a save', async () => {
+test('a refused command toasts its own words, "Could not save crosshair" without any; a failing reload is still a save', async () => {
   await openDraw(async ({ page, mock }) => {
     const lastSaved = async () => (await mock.calls()).filter((c) => c.command === 'profile_save').pop().args.profile.id;
     const cases = [
-      // failing command, toast, whether the next save updates the same profile
-      ['profile_save', ['Could not save crosshair', true], false],
-      ['profile_set_active', ['Could not save crosshair', true], false],
+      // failing command, its refusal, toast, whether the next save updates the same profile
+      ['profile_save', 'the store is locked', ['the store is locked', true], false],
+      ['profile_set_active', {}, ['Could not save crosshair', true], false],
     ];
-    for (const [command, toast, updates] of cases) {
+    for (const [command, refusal, toast, updates] of cases) {
       await fresh(page);
       await page.fill('#draw-name', 'Broken');
-      await mock.reject(command, 'the store is locked');
+      await mock.reject(command, refusal);
       await saveAndSettle(page);
       assert.deepEqual(await toastText(page), toast, command);
       const first = await lastSaved();

@@ -23,12 +23,12 @@ const tileState = (page, tile) => page.evaluate((t) => [document.getElementById(
 
 test('the crosshair and radar switches invoke their commands; a refusal toasts, reloads and flips back', async () => {
   const cases = [
-    // tile, command, argument, setting read back, toast
-    ['crosshair', 'overlay_set_visible', 'visible', (s) => s.settings.overlayVisible, 'Could not update the overlay'],
-    ['radar', 'audio_set_overlay', 'enabled', (s) => s.audio.overlayEnabled, 'Could not update the audio radar'],
+    // tile, command, argument, setting read back, refusal, toast (its own words, else the tile's)
+    ['crosshair', 'overlay_set_visible', 'visible', (s) => s.settings.overlayVisible, 'overlay thread gone', 'overlay thread gone'],
+    ['radar', 'audio_set_overlay', 'enabled', (s) => s.audio.overlayEnabled, {}, 'Could not update the audio radar'],
   ];
   const state = snapshot({ settings: { overlayVisible: false, audio: { overlayEnabled: false, hotkeyAudio: 'Alt+R' } } });
-  for (const [tile, command, key, readBack, message] of cases) {
+  for (const [tile, command, key, readBack, refusal, message] of cases) {
     await openHome({ state }, async ({ page, mock }) => {
       assert.deepEqual(await tileState(page, tile), [false, 'Off']);
       await page.click(`#home-${tile}-switch`);
@@ -37,7 +37,7 @@ test('the crosshair and radar switches invoke their commands; a refusal toasts, 
       assert.deepEqual(await callsOf(mock, command), [{ [key]: true }]);
       assert.deepEqual(await sentSettings(mock), [], 'not a settings update');
 
-      await mock.reject(command, 'overlay thread gone');
+      await mock.reject(command, refusal);
       await page.click(`#home-${tile}-switch`);
       await page.waitForFunction(() => window.__pexlorMock.calls.filter((x) => x.command === 'state_get').length === 2);
       assert.deepEqual(await toastText(page), [message, true]);

@@ -79,3 +79,73 @@ test('the served page API marks a request that finds neither the program nor its
     await browser.close();
   }
 });
+
+test('an event stream that stays away brings a lasting "not running" banner, gone once the stream is back', async () => {
+  const state = snapshot({ settings: { overlayVisible: false } });
+  await session.withPage('/index.html', { state, clock: true }, async ({ page, mock }) => {
+    await appReady(page);
+    // The banner's text when shown, and whether the update banner is shown.
+    const banners = () => page.evaluate(() => {
+      const gone = document.getElementById('program-gone');
+      return [gone.hidden ? null : gone.textContent.trim(), !document.getElementById('update-banner').hidden];
+    });
+    await mock.emit('update:available', { version: '9.9.9' });
+    assert.deepEqual(await banners(), [null, true]);
+
+    // Back within the browser's 3-s wait before it reconnects: nothing to say.
+    await mock.dropStream();
+    await page.clock.runFor(3000);
+    await mock.restoreStream();
+    await page.clock.runFor(5000);
+    assert.deepEqual(await banners(), [null, true], 'a quick reconnect');
+
+    await mock.dropStream();
+    await page.clock.runFor(4000);
+    assert.deepEqual(await banners(), [NOT_RUNNING, false], 'shown, the update banner out of its way');
+    await page.clock.runFor(60000);
+    assert.deepEqual(await banners(), [NOT_RUNNING, false], 'still shown a minute on');
+
+    // A change the page missed while away is drawn once the stream is back.
+    await page.evaluate(() => { window.__pexlorMock.state.settings.overlayVisible = true; });
+    await mock.restoreStream();
+    assert.deepEqual(await banners(), [null, true], 'gone with the stream back');
+    await page.waitForFunction(() => document.getElementById('master-switch').classList.contains('on'));
+
+    await mock.endProgram();
+    await page.clock.runFor(4000);
+    assert.deepEqual(await banners(), [NOT_RUNNING, false], 'the program ended');
+  });
+});
+
+test('the served page API tells the page when its event stream drops and when it is back', async () => {
+  const fs = require('node:fs');
+  const path = require('node:path');
+  const { launchBrowser } = require('../harness.js');
+  const pageApi = fs.readFileSync(path.join(__dirname, '..', '..', '..', 'desktop', 'host', 'page-api.js'), 'utf8');
+  const browser = await launchBrowser();
+  try {
+    const page = await browser.newPage();
+    // Each stream gives one comment and ends; the second attempt to reconnect finds nobody.
+    let attempts = 0;
+    await page.route('http://pexlor.test/**', (route) => {
+      const url = new URL(route.request().url());
+      if (url.pathname === '/') {
+        return route.fulfill({ contentType: 'text/html', body: '<script src="/_pexlor/page-api.js"></script>'
+          + '<script>window.seen = []; __PEXLOR_HOST__.watchStream((open) => window.seen.push(open));</script>' });
+      }
+      if (url.pathname === '/_pexlor/page-api.js') return route.fulfill({ contentType: 'text/javascript', body: pageApi });
+      if (url.pathname === '/_pexlor/events') {
+        attempts += 1;
+        if (attempts === 2) return route.abort('connectionrefused');
+        return route.fulfill({ contentType: 'text/event-stream', body: ': live\n\n' });
+      }
+      return route.abort('connectionrefused');
+    });
+    await page.goto('http://pexlor.test/');
+    await page.waitForFunction(() => window.seen.length >= 4, null, { timeout: 15000 });
+    assert.deepEqual((await page.evaluate(() => window.seen)).slice(0, 4), [false, true, false, true]);
+    assert.equal(attempts >= 3, true);
+  } finally {
+    await browser.close();
+  }
+});

@@ -117,6 +117,23 @@ test('the view signal: on arrival at once and every second, off once on leaving'
   });
 });
 
+test('an event stream that comes back tells the program again that the page is shown, and only then', async () => {
+  await openRadar(async ({ page, mock }) => {
+    const signals = async () => (await callsOf(mock, 'audio_set_view_active')).map((a) => a.active);
+    await page.waitForFunction(() => window.__pexlorMock.calls.some((c) => c.command === 'audio_set_view_active'));
+    await mock.dropStream();
+    await mock.restoreStream();
+    await page.waitForFunction(() => window.__pexlorMock.calls.filter((c) => c.command === 'audio_set_view_active').length === 2);
+    assert.deepEqual(await signals(), [true, true]);
+
+    await page.click('.rail-button[data-view="home"]');
+    await mock.dropStream();
+    await mock.restoreStream();
+    await page.waitForFunction(() => window.__pexlorMock.calls.filter((c) => c.command === 'state_get').length === 3);
+    assert.deepEqual(await signals(), [true, true, false], 'a page not shown sends nothing on a reconnect');
+  });
+});
+
 test('each look control sends its key at once, as the right kind', async () => {
   await openRadar(async ({ page, mock }) => {
     // Each step changes one control and gives the audio_update count right after.
