@@ -6,6 +6,7 @@ const { test, before, after } = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const http = require('node:http');
+const net = require('node:net');
 const path = require('node:path');
 const { execFileSync } = require('node:child_process');
 const { launchBrowser } = require('../ui/harness.js');
@@ -14,6 +15,7 @@ const { startHostileClients } = require('./hostile-clients.js');
 
 const LAUNCH_FILE = process.env.PEXLOR_E2E_LAUNCH_FILE;
 const STORE_FILE = process.env.PEXLOR_E2E_STORE;
+const PEXLOR_PID = process.env.PEXLOR_E2E_PID;
 
 // Polls `probe` until it gives a value, without fixed sleeps.
 async function eventually(what, probe, timeoutMs = 20000) {
@@ -211,6 +213,89 @@ test('the page keeps answering while other programs hold connections', async () 
   } finally {
     clients.stop();
   }
+});
+
+// pexlor.exe's resident memory in KiB, as Linux counts it for the Wine process.
+function residentKiB() {
+  return Number(fs.readFileSync(`/proc/${PEXLOR_PID}/status`, 'utf8').match(/^VmRSS:\s+(\d+) kB/m)[1]);
+}
+
+const HEAD_BYTES_MAX = 16 << 10;
+// Field lines of "X:" and nothing else, ending two bytes into the next one:
+// no read of the host's is left with more than two bytes it cannot parse.
+const ENDLESS_FIELDS = '\r\nX:'.repeat(256);
+
+// A head that never ends, from a program without the cookie: the request
+// line, Host, then field lines, a piece every millisecond (or, trickling,
+// four bytes every 100 ms) until the host answers or hangs up, for at most
+// 8 s and 1 MiB. Past the size limit it waits 2 s for the answer before it
+// sends more.
+function endlessHead(port, { trickle = false } = {}) {
+  return new Promise((resolve) => {
+    const started = Date.now();
+    const socket = net.connect(Number(port), '127.0.0.1');
+    socket.setNoDelay(true);
+    let sent = 0;
+    let answer = '';
+    let timer = null;
+    let done = false;
+    let connected = false;
+    const finish = (refused) => {
+      if (done) return;
+      done = true;
+      clearTimeout(timer);
+      socket.destroy();
+      resolve({ refused, sent, status: Number(answer.slice(9, 12)) || 0, openMs: Date.now() - started });
+    };
+    const write = (bytes) => {
+      socket.write(bytes);
+      sent += bytes.length;
+    };
+    let owed = false;
+    const next = () => {
+      if (done) return;
+      if (Date.now() - started > 8000 || sent >= 1 << 20) return finish(false);
+      if (trickle) {
+        write('\r\nX:');
+        timer = setTimeout(next, 100);
+      } else if (sent > HEAD_BYTES_MAX && !owed) {
+        owed = true;
+        timer = setTimeout(next, 2000);
+      } else {
+        write(ENDLESS_FIELDS);
+        timer = setTimeout(next, 1);
+      }
+    };
+    socket.on('data', (bytes) => { answer += bytes.toString('latin1'); });
+    socket.on('error', () => {});
+    socket.on('close', () => finish(connected));
+    socket.on('connect', () => {
+      connected = true;
+      write(`GET /index.html HTTP/1.1\r\nHost: 127.0.0.1:${port}\r\nX:`);
+      next();
+    });
+  });
+}
+
+test('a head without end is refused at its limit, a trickling one at its deadline, and the memory stays', async () => {
+  const port = new URL(origin).port;
+  const before = residentKiB();
+  const endless = Array.from({ length: 8 }, () => endlessHead(port));
+  const trickling = Array.from({ length: 2 }, () => endlessHead(port, { trickle: true }));
+  const results = await Promise.all([...endless, ...trickling]);
+  const after = residentKiB();
+  console.log(`pexlor.exe resident during the attack under Wine: ${before} KiB before, ${after} KiB after`);
+  for (const result of results.slice(0, endless.length)) {
+    assert.ok(result.refused, `still open after ${result.sent} bytes of head`);
+    assert.ok(result.sent <= HEAD_BYTES_MAX + ENDLESS_FIELDS.length, `refused only after ${result.sent} bytes`);
+    if (result.status !== 0) assert.equal(result.status, 431);
+  }
+  for (const result of results.slice(endless.length)) {
+    assert.ok(result.refused, `a trickling head still open after ${result.openMs} ms`);
+    assert.equal(result.status, 0, 'closed without an answer');
+    assert.ok(result.openMs >= 4500 && result.openMs < 7000, `closed after ${result.openMs} ms, not at 5 s`);
+  }
+  assert.ok(after - before < 16 << 10, `pexlor.exe grew from ${before} KiB to ${after} KiB`);
 });
 
 test('a launch URL opens one window: used again it is refused', async () => {
