@@ -1,12 +1,17 @@
 // pexlor-process-counts NAME
 //   prints "threads T handles H" for the first running process whose image
 //   name is NAME (case-insensitive). Exit code 0 when printed, 1 when no such
-//   process runs, 2 when its handle count cannot be read.
+//   process runs, 2 when its handles cannot be counted.
+// The handles are counted in the system's handle table: Wine answers
+// GetProcessHandleCount with 0 for every process.
 #include <windows.h>
 #include <tlhelp32.h>
+#include <winternl.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cwchar>
+#include <vector>
 
 namespace {
 
@@ -35,6 +40,48 @@ int count_threads(HANDLE snapshot, DWORD process) {
     return threads;
 }
 
+// SystemExtendedHandleInformation (64), as documented for NtQuerySystemInformation.
+struct HandleEntry {
+    PVOID object;
+    ULONG_PTR process;
+    ULONG_PTR handle;
+    ULONG access;
+    USHORT creator_back_trace;
+    USHORT object_type;
+    ULONG attributes;
+    ULONG reserved;
+};
+struct HandleTable {
+    ULONG_PTR count;
+    ULONG_PTR reserved;
+    HandleEntry entries[1];
+};
+constexpr auto kExtendedHandleInformation = static_cast<SYSTEM_INFORMATION_CLASS>(64);
+constexpr NTSTATUS kLengthMismatch = static_cast<NTSTATUS>(0xC0000004L);
+
+long count_handles(DWORD process) {
+    using Query = NTSTATUS(WINAPI*)(SYSTEM_INFORMATION_CLASS, PVOID, ULONG, PULONG);
+    const auto query = reinterpret_cast<Query>(
+        reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "NtQuerySystemInformation")));
+    if (query == nullptr) return -1;
+    std::vector<unsigned char> buffer(1 << 20);
+    for (int attempt = 0; attempt < 8; ++attempt) {
+        ULONG needed = 0;
+        const NTSTATUS status = query(kExtendedHandleInformation, buffer.data(), static_cast<ULONG>(buffer.size()), &needed);
+        if (status == kLengthMismatch) {
+            buffer.resize(std::max<std::size_t>(buffer.size() * 2, needed + 4096));
+            continue;
+        }
+        if (status < 0) return -1;
+        const auto* table = reinterpret_cast<const HandleTable*>(buffer.data());
+        long handles = 0;
+        for (ULONG_PTR i = 0; i < table->count; ++i)
+            if (table->entries[i].process == process) ++handles;
+        return handles;
+    }
+    return -1;
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
@@ -47,12 +94,8 @@ int wmain(int argc, wchar_t** argv) {
     const DWORD process = find_process(snapshot.handle, argv[1]);
     if (process == 0) return 1;
     const int threads = count_threads(snapshot.handle, process);
-    const HANDLE opened = OpenProcess(PROCESS_QUERY_INFORMATION, FALSE, process);
-    if (opened == nullptr) return 2;
-    DWORD handles = 0;
-    const BOOL counted = GetProcessHandleCount(opened, &handles);
-    CloseHandle(opened);
-    if (!counted) return 2;
-    std::printf("threads %d handles %lu\n", threads, static_cast<unsigned long>(handles));
+    const long handles = count_handles(process);
+    if (handles < 0) return 2;
+    std::printf("threads %d handles %ld\n", threads, handles);
     return 0;
 }
