@@ -16,6 +16,7 @@ const { startHostileClients } = require('./hostile-clients.js');
 const LAUNCH_FILE = process.env.PEXLOR_E2E_LAUNCH_FILE;
 const STORE_FILE = process.env.PEXLOR_E2E_STORE;
 const PEXLOR_PID = process.env.PEXLOR_E2E_PID;
+const COUNTS_TOOL = process.env.PEXLOR_E2E_COUNTS;
 
 // Polls `probe` until it gives a value, without fixed sleeps.
 async function eventually(what, probe, timeoutMs = 20000) {
@@ -498,7 +499,21 @@ test('the equalizer reaches Equalizer APO\'s config folder and the device list a
   // The block stays in force until Quit, whose clean-up run-e2e.sh checks.
 });
 
-test('the magnifier lists another program\'s window and, switched on over it, says why it cannot capture', async () => {
+// The threads and handles of pexlor.exe, read until two readings a moment
+// apart agree.
+async function settledCounts() {
+  let last = '';
+  for (let reading = 0; reading < 40; reading += 1) {
+    const text = execFileSync('wine', [COUNTS_TOOL, 'pexlor.exe'], { encoding: 'utf8' }).trim();
+    assert.match(text, /^threads \d+ handles \d+$/);
+    if (text === last) return text;
+    last = text;
+    await new Promise((resolve) => setTimeout(resolve, 500));
+  }
+  throw new Error(`the counts did not settle: ${last}`);
+}
+
+test('the magnifier lists another program\'s window and, switched on over it, says why it cannot capture, each time alike', async (t) => {
   const listed = await eventually('the helper window in the source list', async () => {
     const sources = await page.evaluate(() => window.__PEXLOR_HOST__.invoke('magnifier_list_sources'));
     return sources.some((s) => s.name === 'Pexlor capture helper') && sources;
@@ -516,26 +531,38 @@ test('the magnifier lists another program\'s window and, switched on over it, sa
   // The magnifier hotkey (Alt+Z) with the helper focused: automatic mode picks it.
   const id = execFileSync('xdotool', ['search', '--onlyvisible', '--name', '^Pexlor capture helper$'], { encoding: 'utf8' })
     .trim().split('\n')[0];
-  execFileSync('xdotool', ['windowfocus', '--sync', id]);
-  // Wine takes the X focus in its own time and drops keys until then: the
-  // key is pressed again while no notice has come.
-  for (let attempt = 0; attempt < 5; attempt += 1) {
-    execFileSync('xdotool', ['key', 'alt+z']);
-    const heard = await eventually('a notice', () => page.evaluate(() => window.notices.length > 0), 3000)
-      .catch(() => false);
-    if (heard) break;
-  }
-  // Wine reports Windows 7: no window capture, and the lens switches itself off.
-  // When Wine has not yet made the helper the foreground window the lens first
-  // says so and then picks it up itself.
+  // Under Wine there is no Windows.Graphics.Capture: its activation fails and
+  // the lens switches itself off. When Wine has not yet made the helper the
+  // foreground window the lens first says so and then picks it up itself.
   const unsupported = 'This version of Windows does not support window capture.';
-  const notices = await eventually('the capture notice', async () => {
-    const seen = await page.evaluate(() => window.notices);
-    return seen.includes(unsupported) && seen;
-  });
   const hint = 'Focus the window you want to magnify \u2014 the lens will pick it up.';
-  assert.ok([[unsupported], [hint, unsupported]].some((want) => JSON.stringify(want) === JSON.stringify(notices)),
-    JSON.stringify(notices));
+  const tryTheLens = async () => {
+    await page.evaluate(() => { window.notices = []; });
+    execFileSync('xdotool', ['windowfocus', '--sync', id]);
+    // Wine takes the X focus in its own time and drops keys until then: the
+    // key is pressed again while no notice has come.
+    for (let attempt = 0; attempt < 5; attempt += 1) {
+      execFileSync('xdotool', ['key', 'alt+z']);
+      const heard = await eventually('a notice', () => page.evaluate(() => window.notices.length > 0), 3000)
+        .catch(() => false);
+      if (heard) break;
+    }
+    const notices = await eventually('the capture notice', async () => {
+      const seen = await page.evaluate(() => window.notices);
+      return seen.includes(unsupported) && seen;
+    });
+    assert.ok([[unsupported], [hint, unsupported]].some((want) => JSON.stringify(want) === JSON.stringify(notices)),
+      JSON.stringify(notices));
+    await eventually('the lens off again', async () => !(await page.evaluate(() => window.__PEXLOR_HOST__.invoke('state_get'))).magnifierActive);
+  };
+  // The first try loads what capture needs once; the second and third leave nothing behind.
+  await tryTheLens();
+  const before = await settledCounts();
+  await tryTheLens();
+  await tryTheLens();
+  const after = await settledCounts();
+  t.diagnostic(`pexlor.exe after the first try: ${before}; after the third: ${after}`);
+  assert.equal(after, before);
 });
 
 test('a wrong command is refused with its reason', async () => {
@@ -913,13 +940,13 @@ test('Add / Import of a large PNG picked in the native dialog adds it scaled to 
 // The status panel's network and frame-rate rows under Wine. The ping host
 // is loopback in the very command that turns the rows on, so nothing is ever
 // sent to the default public host. Wine's trace session opens no trace, and
-// its window capture is unsupported: the frame rate falls back, and fails,
-// without a notice and without retrying the session within 10 s.
+// it has no window capture: the frame rate falls back, and fails, without a
+// notice, the trace retried no sooner than 10 s and the capture than 4 s later.
 test('the status rows ping loopback and the frame rate falls back quietly', async (t) => {
   const logFile = path.join(path.dirname(LAUNCH_FILE), 'pexlor.log');
   const lines = (text) => fs.readFileSync(logFile, 'utf8').split('\n').filter((line) => line.includes(text));
   const fallback = 'accurate FPS unavailable, using capture fallback: OpenTraceW failed';
-  const watcher = 'could not start the FPS watcher: ';
+  const watcher = 'could not start the FPS watcher: This version of Windows does not support window capture.';
   const before = { fallback: lines(fallback).length, watcher: lines(watcher).length };
   // Another program's window in front: the fallback's candidate.
   const helper = execFileSync('xdotool', ['search', '--onlyvisible', '--name', '^Pexlor capture helper$'], { encoding: 'utf8' })
@@ -950,7 +977,11 @@ test('the status rows ping loopback and the frame rate falls back quietly', asyn
   // Each line is stamped after its attempt, whose own length varies: retries are 10 s apart or more
   // from their starts, the stamps to within that variation.
   for (let i = 1; i < times.length; i++) assert.ok(times[i] - times[i - 1] >= 9500, failures.join('\n'));
-  assert.equal(lines(watcher).length - before.watcher, 1, 'the failed capture is logged once');
+  // Each SetStatus tries at once; the loop's own tries come 4 s after a failure.
+  const watched = lines(watcher).slice(before.watcher);
+  const loopTries = watched.map((line) => Date.parse(line.slice(0, 24))).filter((time) => time > started + 2000);
+  assert.ok(loopTries.length >= 5, watched.join('\n'));
+  for (let i = 1; i < loopTries.length; i++) assert.ok(loopTries[i] - loopTries[i - 1] >= 3500, watched.join('\n'));
   assert.deepEqual(await page.evaluate(() => window.fpsPing.notices), []);
   const last = await page.evaluate(() => window.fpsPing.metrics.filter(Boolean).at(-1));
   assert.equal(last.fps, null, 'no capture under Wine, so no figure');
