@@ -555,14 +555,21 @@ test('the magnifier lists another program\'s window and, switched on over it, sa
       JSON.stringify(notices));
     await eventually('the lens off again', async () => !(await page.evaluate(() => window.__PEXLOR_HOST__.invoke('state_get'))).magnifierActive);
   };
-  // The first try loads what capture needs once; the second and third leave nothing behind.
+  // The first try loads what capture needs once; the later ones leave nothing
+  // behind. The rest of the program opens and closes a handle of its own now
+  // and then (audio capture retries), so a leak shows as growth with the
+  // number of tries: less than one handle a try is no leak of the lens's.
+  const counted = (text) => text.match(/^threads (\d+) handles (\d+)$/).slice(1).map(Number);
   await tryTheLens();
   const before = await settledCounts();
-  await tryTheLens();
-  await tryTheLens();
+  const laterTries = 5;
+  for (let attempt = 0; attempt < laterTries; attempt += 1) await tryTheLens();
   const after = await settledCounts();
-  t.diagnostic(`pexlor.exe after the first try: ${before}; after the third: ${after}`);
-  assert.equal(after, before);
+  t.diagnostic(`pexlor.exe after the first try: ${before}; after ${laterTries} more: ${after}`);
+  const [threadsBefore, handlesBefore] = counted(before);
+  const [threadsAfter, handlesAfter] = counted(after);
+  assert.equal(threadsAfter, threadsBefore, 'threads');
+  assert.ok(handlesAfter - handlesBefore < laterTries, `handles ${handlesBefore} -> ${handlesAfter}`);
 });
 
 test('a wrong command is refused with its reason', async () => {
