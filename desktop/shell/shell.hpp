@@ -138,6 +138,9 @@ public:
     // From an update's leave until its installer has started or failed:
     // quitting is set, yet no exit is let through.
     std::atomic<bool> installer_starting{false};
+    // The user chose Quit; never cleared, so a Quit held back while an
+    // installer starts is carried out when it cannot start.
+    std::atomic<bool> quit_chosen{false};
 
     const std::shared_ptr<PointerPort> pointer;
     const std::shared_ptr<SwitchSoundPort> sounds;
