@@ -54,7 +54,7 @@ test('the crosshair composes as the overlay composes it', {
     const settings = {
       thickness: c.thickness, colorMask: c.colorMask, outline: c.outline, outlineColor: c.outlineColor, gap: c.gap,
     };
-    const profile = { width: picture.width, height: picture.height, pixels: picture.pixels };
+    const profile = { width: picture.width, height: picture.height, pixels: picture.pixels, animation: picture.animation };
     const problem = mismatch(Composition.composeCrosshair(profile, settings), c);
     if (problem) failures.push(`${c.picture} ${JSON.stringify(settings)}: ${problem}`);
   }
