@@ -119,7 +119,15 @@ ReadBack read_back(const CompositionPicture& picture, const CompositionLook& loo
 
 ComposedCrosshair compose_before_scaling(const CompositionPicture& picture, const CompositionLook& look) {
     const ReadBack back = read_back(picture, look);
-    return {back.width, back.height, back.anchor.x, back.anchor.y, core::base64_encode(back.shown)};
+    // Without the gap, at scale 1 and full opacity, a window that shows all
+    // of the art shows every pixel of it as prepared.
+    CompositionLook uncut = look;
+    uncut.gap = 0;
+    const ReadBack whole = look.gap == 0 ? back : read_back(picture, uncut);
+    bool cropped = false;
+    for (std::size_t at = 0; at < whole.prepared.size(); at += 4)
+        cropped |= whole.prepared[at + 3] != 0 && std::memcmp(&whole.prepared[at], &whole.shown[at], 4) != 0;
+    return {back.width, back.height, back.anchor.x, back.anchor.y, core::base64_encode(back.shown), cropped};
 }
 
 nlohmann::json picture_to_json(const CompositionPicture& picture) {
@@ -165,13 +173,14 @@ nlohmann::json composed_to_json(const ComposedCrosshair& composed) {
     return {{"width", composed.width},
             {"height", composed.height},
             {"aim", {{"x", composed.aim_x}, {"y", composed.aim_y}}},
-            {"pixels", composed.pixels}};
+            {"pixels", composed.pixels},
+            {"cropped", composed.cropped}};
 }
 
 ComposedCrosshair composed_from_json(const nlohmann::json& entry) {
     return {entry.at("width").get<std::uint64_t>(), entry.at("height").get<std::uint64_t>(),
             entry.at("aim").at("x").get<double>(), entry.at("aim").at("y").get<double>(),
-            entry.at("pixels").get<std::string>()};
+            entry.at("pixels").get<std::string>(), entry.at("cropped").get<bool>()};
 }
 
 namespace {

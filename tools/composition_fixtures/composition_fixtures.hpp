@@ -33,6 +33,9 @@ struct ComposedCrosshair {
     std::uint64_t width = 0, height = 0;
     double aim_x = 0, aim_y = 0;
     std::string pixels;  // standard Base64, width * height * 4 bytes
+    // The window leaves out some of the art: it is sized around the art as
+    // received, so thickness can grow the art past its edge.
+    bool cropped = false;
 
     friend bool operator==(const ComposedCrosshair&, const ComposedCrosshair&) = default;
 };

@@ -37,6 +37,7 @@ TEST(CompositionFixtures, EveryCommittedCaseComposesTheSamePicture) {
         EXPECT_EQ(composed.aim_x, committed.aim_x) << label;
         EXPECT_EQ(composed.aim_y, committed.aim_y) << label;
         EXPECT_TRUE(composed.pixels == committed.pixels) << label << ": the pixels differ";
+        EXPECT_EQ(composed.cropped, committed.cropped) << label;
     }
 }
 
