@@ -386,8 +386,8 @@ PreparedFrame prepare_frame(const CrosshairFrames& frames, std::size_t frame_ind
     // 2. Thickness.
     if (const std::uint32_t t = round_to<std::uint32_t>(look.thickness); t != 0)
         own(dilate(prepared.rgba(), frames.width, frames.height, t));
-    // 3. Colour mask.
-    if (look.colorMask) {
+    // 3. Colour mask, never over an animation's own colours.
+    if (look.colorMask && !frames.animated) {
         if (prepared.borrowed) own(*prepared.borrowed);
         apply_colour_mask(owned, *look.colorMask);
     }

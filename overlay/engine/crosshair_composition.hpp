@@ -98,7 +98,8 @@ struct Anchor {
 };
 Anchor find_anchor(const RgbaFrame& frame0, std::uint32_t width, std::uint32_t height);
 // 2. Thickness: dilate (dilation.hpp).
-// 3. Every pixel with alpha keeps it and takes the mask's colour.
+// 3. Every pixel with alpha keeps it and takes the mask's colour (frames
+//    that are an animation are left as they are).
 void apply_colour_mask(std::vector<std::uint8_t>& rgba, RgbaColor mask);
 // 4. The picture one pixel larger on every side, over an outline of its 3 x 3 coverage.
 std::vector<std::uint8_t> add_outline(const std::vector<std::uint8_t>& rgba, std::uint32_t width,

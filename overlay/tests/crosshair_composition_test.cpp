@@ -4,6 +4,8 @@
 
 #include <map>
 
+#include "core/common/base64.hpp"
+
 namespace pexlor::overlay {
 namespace crosshair_composition_test {
 namespace {
@@ -189,6 +191,47 @@ TEST(CrosshairComposition, ColourMaskKeepsAlpha) {
             if (out.at(x, y) != 0) seen.push_back(out.at(x, y));
     ASSERT_FALSE(seen.empty());
     for (auto c : seen) EXPECT_TRUE(c == 0x80FFEEDDu || c == 0xFFFFEEDDu) << std::hex << c;
+}
+
+TEST(CrosshairComposition, ColourMaskTintsAStillProfileButNoAnimation) {
+    constexpr RgbaColor kBlue = 0xFFFF0000u, kGreenMask = 0xFF00FF00u;
+    const Picture red = plus(5), blue = plus(5, kBlue);
+    struct Case {
+        const char* name;
+        std::vector<const Picture*> animation;  // none: a still profile
+        bool animated;
+    };
+    const Case cases[] = {
+        {"a still profile is tinted", {}, false},
+        {"an animation keeps the colours of every frame", {&red, &blue}, true},
+        {"an animation of one frame is still an animation", {&blue}, true},
+    };
+    auto look = shown();
+    look.colorMask = kGreenMask;
+    for (const Case& c : cases) {
+        core::Profile profile;
+        profile.width = profile.height = 5;
+        profile.pixels = core::base64_encode(red.rgba);
+        if (!c.animation.empty()) {
+            profile.animation.emplace();
+            for (const Picture* frame : c.animation) profile.animation->frames.push_back({core::base64_encode(frame->rgba), 100});
+        }
+        const auto frames = CrosshairFrames::from_profile(profile);
+        ASSERT_TRUE(frames) << c.name << ": " << frames.error();
+        EXPECT_EQ(frames->animated, c.animated) << c.name;
+        for (std::size_t i = 0; i < frames->frames.size(); ++i) {
+            const RgbaColor own = c.animation.empty() ? kRed : c.animation[i]->at(2, 2);
+            const Picture out = as_picture(compose(*frames, look, {}, i));
+            std::size_t drawn = 0;
+            for (std::uint32_t y = 0; y < out.height; ++y)
+                for (std::uint32_t x = 0; x < out.width; ++x)
+                    if (const RgbaColor seen = out.at(x, y); seen != 0) {
+                        ++drawn;
+                        EXPECT_EQ(seen, c.animated ? own : kGreenMask) << c.name << " frame " << i << std::hex << " " << seen;
+                    }
+            EXPECT_NE(drawn, 0u) << c.name << " frame " << i;
+        }
+    }
 }
 
 TEST(CrosshairComposition, OutlineSurroundsAndUnderlaysThePicture) {
