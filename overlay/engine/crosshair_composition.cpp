@@ -6,6 +6,10 @@
 #include <limits>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "core/common/numeric.hpp"
 #include "core/raster/color.hpp"
 #include "overlay/engine/paint.hpp"
@@ -105,6 +109,19 @@ private:
     std::vector<Entry> entries_ = std::vector<Entry>(std::size_t{1} << kBits);
 };
 
+// to[i] = max(to[i], from[i]), sixteen bytes a step: -O2 leaves a byte loop scalar.
+void max_bytes(std::uint8_t* to, const std::uint8_t* from, std::size_t count) {
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    for (; i + 16 <= count; i += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(to + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), _mm_max_epu8(a, b));
+    }
+#endif
+    for (; i < count; ++i) to[i] = std::max(to[i], from[i]);
+}
+
 }  // namespace
 
 bool picture_size_allowed(std::uint64_t width, std::uint64_t height) {
@@ -185,25 +202,21 @@ void apply_colour_mask(std::vector<std::uint8_t>& rgba, RgbaColor mask) {
 std::vector<std::uint8_t> add_outline(const std::vector<std::uint8_t>& rgba, std::uint32_t width,
                                       std::uint32_t height, RgbaColor outline) {
     const std::uint64_t pw = std::uint64_t{width} + 2, ph = std::uint64_t{height} + 2;
-    // The 3 x 3 maximum of alpha as a maximum over three columns, then over three rows.
-    std::vector<std::uint8_t> across(pw * height, 0);
+    // The 3 x 3 maximum of alpha as a maximum over three columns, then over
+    // three rows. A row's alphas sit two zeros in, so column x' of the wider
+    // picture is the maximum of alphas x' - 2 .. x'.
+    std::vector<std::uint8_t> alphas(pw + 2, 0), across(pw * height);
     for (std::uint64_t y = 0; y < height; ++y) {
         const std::uint8_t* src = &rgba[y * width * 4];
+        for (std::uint64_t x = 0; x < width; ++x) alphas[x + 2] = src[x * 4 + 3];
         std::uint8_t* row = &across[y * pw];
-        for (std::uint64_t x = 0; x < width; ++x) {
-            const std::uint8_t a = src[x * 4 + 3];
-            row[x] = std::max(row[x], a);
-            row[x + 1] = std::max(row[x + 1], a);
-            row[x + 2] = a;
-        }
+        std::memcpy(row, alphas.data(), pw);
+        max_bytes(row, alphas.data() + 1, pw);
+        max_bytes(row, alphas.data() + 2, pw);
     }
     std::vector<std::uint8_t> coverage(pw * ph, 0);
     for (std::uint64_t y = 0; y < height; ++y)
-        for (std::uint64_t dy = 0; dy < 3; ++dy) {
-            std::uint8_t* to = &coverage[(y + dy) * pw];
-            const std::uint8_t* from = &across[y * pw];
-            for (std::uint64_t x = 0; x < pw; ++x) to[x] = std::max(to[x], from[x]);
-        }
+        for (std::uint64_t dy = 0; dy < 3; ++dy) max_bytes(&coverage[(y + dy) * pw], &across[y * pw], pw);
     const std::uint32_t outline_alpha = outline >> 24;
     std::uint32_t pixel_of[256];  // the outline's pixel by coverage
     for (std::uint32_t c = 0; c < 256; ++c) {
