@@ -1,8 +1,6 @@
 #include "overlay/engine/composed_crosshairs.hpp"
 
 #include <algorithm>
-#include <cstring>
-
 
 namespace pexlor::overlay {
 
