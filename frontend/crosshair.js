@@ -10,7 +10,7 @@
   const activeProfile = () => App.activeProfile;
   const DEFAULTS = root.SettingsDefaults;
   const {
-    round, isSet, composeCrosshair, createThrottle, LIVE_PERIOD_MS, runStep, settingNumber, colourInputValue,
+    round, composeCrosshair, createThrottle, LIVE_PERIOD_MS, runStep, settingNumber, colourInputValue,
     hotkeyText, renderRasterToCanvas, renderSliders, renderSliderLabels, percent, rounded, plainValue, pushLive,
     updateSettings, takeBackWhenNotRunning,
   } = App;
@@ -97,9 +97,7 @@
     const picker = $('color-mask');
     picker.disabled = animated;
     picker.value = animated ? '#000000' : colourInputValue(state.settings.colorMask, '#ffffff');
-    // A mask stored while an animation is active still tints it in the game,
-    // so it stays clearable.
-    $('clear-color-mask').disabled = animated && !isSet(state.settings.colorMask);
+    $('clear-color-mask').disabled = animated;
     $('color-mask-hint').hidden = !animated;
   }
 

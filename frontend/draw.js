@@ -62,9 +62,14 @@
     return page.layers.find((l) => l.id === page.activeId) || null;
   }
 
-  // The layer's raster, copied first when a snapshot still refers to it.
+  // The composite of the layers below the active one, by what it was made of (shownPicture).
+  let kept = null;
+
+  // The layer's raster, copied first when a snapshot still refers to it;
+  // one changed in place no longer matches the kept composite.
   function writable(layer) {
     if (held.has(layer.raster)) layer.raster = Raster.clone(layer.raster);
+    else if (kept && kept.key.includes(layer.raster)) kept = null;
     return layer.raster;
   }
 
@@ -632,7 +637,7 @@
     const ctx = canvas.getContext('2d');
     ctx.imageSmoothingEnabled = false;
     ctx.clearRect(0, 0, w, h);
-    ctx.drawImage(putRaster(pictureCanvas, getRaster()), 0, 0, w, h);
+    ctx.drawImage(putRaster(pictureCanvas, shownPicture()), 0, 0, w, h);
     if (page.preview) ctx.drawImage(putRaster(pictureCanvas, page.preview), 0, 0, w, h);
 
     const accent = themeColour('--accent', '#5ee5bc');
@@ -967,6 +972,23 @@
     if (!raster) return false;
     loadRaster(raster, profile.name, profile.id);
     return true;
+  }
+
+  // The flattened picture as getRaster gives it, for the screen: a stroke
+  // changes only the active layer, so the composite of the layers below it
+  // is kept while they stay the same rasters at the same visibility and
+  // opacity (`kept`), and each redraw blends only the active layer and those above.
+  function shownPicture() {
+    const { width, height } = baseSize();
+    const at = page.layers.findIndex((l) => l.id === page.activeId);
+    if (at <= 0) return getRaster();
+    const lower = page.layers.slice(0, at);
+    const key = lower.flatMap((l) => [l.raster, l.visible, l.opacity]);
+    if (!kept || kept.key.length !== key.length || kept.key.some((part, i) => part !== key[i])
+      || kept.raster.width !== width || kept.raster.height !== height) {
+      kept = { key, raster: Raster.composite(lower, width, height) };
+    }
+    return Raster.composite(page.layers.slice(at), width, height, kept.raster);
   }
 
   function getRaster() {

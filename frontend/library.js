@@ -26,40 +26,123 @@
   // Drawn thumbnails by (id, updatedAt, width, height); a rebuilt grid
   // reuses the drawings.
   let thumbnails = new Map();
-  const scratch = typeof document !== 'undefined' ? document.createElement('canvas') : null;
 
   function thumbnailKey(p) {
     return JSON.stringify([p.id, p.updatedAt, p.width, p.height]);
   }
 
+  function markEmpty(canvas) {
+    // Unreadable pixels: the card stays, so the profile can still be deleted.
+    canvas.width = 1;
+    canvas.height = 1;
+    canvas.style.width = '';
+    canvas.style.height = '';
+    canvas.classList.add('empty');
+  }
+
+  // A card's canvas gets its size at once and its picture later: the pixels
+  // are decoded and scaled off the grid's own task, those in view first, so
+  // a large library shows its first screen without waiting for the rest.
   function drawThumbnail(profile) {
     const canvas = document.createElement('canvas');
     canvas.className = 'card-thumb-canvas';
-    const raster = root.App.profileToRaster(profile);
-    if (!raster) {
-      // Unreadable pixels: the card stays, so the profile can still be deleted.
-      canvas.width = 1;
-      canvas.height = 1;
-      canvas.classList.add('empty');
+    const { width, height } = profile;
+    if (typeof profile.pixels !== 'string' || !Number.isInteger(width) || !Number.isInteger(height) || width <= 0 || height <= 0) {
+      markEmpty(canvas);
       return canvas;
     }
-    const scale = THUMB_SIDE / Math.max(raster.width, raster.height);
-    const tw = Math.max(1, Math.round(raster.width * scale));
-    const th = Math.max(1, Math.round(raster.height * scale));
+    const scale = THUMB_SIDE / Math.max(width, height);
+    const tw = Math.max(1, Math.round(width * scale));
+    const th = Math.max(1, Math.round(height * scale));
     canvas.width = tw;
     canvas.height = th;
     canvas.style.width = `${tw}px`;
     canvas.style.height = `${th}px`;
-    scratch.width = raster.width;
-    scratch.height = raster.height;
-    const data = raster.data instanceof Uint8ClampedArray ? raster.data : new Uint8ClampedArray(raster.data);
-    scratch.getContext('2d').putImageData(new ImageData(data, raster.width, raster.height), 0, 0);
-    const ctx = canvas.getContext('2d');
-    ctx.imageSmoothingEnabled = scale < 1;
-    ctx.imageSmoothingQuality = 'high';
     canvas.classList.toggle('crisp', scale >= 1);
-    ctx.drawImage(scratch, 0, 0, tw, th);
+    canvas.dataset.pending = '';
+    queueThumbnail({ canvas, profile, tw, th, shrinks: scale < 1 });
     return canvas;
+  }
+
+  // ---- thumbnail queue ----
+
+  const SLICE_MS = 8;      // decoding work per task, well under a frame
+  const IN_FLIGHT = 8;     // scalings handed to the browser at once
+  const waiting = [];      // jobs in grid order
+  const inView = new Set();
+  let running = 0;
+  let scheduled = false;
+  const viewWatch = typeof IntersectionObserver === 'function'
+    ? new IntersectionObserver((entries) => {
+      for (const e of entries) {
+        if (e.isIntersecting) inView.add(e.target); else inView.delete(e.target);
+      }
+      schedule();
+    }, { rootMargin: '200px' })
+    : null;
+
+  function queueThumbnail(job) {
+    waiting.push(job);
+    if (viewWatch) viewWatch.observe(job.canvas);
+    schedule();
+  }
+
+  function schedule() {
+    if (scheduled || waiting.length === 0) return;
+    scheduled = true;
+    setTimeout(pump, 0);
+  }
+
+  function nextJob() {
+    let at = waiting.findIndex((job) => inView.has(job.canvas));
+    if (at < 0) at = 0;
+    return waiting.splice(at, 1)[0];
+  }
+
+  function pump() {
+    scheduled = false;
+    const until = performance.now() + SLICE_MS;
+    while (waiting.length > 0 && running < IN_FLIGHT && performance.now() < until) {
+      const job = nextJob();
+      // A canvas the grid has dropped since is never shown again: a new grid draws its own.
+      if (!job.canvas.isConnected) {
+        finish(job);
+        continue;
+      }
+      running++;
+      paint(job).catch(() => markEmpty(job.canvas)).finally(() => {
+        running--;
+        finish(job);
+        schedule();
+      });
+    }
+    if (waiting.length > 0 && running < IN_FLIGHT) schedule();
+  }
+
+  function finish(job) {
+    if (viewWatch) viewWatch.unobserve(job.canvas);
+    inView.delete(job.canvas);
+    delete job.canvas.dataset.pending;
+  }
+
+  async function paint({ canvas, profile, tw, th, shrinks }) {
+    const raster = root.App.profileToRaster(profile);
+    if (!raster) {
+      markEmpty(canvas);
+      return;
+    }
+    const data = raster.data instanceof Uint8ClampedArray ? raster.data : new Uint8ClampedArray(raster.data);
+    const picture = new ImageData(data, raster.width, raster.height);
+    // The browser scales a shrinking picture smoothly on its own threads; a
+    // growing one is drawn cell by cell below.
+    const bitmap = await (shrinks
+      ? createImageBitmap(picture, { resizeWidth: tw, resizeHeight: th, resizeQuality: 'high' })
+      : createImageBitmap(picture));
+    const ctx = canvas.getContext('2d');
+    ctx.imageSmoothingEnabled = false;
+    ctx.drawImage(bitmap, 0, 0, tw, th);
+    bitmap.close();
+    canvas.dataset.drawn = '';
   }
 
   function thumbnailFor(profile, used) {

@@ -39,6 +39,9 @@ stage "end to end under wine" tools/wine/with-display.sh tests/e2e/run-e2e.sh bu
 # replaced and put back across a killed session.
 stage "sound end to end under wine" tools/wine/with-display.sh tests/e2e/run-audio-e2e.sh build/windows
 stage "pointer end to end under wine" tools/wine/with-display.sh tests/e2e/run-pointer.sh build/windows
+# pexlor.exe through the user's run scripts: a second start hands over and leaves the first
+# copy's session running, and a help link reaches chromium as a normal window.
+stage "user's run end to end under wine" tools/wine/with-display.sh tests/e2e/run-as-user.sh build/windows
 stage "fuzz build" build fuzz --target fuzzers
 stage "fuzzing" tools/fuzz/run-fuzzers.sh build/fuzz
 # ASan cannot see uninitialised reads: the seeds and what the fuzzers found, under memcheck.

@@ -39,13 +39,16 @@ std::string as_sentence(std::string cause) {
     return cause;
 }
 
-std::optional<std::string> over_long_profile_text(const Profile& profile) {
-    return over_long_text(key_label("name"), profile.name, TextKind::name);
+std::optional<std::string> over_long_profile_text(const Profile& changed, const Profile* stored) {
+    if (stored != nullptr && changed.name == stored->name) return std::nullopt;
+    return over_long_text(key_label("name"), changed.name, TextKind::name);
 }
 
-std::optional<std::string> over_long_bind_text(const Bind& bind) {
-    if (auto refused = over_long_text(key_label("name"), bind.name, TextKind::name)) return refused;
-    return over_long_text(key_label("hotkey"), bind.hotkey, TextKind::hotkey);
+std::optional<std::string> over_long_bind_text(const Bind& changed, const Bind* stored) {
+    if (stored == nullptr || changed.name != stored->name)
+        if (auto refused = over_long_text(key_label("name"), changed.name, TextKind::name)) return refused;
+    if (stored != nullptr && changed.hotkey == stored->hotkey) return std::nullopt;
+    return over_long_text(key_label("hotkey"), changed.hotkey, TextKind::hotkey);
 }
 
 std::optional<std::string> over_long_settings_text(const Settings& changed, const Settings& stored) {

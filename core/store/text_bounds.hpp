@@ -27,9 +27,10 @@ std::optional<std::string> over_long_text(std::string_view label, std::string_vi
 // The same cause as a message of its own: capital first letter, final period.
 std::string as_sentence(std::string cause);
 
-// `name`, and a bind's `hotkey`.
-std::optional<std::string> over_long_profile_text(const Profile& profile);
-std::optional<std::string> over_long_bind_text(const Bind& bind);
+// `name`, and a bind's `hotkey`; only those that differ from `stored`'s (the
+// record of the same id, null for a new one) are looked at.
+std::optional<std::string> over_long_profile_text(const Profile& changed, const Profile* stored);
+std::optional<std::string> over_long_bind_text(const Bind& changed, const Bind* stored);
 
 // The hotkeys of the settings, the audio section's included, and the custom
 // curves' names; only those that differ from `stored` are looked at.

@@ -126,7 +126,7 @@ int app_main(StartupEnvironment& environment) {
         .sounds = startup.switch_sounds(),
         .windows = startup.window_facts(),
         .apo = std::move(apo),
-        .bridge_wake = notify,
+        .bridge_wake = BridgeWake(wake_tx),
     });
 
     run_shell_startup_work(*shell);

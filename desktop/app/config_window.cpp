@@ -52,9 +52,7 @@ void release_config_window(WindowContext& context) {
 }
 
 void quit_application(Shell& shell, AppHandle* app) {
-    shell.quitting.store(true);
-    shutdown(shell);
-    persist_store(shell);
+    leave_for_quit(shell);
     if (app != nullptr) app->request_exit(0);
 }
 

@@ -10,7 +10,9 @@ bool on_run_event(Shell* shell, RunEvent event) {
             if (shell != nullptr) shutdown(*shell);
             return true;
         case RunEvent::exit_requested:
-            return shell == nullptr || (shell->quitting.load() && !shell->installer_starting.load());
+            // A Quit chosen just as a failed installer start cleared quitting still goes through.
+            if (shell == nullptr) return true;
+            return (shell->quitting.load() || shell->quit_chosen.load()) && !shell->installer_starting.load();
     }
     return true;
 }

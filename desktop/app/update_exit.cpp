@@ -28,8 +28,15 @@ void ProgramUpdateExit::prepare() {
 void ProgramUpdateExit::resume() {
     Shell* shell = this->shell();
     if (shell == nullptr) return;
-    shell->quitting.store(false);
+    // Cleared while quitting is still set: a Quit from now on goes through.
     shell->installer_starting.store(false);
+    if (shell->quit_chosen.load()) {
+        // Chosen while the installer was starting and held back then; its
+        // shutdown has run, so only the exit is left.
+        if (const auto* app = shell->app.get()) (*app)->request_exit(0);
+        return;
+    }
+    shell->quitting.store(false);
     // The shutdown marked the radar page hidden; the page is still open.
     shell->audio_view_active.store(audio_view_was_active_.load());
     sync_cursor(*shell);

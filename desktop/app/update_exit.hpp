@@ -20,7 +20,8 @@ public:
     // are held back until exit() or resume().
     void prepare() override;
     // quitting cleared and the radar page's capture wish put back, then the
-    // pointer, the audio configuration and capture as start-up sets them.
+    // pointer, the audio configuration and capture as start-up sets them;
+    // or, when the user chose Quit meanwhile, the exit that Quit asked for.
     void resume() override;
     // Through the application, which lets it through since quitting is set.
     void exit(int code) override;

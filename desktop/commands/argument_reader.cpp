@@ -5,7 +5,6 @@
 #include "core/json/error_text.hpp"
 #include "core/json/value_reader.hpp"
 #include "core/store/record_value.hpp"
-#include "core/store/text_bounds.hpp"
 
 namespace pexlor::desktop {
 
@@ -33,18 +32,11 @@ std::expected<ArgumentValue, std::string> read_integer_list(const nlohmann::json
     return ArgumentValue(std::move(numbers));
 }
 
-// A record that reads but carries an over-long text is refused like one that does not read.
-template <class Record>
-std::expected<ArgumentValue, std::string> bounded_record(std::expected<Record, std::string> read,
-                                                         std::optional<std::string> (*over_long)(const Record&)) {
-    if (read)
-        if (auto refused = over_long(*read)) return std::unexpected(std::move(*refused));
-    return as_argument(std::move(read));
-}
-
+// The texts' bounds are the handlers' to hold: only a text that differs
+// from the stored record's is refused, and only they see the store.
 std::expected<ArgumentValue, std::string> read_record(const nlohmann::json& value, std::string_view key) {
-    if (key == "bind") return bounded_record(core::deserialize_bind(value), core::over_long_bind_text);
-    return bounded_record(core::deserialize_profile(value), core::over_long_profile_text);
+    if (key == "bind") return as_argument(core::deserialize_bind(value));
+    return as_argument(core::deserialize_profile(value));
 }
 
 }  // namespace

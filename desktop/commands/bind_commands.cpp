@@ -17,6 +17,7 @@
 #include "core/store/library.hpp"
 #include "core/store/record_id.hpp"
 #include "core/store/record_value.hpp"
+#include "core/store/text_bounds.hpp"
 #include "desktop/commands/answers.hpp"
 #include "desktop/commands/dispatcher.hpp"
 #include "desktop/commands/picked_file.hpp"
@@ -65,11 +66,14 @@ std::expected<PictureFacts, std::string> check_picture(std::span<const std::uint
     return PictureFacts{picture->width, picture->height, false};
 }
 
-// Written, pushed and published; a copy of the stored bind.
-core::Bind store_bind(Shell& shell, const core::Bind& bind) {
+// Written, pushed and published; a copy of the stored bind. Refused, with
+// nothing stored, for a text over its bound that the stored bind does not hold.
+std::expected<core::Bind, std::string> store_bind(Shell& shell, const core::Bind& bind) {
     core::Bind stored;
     {
         auto store = shell.store.lock();
+        if (auto refused = core::over_long_bind_text(bind, core::find_bind(store->data, bind.id)))
+            return std::unexpected(std::move(*refused));
         stored = store->data.binds.at(core::upsert_bind(*store, bind));
     }
     persist_store(shell);
@@ -108,7 +112,11 @@ void add_bind_from_file(CommandCall& call, const BindFileKind& kind) {
     bind.width = facts.width;
     bind.height = facts.height;
     bind.animated = facts.animated;
-    store_bind(call.shell(), bind);
+    if (auto stored = store_bind(call.shell(), bind); !stored) {
+        (void)core::delete_asset(*bind.asset);
+        call.resolve(error_answer(core::as_sentence(std::move(stored.error()))));
+        return;
+    }
     call.resolve(core::serialize_bind(bind));
 }
 
@@ -129,7 +137,12 @@ void handle_bind_save(CommandCall& call) {
         call.resolve(nullptr);
         return;
     }
-    call.resolve(core::serialize_bind(store_bind(call.shell(), bind)));
+    auto stored = store_bind(call.shell(), bind);
+    if (!stored) {
+        call.reject_argument("bind", stored.error());
+        return;
+    }
+    call.resolve(core::serialize_bind(*stored));
 }
 
 void handle_bind_delete(CommandCall& call) {

@@ -11,6 +11,7 @@
 #include "core/picture/image_decode.hpp"
 #include "core/share/crosshair_file.hpp"
 #include "core/store/library.hpp"
+#include "core/store/text_bounds.hpp"
 #include "core/store/record_id.hpp"
 #include "core/store/record_value.hpp"
 #include "desktop/commands/answers.hpp"
@@ -147,10 +148,15 @@ void handle_profile_save(CommandCall& call) {
         return;
     }
     core::Profile stored;
+    std::optional<std::string> refused;
     {
         auto store = shell.store.lock();
-        const auto index = core::upsert_profile(*store, profile);
-        stored = store->data.profiles.at(index);
+        refused = core::over_long_profile_text(profile, core::find_profile(store->data, profile.id));
+        if (!refused) stored = store->data.profiles.at(core::upsert_profile(*store, profile));
+    }
+    if (refused) {
+        call.reject_argument("profile", *refused);
+        return;
     }
     persist_store(shell);
     resync_overlay(shell);

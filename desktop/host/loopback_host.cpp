@@ -43,6 +43,7 @@ constexpr auto kWriteLimit = 30s;
 // Loopback needs no keep-alive; the comment only lets a page see a live stream.
 constexpr auto kKeepAliveEvery = 15s;
 constexpr std::size_t kFirstByteChunk = 512;
+constexpr std::size_t kHeadChunk = 4096;
 // What a stream may hold behind the frame being written. One frame of any
 // size may wait; past that a page that stopped reading is dropped (its
 // EventSource reconnects and starts again with the whole state).
@@ -223,21 +224,63 @@ private:
                                 });
     }
 
+    // Beast's parser takes in whole field lines without counting them against
+    // its limit, and its stream's timeout let such a head run on past its
+    // deadline: the head's size is counted here across reads, and its
+    // deadline is a timer of our own, set once at its first byte.
     void read_head() {
         head_.emplace();
         head_->header_limit(static_cast<std::uint32_t>(kHeaderBytesMax));
         // The length is judged with the rest of the head, in the rules' order.
         head_->body_limit(std::numeric_limits<std::uint64_t>::max());
-        stream_.expires_after(kHeaderDeadline);
-        http::async_read_header(stream_, buffer_, *head_, [self = shared_from_this()](beast::error_code error, std::size_t) {
-            self->on_head(error);
+        head_bytes_ = 0;
+        stream_.expires_never();
+        const auto tick = ++deadline_tick_;
+        deadline_.expires_after(host_.config.header_deadline);
+        deadline_.async_wait([weak = weak_from_this(), tick](beast::error_code error) {
+            const auto self = weak.lock();
+            if (!error && self && self->deadline_tick_ == tick) self->close();
         });
+        parse_head();
     }
 
-    void on_head(beast::error_code error) {
-        if (error == http::error::header_limit) return refuse(431, 11);
-        if (error) return finish();
+    void parse_head() {
+        beast::error_code error;
+        const auto used = head_->put(buffer_.data(), error);
+        buffer_.consume(used);
+        head_bytes_ += used;
+        const bool done = head_->is_header_done();
+        if (error == http::error::header_limit || head_bytes_ > kHeaderBytesMax ||
+            (!done && head_bytes_ + buffer_.size() > kHeaderBytesMax)) {
+            return end_head(431);
+        }
+        if (error && error != http::error::need_more) return end_head(400);
+        if (done) return end_head(0);
+        // Never more than one byte past the limit.
+        const auto room = kHeaderBytesMax + 1 - head_bytes_ - buffer_.size();
+        stream_.socket().async_read_some(buffer_.prepare(std::min(room, kHeadChunk)),
+                                         [self = shared_from_this()](beast::error_code error, std::size_t size) {
+                                             if (error) return self->finish();
+                                             self->buffer_.commit(size);
+                                             self->parse_head();
+                                         });
+    }
+
+    // The head is whole (refusal 0) or refused.
+    void end_head(int refusal) {
+        ++deadline_tick_;
+        deadline_.cancel();
+        if (refusal != 0) return refuse(refusal, 11);
+        on_head();
+    }
+
+    void on_head() {
         const auto& request = head_->get();
+        // One length, once: a second one (even the same) or a list is a
+        // request framed two ways.
+        const auto lengths = request.count(http::field::content_length);
+        const auto length = field(request, http::field::content_length);
+        if (lengths > 1 || (length && length->find(',') != std::string_view::npos)) return refuse(400, request.version());
         const std::string_view target(request.target().data(), request.target().size());
         const auto question = target.find('?');
         const auto path = target.substr(0, question);
@@ -479,6 +522,9 @@ private:
     std::size_t waiting_bytes_ = 0;  // in frames_, but the one being written
     StreamProfiles profiles_;
     asio::steady_timer keep_alive_{stream_.get_executor()};
+    std::size_t head_bytes_ = 0;  // parsed so far
+    asio::steady_timer deadline_{stream_.get_executor()};
+    std::uint64_t deadline_tick_ = 0;  // a deadline that fires after its head ended closes nothing
     char hangup_byte_[1] = {};
 };
 

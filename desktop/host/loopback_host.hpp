@@ -4,6 +4,7 @@
 // Server-Sent Events stream per page. Only the page it launched gets in
 // (request_rules.hpp). One thread, pexlor-host, serves every connection
 // without blocking; an idle host sleeps in the system and never wakes itself.
+#include <chrono>
 #include <expected>
 #include <functional>
 #include <memory>
@@ -52,6 +53,8 @@ struct HostConfig {
     std::string favicon;       // .ico bytes; empty: 404
     std::string cookie_secret;   // the per-run secret of the session cookie
     unsigned preferred_port = 0;  // tried first (the last run's); 0: any free port
+    // From a head's first byte to its last; shorter only where a test waits it out.
+    std::chrono::milliseconds header_deadline = kHeaderDeadline;
 };
 
 // The schemes a page may hand to the system's handler.

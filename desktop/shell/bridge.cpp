@@ -159,10 +159,7 @@ void publish(Shell& shell, const PassFlags& flags) {
 }
 
 void quit(BridgeContext& context) {
-    Shell& shell = *context.shell;
-    shell.quitting.store(true);
-    shutdown(shell);
-    persist_store(shell);
+    leave_for_quit(*context.shell);
     // `quitting` is set, so the application lets this exit through.
     if (context.app_handle) context.app_handle->request_exit(0);
 }

@@ -2,6 +2,7 @@
 // The bridge thread's wake channel and the wait that starts each pass.
 #include <chrono>
 #include <memory>
+#include <utility>
 
 #include "desktop/shell/shell_ports.hpp"
 #include "system/common/channel.hpp"
@@ -17,6 +18,19 @@ using WakeReceiver = system::Receiver<Wake>;
 void notify_bridge(const WakeSender& sender);
 // The `OverlayNotify` the overlay engine and the tray share: `notify_bridge` on `sender`.
 overlay::OverlayNotify bridge_notify_callback(WakeSender sender);
+
+// The Shell's own wake, for a newly scheduled save: the bridge sleeps until
+// its next timed work, so without it a save would wait for the next other
+// wake. Made only from the channel's sender, never empty by default, so a
+// Shell cannot be built without one.
+class BridgeWake {
+public:
+    explicit BridgeWake(WakeSender sender) : sender_(std::move(sender)) {}
+    void operator()() const { notify_bridge(sender_); }
+
+private:
+    WakeSender sender_;
+};
 
 // How a pass waits on the channel, on the same clock as the Shell's deadlines.
 class WakeWaiter {

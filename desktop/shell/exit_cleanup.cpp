@@ -2,6 +2,7 @@
 
 #include "desktop/shell/apo_control.hpp"
 #include "desktop/shell/audio_engine.hpp"
+#include "desktop/shell/persistence.hpp"
 #include "desktop/shell/pointer_sync.hpp"
 #include "desktop/shell/shell_log.hpp"
 
@@ -24,6 +25,13 @@ void shutdown(Shell& shell) {
         shell_log()->warn("could not remove the audio config on exit: {}", removed.error());
         mark_pending_restore(shell);
     }
+}
+
+void leave_for_quit(Shell& shell) {
+    shell.quit_chosen.store(true);
+    shell.quitting.store(true);
+    shutdown(shell);
+    persist_store(shell);
 }
 
 }  // namespace pexlor::desktop

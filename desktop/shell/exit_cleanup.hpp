@@ -12,4 +12,8 @@ void toggle_audio_overlay(Shell& shell);
 // Runs every step whatever the one before did; runs twice on Quit.
 void shutdown(Shell& shell);
 
+// The user's Quit: remembered, then the shutdown and the store written. The
+// caller then asks the application to exit.
+void leave_for_quit(Shell& shell);
+
 }  // namespace pexlor::desktop

@@ -12,7 +12,7 @@ void schedule_save(Shell& shell) {
     const Instant deadline = shell.clock->now() + kSaveDebounce;
     *shell.save_deadline.lock() = deadline;
     // The bridge sleeps until its next deadline: this one may be sooner.
-    if (shell.bridge_wake && *shell.bridge_wake) (*shell.bridge_wake)();
+    shell.bridge_wake();
 }
 
 void persist_store(Shell& shell) {

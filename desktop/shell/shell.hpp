@@ -22,6 +22,7 @@
 #include "desktop/audio/capture_thread.hpp"
 #include "desktop/audio/loopback_source.hpp"
 #include "desktop/shell/bind_cache.hpp"
+#include "desktop/shell/bridge_wake.hpp"
 #include "desktop/common/guarded.hpp"
 #include "desktop/shell/profile_text_cache.hpp"
 #include "desktop/shell/shell_ports.hpp"
@@ -88,8 +89,8 @@ struct ShellParts {
     std::shared_ptr<overlay::WindowFacts> windows;
     // Equalizer APO's registry, files and shell, and the playback endpoints.
     audio::ApoPorts apo = audio::system_apo_ports();
-    // Wakes the bridge thread (a save scheduled); null: there is none.
-    overlay::OverlayNotify bridge_wake;
+    // Wakes the bridge thread when a save is scheduled.
+    BridgeWake bridge_wake;
 };
 
 // Owned through a shared pointer in the program, so the frame callback can
@@ -132,11 +133,14 @@ public:
     // From an update's leave until its installer has started or failed:
     // quitting is set, yet no exit is let through.
     std::atomic<bool> installer_starting{false};
+    // The user chose Quit; never cleared, so a Quit held back while an
+    // installer starts is carried out when it cannot start.
+    std::atomic<bool> quit_chosen{false};
 
     const std::shared_ptr<PointerPort> pointer;
     const std::shared_ptr<SwitchSoundPort> sounds;
     const std::shared_ptr<MonotonicClock> clock;
-    const overlay::OverlayNotify bridge_wake;
+    const BridgeWake bridge_wake;
     const std::shared_ptr<overlay::WindowFacts> windows;
     const audio::ApoPorts apo;
 

@@ -1,7 +1,7 @@
-// Composition: the crosshair as the overlay draws it before scaling, from a
-// profile's picture and the crosshair settings (thickness, colour mask,
-// outline, gap). No access to the document, so the same file runs in the page
-// and under Node (through module.exports).
+// Composition: the crosshair before scaling, from a profile's picture and
+// the crosshair settings (thickness, colour mask, outline, gap). No access
+// to the document, so the same file runs in the page and under Node
+// (through module.exports).
 (function (root) {
   'use strict';
 
@@ -269,71 +269,21 @@
     return { raster: { width: W, height: H, data: out }, margin: 1 };
   }
 
-  // The overlay clears a square of side g rounded up to even, centred on the
-  // aim, after placing the picture; an aim half-way through a pixel there
-  // shows that pixel twice, so on the picture's own grid the hole is one
-  // pixel narrower: [ceil(c - h), floor(c + h)) with h = ceil(g / 2).
+  // Clears every pixel that the g x g square around the centre (the gap
+  // centre when none is given) touches: an even side around a pixel's centre
+  // clears g + 1 pixels each way.
   function punchGapRaster(raster, gap, centre) {
     const g = round(gap);
     if (!(g > 0)) return raster;
     const c = centre || gapCenter(raster);
-    const half = Math.ceil(g / 2);
-    const x0 = Math.max(0, Math.ceil(c.x - half));
-    const x1 = Math.min(raster.width, Math.floor(c.x + half));
-    const y0 = Math.max(0, Math.ceil(c.y - half));
-    const y1 = Math.min(raster.height, Math.floor(c.y + half));
+    const h = g / 2;
+    const x0 = Math.max(0, Math.floor(c.x - h));
+    const x1 = Math.min(raster.width, Math.ceil(c.x + h));
+    const y0 = Math.max(0, Math.floor(c.y - h));
+    const y1 = Math.min(raster.height, Math.ceil(c.y + h));
     const data = new Uint8ClampedArray(raster.data);
-    for (let y = y0; y < y1; y++) data.fill(0, (y * raster.width + x0) * 4, (y * raster.width + x1) * 4);
-    return sameSize(raster, data);
-  }
-
-  // [min, max) per axis of the opaque pixels, or the whole raster when none is.
-  function opaqueBox(raster) {
-    const { width: w, height: h, data } = raster;
-    let box = null;
-    for (let y = 0; y < h; y++) {
-      for (let x = 0; x < w; x++) {
-        if (data[(y * w + x) * 4 + 3] === 0) continue;
-        if (!box) box = { x0: x, y0: y, x1: x + 1, y1: y + 1 };
-        box.x0 = Math.min(box.x0, x); box.x1 = Math.max(box.x1, x + 1);
-        box.y0 = Math.min(box.y0, y); box.y1 = Math.max(box.y1, y + 1);
-      }
-    }
-    return box || { x0: 0, y0: 0, x1: w, y1: h };
-  }
-
-  // [first, end) of the pixels along one axis that the overlay's window
-  // shows at scale 1: its canvas is the picture's size, padded so that the
-  // art's box (taken before thickness) fits on both sides of the aim.
-  function shownRange(aim, boxMin, boxMax, size) {
-    const half = size / 2 - 0.5;
-    const pad = Math.max(Math.ceil(Math.max(0, aim - boxMin - half)), Math.ceil(Math.max(0, boxMax - aim - half)));
-    const canvas = size + 2 * pad;
-    if (Number.isInteger(aim)) {
-      const even = canvas + (canvas & 1);
-      return [aim - even / 2, aim + even / 2];
-    }
-    return [Math.floor(aim + 0.5 - canvas / 2), Math.floor(aim - 0.5 + canvas / 2) + 1];
-  }
-
-  // Thickness can carry the art past what the window shows when the aim is
-  // off the picture's middle; the overlay drops those pixels, and so does this.
-  function clipToWindow(raster, aim, box) {
-    const [x0, x1] = shownRange(aim.x, box.x0, box.x1, raster.width);
-    const [y0, y1] = shownRange(aim.y, box.y0, box.y1, raster.height);
-    if (x0 <= 0 && y0 <= 0 && x1 >= raster.width && y1 >= raster.height) return raster;
-    const { width: w, height: h } = raster;
-    const data = new Uint8ClampedArray(raster.data);
-    const left = Math.min(w, Math.max(0, x0));
-    const right = Math.min(w, Math.max(left, x1));
-    for (let y = 0; y < h; y++) {
-      const row = y * w * 4;
-      if (y < y0 || y >= y1) {
-        data.fill(0, row, row + w * 4);
-      } else {
-        data.fill(0, row, row + left * 4);
-        data.fill(0, row + right * 4, row + w * 4);
-      }
+    if (x0 < x1) {
+      for (let y = y0; y < y1; y++) data.fill(0, (y * raster.width + x0) * 4, (y * raster.width + x1) * 4);
     }
     return sameSize(raster, data);
   }
@@ -357,13 +307,12 @@
     return { width, height, data };
   }
 
-  // The crosshair as the overlay draws it before scaling: { raster, aim } or null.
+  // The crosshair before scaling, as the preview shows it: { raster, aim } or null.
   function composeCrosshair(profile, settings) {
     const raw = profileToRaster(profile);
     if (!raw) return null;
     const s = settings || {};
     let aim = aimCenter(raw);
-    let box = opaqueBox(raw);
     let raster = dilateRaster(raw, isSet(s.thickness) ? s.thickness : DEFAULTS.thickness);
     if (!profile.animation) raster = applyColorMask(raster, s.colorMask);
     if (s.outline) {
@@ -371,9 +320,7 @@
       const m = outlined.margin;
       raster = outlined.raster;
       aim = { x: aim.x + m, y: aim.y + m };
-      box = { x0: box.x0 + m, y0: box.y0 + m, x1: box.x1 + m, y1: box.y1 + m };
     }
-    raster = clipToWindow(raster, aim, box);
     raster = punchGapRaster(raster, isSet(s.gap) ? s.gap : DEFAULTS.gap, aim);
     return { raster, aim };
   }

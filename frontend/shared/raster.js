@@ -84,8 +84,12 @@
     return { width: raster.width, height: raster.height, data: new Uint8ClampedArray(raster.data) };
   }
 
-  function composite(layers, width, height) {
-    const out = createRaster(width, height);
+  // `under`, when given, is what the layers are blended onto instead of a
+  // transparent raster (a copy of it: it is not changed), so a caller that
+  // keeps the composite of the lower layers blends only the rest again.
+  function composite(layers, width, height, under) {
+    const out = under && under.width === Math.trunc(width) && under.height === Math.trunc(height)
+      ? clone(under) : createRaster(width, height);
     const d = out.data;
     for (const layer of layers || []) {
       if (!layer || layer.visible === false || !layer.raster) continue;
@@ -151,7 +155,15 @@
     return btoa(binary);
   }
 
+  // The platform's decoder straight into bytes where it has one: a picture's
+  // text is decoded many times faster than through a string of characters.
+  const fromBase64 = typeof Uint8Array.fromBase64 === 'function' ? Uint8Array.fromBase64 : null;
+
   function base64ToBytes(text) {
+    if (fromBase64) {
+      const decoded = fromBase64.call(Uint8Array, text);
+      return new Uint8ClampedArray(decoded.buffer, decoded.byteOffset, decoded.length);
+    }
     const binary = atob(text);
     const bytes = new Uint8ClampedArray(binary.length);
     for (let i = 0; i < binary.length; i++) bytes[i] = binary.charCodeAt(i);

@@ -1,4 +1,6 @@
 // One crosshair drawing pass: composition plus the conversion for the window.
+#include <memory>
+
 #include <benchmark/benchmark.h>
 
 #include "bench_windows.hpp"
@@ -81,22 +83,42 @@ void renderer_pass(benchmark::State& state, std::uint32_t size) {
     renderer.render_layers({crosshair, alert, audio}, overlay, {2560, 1440});
     for (auto _ : state) renderer.render_layers({crosshair, alert, audio}, overlay, {2560, 1440});
 }
+// The renderer's pass after a change of look (another outline colour every
+// pass, as while a slider is dragged): composed anew, then presented.
+void BM_CrosshairPassNewLook512Scale400Thickness4OutlineGap(benchmark::State& state) {
+    OverlayState overlay;
+    overlay.frames = cross(512);
+    overlay.appearance = appearance(4.0, 4.0, true);
+    KeptMemoryWindow crosshair, alert, audio;
+    LayerRenderer renderer;
+    std::uint32_t step = 0;
+    const auto pass = [&] {
+        overlay.appearance.outlineColor = 0xFF000000u | (++step % 64);
+        renderer.render_layers({crosshair, alert, audio}, overlay, {2560, 1440});
+    };
+    pass();
+    for (auto _ : state) pass();
+}
 void BM_CrosshairPass64Scale400Thickness4OutlineGap(benchmark::State& state) { renderer_pass(state, 64); }
 void BM_CrosshairPass512Scale400Thickness4OutlineGap(benchmark::State& state) { renderer_pass(state, 512); }
 
-// An animation of 200 frames of 128², shown at scale 2 one frame a pass,
-// once every frame has been composed: each pass only presents a kept frame.
-void BM_CrosshairPassAnimated200(benchmark::State& state) {
-    constexpr std::uint32_t kSide = 128;
-    OverlayState overlay;
-    CrosshairFrames frames = cross(kSide);
+// 200 frames of the cross, each its own picture.
+CrosshairFrames animation(std::uint32_t side) {
+    CrosshairFrames frames = cross(side);
     for (std::uint32_t i = 1; i < 200; ++i) {
         auto next = frames.frames.front();
-        next.pixels[(std::size_t{i} * 4 + 3) % next.pixels.size()] ^= 0x80;  // each frame its own picture
+        next.pixels[(std::size_t{i} * 4 + 3) % next.pixels.size()] ^= 0x80;
         frames.frames.push_back(std::move(next));
     }
-    overlay.frames = std::move(frames);
-    overlay.appearance = appearance(2.0, 0.0, false);
+    return frames;
+}
+
+// The animation shown one frame a pass, once every frame has been composed:
+// each pass only presents a kept frame.
+void animated_steady(benchmark::State& state, std::uint32_t side, double scale) {
+    OverlayState overlay;
+    overlay.frames = animation(side);
+    overlay.appearance = appearance(scale, 0.0, false);
     KeptMemoryWindow crosshair, alert, audio;
     LayerRenderer renderer;
     const auto pass = [&] {
@@ -106,6 +128,30 @@ void BM_CrosshairPassAnimated200(benchmark::State& state) {
     for (int i = 0; i < 200; ++i) pass();
     for (auto _ : state) pass();
 }
+void BM_CrosshairPassAnimated200(benchmark::State& state) { animated_steady(state, 128, 2.0); }  // 128² at scale 2
+
+// The first loop of an animation of 200 frames of 256² at scale 1, as an
+// imported GIF plays: nothing kept yet, each pass composes its frame. One
+// iteration is one pass; after the 200th the renderer starts afresh.
+// BM_CrosshairPassAnimated256Steady is the same animation once every frame
+// is kept, and BM_CrosshairMemcpyAnchorAnimated256 one memcpy of its window.
+void BM_CrosshairPassAnimated256FirstLoop(benchmark::State& state) {
+    OverlayState overlay;
+    overlay.frames = animation(256);
+    overlay.appearance = appearance(1.0, 0.0, false);
+    KeptMemoryWindow crosshair, alert, audio;
+    auto renderer = std::make_unique<LayerRenderer>();
+    for (auto _ : state) {
+        renderer->render_layers({crosshair, alert, audio}, overlay, {2560, 1440});
+        overlay.frame_index = (overlay.frame_index + 1) % 200;
+        if (overlay.frame_index == 0) {
+            state.PauseTiming();
+            renderer = std::make_unique<LayerRenderer>();
+            state.ResumeTiming();
+        }
+    }
+}
+void BM_CrosshairPassAnimated256Steady(benchmark::State& state) { animated_steady(state, 256, 1.0); }
 
 // One memcpy of the window those passes fill.
 void BM_CrosshairMemcpyAnchor(benchmark::State& state) {
@@ -117,6 +163,12 @@ void BM_CrosshairMemcpyAnchor(benchmark::State& state) {
 void BM_CrosshairMemcpyAnchorAnimated(benchmark::State& state) {
     const auto frames = cross(128);
     const auto composed = compose_crosshair({frames, 0, appearance(2.0, 0.0, false), RingSettings{}, {2560, 1440}});
+    time_memcpy(state, std::get<CrosshairPicture>(composed).rgba.size());
+}
+
+void BM_CrosshairMemcpyAnchorAnimated256(benchmark::State& state) {
+    const auto frames = cross(256);
+    const auto composed = compose_crosshair({frames, 0, appearance(1.0, 0.0, false), RingSettings{}, {2560, 1440}});
     time_memcpy(state, std::get<CrosshairPicture>(composed).rgba.size());
 }
 
@@ -145,7 +197,11 @@ BENCHMARK(BM_Crosshair64Scale400Thickness4OutlineGap)->Unit(benchmark::kMicrosec
 BENCHMARK(BM_Crosshair512Scale400Thickness4OutlineGap)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CrosshairPass64Scale400Thickness4OutlineGap)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CrosshairPass512Scale400Thickness4OutlineGap)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CrosshairPassNewLook512Scale400Thickness4OutlineGap)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_CrosshairPassAnimated200)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CrosshairPassAnimated256FirstLoop)->Iterations(1000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CrosshairPassAnimated256Steady)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CrosshairMemcpyAnchorAnimated256)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Dilation)->ArgNames({"side", "thickness"})->Unit(benchmark::kMillisecond)
     ->Args({512, 4})->Args({128, 64})->Args({128, 65})->Args({512, 65})->Args({512, 1000});
 BENCHMARK(BM_DilationPlain)->ArgNames({"side", "thickness"})->Unit(benchmark::kMillisecond)->Args({512, 4});

@@ -977,10 +977,22 @@ void prepare_look(RadarBuffers& buffers, const AudioOverlay& audio, const RadarL
     cache.still.resize(still.pixels.size());
     cache.writer.write(still.pixels, cache.still);
     cache.still_clear = true;
+    // Eight bytes at a time: a byte loop with an early exit is not vectorised, and this reads up to the whole window.
+    const auto row_clear = [&](std::uint32_t y) {
+        const std::uint8_t* row = cache.still.data() + y * std::size_t{side} * 4;
+        const std::size_t bytes = std::size_t{side} * 4;
+        std::uint64_t seen = 0;
+        std::size_t i = 0;
+        for (; i + 8 <= bytes; i += 8) {
+            std::uint64_t word;
+            std::memcpy(&word, row + i, 8);
+            seen |= word;
+        }
+        for (; i < bytes; ++i) seen |= row[i];
+        return seen == 0;
+    };
     for (std::uint32_t y = 0; y < side && cache.still_clear; ++y)
-        if (!cache.whole_row[y])
-            cache.still_clear = std::all_of(cache.still.begin() + y * std::size_t{side} * 4,
-                                            cache.still.begin() + (y + 1) * std::size_t{side} * 4, [](std::uint8_t b) { return b == 0; });
+        if (!cache.whole_row[y]) cache.still_clear = row_clear(y);
     // Neighbouring lines a few pixels apart at their closest, beyond their
     // reach (radius 1.5 at most) and the slack of what each keeps.
     if (look.style == 1)

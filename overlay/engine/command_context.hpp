@@ -1,7 +1,6 @@
 #pragma once
 // The overlay thread's windows and system services, as each command and the
 // upkeep that follows it reach them.
-#include <array>
 #include <chrono>
 
 #include "overlay/engine/frame_rate_ports.hpp"
@@ -17,7 +16,6 @@ struct CommandContext {
     std::chrono::steady_clock::time_point now;
     WindowFacts* window_facts = nullptr;
     WindowCaptureService* window_capture = nullptr;
-    std::array<WindowHandle, 4> overlay_windows{};  // kept out of the capture while it runs
     PresentMonitorService* present_monitor = nullptr;
     NetService* net = nullptr;
 };

@@ -1,9 +1,6 @@
 #include "overlay/engine/composed_crosshairs.hpp"
 
 #include <algorithm>
-#include <cstring>
-
-#include "overlay/engine/window_pixels.hpp"
 
 namespace pexlor::overlay {
 
@@ -19,6 +16,12 @@ const KeptCrosshair& ComposedCrosshairs::get(const CrosshairInputs& in, std::uin
         ring_ = in.ring;
         screen_ = in.screen;
         have_inputs_ = true;
+        // A new look is mostly the same size: a kept picture's buffers are drawn into again.
+        for (auto& kept : by_frame_)
+            if (kept) {
+                passing_ = std::move(*kept);
+                break;
+            }
         by_frame_.assign(std::max<std::size_t>(in.frames.frames.size(), 1), std::nullopt);
         kept_bytes_ = 0;
     }
@@ -26,18 +29,25 @@ const KeptCrosshair& ComposedCrosshairs::get(const CrosshairInputs& in, std::uin
     const std::size_t index = in.frame_index < in.frames.frames.size() ? in.frame_index : 0;
     auto& kept = by_frame_[index];
     if (kept) return *kept;
-    const CrosshairInputs shown{in.frames, index, look_, ring_, screen_};
-    std::vector<std::uint8_t> storage;
-    if (auto* previous = std::get_if<CrosshairPicture>(&passing_.composition)) storage = std::move(previous->rgba);
-    KeptCrosshair made{compose_crosshair(shown, std::move(storage)), std::move(passing_.bgra)};
-    made.bgra.clear();
-    if (auto* picture = std::get_if<CrosshairPicture>(&made.composition); picture && !ring_.enabled) {
-        made.bgra.resize(picture->rgba.size());
-        write_premultiplied(*picture, made.bgra);
-        std::vector<std::uint8_t>().swap(picture->rgba);
+    if (!have_box_ || box_revision_ != frames_revision) {
+        frames_box_ = opaque_box(in.frames);
+        box_revision_ = frames_revision;
+        have_box_ = true;
+    }
+    const CrosshairInputs shown{in.frames, index, look_, ring_, screen_, &frames_box_};
+    KeptCrosshair made;
+    if (!ring_.enabled) {
+        // Nothing is drawn on it afterwards: composed straight into the window's form.
+        made.rows = std::move(passing_.rows);
+        made.composition = compose_crosshair_rows(shown, made.rows);
+        if (!std::holds_alternative<CrosshairPicture>(made.composition)) made.rows = {};
+    } else {
+        std::vector<std::uint8_t> storage;
+        if (auto* previous = std::get_if<CrosshairPicture>(&passing_.composition)) storage = std::move(previous->rgba);
+        made.composition = compose_crosshair(shown, std::move(storage));
     }
     const auto* picture = std::get_if<CrosshairPicture>(&made.composition);
-    const std::size_t bytes = made.bgra.capacity() + (picture ? picture->rgba.capacity() : 0);
+    const std::size_t bytes = made.rows.bytes() + (picture ? picture->rgba.capacity() : 0);
     if (kept_bytes_ + bytes > budget_) {
         passing_ = std::move(made);
         return passing_;

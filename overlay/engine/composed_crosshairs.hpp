@@ -15,10 +15,10 @@ namespace pexlor::overlay {
 
 struct KeptCrosshair {
     // Without the ring nothing is drawn on the picture afterwards, so it is
-    // kept converted: `bgra` holds the window's bytes and the picture's own
-    // pixels are let go. With the ring, `bgra` is empty.
+    // kept converted: `rows` make the window's bytes (write_rows) and the
+    // picture holds no pixels of its own. With the ring, `rows` is empty.
     CrosshairComposition composition;
-    std::vector<std::uint8_t> bgra;
+    WindowRows rows;
 };
 
 class ComposedCrosshairs {
@@ -46,6 +46,11 @@ private:
     std::size_t budget_;
     std::size_t kept_bytes_ = 0;
     KeptCrosshair passing_;  // a frame over the budget
+    // The box of every frame, found once per frames revision: a new look
+    // or another frame of an animation needs the same box.
+    std::optional<PixelBox> frames_box_;
+    std::uint64_t box_revision_ = 0;
+    bool have_box_ = false;
 };
 
 }  // namespace pexlor::overlay

@@ -6,7 +6,12 @@
 #include <limits>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "core/common/numeric.hpp"
+#include "core/raster/color.hpp"
 #include "overlay/engine/paint.hpp"
 
 namespace pexlor::overlay {
@@ -46,6 +51,19 @@ constexpr std::size_t kKeptSlack = 4u << 20;
 void reuse_for(std::vector<std::uint8_t>& buffer, std::size_t need) {
     if (buffer.capacity() > need * 2 && buffer.capacity() - need > kKeptSlack) std::vector<std::uint8_t>().swap(buffer);
     buffer.resize(need);
+}
+
+// Whether any of `count` pixels has alpha, eight bytes at a time.
+constexpr std::uint64_t kAlphaBytes = 0xFF000000FF000000ull;
+bool any_alpha(const std::uint8_t* pixels, std::uint64_t count) {
+    std::uint64_t i = 0, seen = 0;
+    for (; i + 2 <= count; i += 2) {
+        std::uint64_t two;
+        std::memcpy(&two, pixels + i * 4, 8);
+        seen |= two;
+    }
+    if (i < count) seen |= std::uint64_t{pixels[i * 4 + 3]} << 24;
+    return (seen & kAlphaBytes) != 0;
 }
 
 // The picture laid over its outline, source over destination in doubles.
@@ -90,6 +108,19 @@ private:
 
     std::vector<Entry> entries_ = std::vector<Entry>(std::size_t{1} << kBits);
 };
+
+// to[i] = max(to[i], from[i]), sixteen bytes a step: -O2 leaves a byte loop scalar.
+void max_bytes(std::uint8_t* to, const std::uint8_t* from, std::size_t count) {
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    for (; i + 16 <= count; i += 16) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(to + i));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(to + i), _mm_max_epu8(a, b));
+    }
+#endif
+    for (; i < count; ++i) to[i] = std::max(to[i], from[i]);
+}
 
 }  // namespace
 
@@ -171,26 +202,32 @@ void apply_colour_mask(std::vector<std::uint8_t>& rgba, RgbaColor mask) {
 std::vector<std::uint8_t> add_outline(const std::vector<std::uint8_t>& rgba, std::uint32_t width,
                                       std::uint32_t height, RgbaColor outline) {
     const std::uint64_t pw = std::uint64_t{width} + 2, ph = std::uint64_t{height} + 2;
+    // The 3 x 3 maximum of alpha as a maximum over three columns, then over
+    // three rows. A row's alphas sit two zeros in, so column x' of the wider
+    // picture is the maximum of alphas x' - 2 .. x'.
+    std::vector<std::uint8_t> alphas(pw + 2, 0), across(pw * height);
+    for (std::uint64_t y = 0; y < height; ++y) {
+        const std::uint8_t* src = &rgba[y * width * 4];
+        for (std::uint64_t x = 0; x < width; ++x) alphas[x + 2] = src[x * 4 + 3];
+        std::uint8_t* row = &across[y * pw];
+        std::memcpy(row, alphas.data(), pw);
+        max_bytes(row, alphas.data() + 1, pw);
+        max_bytes(row, alphas.data() + 2, pw);
+    }
     std::vector<std::uint8_t> coverage(pw * ph, 0);
     for (std::uint64_t y = 0; y < height; ++y)
-        for (std::uint64_t x = 0; x < width; ++x) {
-            const std::uint8_t a = rgba[(y * width + x) * 4 + 3];
-            if (a == 0) continue;
-            for (std::uint64_t dy = 0; dy < 3; ++dy)
-                for (std::uint64_t dx = 0; dx < 3; ++dx) {
-                    auto& m = coverage[(y + dy) * pw + x + dx];
-                    m = std::max(m, a);
-                }
-        }
+        for (std::uint64_t dy = 0; dy < 3; ++dy) max_bytes(&coverage[(y + dy) * pw], &across[y * pw], pw);
     const std::uint32_t outline_alpha = outline >> 24;
-    std::vector<std::uint8_t> out(pw * ph * 4, 0);
-    for (std::uint64_t i = 0; i < pw * ph; ++i) {
-        if (coverage[i] == 0) continue;
-        out[i * 4] = static_cast<std::uint8_t>(outline & 0xFF);
-        out[i * 4 + 1] = static_cast<std::uint8_t>((outline >> 8) & 0xFF);
-        out[i * 4 + 2] = static_cast<std::uint8_t>((outline >> 16) & 0xFF);
-        out[i * 4 + 3] = static_cast<std::uint8_t>(coverage[i] * outline_alpha / 255);
+    std::uint32_t pixel_of[256];  // the outline's pixel by coverage
+    for (std::uint32_t c = 0; c < 256; ++c) {
+        const std::uint8_t bytes[4] = {static_cast<std::uint8_t>(outline & 0xFF), static_cast<std::uint8_t>((outline >> 8) & 0xFF),
+                                       static_cast<std::uint8_t>((outline >> 16) & 0xFF),
+                                       static_cast<std::uint8_t>(c * outline_alpha / 255)};
+        std::memcpy(&pixel_of[c], bytes, 4);
     }
+    pixel_of[0] = 0;
+    std::vector<std::uint8_t> out(pw * ph * 4);
+    for (std::uint64_t i = 0; i < pw * ph; ++i) std::memcpy(&out[i * 4], &pixel_of[coverage[i]], 4);
     OutlineBlends blends;
     for (std::uint64_t y = 0; y < height; ++y) {
         const std::uint8_t* src = &rgba[y * width * 4];
@@ -204,15 +241,32 @@ std::vector<std::uint8_t> add_outline(const std::vector<std::uint8_t>& rgba, std
 std::optional<PixelBox> opaque_box(const CrosshairFrames& frames) {
     std::optional<PixelBox> box;
     const std::uint64_t w = frames.width, h = frames.height;
+    if (w == 0) return box;
+    const auto alpha = [](const std::uint8_t* row, std::uint64_t x) { return row[x * 4 + 3] != 0; };
     for (const auto& frame : frames.frames) {
         const std::uint64_t pixels = std::min<std::uint64_t>(w * h, frame.pixels.size() / 4);
-        for (std::uint64_t i = 0; i < pixels; ++i) {
-            if (frame.pixels[i * 4 + 3] == 0) continue;
-            const std::uint64_t x = i % w, y = i / w;
-            if (!box) box = PixelBox{x, y, x + 1, y + 1};
-            box->min_x = std::min(box->min_x, x);
+        for (std::uint64_t y = 0; y * w < pixels; ++y) {
+            const std::uint8_t* row = frame.pixels.data() + y * w * 4;
+            const std::uint64_t width = std::min(w, pixels - y * w);  // a short frame's last row
+            // Within the rows already boxed only the columns outside the box can widen it.
+            const bool boxed_row = box && y >= box->min_y && y < box->max_y;
+            const std::uint64_t left_end = boxed_row ? std::min(box->min_x, width) : width;
+            std::uint64_t x = 0;
+            while (x + 8 <= left_end && !any_alpha(row + x * 4, 8)) x += 8;
+            while (x < left_end && !alpha(row, x)) ++x;
+            const bool found_left = x < left_end;
+            const std::uint64_t right_end = boxed_row ? std::min(std::max(box->max_x, x), width) : x;
+            std::uint64_t end = width;
+            while (end >= right_end + 8 && !any_alpha(row + (end - 8) * 4, 8)) end -= 8;
+            while (end > right_end && !alpha(row, end - 1)) --end;
+            if (!found_left && end == right_end) continue;
+            if (!box) {
+                box = PixelBox{x, y, end, y + 1};
+                continue;
+            }
+            if (found_left) box->min_x = std::min(box->min_x, x);
+            if (end > right_end) box->max_x = std::max(box->max_x, end);
             box->min_y = std::min(box->min_y, y);
-            box->max_x = std::max(box->max_x, x + 1);
             box->max_y = std::max(box->max_y, y + 1);
         }
     }
@@ -245,8 +299,14 @@ WindowLayout lay_out_window(const AxisPlacement& px, const AxisPlacement& py, co
     return layout;
 }
 
-void resample(const WorkingPicture& work, const AxisPlacement& px, const AxisPlacement& py, const WindowLayout& layout,
-              double s, double opacity, CrosshairPicture& window) {
+namespace {
+
+// Resampling into `bytes` (the window's width * height * 4, straight) or
+// into `rows` (premultiplied); each built row's pixels are converted once,
+// not each window pixel.
+void resample_into(const WorkingPicture& work, const AxisPlacement& px, const AxisPlacement& py,
+                   const WindowLayout& layout, double s, double opacity, std::uint8_t* bytes, WindowRows* rows,
+                   CrosshairPicture& window) {
     const std::uint64_t ww = window.width, wh = window.height;
     const std::int64_t ox = layout.canvas_x, oy = layout.canvas_y;
     // Each canvas column's source column and window columns are worked out
@@ -281,6 +341,9 @@ void resample(const WorkingPicture& work, const AxisPlacement& px, const AxisPla
     }
     std::uint8_t alpha_of[256];
     for (int a = 0; a < 256; ++a) alpha_of[a] = static_cast<std::uint8_t>(std::clamp(round_to<std::int32_t>(a * opacity), 0, 255));
+    const core::PremultipliedBgraWriter premultiplied(1.0);
+    // A crosshair has few colours. No straight pixel drawn is 0: its alpha is not.
+    std::uint32_t last_straight = 0, last_converted = 0;
 
     // Window rows that show the same source row are the same bytes: each is built once and copied.
     const std::size_t row_bytes = ww * 4;
@@ -291,8 +354,20 @@ void resample(const WorkingPicture& work, const AxisPlacement& px, const AxisPla
     window.row_repeats.assign(wh, 0);
     constexpr std::int64_t kEmptyRow = -1;
     std::int64_t above = -2;  // what the row above shows: kEmptyRow or its source row
+    std::int64_t stored = -1;  // the built row last stored in `rows`, by its source row
+    if (rows) {
+        rows->width = ww;
+        rows->rows.assign(wh, {});
+        rows->pixels.clear();
+        rows->cleared = {};
+        // At most each run of window rows showing one source row stores a row as wide as the spans reach.
+        std::uint64_t runs = 0;
+        for (std::uint64_t y = 0; y < wh; ++y) runs += row_source[y] >= 0 && (y == 0 || row_source[y - 1] != row_source[y]);
+        const std::uint64_t reach = spans.empty() ? 0 : spans.back().first + spans.back().count - spans.front().first;
+        rows->pixels.reserve(runs * reach * 4);
+    }
     for (std::uint64_t y = 0; y < wh; ++y) {
-        std::uint8_t* out = &window.rgba[y * row_bytes];
+        std::uint8_t* out = bytes ? bytes + y * row_bytes : nullptr;
         const std::int64_t source_row = row_source[y];
         if (source_row >= 0 && source_row != built_source) {
             built_source = source_row;
@@ -305,7 +380,18 @@ void resample(const WorkingPicture& work, const AxisPlacement& px, const AxisPla
                 if (src[3] == 0) continue;
                 const std::uint8_t a = alpha_of[src[3]];
                 if (a == 0) continue;
-                const std::uint8_t pixel[4] = {src[0], src[1], src[2], a};
+                std::uint8_t pixel[4] = {src[0], src[1], src[2], a};
+                if (rows) {
+                    std::uint32_t straight;
+                    std::memcpy(&straight, pixel, 4);
+                    if (straight != last_straight) {
+                        premultiplied.write(std::span<const std::uint8_t>(pixel, 4), std::span(pixel, 4));
+                        last_straight = straight;
+                        std::memcpy(&last_converted, pixel, 4);
+                    } else {
+                        std::memcpy(pixel, &last_converted, 4);
+                    }
+                }
                 for (std::uint64_t x = span.first; x < span.first + span.count; ++x) std::memcpy(&built[x * 4], pixel, 4);
                 built_min = std::min(built_min, span.first);
                 built_max = std::max(built_max, span.first + span.count);
@@ -315,19 +401,30 @@ void resample(const WorkingPicture& work, const AxisPlacement& px, const AxisPla
         window.row_repeats[y] = shows == above ? 1 : 0;
         above = shows;
         if (shows == kEmptyRow) {
-            std::memset(out, 0, row_bytes);
+            if (out) std::memset(out, 0, row_bytes);
             continue;
         }
-        std::memset(out, 0, built_min * 4);
-        std::memcpy(out + built_min * 4, &built[built_min * 4], (built_max - built_min) * 4);
-        std::memset(out + built_max * 4, 0, (ww - built_max) * 4);
+        if (out) {
+            std::memset(out, 0, built_min * 4);
+            std::memcpy(out + built_min * 4, &built[built_min * 4], (built_max - built_min) * 4);
+            std::memset(out + built_max * 4, 0, (ww - built_max) * 4);
+        } else {
+            if (stored != built_source) {
+                stored = built_source;
+                const std::size_t at = rows->pixels.size();
+                rows->pixels.resize(at + (built_max - built_min) * 4);
+                std::memcpy(rows->pixels.data() + at, &built[built_min * 4], (built_max - built_min) * 4);
+            }
+            rows->rows[y] = {built_min, built_max - built_min, rows->pixels.size() - (built_max - built_min) * 4};
+        }
         extent = {std::min(extent.min_x, built_min), std::min(extent.min_y, y), std::max(extent.max_x, built_max),
                   y + 1};
     }
     window.extent = extent.empty() ? PixelBox{} : extent;
 }
 
-void cut_gap(CrosshairPicture& window, double gap, double s) {
+// Zero is the same transparent pixel in both forms.
+void cut_gap_into(std::uint8_t* bytes, WindowRows* rows, CrosshairPicture& window, double gap, double s) {
     const std::uint32_t g = round_to<std::uint32_t>(gap);
     if (g == 0) return;
     const std::int64_t ww = window.width, wh = window.height;
@@ -338,12 +435,23 @@ void cut_gap(CrosshairPicture& window, double gap, double s) {
     const std::int64_t col0 = std::clamp<std::int64_t>(gx - half, 0, ww), col1 = std::clamp<std::int64_t>(gx + half, 0, ww);
     if (col0 >= col1) return;
     const std::int64_t row0 = std::max<std::int64_t>(0, gy - half), row1 = std::min(wh, gy + half);
-    for (std::int64_t row = row0; row < row1; ++row)
-        std::memset(&window.rgba[static_cast<std::uint64_t>(row * ww + col0) * 4], 0,
-                    static_cast<std::uint64_t>(col1 - col0) * 4);
+    if (rows && row0 < row1)
+        rows->cleared = {static_cast<std::uint64_t>(col0), static_cast<std::uint64_t>(row0), static_cast<std::uint64_t>(col1),
+                         static_cast<std::uint64_t>(row1)};
+    for (std::int64_t row = row0; bytes && row < row1; ++row)
+        std::memset(bytes + static_cast<std::uint64_t>(row * ww + col0) * 4, 0, static_cast<std::uint64_t>(col1 - col0) * 4);
     // The rows in and just below the gap no longer repeat their neighbours.
     for (std::int64_t row = row0; row <= row1 && row < wh; ++row) window.row_repeats[static_cast<std::uint64_t>(row)] = 0;
 }
+
+}  // namespace
+
+void resample(const WorkingPicture& work, const AxisPlacement& px, const AxisPlacement& py, const WindowLayout& layout,
+              double s, double opacity, CrosshairPicture& window) {
+    resample_into(work, px, py, layout, s, opacity, window.rgba.data(), nullptr, window);
+}
+
+void cut_gap(CrosshairPicture& window, double gap, double s) { cut_gap_into(window.rgba.data(), nullptr, window, gap, s); }
 
 void widen_extent(CrosshairPicture& picture, std::int64_t min_x, std::int64_t min_y, std::int64_t max_x,
                   std::int64_t max_y) {
@@ -386,8 +494,8 @@ PreparedFrame prepare_frame(const CrosshairFrames& frames, std::size_t frame_ind
     // 2. Thickness.
     if (const std::uint32_t t = round_to<std::uint32_t>(look.thickness); t != 0)
         own(dilate(prepared.rgba(), frames.width, frames.height, t));
-    // 3. Colour mask.
-    if (look.colorMask) {
+    // 3. Colour mask, never over an animation's own colours.
+    if (look.colorMask && !frames.animated) {
         if (prepared.borrowed) own(*prepared.borrowed);
         apply_colour_mask(owned, *look.colorMask);
     }
@@ -403,7 +511,12 @@ PreparedFrame prepare_frame(const CrosshairFrames& frames, std::size_t frame_ind
     return prepared;
 }
 
-CrosshairComposition compose_crosshair(const CrosshairInputs& in, std::vector<std::uint8_t> storage) {
+namespace {
+
+// Steps 1 to 7, then 8 and 9 into the bytes `bytes_for(picture, size)`
+// gives, or into `rows` when it gives none.
+template <class BytesFor>
+CrosshairComposition compose(const CrosshairInputs& in, WindowRows* rows, BytesFor&& bytes_for) {
     const auto& frames = in.frames;
     const auto& look = in.appearance;
     if (!look.visible || frames.frames.empty() || frames.width == 0 || frames.height == 0) return CrosshairHidden{};
@@ -417,7 +530,7 @@ CrosshairComposition compose_crosshair(const CrosshairInputs& in, std::vector<st
 
     // 5. Extent of all frames.
     PixelBox box{0, 0, W, H};
-    if (auto found = opaque_box(frames)) {
+    if (auto found = in.frames_box ? *in.frames_box : opaque_box(frames)) {
         const std::uint64_t m = prepared.margin;
         box = {found->min_x + m, found->min_y + m, found->max_x + m, found->max_y + m};
     }
@@ -437,13 +550,26 @@ CrosshairComposition compose_crosshair(const CrosshairInputs& in, std::vector<st
     picture.anchor_y = layout.anchor_y;
     picture.x = layout.x;
     picture.y = layout.y;
-    picture.rgba = std::move(storage);
-    reuse_for(picture.rgba, layout.width * layout.height * 4);
+    std::uint8_t* bytes = bytes_for(picture, layout.width * layout.height * 4);
 
     // 8. Resampling, 9. gap.
-    resample({prepared.rgba(), W, H, anchor}, px, py, layout, s, look.opacity, picture);
-    cut_gap(picture, look.gap, s);
+    resample_into({prepared.rgba(), W, H, anchor}, px, py, layout, s, look.opacity, bytes, rows, picture);
+    cut_gap_into(bytes, rows, picture, look.gap, s);
     return picture;
+}
+
+}  // namespace
+
+CrosshairComposition compose_crosshair(const CrosshairInputs& in, std::vector<std::uint8_t> storage) {
+    return compose(in, nullptr, [&](CrosshairPicture& picture, std::size_t size) {
+        picture.rgba = std::move(storage);
+        reuse_for(picture.rgba, size);
+        return picture.rgba.data();
+    });
+}
+
+CrosshairComposition compose_crosshair_rows(const CrosshairInputs& in, WindowRows& rows) {
+    return compose(in, &rows, [](CrosshairPicture&, std::size_t) { return static_cast<std::uint8_t*>(nullptr); });
 }
 
 }  // namespace pexlor::overlay

@@ -9,6 +9,7 @@
 #include <variant>
 #include <vector>
 
+#include "core/picture/picture_readers.hpp"
 #include "overlay/engine/dilation.hpp"
 #include "overlay/engine/overlay_payloads.hpp"
 
@@ -80,6 +81,9 @@ struct CrosshairInputs {
     const CrosshairAppearance& appearance;
     const RingSettings& ring;  // only the room it needs; the ring is drawn afterwards
     ScreenSize screen;
+    // opaque_box(frames) when the caller keeps it from an earlier frame of
+    // the same frames; found anew when null (it reads every frame).
+    const std::optional<PixelBox>* frames_box = nullptr;
 };
 
 // Everything up to and including the gap; the ring and the conversion for
@@ -88,6 +92,30 @@ struct CrosshairInputs {
 // multi-megabyte picture costs no fresh pages each time. One far larger than
 // this picture needs is let go.
 CrosshairComposition compose_crosshair(const CrosshairInputs& inputs, std::vector<std::uint8_t> storage = {});
+
+// Bytes that are written whole before they are read, so growing them leaves
+// the new bytes as they come.
+using WindowBytes = std::vector<std::uint8_t, core::picture::UninitialisedAllocator<std::uint8_t>>;
+// A window picture in premultiplied BGRA kept as its rows' drawn runs: a
+// scaled picture repeats each row, so this holds a fraction of the window's
+// bytes, and the window is written from it in one pass (write_rows,
+// window_pixels.hpp) instead of copied.
+struct WindowRows {
+    struct Row {
+        std::uint64_t first = 0, count = 0;  // the run's columns; no run: the row is transparent
+        std::uint64_t at = 0;                // where its pixels start in `pixels`
+    };
+    std::uint64_t width = 0;
+    std::vector<Row> rows;
+    WindowBytes pixels;
+    PixelBox cleared;  // the gap, cleared over the rows
+
+    std::size_t bytes() const { return rows.capacity() * sizeof(Row) + pixels.capacity(); }
+};
+// The same composition as write_premultiplied would make of it, as rows: the
+// picture's `rgba` stays empty. `rows` is a previous picture's, to reuse. For
+// a picture nothing is drawn on afterwards.
+CrosshairComposition compose_crosshair_rows(const CrosshairInputs& inputs, WindowRows& rows);
 
 // The steps, in order, exposed for their own tests and the benchmark.
 
@@ -98,7 +126,8 @@ struct Anchor {
 };
 Anchor find_anchor(const RgbaFrame& frame0, std::uint32_t width, std::uint32_t height);
 // 2. Thickness: dilate (dilation.hpp).
-// 3. Every pixel with alpha keeps it and takes the mask's colour.
+// 3. Every pixel with alpha keeps it and takes the mask's colour (frames
+//    that are an animation are left as they are).
 void apply_colour_mask(std::vector<std::uint8_t>& rgba, RgbaColor mask);
 // 4. The picture one pixel larger on every side, over an outline of its 3 x 3 coverage.
 std::vector<std::uint8_t> add_outline(const std::vector<std::uint8_t>& rgba, std::uint32_t width,

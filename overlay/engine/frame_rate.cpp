@@ -4,7 +4,6 @@
 #include <cmath>
 #include <numeric>
 
-#include "overlay/engine/capture_rules.hpp"
 #include "overlay/engine/capture_sources.hpp"
 #include "system/log/logging.hpp"
 
@@ -42,20 +41,6 @@ void clear_magnifier_history(OverlayState& state) {
     state.previous_frame_time.reset();
 }
 
-// The lens holds the output's one duplication while it is on, and its frames
-// give the rate: the counting capture neither starts nor samples meanwhile.
-bool lens_owns_capture(const OverlayState& state) { return state.magnifier.enabled; }
-
-// A counting capture whose window moved to another output counts that
-// output's frames again; true when it was restarted.
-bool follow_counted_window(OverlayState& state, const CommandContext& context) {
-    auto& capture = state.frame_rate.capture;
-    if (!capture || !moved_to_another_output(capture->output, capture->window, context)) return false;
-    const WindowHandle window = capture->window;  // the restart drops `capture` first
-    start_fps_capture(state, window, context);
-    return true;
-}
-
 void stop_present_monitor(FrameRateState& rate) {
     rate.monitor.reset();
     rate.last_presents = rate.last_dxgk215 = rate.last_dxgk171 = 0;
@@ -84,7 +69,7 @@ bool start_present_monitor(OverlayState& state, const CommandContext& context, C
     // The fresh counters count every process: the next pass sets them to
     // the game in front, even when it is the one measured before.
     rate.target = 0;
-    stop_fps_capture(state, context);
+    stop_fps_capture(state);
     fps_log()->info("accurate FPS: ETW present monitor started");
     return true;
 }
@@ -150,7 +135,6 @@ void present_sample(OverlayState& state, const CommandContext& context) {
         if (rate.capture) {
             fps_log()->info("ETW presents resumed for pid {}", rate.target);
             drop_fps_capture(state);
-            follow_capture_exclusion(state, context);
         }
         const float fps = static_cast<float>(std::min(std::round(static_cast<double>(chosen) / s), 1000.0));
         show_fps(state, fps, presents > 0 ? "present" : "present-dxgk", rate.target);
@@ -158,20 +142,15 @@ void present_sample(OverlayState& state, const CommandContext& context) {
     }
     rate.present_stale = bump(rate.present_stale);
     if (rate.present_stale >= 2) clear_fps_figure(state);
-    // The gate keeps a capture that cannot start from being retried every second.
-    if (candidate && !rate.capture && !lens_owns_capture(state) && rate.present_stale >= 3 &&
-        context.now >= rate.capture_retry) {
+    if (candidate && !rate.capture && !state.magnifier.enabled && rate.present_stale >= 3) {
         fps_log()->info("ETW saw no presents for pid {}; using capture fallback", rate.target);
         start_fps_capture(state, *candidate, context);
-    } else if (follow_counted_window(state, context)) {
-        return;
     }
     if (rate.capture) update_capture_fps(state, s, context);
 }
 
 void capture_sample(OverlayState& state, const CommandContext& context) {
     auto& rate = state.frame_rate;
-    if (lens_owns_capture(state)) return;
     if (context.now - rate.last_capture_sample < 1s || context.now < rate.capture_retry) return;
     const double s = seconds(context.now - rate.last_capture_sample);
     rate.last_capture_sample = context.now;
@@ -182,12 +161,12 @@ void capture_sample(OverlayState& state, const CommandContext& context) {
     }
     if (!candidate) {
         if (!still_a_window(rate.capture->window, context))
-            stop_fps_capture(state, context);
-        else if (!follow_counted_window(state, context))
+            stop_fps_capture(state);
+        else
             update_capture_fps(state, s, context);
     } else if (*candidate != rate.capture->window) {
         start_fps_capture(state, *candidate, context);
-    } else if (!follow_counted_window(state, context)) {
+    } else {
         update_capture_fps(state, s, context);
     }
 }
@@ -206,22 +185,19 @@ void refresh_fps_source(OverlayState& state, const CommandContext& context) {
     auto& rate = state.frame_rate;
     if (!shows_fps(state)) {
         stop_present_monitor(rate);
-        stop_fps_capture(state, context);
+        stop_fps_capture(state);
         return;
     }
     if (start_present_monitor(state, context, Caller::refresh)) return;
-    if (rate.monitor || lens_owns_capture(state)) {
-        drop_fps_capture(state);
-        return follow_capture_exclusion(state, context);
-    }
+    if (rate.monitor || state.magnifier.enabled) return drop_fps_capture(state);
     const auto candidate = foreground_candidate(context);
     if (!rate.capture) {
         if (candidate)
             start_fps_capture(state, *candidate, context);
         else
-            stop_fps_capture(state, context);
+            stop_fps_capture(state);
     } else if (!candidate) {
-        if (!still_a_window(rate.capture->window, context)) stop_fps_capture(state, context);
+        if (!still_a_window(rate.capture->window, context)) stop_fps_capture(state);
     } else if (*candidate != rate.capture->window) {
         start_fps_capture(state, *candidate, context);
     }
@@ -233,7 +209,7 @@ void frame_rate_upkeep(OverlayState& state, const CommandContext& context) {
     if (!shows_fps(state)) {
         if (rate.monitor || rate.capture) {
             stop_present_monitor(rate);
-            stop_fps_capture(state, context);
+            stop_fps_capture(state);
         }
         return;
     }
@@ -246,32 +222,22 @@ void frame_rate_upkeep(OverlayState& state, const CommandContext& context) {
 
 void start_fps_capture(OverlayState& state, WindowHandle window, const CommandContext& context) {
     auto& rate = state.frame_rate;
-    if (lens_owns_capture(state)) return;
-    // Not followed yet: a restart keeps the overlay excluded throughout.
-    drop_fps_capture(state);
-    clear_fps_figure(state);
-    // In the background a failure is only logged: where capture never works
-    // (a VM, a remote session) a notice would come every few seconds.
-    const auto fail = [&](std::string text) {
-        if (text != rate.last_capture_failure) {
-            fps_log()->warn("could not start the FPS watcher: {}", text);
-            rate.last_capture_failure = std::move(text);
-        }
+    stop_fps_capture(state);
+    // Only logged, never a notice: the desktop side answers a notice with
+    // SetMagnifier and SetStatus, whose refresh would start this again and
+    // fail again, without end where capture never works.
+    const auto fail = [&](const std::string& text) {
+        fps_log()->warn("could not start the FPS watcher: {}", text);
         rate.capture_retry = context.now + 4s;
-        follow_capture_exclusion(state, context);
     };
     auto* capture = context.window_capture;
     if (capture == nullptr) return fail("This version of Windows does not support window capture.");
-    if (auto ready = capture->init_graphics(); !ready) return fail(std::move(ready.error()));
-    // Asked before opening, as for the lens.
-    const auto output = output_showing(window, context);
+    if (auto ready = capture->init_graphics(); !ready) return fail(ready.error());
     auto counting = capture->count_frames(window);
-    if (!counting) return fail(std::move(counting.error()));
-    rate.capture = FpsCapture{std::move(*counting), window, 0, output};
-    follow_capture_exclusion(state, context);
+    if (!counting) return fail(counting.error());
+    rate.capture = FpsCapture{std::move(*counting), window, 0};
     rate.capture_stale = 0;
     rate.last_capture_sample = rate.capture_retry = context.now;
-    rate.last_capture_failure.clear();
 }
 
 void drop_fps_capture(OverlayState& state) {
@@ -279,9 +245,8 @@ void drop_fps_capture(OverlayState& state) {
     state.frame_rate.capture_stale = 0;
 }
 
-void stop_fps_capture(OverlayState& state, const CommandContext& context) {
+void stop_fps_capture(OverlayState& state) {
     drop_fps_capture(state);
-    follow_capture_exclusion(state, context);
     clear_fps_figure(state);
 }
 

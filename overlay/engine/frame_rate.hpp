@@ -19,13 +19,11 @@ void refresh_fps_source(OverlayState& state, const CommandContext& context);
 // The loop's per-pass sampling and source upkeep.
 void frame_rate_upkeep(OverlayState& state, const CommandContext& context);
 
-// Failures are logged (each text once), never shown, and gate retries for 4 s.
-// Nothing starts while the magnifier is on: the lens holds the duplication.
+// Failures are logged, never shown, and gate the next try without a monitor for 4 s.
 void start_fps_capture(OverlayState& state, WindowHandle window, const CommandContext& context);
 // Ends the counting capture and clears the rate.
-void stop_fps_capture(OverlayState& state, const CommandContext& context);
-// Ends it and keeps the rate, for a caller that shows another; the caller
-// then follows the capture exclusion.
+void stop_fps_capture(OverlayState& state);
+// Ends it and keeps the rate, for a caller that shows another.
 void drop_fps_capture(OverlayState& state);
 void update_capture_fps(OverlayState& state, double seconds, const CommandContext& context);
 

@@ -16,7 +16,6 @@ struct FpsCapture {
     std::unique_ptr<FrameCountingCapture> counting;
     WindowHandle window = 0;
     std::uint64_t last_count = 0;
-    std::optional<DisplayOutput> output;  // that showed the window when counting started
 };
 
 struct FrameRateState {
@@ -39,8 +38,6 @@ struct FrameRateState {
     std::uint8_t capture_stale = 0;
     Instant last_capture_sample;
     Instant capture_retry;
-    // Where capture never works the same failure would repeat every gate.
-    std::string last_capture_failure;
 
     Instant last_magnifier_sample;
 

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include "overlay/engine/capture_rules.hpp"
 #include "overlay/engine/capture_sources.hpp"
 #include "overlay/engine/frame_rate.hpp"
 
@@ -56,33 +55,25 @@ void start_magnifier_capture(OverlayState& state, WindowHandle window, const Com
     const auto refuse = [&](std::string notice) {
         push_alert(state.alerts, std::move(notice));
         state.refused_focus = window;
-        follow_capture_exclusion(state, context);
     };
     if (context.window_capture == nullptr) return refuse("This version of Windows does not support window capture.");
     if (auto ready = context.window_capture->init_graphics(); !ready) return refuse(std::move(ready.error()));
-    // An output is duplicated once per process: the frame counter gives way
-    // before the lens opens, and the lens's frames give the rate meanwhile.
-    drop_fps_capture(state);
-    // Asked before opening: a window that moves in between is reopened on
-    // the next pass rather than left on the old output.
-    const auto output = output_showing(window, context);
-    auto session = context.window_capture->capture_item_for_window(window);
+    auto session = context.window_capture->open_capture(window);
     if (!session) return refuse(std::move(session.error()));
     state.capture.reset();
-    state.capture = MagnifierCapture{std::move(*session), {}, std::nullopt, output};
-    follow_capture_exclusion(state, context);
+    const SurfaceSize surface = (*session)->surface_size();
+    state.capture = MagnifierCapture{std::move(*session), {}, surface};
     state.captured_window = window;
     clear_frame_history(state);
     state.last_read_back = context.now;
     state.layers_dirty = true;
 }
 
-void stop_magnifier_capture(OverlayState& state, const CommandContext& context) {
+void stop_magnifier_capture(OverlayState& state) {
     state.capture.reset();
     state.lens.reset();
     state.captured_window.reset();
     clear_frame_history(state);
-    follow_capture_exclusion(state, context);
     clear_fps_figure(state);
     state.layers_dirty = true;
 }
@@ -103,18 +94,12 @@ void lens_read_back(OverlayState& state, const WindowBounds& window, ScreenSize 
                     std::chrono::steady_clock::time_point now) {
     if (!state.capture || window.width <= 0 || window.height <= 0) return;
     auto& capture = *state.capture;
-    // The surface is the window as it is now: a resize must not skew the mapping.
-    const auto surface_width = static_cast<std::uint32_t>(window.width);
-    const auto surface_height = static_cast<std::uint32_t>(window.height);
+    const auto surface = capture.surface;
     const auto region = lens_region(state.magnifier, lens_centre(state.magnifier, state.mouse, screen), window,
-                                    surface_width, surface_height);
+                                    surface.width, surface.height);
     if (!region) return;
-    // A window that does not redraw sends no frames: read its kept image
-    // again when the lens moves over it.
-    const bool moved = capture.region != region;
-    auto copy = capture.session->read_region(window, *region, moved, capture.region_bytes);
+    const auto copy = capture.session->read_region(*region, capture.region_bytes);
     if (!copy) return;
-    capture.region = region;
     if (copy->frame_time) record_frame_time(state, *copy->frame_time, now);
     state.lens = LensPicture{capture.region_bytes,
                              copy->row_pitch,
@@ -122,8 +107,8 @@ void lens_read_back(OverlayState& state, const WindowBounds& window, ScreenSize 
                              region->y1 - region->y0,
                              static_cast<std::int32_t>(region->x0),
                              static_cast<std::int32_t>(region->y0),
-                             surface_width,
-                             surface_height,
+                             surface.width,
+                             surface.height,
                              static_cast<double>(window.x),
                              static_cast<double>(window.y),
                              static_cast<double>(window.width),
@@ -154,16 +139,9 @@ void magnifier_upkeep(OverlayState& state, std::optional<ScreenPoint> cursor, Sc
     const auto bounds = facts != nullptr && state.captured_window ? window_bounds(*facts, *state.captured_window)
                                                                  : std::nullopt;
     if (!bounds) {
-        stop_magnifier_capture(state, context);
+        stop_magnifier_capture(state);
         if (!pick_focused()) push_alert(state.alerts, "The capture source window closed.");
         return;
-    }
-    // A duplication shows one output: on another one the window is not in it.
-    if (moved_to_another_output(state.capture->output, *state.captured_window, context)) {
-        const WindowHandle window = *state.captured_window;
-        state.capture.reset();  // its output is free before the new one opens
-        start_magnifier_capture(state, window, context);
-        if (!state.capture) return stop_magnifier_capture(state, context);
     }
     if (bounds->width > 0 && bounds->height > 0) lens_read_back(state, *bounds, screen, context.now);
 }

@@ -27,9 +27,8 @@ std::optional<LensRegion> lens_region(const MagnifierSettings& settings, LensCen
                                       std::uint32_t surface_width, std::uint32_t surface_height);
 
 // Failures become notices; the previous capture stays when the new one fails.
-// The counting capture ends first: it duplicates the same output.
 void start_magnifier_capture(OverlayState& state, WindowHandle window, const CommandContext& context);
-void stop_magnifier_capture(OverlayState& state, const CommandContext& context);
+void stop_magnifier_capture(OverlayState& state);
 
 // Adds a frame's time to the interval history (kept to the latest 60).
 void record_frame_time(OverlayState& state, std::int64_t frame_time, std::chrono::steady_clock::time_point now);
@@ -38,8 +37,7 @@ void record_frame_time(OverlayState& state, std::int64_t frame_time, std::chrono
 void lens_read_back(OverlayState& state, const WindowBounds& window, ScreenSize screen,
                     std::chrono::steady_clock::time_point now);
 
-// The loop's per-pass step while the magnifier is on; a captured window that
-// moved to another output is captured there.
+// The loop's per-pass step while the magnifier is on.
 void magnifier_upkeep(OverlayState& state, std::optional<ScreenPoint> cursor, ScreenSize screen,
                       const CommandContext& context);
 

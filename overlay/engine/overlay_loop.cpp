@@ -90,7 +90,6 @@ CommandContext OverlayLoop::command_context() {
     context.window_capture = platform_.window_capture();
     context.present_monitor = platform_.present_monitor();
     context.net = platform_.net();
-    for (std::size_t i = 0; i < windows_.size(); ++i) context.overlay_windows[i] = windows_[i]->handle();
     return context;
 }
 

@@ -29,7 +29,7 @@ AudioOverlay default_audio_overlay() { return AudioOverlay{}; }
 std::expected<CrosshairFrames, std::string> CrosshairFrames::from_profile(const core::Profile& profile) {
     auto frames = core::profile_frames(profile);
     if (!frames) return std::unexpected(std::move(frames.error()));
-    return CrosshairFrames{std::move(*frames), profile.width, profile.height};
+    return CrosshairFrames{std::move(*frames), profile.width, profile.height, profile.animation.has_value()};
 }
 
 }  // namespace pexlor::overlay

@@ -30,6 +30,9 @@ struct CrosshairFrames {
     std::vector<RgbaFrame> frames;  // each width * height * 4 RGBA bytes
     std::uint32_t width = 0;
     std::uint32_t height = 0;
+    // From a profile with an animation, even one of a single frame: such a
+    // crosshair keeps its own colours under a colour mask.
+    bool animated = false;
 
     // The profile's decoded frames with its size; the decoding error unchanged.
     static std::expected<CrosshairFrames, std::string> from_profile(const core::Profile& profile);

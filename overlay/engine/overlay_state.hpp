@@ -42,9 +42,8 @@ struct LensPicture {
 
 struct MagnifierCapture {
     std::unique_ptr<CaptureSession> session;
-    std::vector<std::uint8_t> region_bytes;
-    std::optional<LensRegion> region;  // of the last copy, so a moved lens reads again
-    std::optional<DisplayOutput> output;  // that showed the window when the capture opened
+    std::vector<std::uint8_t> region_bytes;  // of the last copy
+    SurfaceSize surface;  // the session's, fixed while it runs
 };
 
 struct ScreenPoint {
@@ -68,8 +67,6 @@ struct OverlayState {
     std::optional<std::int64_t> previous_frame_time;
     std::deque<double> frame_intervals_ms;  // at most 60, oldest first
     std::chrono::steady_clock::time_point last_read_back;
-    // set while the lens or the counting capture runs
-    bool overlay_excluded_from_capture = false;
     // crosshair
     RevisedFrames frames;
     std::size_t frame_index = 0;

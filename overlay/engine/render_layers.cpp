@@ -69,10 +69,8 @@ void LayerRenderer::render_crosshair(LayeredWindowPort& window, const OverlaySta
     const auto& composed = std::get<CrosshairPicture>(composition);
     LayeredWindowPort::DrawPixels draw;
     if (!state.ring.enabled) {
-        // Kept converted: the pass only copies.
-        draw = [&](std::span<std::uint8_t> bgra) {
-            std::memcpy(bgra.data(), kept.bgra.data(), std::min(bgra.size(), kept.bgra.size()));
-        };
+        // Kept converted: the pass only writes the kept rows out.
+        draw = [&](std::span<std::uint8_t> bgra) { write_rows(kept.rows, bgra); };
     } else {
         // The ring changes from pass to pass and the composition does not: it is drawn on a copy.
         ringed_ = composed;

@@ -1,12 +1,12 @@
 #pragma once
 // Window capture as the overlay thread needs it: a GPU copy of the region
-// under the lens. The Win32 backend duplicates the output that shows the
-// window (overlay/win32/window_capture.cpp); tests script it.
+// under the lens, and a count of the frames a window presents. Both are
+// sessions of Windows.Graphics.Capture on one window, made by
+// overlay/engine/graphics_capture.cpp over its own port; tests script them.
 #include <cstdint>
 #include <expected>
 #include <memory>
 #include <optional>
-#include <span>
 #include <string>
 #include <vector>
 
@@ -21,51 +21,50 @@ struct LensRegion {
     friend bool operator==(const LensRegion&, const LensRegion&) = default;
 };
 
-// A display output as the backend names it (its monitor); one duplication
-// of an output per process, so the lens and the frame counter take turns.
-using DisplayOutput = std::uint64_t;
+// The capture item's size when the capture started, each side at least 1.
+struct SurfaceSize {
+    std::uint32_t width = 1, height = 1;
+
+    friend bool operator==(const SurfaceSize&, const SurfaceSize&) = default;
+};
 
 struct RegionCopy {
-    // Of the new frame taken by this read (100 ns units); none when the copy
-    // came from the kept image or the frame carried no time.
+    // Of the frame copied (100 ns units); none when the frame did not say.
     std::optional<std::int64_t> frame_time;
     std::uint32_t row_pitch = 0;
 };
 
+// The magnifier's capture of one window; destroying it closes the session
+// and its frame pool.
 class CaptureSession {
 public:
     virtual ~CaptureSession() = default;
-    // Takes at most one new frame and copies `region` of the newest image
-    // into `bytes` (row_pitch * height bytes). Without a new frame the kept
-    // image is copied only when `reread` is set. None when nothing was
-    // copied; failures are the backend's to log.
-    virtual std::optional<RegionCopy> read_region(const WindowBounds& window, const LensRegion& region, bool reread,
-                                                  std::vector<std::uint8_t>& bytes) = 0;
+    // Fixed while the capture runs: the frame pool is never re-created.
+    virtual SurfaceSize surface_size() const = 0;
+    // Takes at most one frame and copies `region` of it into `bytes`
+    // (row_pitch * height bytes). None when no frame waited or the copy
+    // failed; the caller keeps its picture.
+    virtual std::optional<RegionCopy> read_region(const LensRegion& region, std::vector<std::uint8_t>& bytes) = 0;
 };
 
 // Counts the frames a window presents; stops counting when destroyed.
 class FrameCountingCapture {
 public:
     virtual ~FrameCountingCapture() = default;
-    // Frames delivered since the start; written on another thread.
+    // Frames delivered since the start; written on system thread-pool threads.
     virtual std::uint64_t frames() const = 0;
 };
 
 class WindowCaptureService {
 public:
     virtual ~WindowCaptureService() = default;
-    // The error is the notice to show; tried again on the next start.
+    // The graphics every capture shares. The error is the notice to show;
+    // tried again on the next start.
     virtual std::expected<void, std::string> init_graphics() = 0;
-    // The error is the notice to show. Opens on the output that shows the window now.
-    virtual std::expected<std::unique_ptr<CaptureSession>, std::string> capture_item_for_window(WindowHandle window) = 0;
-    // The output that shows most of the window; none when it cannot tell.
-    virtual std::optional<DisplayOutput> output_showing(WindowHandle window) = 0;
-    // The frame-rate fallback's capture; the error is logged, never shown.
-    virtual std::expected<std::unique_ptr<FrameCountingCapture>, std::string> count_frames(WindowHandle) {
-        return std::unexpected(std::string("could not start FPS capture: not offered"));
-    }
-    // Keeps the overlay's own windows out of what is captured, or lets them back in.
-    virtual void exclude_from_capture(std::span<const WindowHandle> windows, bool excluded) = 0;
+    // Both need init_graphics first. The lens's error is the notice to show,
+    // the counter's the text its warning carries.
+    virtual std::expected<std::unique_ptr<CaptureSession>, std::string> open_capture(WindowHandle window) = 0;
+    virtual std::expected<std::unique_ptr<FrameCountingCapture>, std::string> count_frames(WindowHandle window) = 0;
 };
 
 }  // namespace pexlor::overlay

@@ -29,4 +29,23 @@ void write_premultiplied(const CrosshairPicture& picture, std::span<std::uint8_t
     }
 }
 
+void write_rows(const WindowRows& kept, std::span<std::uint8_t> bgra) {
+    const std::size_t row_bytes = kept.width * 4;
+    const std::size_t rows = std::min<std::size_t>(kept.rows.size(), bgra.size() / std::max<std::size_t>(row_bytes, 1));
+    const PixelBox& c = kept.cleared;
+    for (std::size_t y = 0; y < rows; ++y) {
+        std::uint8_t* out = bgra.data() + y * row_bytes;
+        const WindowRows::Row& row = kept.rows[y];
+        if (row.count == 0) {
+            std::memset(out, 0, row_bytes);
+        } else {
+            std::memset(out, 0, row.first * 4);
+            std::memcpy(out + row.first * 4, kept.pixels.data() + row.at, row.count * 4);
+            std::memset(out + (row.first + row.count) * 4, 0, row_bytes - (row.first + row.count) * 4);
+        }
+        if (y >= c.min_y && y < c.max_y) std::memset(out + c.min_x * 4, 0, (c.max_x - c.min_x) * 4);
+    }
+    std::memset(bgra.data() + rows * row_bytes, 0, bgra.size() - rows * row_bytes);
+}
+
 }  // namespace pexlor::overlay

@@ -12,4 +12,8 @@ namespace pexlor::overlay {
 // repeats the row above is copied from the row written before it.
 void write_premultiplied(const CrosshairPicture& picture, std::span<std::uint8_t> bgra);
 
+// Writes every byte of `bgra` (the rows' width * their number * 4) from the
+// kept rows: each row's run, zero around it, then the cleared box.
+void write_rows(const WindowRows& rows, std::span<std::uint8_t> bgra);
+
 }  // namespace pexlor::overlay

@@ -1,5 +1,7 @@
 #include "overlay/engine/composed_crosshairs.hpp"
 
+#include <optional>
+
 #include <gtest/gtest.h>
 
 #include "core/raster/raster.hpp"
@@ -28,33 +30,56 @@ std::vector<std::uint8_t> window_bytes(const CrosshairComposition& composition) 
     return bgra;
 }
 
+// What the kept rows write into a window whose memory holds other bytes.
+std::vector<std::uint8_t> window_bytes(const KeptCrosshair& kept) {
+    const auto& picture = std::get<CrosshairPicture>(kept.composition);
+    std::vector<std::uint8_t> bgra(std::size_t{picture.width} * picture.height * 4, 0xA5);
+    write_rows(kept.rows, bgra);
+    return bgra;
+}
+
 // Whether a frame is kept or composed again once the budget is spent, what
 // comes out is what composing it afresh gives; with the ring on the picture
-// itself is handed out, for the ring to be drawn on.
+// itself is handed out, for the ring to be drawn on. One cache goes through
+// every look, so each new look is drawn into the buffers of the last.
 TEST(ComposedCrosshairs, GiveWhatComposingAfreshGivesWithinAndBeyondTheBudget) {
     const CrosshairFrames frames = two_frames();
-    CrosshairAppearance look;
-    look.visible = true;
-    look.scale = 3.0;
-    look.outlineColor = 0xFF000000u;
+    const auto look_with = [](auto change) {
+        CrosshairAppearance look;
+        look.visible = true;
+        look.scale = 3.0;
+        look.outlineColor = 0xFF000000u;
+        change(look);
+        return look;
+    };
+    const CrosshairAppearance looks[] = {
+        look_with([](CrosshairAppearance&) {}),
+        look_with([](CrosshairAppearance& l) { l.gap = 3.0; l.thickness = 2.0; }),
+        look_with([](CrosshairAppearance& l) { l.opacity = 0.45; l.colorMask = 0x80FF8040u; l.outlineColor = 0x90102030u; }),
+        look_with([](CrosshairAppearance& l) { l.scale = 1.37; l.outlineColor.reset(); }),
+        look_with([](CrosshairAppearance& l) { l.scale = 5.0; l.gap = 2.0; }),
+    };
     for (const bool ring_on : {false, true}) {
         RingSettings ring;
         ring.enabled = ring_on;
-        const auto fresh = [&](std::size_t index) {
-            return window_bytes(compose_crosshair({frames, index, look, ring, {1920, 1080}}));
-        };
-        const std::vector<std::uint8_t> expected[] = {fresh(0), fresh(1)};
-        // Room for one frame's bytes: the second is composed on every call.
-        for (const std::size_t budget : {ComposedCrosshairs::kKeptBytes, expected[0].size() + 1024}) {
-            ComposedCrosshairs kept(budget);
-            for (const std::size_t index : {0, 1, 0, 1, 1, 5}) {
-                const KeptCrosshair& got = kept.get({frames, index, look, ring, {1920, 1080}}, 1);
-                const auto& want = expected[index < 2 ? index : 0];
-                if (ring_on) {
-                    EXPECT_TRUE(got.bgra.empty());
-                    EXPECT_EQ(window_bytes(got.composition), want) << index << " of budget " << budget;
-                } else {
-                    EXPECT_EQ(got.bgra, want) << index << " of budget " << budget;
+        for (const std::size_t room_for : {std::size_t{0}, std::size_t{1}}) {
+            // Room for every frame, or for one frame's bytes: the second is composed on every call.
+            std::optional<ComposedCrosshairs> kept;
+            for (const auto& look : looks) {
+                const auto fresh = [&](std::size_t index) {
+                    return window_bytes(compose_crosshair({frames, index, look, ring, {1920, 1080}}));
+                };
+                const std::vector<std::uint8_t> expected[] = {fresh(0), fresh(1)};
+                if (!kept) kept.emplace(room_for == 0 ? ComposedCrosshairs::kKeptBytes : expected[0].size() + 1024);
+                for (const std::size_t index : {0, 1, 0, 1, 1, 5}) {
+                    const KeptCrosshair& got = kept->get({frames, index, look, ring, {1920, 1080}}, 1);
+                    const auto& want = expected[index < 2 ? index : 0];
+                    if (ring_on) {
+                        EXPECT_TRUE(got.rows.rows.empty());
+                        EXPECT_EQ(window_bytes(got.composition), want) << index << " of room " << room_for;
+                    } else {
+                        EXPECT_EQ(window_bytes(got), want) << index << " of room " << room_for;
+                    }
                 }
             }
         }
@@ -70,11 +95,11 @@ TEST(ComposedCrosshairs, ComposeAgainUnderANewRevision) {
     RevisedFrames frames;
     frames = two_frames();
     ComposedCrosshairs kept;
-    const auto before = kept.get({*frames, 0, look, ring, {1920, 1080}}, frames.revision()).bgra;
+    const auto before = window_bytes(kept.get({*frames, 0, look, ring, {1920, 1080}}, frames.revision()));
     CrosshairFrames changed = *frames;
     for (std::size_t i = 3; i < changed.frames[0].pixels.size(); i += 4 * 5) changed.frames[0].pixels[i] = 0;
     frames = std::move(changed);
-    const auto after = kept.get({*frames, 0, look, ring, {1920, 1080}}, frames.revision()).bgra;
+    const auto after = window_bytes(kept.get({*frames, 0, look, ring, {1920, 1080}}, frames.revision()));
     EXPECT_NE(after, before);
     EXPECT_EQ(after, window_bytes(compose_crosshair({*frames, 0, look, ring, {1920, 1080}})));
 }

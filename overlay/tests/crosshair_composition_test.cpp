@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
+#include <optional>
+#include <utility>
+
+#include "core/common/base64.hpp"
 
 namespace pexlor::overlay {
 namespace crosshair_composition_test {
@@ -191,6 +196,47 @@ TEST(CrosshairComposition, ColourMaskKeepsAlpha) {
     for (auto c : seen) EXPECT_TRUE(c == 0x80FFEEDDu || c == 0xFFFFEEDDu) << std::hex << c;
 }
 
+TEST(CrosshairComposition, ColourMaskTintsAStillProfileButNoAnimation) {
+    constexpr RgbaColor kBlue = 0xFFFF0000u, kGreenMask = 0xFF00FF00u;
+    const Picture red = plus(5), blue = plus(5, kBlue);
+    struct Case {
+        const char* name;
+        std::vector<const Picture*> animation;  // none: a still profile
+        bool animated;
+    };
+    const Case cases[] = {
+        {"a still profile is tinted", {}, false},
+        {"an animation keeps the colours of every frame", {&red, &blue}, true},
+        {"an animation of one frame is still an animation", {&blue}, true},
+    };
+    auto look = shown();
+    look.colorMask = kGreenMask;
+    for (const Case& c : cases) {
+        core::Profile profile;
+        profile.width = profile.height = 5;
+        profile.pixels = core::base64_encode(red.rgba);
+        if (!c.animation.empty()) {
+            profile.animation.emplace();
+            for (const Picture* frame : c.animation) profile.animation->frames.push_back({core::base64_encode(frame->rgba), 100});
+        }
+        const auto frames = CrosshairFrames::from_profile(profile);
+        ASSERT_TRUE(frames) << c.name << ": " << frames.error();
+        EXPECT_EQ(frames->animated, c.animated) << c.name;
+        for (std::size_t i = 0; i < frames->frames.size(); ++i) {
+            const RgbaColor own = c.animation.empty() ? kRed : c.animation[i]->at(2, 2);
+            const Picture out = as_picture(compose(*frames, look, {}, i));
+            std::size_t drawn = 0;
+            for (std::uint32_t y = 0; y < out.height; ++y)
+                for (std::uint32_t x = 0; x < out.width; ++x)
+                    if (const RgbaColor seen = out.at(x, y); seen != 0) {
+                        ++drawn;
+                        EXPECT_EQ(seen, c.animated ? own : kGreenMask) << c.name << " frame " << i << std::hex << " " << seen;
+                    }
+            EXPECT_NE(drawn, 0u) << c.name << " frame " << i;
+        }
+    }
+}
+
 TEST(CrosshairComposition, OutlineSurroundsAndUnderlaysThePicture) {
     Picture p(2, 1);
     p.set(0, 0, 0xFFFF0000u);  // opaque blue
@@ -275,6 +321,55 @@ TEST(CrosshairComposition, PlacementFollowsOffsetsRingRoomAndAllFrames) {
     EXPECT_EQ(compose(animation, shown(), {}, 0).width, 32u);
     // An index out of range draws frame 0.
     EXPECT_EQ(compose(animation, shown(), {}, 7).rgba, compose(animation, shown(), {}, 0).rgba);
+}
+
+// The box as its rule reads: every pixel of every frame with alpha, a short
+// frame read as far as it goes.
+std::optional<PixelBox> box_by_every_pixel(const CrosshairFrames& frames) {
+    std::optional<PixelBox> box;
+    for (const auto& frame : frames.frames)
+        for (std::uint64_t i = 0; i < std::min<std::uint64_t>(std::uint64_t{frames.width} * frames.height, frame.pixels.size() / 4); ++i) {
+            if (frame.pixels[i * 4 + 3] == 0) continue;
+            const std::uint64_t x = i % frames.width, y = i / frames.width;
+            const PixelBox one{x, y, x + 1, y + 1};
+            box = box ? PixelBox{std::min(box->min_x, x), std::min(box->min_y, y), std::max(box->max_x, x + 1),
+                                 std::max(box->max_y, y + 1)}
+                      : one;
+        }
+    return box;
+}
+
+// Later frames widen the box in rows already inside it, on either side, at
+// the edges of the eight-pixel steps the scan takes and in a short frame.
+TEST(CrosshairComposition, OpaqueBoxHoldsEveryOpaquePixelOfEveryFrame) {
+    struct Case {
+        const char* what;
+        std::uint32_t width, height;
+        std::vector<std::vector<std::pair<std::uint32_t, std::uint32_t>>> pixels;  // per frame
+        std::size_t short_by = 0;  // bytes missing from the last frame
+    };
+    const Case cases[] = {
+        {"all transparent", 19, 5, {{}, {}}},
+        {"one pixel", 19, 5, {{{7, 2}}}},
+        {"a later frame reaches left and right in a boxed row", 40, 9, {{{16, 4}, {23, 6}}, {{0, 5}}, {{39, 5}}}},
+        {"a later frame reaches up and down", 40, 9, {{{16, 4}}, {{15, 0}, {17, 8}}}},
+        {"edges of the steps", 33, 3, {{{8, 1}, {24, 1}}, {{7, 1}}, {{25, 0}, {32, 2}}}},
+        {"first pixel of the last step from the right", 33, 3, {{{3, 1}}, {{25, 1}}}},
+        {"last pixel of the first step from the left", 33, 3, {{{30, 1}}, {{7, 1}}}},
+        {"one column", 1, 7, {{{0, 3}}, {{0, 6}}}},
+        {"a short last frame", 20, 6, {{{10, 2}}, {{19, 4}, {1, 5}}}, 4 * 5},
+        {"inside the box changes nothing", 30, 8, {{{2, 1}, {27, 6}}, {{10, 3}, {20, 4}}}},
+    };
+    for (const auto& c : cases) {
+        CrosshairFrames frames{{}, c.width, c.height};
+        for (const auto& opaque : c.pixels) {
+            Picture p(c.width, c.height);
+            for (const auto& [x, y] : opaque) p.set(x, y, 0x01000000u);
+            frames.frames.push_back({p.rgba, 0});
+        }
+        frames.frames.back().pixels.resize(frames.frames.back().pixels.size() - c.short_by);
+        EXPECT_EQ(opaque_box(frames), box_by_every_pixel(frames)) << c.what;
+    }
 }
 
 TEST(CrosshairComposition, OversizedPicturesAreRefused) {

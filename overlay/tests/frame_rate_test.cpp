@@ -129,7 +129,7 @@ TEST(PresentRate, EmptySamplesKeepThenClearThenTheCaptureTakesOverUntilPresentsR
     rig.capture_calls();
     rig.pass(1s);
     EXPECT_NE(log.text().find("info ETW saw no presents for pid 4242; using capture fallback\n"), std::string::npos);
-    EXPECT_EQ(rig.capture_calls(), (std::vector<std::string>{"count 10", "exclude 4 true"}));
+    EXPECT_EQ(rig.capture_calls(), (std::vector<std::string>{"count 10"}));
     rig.capture.counted[kGame] = 45;
     rig.pass(1s);
     EXPECT_EQ(shown(rig), (Shown{45.0f, "capture", 4242}));
@@ -138,7 +138,7 @@ TEST(PresentRate, EmptySamplesKeepThenClearThenTheCaptureTakesOverUntilPresentsR
     rig.present.replay(repeat(90, dxgi_present(4242)));
     rig.pass(1s);
     EXPECT_NE(log.text().find("info ETW presents resumed for pid 4242\n"), std::string::npos);
-    EXPECT_EQ(rig.capture_calls(), (std::vector<std::string>{"stop counting 10", "exclude 4 false"}));
+    EXPECT_EQ(rig.capture_calls(), (std::vector<std::string>{"stop counting 10"}));
     EXPECT_EQ(shown(rig), (Shown{90.0f, "present", 4242}));
     EXPECT_TRUE(rig.state.alerts.empty());
 }
@@ -183,8 +183,7 @@ TEST(PresentRate, FailedStartsAreRetriedAfterTenSecondsFromARefreshAndThirtyFrom
     rig.present.failures = {"OpenTraceW failed", "OpenTraceW failed", "OpenTraceW failed"};
     rig.refresh();
     EXPECT_EQ(log.text(), "warning accurate FPS unavailable, using capture fallback: OpenTraceW failed\n");
-    EXPECT_EQ(rig.capture_calls(), (std::vector<std::string>{"count 10", "exclude 4 true"}))
-        << "the fallback counts at once, without the overlay's own redraws";
+    EXPECT_EQ(rig.capture_calls(), (std::vector<std::string>{"count 10"})) << "the fallback counts at once";
     const struct {
         std::chrono::milliseconds after;
         int starts;
@@ -196,7 +195,7 @@ TEST(PresentRate, FailedStartsAreRetriedAfterTenSecondsFromARefreshAndThirtyFrom
     EXPECT_EQ(rig.present.running, 0);
 }
 
-TEST(CaptureFallback, FailuresAreLoggedOnceShownNeverAndRetriedEveryFourSeconds) {
+TEST(CaptureFallback, FailuresAreLoggedNeverShownAndRetriedAfterFourSecondsWithoutAMonitor) {
     const std::string unsupported = "This version of Windows does not support window capture.";
     const struct {
         const char* name;
@@ -204,7 +203,7 @@ TEST(CaptureFallback, FailuresAreLoggedOnceShownNeverAndRetriedEveryFourSeconds)
         int attempts;  // in 12 s of passes one second apart
     } cases[] = {
         {"no present monitor", false, 4},  // at 0 (the refresh), 4, 8 and 12 s
-        {"a monitor that sees nothing", true, 3},  // from the third empty second: 3, 7 and 11 s
+        {"a monitor that sees nothing", true, 10},  // every empty second from the third: 3 to 12 s
     };
     for (const auto& c : cases) {
         Rig rig;
@@ -218,11 +217,11 @@ TEST(CaptureFallback, FailuresAreLoggedOnceShownNeverAndRetriedEveryFourSeconds)
         }
         for (int second = 1; second <= 12; ++second) rig.pass(1s);
         EXPECT_EQ(rig.capture.inits, c.attempts) << c.name;
-        EXPECT_TRUE(rig.state.alerts.empty()) << c.name;
+        EXPECT_TRUE(rig.state.alerts.empty()) << c.name << ": a notice would come back as SetStatus and start it again";
         const std::string line = "warning could not start the FPS watcher: " + unsupported + "\n";
-        const auto first = log.text().find(line);
-        EXPECT_NE(first, std::string::npos) << c.name;
-        EXPECT_EQ(log.text().find(line, first + 1), std::string::npos) << c.name << ": logged twice";
+        int logged = 0;
+        for (auto at = log.text().find(line); at != std::string::npos; at = log.text().find(line, at + 1)) ++logged;
+        EXPECT_EQ(logged, c.attempts) << c.name << ": every failure is logged\n" << log.text();
     }
 }
 
@@ -230,15 +229,14 @@ TEST(CaptureFallback, FollowsTheWindowInFront) {
     Rig rig;
     rig.present.failures.assign(3, "OpenTraceW failed");
     rig.refresh();
-    EXPECT_EQ(rig.capture_calls(), (std::vector<std::string>{"count 10", "exclude 4 true"}));
+    EXPECT_EQ(rig.capture_calls(), (std::vector<std::string>{"count 10"}));
     rig.capture.counted[kGame] = 30;
     rig.pass(1s);
     EXPECT_EQ(shown(rig), (Shown{30.0f, "capture", 4242}));
 
     rig.facts.foreground = kOther;
     rig.pass(1s);
-    EXPECT_EQ(rig.capture_calls(), (std::vector<std::string>{"stop counting 10", "count 20"}))
-        << "the overlay stays excluded across the switch";
+    EXPECT_EQ(rig.capture_calls(), (std::vector<std::string>{"stop counting 10", "count 20"}));
     EXPECT_EQ(shown(rig), Shown{}) << "a new window starts without a figure";
     rig.capture.counted[kOther] = 144;
     rig.pass(2s);
@@ -250,54 +248,29 @@ TEST(CaptureFallback, FollowsTheWindowInFront) {
     EXPECT_EQ(shown(rig), (Shown{50.0f, "capture", 5150}));
     rig.facts.close(kOther);
     rig.pass(1s);
-    EXPECT_EQ(rig.capture_calls(), (std::vector<std::string>{"stop counting 20", "exclude 4 false"}));
+    EXPECT_EQ(rig.capture_calls(), (std::vector<std::string>{"stop counting 20"}));
     EXPECT_EQ(shown(rig), Shown{});
 }
 
-TEST(CaptureFallback, CountsOnTheOutputTheWindowMovedTo) {
-    for (const bool monitor_runs : {false, true}) {
-        Rig rig;
-        if (monitor_runs) {
-            rig.measuring();
-            for (int second = 1; second <= 3; ++second) rig.pass(1s);  // the third empty second starts it
-        } else {
-            rig.present.failures.assign(3, "OpenTraceW failed");
-            rig.refresh();
-        }
-        ASSERT_EQ(rig.capture_calls(), (Calls{"count 10", "exclude 4 true"})) << monitor_runs;
-        rig.pass(1s);
-        EXPECT_TRUE(rig.capture_calls().empty()) << monitor_runs << ": unmoved, it keeps counting";
-        rig.capture.window_output[kGame] = 2;
-        rig.pass(1s);
-        EXPECT_EQ(rig.capture_calls(), (Calls{"stop counting 10", "count 10"})) << monitor_runs;
-        rig.capture.counted[kGame] = 50;
-        rig.pass(1s);
-        EXPECT_EQ(shown(rig), (Shown{50.0f, "capture", 4242})) << monitor_runs;
-    }
-}
-
-// DXGI duplicates an output once per process; the fake refuses a second
-// duplication as it does.
-TEST(LensAndCounter, TakeTurnsOnTheOutput) {
+// Two sessions of one window: the lens and the counter never wait for each other.
+TEST(LensAndCounter, CaptureTheSameWindowSideBySide) {
     Rig rig;
-    system::testing::LogCapture log("pexlor_overlay");
     rig.present.failures.assign(3, "StartTraceW failed: Access is denied. (0x80070005)");
     rig.refresh();
-    ASSERT_EQ(rig.capture_calls(), (Calls{"count 10", "exclude 4 true"}));
+    ASSERT_EQ(rig.capture_calls(), (Calls{"count 10"}));
 
     rig.magnifier(true);
-    EXPECT_EQ(rig.capture_calls(), (Calls{"stop counting 10", "start 10"})) << "the counter gives way first";
-    EXPECT_TRUE(rig.state.alerts.empty());
-    ASSERT_TRUE(rig.state.capture);
-    for (int second = 1; second <= 9; ++second) rig.pass(1s);
-    EXPECT_TRUE(rig.capture_calls().empty());
-    EXPECT_EQ(log.text().find("could not start the FPS watcher"), std::string::npos)
-        << "no counting capture is tried while the lens runs:\n"
-        << log.text();
+    EXPECT_EQ(rig.capture_calls(), (Calls{"start 10", "stop counting 10"}))
+        << "the lens opens; the refresh stops the counter while the magnifier is on";
+    rig.pass(1s);
+    EXPECT_EQ(rig.capture_calls(), (Calls{"count 10"})) << "without a monitor the next sample counts again";
+    EXPECT_TRUE(rig.state.capture && rig.state.frame_rate.capture);
+    rig.capture.counted[kGame] = 50;
+    rig.pass(1s);
+    EXPECT_EQ(shown(rig), (Shown{50.0f, "capture", 4242}));
 
     rig.magnifier(false);
-    EXPECT_EQ(rig.capture_calls(), (Calls{"close 10", "exclude 4 false", "count 10", "exclude 4 true"}))
-        << "counting again once the lens is gone";
+    EXPECT_EQ(rig.capture_calls(), (Calls{"close 10"})) << "the counter on the window in front stays";
     EXPECT_TRUE(rig.state.alerts.empty());
 }
 

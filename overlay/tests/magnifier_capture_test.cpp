@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 #include "overlay/engine/apply_command.hpp"
 #include "overlay/tests/fake_window_capture.hpp"
 #include "overlay/tests/fake_window_facts.hpp"
@@ -11,21 +13,6 @@ namespace magnifier_capture_test {
 namespace {
 
 using Calls = std::vector<std::string>;
-
-TEST(LensRegion, FollowsScaleZoomAndClampsToTheSurface) {
-    MagnifierSettings s;
-    s.size = 200;
-    s.zoom = 2;
-    const WindowBounds window{100, 50, 1280, 720};
-    EXPECT_EQ(lens_region(s, {740, 410}, window, 1920, 1080), (LensRegion{885, 465, 1035, 615}));
-    // Past the window's left edge the box is cut; far past it nothing is left.
-    EXPECT_EQ(lens_region(s, {100, 410}, window, 1920, 1080), (LensRegion{0, 465, 75, 615}));
-    EXPECT_EQ(lens_region(s, {-500, 410}, window, 1920, 1080), std::nullopt);
-    // zoom 0.5 reads as 1, size 8 as 16.
-    s.zoom = 0.5;
-    s.size = 8;
-    EXPECT_EQ(lens_region(s, {50, 50}, {0, 0, 100, 100}, 100, 100), (LensRegion{42, 42, 58, 58}));
-}
 
 TEST(FrameHistory, KeepsPlausibleIntervalsAndTheLatestSixty) {
     OverlayState state;
@@ -70,19 +57,62 @@ protected:
     OverlayState state;
 };
 
+// A window drawn at 150 %: its 1280 x 720 on screen is a 1920 x 1080 surface.
+TEST_F(Magnifier, TheRegionUnderTheLensIsInSurfacePixels) {
+    facts.windows[0].compositor = WindowBounds{100, 50, 1280, 720};
+    capture.surfaces[10] = {1920, 1080};
+    const struct {
+        const char* what;
+        double size, zoom;
+        ScreenPoint mouse;
+        const char* read;  // none: no frame taken
+    } cases[] = {
+        {"centre 640, 360 from the corner", 200, 2, {740, 410}, "read 10 885,465..1035,615"},
+        {"on the left edge: cut", 200, 2, {100, 410}, "read 10 0,465..75,615"},
+        {"far outside: empty", 200, 2, {-500, 410}, nullptr},
+        {"zoom 0.5 reads as 1, size 8 as 16", 8, 0.5, {740, 410}, "read 10 948,528..972,552"},
+    };
+    for (const auto& c : cases) {
+        state = OverlayState{};
+        apply_overlay_command(state, command::SetMagnifier{testing::lens_on(10, c.size, c.zoom)}, context);
+        capture.frames = {5'000'000};
+        take_calls();
+        upkeep(c.mouse);
+        EXPECT_EQ(take_calls(), c.read ? Calls{c.read} : Calls{}) << c.what;
+        if (!c.read) {
+            EXPECT_FALSE(state.lens) << c.what;
+            EXPECT_EQ(capture.frames.size(), 1u) << c.what << ": the frame waits in the pool";
+        }
+    }
+    // The first case's picture, as the lens drawing reads it.
+    state = OverlayState{};
+    apply_overlay_command(state, command::SetMagnifier{testing::lens_on(10, 200, 2)}, context);
+    capture.frames = {5'000'000};
+    upkeep(ScreenPoint{740, 410});
+    ASSERT_TRUE(state.lens);
+    const auto& lens = *state.lens;
+    EXPECT_EQ(std::tie(lens.region_x, lens.region_y, lens.region_width, lens.region_height),
+              std::make_tuple(885, 465, 150u, 150u));
+    EXPECT_EQ(std::tie(lens.surface_width, lens.surface_height), std::make_tuple(1920u, 1080u));
+    EXPECT_EQ(std::tie(lens.window_x, lens.window_y, lens.window_width, lens.window_height),
+              std::make_tuple(100.0, 50.0, 1280.0, 720.0));
+    EXPECT_EQ(lens.row_pitch, 150u * 4 + 8);
+    EXPECT_EQ(lens.region[0], testing::pattern_byte(885, 465, 0));
+}
+
 TEST_F(Magnifier, SetMagnifierStartsOnceAndStopsWithEverythingItHeld) {
     set(10);
-    EXPECT_EQ(take_calls(), (Calls{"start 10", "exclude 4 true"}));
+    EXPECT_EQ(take_calls(), (Calls{"start 10"}));
     set(10);  // same target: the capture keeps running
     EXPECT_TRUE(take_calls().empty());
     set(20);
-    EXPECT_EQ(take_calls(), (Calls{"close 10", "exclude 4 false", "start 20", "exclude 4 true"}));
+    EXPECT_EQ(take_calls(), (Calls{"close 10", "start 20"}));
     state.status.fps = 60.0f;
     state.frame_rate.source = "capture";
     state.lens = LensPicture{};
     state.status_dirty = false;
     set(20, false);
-    EXPECT_EQ(take_calls(), (Calls{"close 20", "exclude 4 false"}));
+    EXPECT_EQ(take_calls(), (Calls{"close 20"}));
     EXPECT_FALSE(state.capture || state.lens || state.captured_window || state.status.fps || state.frame_rate.source);
     EXPECT_TRUE(state.status_dirty);
     EXPECT_TRUE(state.alerts.empty());
@@ -133,7 +163,7 @@ TEST_F(Magnifier, FailedStartsQueueTheBackendsNoticeAndKeepNoCapture) {
     EXPECT_TRUE(take_calls().empty());
 }
 
-TEST_F(Magnifier, UpkeepFollowsThePointerAndReadsBackNewFramesAndMoves) {
+TEST_F(Magnifier, UpkeepFollowsThePointerAndReadsBackNewFrames) {
     set(10);
     state.layers_dirty = false;
     upkeep(ScreenPoint{100, 100});
@@ -152,42 +182,24 @@ TEST_F(Magnifier, UpkeepFollowsThePointerAndReadsBackNewFramesAndMoves) {
     EXPECT_EQ(state.lens->region[0], testing::pattern_byte(92, 92, 0));
     EXPECT_EQ(state.previous_frame_time, 5'000'000);
 
-    upkeep();  // no frame, lens still: nothing to read
+    upkeep(ScreenPoint{150, 120});  // no frame: the lens keeps its picture
     EXPECT_TRUE(take_calls().empty());
-    upkeep(ScreenPoint{150, 120});  // no frame, but the lens moved over a still window
+    EXPECT_EQ(state.lens->region_x, 92);
+
+    // A frame without a time is shown but adds no interval.
+    capture.frames.push_back(std::nullopt);
+    upkeep();
     EXPECT_EQ(take_calls(), Calls{"read 10 142,112..158,128"});
-    EXPECT_EQ(state.lens->region_x, 142);
     EXPECT_EQ(state.previous_frame_time, 5'000'000);
 
-    // A resized window: the surface follows its size now.
+    // The window grown to 800 x 600: the surface keeps its size, each screen
+    // pixel is half a surface pixel now.
     facts.windows[0].compositor = WindowBounds{0, 0, 800, 600};
     capture.frames.push_back(5'167'000);
-    upkeep();
-    EXPECT_EQ(state.lens->surface_width, 800u);
+    upkeep(ScreenPoint{400, 300});
+    EXPECT_EQ(take_calls(), Calls{"read 10 196,146..204,154"});
+    EXPECT_EQ(state.lens->surface_width, 400u);
     EXPECT_EQ(state.frame_intervals_ms, std::deque<double>{16.7});
-}
-
-// A duplication shows one output: left on the old one, the lens went black.
-TEST_F(Magnifier, AWindowMovedToAnotherOutputIsCapturedThere) {
-    set(10);
-    take_calls();
-    upkeep(ScreenPoint{100, 100});
-    EXPECT_TRUE(take_calls().empty()) << "unmoved: the capture stays";
-    capture.window_output[10] = 2;
-    capture.frames.push_back(5'000'000);
-    upkeep();
-    EXPECT_EQ(take_calls(), (Calls{"close 10", "start 10", "read 10 92,92..108,108"}));
-    EXPECT_TRUE(state.lens);
-    EXPECT_TRUE(state.alerts.empty());
-
-    // Refused there: the lens goes with one notice.
-    capture.refused[10] = "could not start capture: DuplicateOutput: Access is denied. (0x80070005)";
-    capture.window_output[10] = 3;
-    upkeep();
-    upkeep();
-    EXPECT_EQ(take_calls(), (Calls{"close 10", "exclude 4 false"}));
-    EXPECT_EQ(state.alerts, Calls{"could not start capture: DuplicateOutput: Access is denied. (0x80070005)"});
-    EXPECT_FALSE(state.capture || state.lens || state.captured_window);
 }
 
 TEST_F(Magnifier, UpkeepPicksTheFocusedWindowAndNoticesAClosedOne) {
@@ -215,16 +227,17 @@ TEST_F(Magnifier, UpkeepPicksTheFocusedWindowAndNoticesAClosedOne) {
 }
 
 TEST_F(Magnifier, AFocusedWindowThatCannotBeCapturedIsNoticedOnceUntilTheFocusOrSettingsChange) {
-    capture.refused[10] = "could not start capture: DuplicateOutput: 0x80004001";
-    capture.refused[20] = "could not start capture: DuplicateOutput: 0x887A0004";
+    capture.refused[10] = "could not start capture: Access is denied. (0x80070005)";
+    capture.refused[20] = "could not capture that window: The parameter is incorrect. (0x80070057)";
     set(std::nullopt, true, true);
     facts.foreground = 10;
     for (int pass = 0; pass < 3; ++pass) upkeep();
-    EXPECT_EQ(state.alerts, Calls{"could not start capture: DuplicateOutput: 0x80004001"}) << "one notice, not one a pass";
+    EXPECT_EQ(state.alerts, Calls{"could not start capture: Access is denied. (0x80070005)"}) << "one notice, not one a pass";
     facts.foreground = 20;
     upkeep();
     upkeep();
-    EXPECT_EQ(state.alerts.back(), "could not start capture: DuplicateOutput: 0x887A0004") << "a newly focused window";
+    EXPECT_EQ(state.alerts.back(), "could not capture that window: The parameter is incorrect. (0x80070057)")
+        << "a newly focused window";
     EXPECT_EQ(state.alerts.size(), 2u);
     capture.refused.erase(20);
     set(std::nullopt, true, true);
@@ -237,7 +250,7 @@ TEST_F(Magnifier, AFocusedWindowThatCannotBeCapturedIsNoticedOnceUntilTheFocusOr
     set(10, true, true);
     upkeep();
     upkeep();
-    EXPECT_EQ(state.alerts, Calls{"could not start capture: DuplicateOutput: 0x80004001"});
+    EXPECT_EQ(state.alerts, Calls{"could not start capture: Access is denied. (0x80070005)"});
 }
 
 }  // namespace

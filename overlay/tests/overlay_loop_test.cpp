@@ -294,10 +294,13 @@ TEST(OverlayHandleTest, SpawnSendAndShutdown) {
     ASSERT_TRUE(handle);
     EXPECT_EQ(handle->thread_id(), 4242u);
     // The first pass reports the metrics once; poll for it with a deadline.
+    // The thread calls the notifier after it queues the event, so the event
+    // can be seen before its notification: wait for both.
     std::optional<OverlayEvent> first;
-    for (const auto deadline = std::chrono::steady_clock::now() + 10s; !first && std::chrono::steady_clock::now() < deadline;) {
-        first = handle->try_event();
-        if (!first) std::this_thread::sleep_for(1ms);
+    for (const auto deadline = std::chrono::steady_clock::now() + 10s; std::chrono::steady_clock::now() < deadline;) {
+        if (!first) first = handle->try_event();
+        if (first && notified.load() > 0) break;
+        std::this_thread::sleep_for(1ms);
     }
     ASSERT_TRUE(first);
     EXPECT_TRUE(std::holds_alternative<event::Metrics>(*first));

@@ -9,6 +9,7 @@
 #include <algorithm>
 
 #include "core/common/utf16.hpp"
+#include "overlay/engine/graphics_capture.hpp"
 #include "overlay/engine/overlay_handle.hpp"
 #include "overlay/win32/hotkey_service.hpp"
 #include "overlay/win32/layered_window.hpp"
@@ -122,7 +123,8 @@ private:
     win32::Win32HotkeyService hotkeys_;
     win32::RingHookWatch key_watch_;
     win32::Win32WindowFacts window_facts_;
-    std::unique_ptr<WindowCaptureService> window_capture_ = win32::make_duplication_capture();
+    std::unique_ptr<WindowCaptureService> window_capture_ =
+        std::make_unique<GraphicsCapture>(win32::make_graphics_capture_api());
     std::unique_ptr<PresentMonitorService> present_monitor_ = win32::make_present_monitor_service();
     std::unique_ptr<NetService> net_ = win32::make_net_service();
 };

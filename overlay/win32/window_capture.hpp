@@ -1,9 +1,11 @@
 #pragma once
-#include "overlay/engine/window_capture_ports.hpp"
+#include <memory>
+
+#include "overlay/engine/graphics_capture_ports.hpp"
 
 namespace pexlor::overlay::win32 {
 
-// Window capture by DXGI Desktop Duplication of the output that shows the window.
-std::unique_ptr<WindowCaptureService> make_duplication_capture();
+// Windows.Graphics.Capture and Direct3D 11, for overlay/engine/graphics_capture.cpp.
+std::unique_ptr<GraphicsCaptureApi> make_graphics_capture_api();
 
 }  // namespace pexlor::overlay::win32

@@ -134,12 +134,24 @@ std::expected<void, std::string> reload_cursor_scheme(CursorSystem& system) {
     return {};
 }
 
-std::expected<void, std::string> set_session_cursor(CursorSystem& system, const std::string& path) {
-    auto set = system.set_session_cursor(path);
+namespace {
+
+std::expected<void, std::string> session_cursor_result(std::expected<void, CursorSystem::SessionCursorError> set,
+                                                       std::string_view loaded) {
     if (set) return {};
     const auto text = win32_error_text(set.error().code);
-    if (set.error().loading) return std::unexpected(fmt::format("could not load {}: {}", path, text));
+    if (set.error().loading) return std::unexpected(fmt::format("could not load {}: {}", loaded, text));
     return std::unexpected(fmt::format("could not set the session cursor: {}", text));
+}
+
+}  // namespace
+
+std::expected<void, std::string> set_session_cursor(CursorSystem& system, const std::string& path) {
+    return session_cursor_result(system.set_session_cursor(path), path);
+}
+
+std::expected<void, std::string> set_standard_session_cursor(CursorSystem& system) {
+    return session_cursor_result(system.set_standard_session_cursor(), "the standard arrow");
 }
 
 std::expected<void, std::string> set_previous_session_cursor(CursorSystem& system, const CursorBackup& backup) {

@@ -33,6 +33,8 @@ std::expected<void, std::string> set_session_cursor(CursorSystem& system, const 
 // The backup's own pointer file for the session, its %NAME% parts expanded
 // when it was stored as REG_EXPAND_SZ; the backup must hold an original value.
 std::expected<void, std::string> set_previous_session_cursor(CursorSystem& system, const CursorBackup& backup);
+// The system's standard arrow for the session, where the user had no file of their own.
+std::expected<void, std::string> set_standard_session_cursor(CursorSystem& system);
 
 // REG_SZ and REG_EXPAND_SZ are kept; any other type becomes REG_EXPAND_SZ.
 constexpr std::uint32_t string_value_type(std::uint32_t type) {

@@ -164,15 +164,20 @@ std::expected<bool, std::string> CursorService::restore_from_backup() {
             return std::unexpected(std::move(put_back.error()));
     }
     if (auto reloaded = reload_cursor_scheme(*system_); !reloaded) {
+        if (backup.mode == CursorMode::Scheme) return std::unexpected(std::move(reloaded.error()));
         // The registry is the user's already; only the session pointer is
-        // still ours. Where reloads always fail (Wine) the user's own file
-        // ends it. Without one, or when it cannot be set, the user's pointer
-        // is not back: the backup stays for the next try.
-        if (backup.mode == CursorMode::Scheme || !backup.originalExists)
-            return std::unexpected(std::move(reloaded.error()));
-        if (auto session = set_previous_session_cursor(*system_, backup); !session)
-            return std::unexpected(fmt::format("{}; {}", reloaded.error(), session.error()));
-        cursor_log()->warn("{}; the previous cursor was set for the session instead", reloaded.error());
+        // still ours. Where reloads always fail (Wine) it is ended by the
+        // user's own file, or without one by the system's standard arrow.
+        // When that cannot be set the user's pointer is not back: the backup
+        // stays for the next try.
+        const bool users_file = backup.originalExists && !backup.originalValue.empty();
+        auto session = users_file ? set_previous_session_cursor(*system_, backup)
+                                  : set_standard_session_cursor(*system_);
+        if (!session)
+            return std::unexpected(fmt::format("the previous pointer could not be put back: {}; {}",
+                                               reloaded.error(), session.error()));
+        cursor_log()->warn("{}; the {} was set for the session instead", reloaded.error(),
+                           users_file ? "previous cursor" : "standard arrow");
     }
     delete_managed_cursor_file(backup.appliedPath, ports_);
     if (auto removed = remove_cursor_backup(ports_); !removed)

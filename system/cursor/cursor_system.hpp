@@ -57,6 +57,9 @@ public:
         std::uint32_t code = 0;
     };
     virtual std::expected<void, SessionCursorError> set_session_cursor(std::string_view path) = 0;
+    // The same with the system's own standard arrow (LoadImageW of the
+    // OCR_NORMAL resource) in place of a file.
+    virtual std::expected<void, SessionCursorError> set_standard_session_cursor() = 0;
     // ExpandEnvironmentStringsW: %NAME% replaced by the variable, unknown
     // names kept; the thread's error code on failure.
     virtual std::expected<std::string, std::uint32_t> expand_environment_strings(std::string_view text) = 0;

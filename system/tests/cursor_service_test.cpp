@@ -344,24 +344,77 @@ TEST_F(CursorServiceTest, AFailedReloadFallsBackToTheSessionPointer) {
     EXPECT_NE(log.text().find("info custom cursor restored\n"), std::string::npos);
 }
 
+// Where reloads keep failing (Wine), a user without a pointer file of their
+// own gets the system's standard arrow back, so the next apply can go on.
+TEST_F(CursorServiceTest, WithoutAFileOfTheUsersTheStandardArrowEndsTheSessionPointer) {
+    struct Case {
+        const char* name;
+        std::optional<testing::RegistryValue> arrow;
+    };
+    const Case cases[] = {
+        {"no value", std::nullopt},
+        {"an empty value", string_value("")},
+        {"an empty expandable value", string_value("", kRegExpandSz)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::LogCapture log("pexlor_overlay::cursor");
+        auto system = std::make_shared<FakeCursorSystem>();
+        CursorService fresh{system, ports};
+        if (c.arrow) system->values[u"Arrow"] = *c.arrow;
+        system->reload_failure = 1439;
+        ASSERT_TRUE(fresh.apply_custom_cursor(still()));
+        const std::string first = backup()->appliedPath;
+        ASSERT_EQ(backup()->mode, CursorMode::Static);
+
+        // Another pointer: the apply restores first and goes on.
+        system->calls.clear();
+        ASSERT_TRUE(fresh.apply_custom_cursor(still(24)));
+        ASSERT_GE(system->calls.size(), 2u);
+        EXPECT_EQ(std::vector(system->calls.begin(), system->calls.begin() + 2),
+                  (std::vector<std::string>{"reload", "session standard arrow"}));
+        EXPECT_EQ(system->calls.back(), "session " + path_for(still(24)));
+        EXPECT_FALSE(exists(first));
+
+        system->calls.clear();
+        EXPECT_EQ(fresh.restore_system_cursor(), true);
+        EXPECT_EQ(system->calls, (std::vector<std::string>{"reload", "session standard arrow"}));
+        EXPECT_FALSE(exists(backup_path()));
+        EXPECT_TRUE(managed_files().empty());
+        EXPECT_FALSE(fresh.custom_cursor_active());
+        EXPECT_EQ(system->arrow(), c.arrow ? std::optional<std::string>("") : std::nullopt) << "the registry untouched";
+        EXPECT_NE(log.text().find("warning could not reload the Windows cursor scheme: " + win32_error_text(1439) +
+                                  "; the standard arrow was set for the session instead\n"),
+                  std::string::npos);
+    }
+}
+
 TEST_F(CursorServiceTest, AStaticRestoreThatCannotPutTheUsersPointerBackFailsAndKeepsTheBackup) {
-    const std::string reload = "could not reload the Windows cursor scheme: " + win32_error_text(1439);
+    const std::string unrestored =
+        "the previous pointer could not be put back: could not reload the Windows cursor scheme: " +
+        win32_error_text(1439) + "; ";
     struct Case {
         const char* name;
         std::optional<testing::RegistryValue> arrow;  // the user's value before the apply
         std::optional<CursorSystem::SessionCursorError> session_failure;
+        std::optional<CursorSystem::SessionCursorError> standard_failure;
         std::optional<std::uint32_t> expand_failure;
         std::string error;
         std::vector<std::string> calls;  // of the failed restore
     };
     const Case cases[] = {
-        {"no value of the user's: only a reload brings the default back", std::nullopt, std::nullopt, std::nullopt,
-         reload, {"reload"}},
+        {"no value of the user's and the standard arrow cannot be loaded", std::nullopt, std::nullopt,
+         CursorSystem::SessionCursorError{true, 1813}, std::nullopt,
+         unrestored + "could not load the standard arrow: " + win32_error_text(1813),
+         {"reload", "session standard arrow"}},
+        {"no value of the user's and the standard arrow cannot be set", std::nullopt, std::nullopt,
+         CursorSystem::SessionCursorError{false, 5}, std::nullopt,
+         unrestored + "could not set the session cursor: " + win32_error_text(5), {"reload", "session standard arrow"}},
         {"the user's file cannot be loaded", string_value("C:\\gone.cur"), CursorSystem::SessionCursorError{true, 2},
-         std::nullopt, reload + "; could not load C:\\gone.cur: " + win32_error_text(2),
+         std::nullopt, std::nullopt, unrestored + "could not load C:\\gone.cur: " + win32_error_text(2),
          {"reload", "session C:\\gone.cur"}},
-        {"the user's value cannot be expanded", string_value("%X%\\a.cur", kRegExpandSz), std::nullopt, 8u,
-         reload + "; could not expand %X%\\a.cur: " + win32_error_text(8), {"reload", "expand %X%\\a.cur"}},
+        {"the user's value cannot be expanded", string_value("%X%\\a.cur", kRegExpandSz), std::nullopt, std::nullopt,
+         8u, unrestored + "could not expand %X%\\a.cur: " + win32_error_text(8), {"reload", "expand %X%\\a.cur"}},
     };
     for (const auto& c : cases) {
         // A Windows of its own per case; the last restore of each case leaves the folder empty.
@@ -373,6 +426,7 @@ TEST_F(CursorServiceTest, AStaticRestoreThatCannotPutTheUsersPointerBackFailsAnd
         const auto before = backup();
         ASSERT_EQ(before->mode, CursorMode::Static) << c.name;
         system->session_failure = c.session_failure;
+        system->standard_failure = c.standard_failure;
         system->expand_failure = c.expand_failure;
         system->calls.clear();
 

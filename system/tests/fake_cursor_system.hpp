@@ -32,6 +32,7 @@ public:
     std::optional<std::int32_t> read_failure;  // the second query, with a buffer
     std::optional<std::uint32_t> reload_failure;
     std::optional<SessionCursorError> session_failure;
+    std::optional<SessionCursorError> standard_failure;
     std::optional<std::uint32_t> expand_failure;
     std::map<std::string, std::string> environment{{"SystemRoot", "C:\\Windows"}};
     int growing_reads = 0;  // reads that find the value grown since its size was asked
@@ -63,6 +64,11 @@ public:
     std::expected<void, SessionCursorError> set_session_cursor(std::string_view path) override {
         record("session " + std::string(path));
         if (session_failure) return std::unexpected(*session_failure);
+        return {};
+    }
+    std::expected<void, SessionCursorError> set_standard_session_cursor() override {
+        record("session standard arrow");
+        if (standard_failure) return std::unexpected(*standard_failure);
         return {};
     }
     // %NAME% from `environment`; an unknown name stays as written, as Windows keeps it.

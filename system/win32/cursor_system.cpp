@@ -71,15 +71,12 @@ public:
 
     std::expected<void, SessionCursorError> set_session_cursor(std::string_view path) override {
         const auto file = core::platform::native_path(path).wstring();
-        const HANDLE image = LoadImageW(nullptr, file.c_str(), IMAGE_CURSOR, 0, 0, LR_LOADFROMFILE);
-        if (image == nullptr) return std::unexpected(SessionCursorError{true, GetLastError()});
-        const HCURSOR cursor = static_cast<HCURSOR>(image);
-        if (!SetSystemCursor(cursor, 32512)) {  // OCR_NORMAL
-            const DWORD code = GetLastError();
-            DestroyCursor(cursor);
-            return std::unexpected(SessionCursorError{false, code});
-        }
-        return {};  // the system owns the handle now
+        return set_arrow(LoadImageW(nullptr, file.c_str(), IMAGE_CURSOR, 0, 0, LR_LOADFROMFILE));
+    }
+
+    std::expected<void, SessionCursorError> set_standard_session_cursor() override {
+        // Not shared: SetSystemCursor takes the handle over.
+        return set_arrow(LoadImageW(nullptr, MAKEINTRESOURCEW(kNormalArrow), IMAGE_CURSOR, 0, 0, LR_DEFAULTSIZE));
     }
 
     std::expected<std::string, std::uint32_t> expand_environment_strings(std::string_view text) override {
@@ -109,6 +106,20 @@ public:
     }
 
     std::int32_t system_cursor_width() override { return GetSystemMetrics(SM_CXCURSOR); }
+
+private:
+    static constexpr WORD kNormalArrow = 32512;  // OCR_NORMAL
+
+    static std::expected<void, SessionCursorError> set_arrow(HANDLE image) {
+        if (image == nullptr) return std::unexpected(SessionCursorError{true, GetLastError()});
+        const HCURSOR cursor = static_cast<HCURSOR>(image);
+        if (!SetSystemCursor(cursor, kNormalArrow)) {
+            const DWORD code = GetLastError();
+            DestroyCursor(cursor);
+            return std::unexpected(SessionCursorError{false, code});
+        }
+        return {};  // the system owns the handle now
+    }
 };
 
 }  // namespace

@@ -6,6 +6,7 @@ const { test, before, after } = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const http = require('node:http');
+const net = require('node:net');
 const path = require('node:path');
 const { execFileSync } = require('node:child_process');
 const { launchBrowser } = require('../ui/harness.js');
@@ -14,6 +15,8 @@ const { startHostileClients } = require('./hostile-clients.js');
 
 const LAUNCH_FILE = process.env.PEXLOR_E2E_LAUNCH_FILE;
 const STORE_FILE = process.env.PEXLOR_E2E_STORE;
+const PEXLOR_PID = process.env.PEXLOR_E2E_PID;
+const COUNTS_TOOL = process.env.PEXLOR_E2E_COUNTS;
 
 // Polls `probe` until it gives a value, without fixed sleeps.
 async function eventually(what, probe, timeoutMs = 20000) {
@@ -211,6 +214,89 @@ test('the page keeps answering while other programs hold connections', async () 
   } finally {
     clients.stop();
   }
+});
+
+// pexlor.exe's resident memory in KiB, as Linux counts it for the Wine process.
+function residentKiB() {
+  return Number(fs.readFileSync(`/proc/${PEXLOR_PID}/status`, 'utf8').match(/^VmRSS:\s+(\d+) kB/m)[1]);
+}
+
+const HEAD_BYTES_MAX = 16 << 10;
+// Field lines of "X:" and nothing else, ending two bytes into the next one:
+// no read of the host's is left with more than two bytes it cannot parse.
+const ENDLESS_FIELDS = '\r\nX:'.repeat(256);
+
+// A head that never ends, from a program without the cookie: the request
+// line, Host, then field lines, a piece every millisecond (or, trickling,
+// four bytes every 100 ms) until the host answers or hangs up, for at most
+// 8 s and 1 MiB. Past the size limit it waits 2 s for the answer before it
+// sends more.
+function endlessHead(port, { trickle = false } = {}) {
+  return new Promise((resolve) => {
+    const started = Date.now();
+    const socket = net.connect(Number(port), '127.0.0.1');
+    socket.setNoDelay(true);
+    let sent = 0;
+    let answer = '';
+    let timer = null;
+    let done = false;
+    let connected = false;
+    const finish = (refused) => {
+      if (done) return;
+      done = true;
+      clearTimeout(timer);
+      socket.destroy();
+      resolve({ refused, sent, status: Number(answer.slice(9, 12)) || 0, openMs: Date.now() - started });
+    };
+    const write = (bytes) => {
+      socket.write(bytes);
+      sent += bytes.length;
+    };
+    let owed = false;
+    const next = () => {
+      if (done) return;
+      if (Date.now() - started > 8000 || sent >= 1 << 20) return finish(false);
+      if (trickle) {
+        write('\r\nX:');
+        timer = setTimeout(next, 100);
+      } else if (sent > HEAD_BYTES_MAX && !owed) {
+        owed = true;
+        timer = setTimeout(next, 2000);
+      } else {
+        write(ENDLESS_FIELDS);
+        timer = setTimeout(next, 1);
+      }
+    };
+    socket.on('data', (bytes) => { answer += bytes.toString('latin1'); });
+    socket.on('error', () => {});
+    socket.on('close', () => finish(connected));
+    socket.on('connect', () => {
+      connected = true;
+      write(`GET /index.html HTTP/1.1\r\nHost: 127.0.0.1:${port}\r\nX:`);
+      next();
+    });
+  });
+}
+
+test('a head without end is refused at its limit, a trickling one at its deadline, and the memory stays', async () => {
+  const port = new URL(origin).port;
+  const before = residentKiB();
+  const endless = Array.from({ length: 8 }, () => endlessHead(port));
+  const trickling = Array.from({ length: 2 }, () => endlessHead(port, { trickle: true }));
+  const results = await Promise.all([...endless, ...trickling]);
+  const after = residentKiB();
+  console.log(`pexlor.exe resident during the attack under Wine: ${before} KiB before, ${after} KiB after`);
+  for (const result of results.slice(0, endless.length)) {
+    assert.ok(result.refused, `still open after ${result.sent} bytes of head`);
+    assert.ok(result.sent <= HEAD_BYTES_MAX + ENDLESS_FIELDS.length, `refused only after ${result.sent} bytes`);
+    if (result.status !== 0) assert.equal(result.status, 431);
+  }
+  for (const result of results.slice(endless.length)) {
+    assert.ok(result.refused, `a trickling head still open after ${result.openMs} ms`);
+    assert.equal(result.status, 0, 'closed without an answer');
+    assert.ok(result.openMs >= 4500 && result.openMs < 7000, `closed after ${result.openMs} ms, not at 5 s`);
+  }
+  assert.ok(after - before < 16 << 10, `pexlor.exe grew from ${before} KiB to ${after} KiB`);
 });
 
 test('a launch URL opens one window: used again it is refused', async () => {
@@ -413,7 +499,21 @@ test('the equalizer reaches Equalizer APO\'s config folder and the device list a
   // The block stays in force until Quit, whose clean-up run-e2e.sh checks.
 });
 
-test('the magnifier lists another program\'s window and, switched on over it, says why it cannot capture', async () => {
+// The threads and handles of pexlor.exe, read until two readings a moment
+// apart agree.
+async function settledCounts() {
+  let last = '';
+  for (let reading = 0; reading < 40; reading += 1) {
+    const text = execFileSync('wine', [COUNTS_TOOL, 'pexlor.exe'], { encoding: 'utf8' }).trim();
+    assert.match(text, /^threads \d+ handles \d+$/);
+    if (text === last) return text;
+    last = text;
+    await new Promise((resolve) => setTimeout(resolve, 500));
+  }
+  throw new Error(`the counts did not settle: ${last}`);
+}
+
+test('the magnifier lists another program\'s window and, switched on over it, says why it cannot capture, each time alike', async (t) => {
   const listed = await eventually('the helper window in the source list', async () => {
     const sources = await page.evaluate(() => window.__PEXLOR_HOST__.invoke('magnifier_list_sources'));
     return sources.some((s) => s.name === 'Pexlor capture helper') && sources;
@@ -431,26 +531,45 @@ test('the magnifier lists another program\'s window and, switched on over it, sa
   // The magnifier hotkey (Alt+Z) with the helper focused: automatic mode picks it.
   const id = execFileSync('xdotool', ['search', '--onlyvisible', '--name', '^Pexlor capture helper$'], { encoding: 'utf8' })
     .trim().split('\n')[0];
-  execFileSync('xdotool', ['windowfocus', '--sync', id]);
-  // Wine takes the X focus in its own time and drops keys until then: the
-  // key is pressed again while no notice has come.
-  for (let attempt = 0; attempt < 5; attempt += 1) {
-    execFileSync('xdotool', ['key', 'alt+z']);
-    const heard = await eventually('a notice', () => page.evaluate(() => window.notices.length > 0), 3000)
-      .catch(() => false);
-    if (heard) break;
-  }
-  // Wine reports Windows 7: no window capture, and the lens switches itself off.
-  // When Wine has not yet made the helper the foreground window the lens first
-  // says so and then picks it up itself.
+  // Under Wine there is no Windows.Graphics.Capture: its activation fails and
+  // the lens switches itself off. When Wine has not yet made the helper the
+  // foreground window the lens first says so and then picks it up itself.
   const unsupported = 'This version of Windows does not support window capture.';
-  const notices = await eventually('the capture notice', async () => {
-    const seen = await page.evaluate(() => window.notices);
-    return seen.includes(unsupported) && seen;
-  });
   const hint = 'Focus the window you want to magnify \u2014 the lens will pick it up.';
-  assert.ok([[unsupported], [hint, unsupported]].some((want) => JSON.stringify(want) === JSON.stringify(notices)),
-    JSON.stringify(notices));
+  const tryTheLens = async () => {
+    await page.evaluate(() => { window.notices = []; });
+    execFileSync('xdotool', ['windowfocus', '--sync', id]);
+    // Wine takes the X focus in its own time and drops keys until then: the
+    // key is pressed again while no notice has come.
+    for (let attempt = 0; attempt < 5; attempt += 1) {
+      execFileSync('xdotool', ['key', 'alt+z']);
+      const heard = await eventually('a notice', () => page.evaluate(() => window.notices.length > 0), 3000)
+        .catch(() => false);
+      if (heard) break;
+    }
+    const notices = await eventually('the capture notice', async () => {
+      const seen = await page.evaluate(() => window.notices);
+      return seen.includes(unsupported) && seen;
+    });
+    assert.ok([[unsupported], [hint, unsupported]].some((want) => JSON.stringify(want) === JSON.stringify(notices)),
+      JSON.stringify(notices));
+    await eventually('the lens off again', async () => !(await page.evaluate(() => window.__PEXLOR_HOST__.invoke('state_get'))).magnifierActive);
+  };
+  // The first try loads what capture needs once; the later ones leave nothing
+  // behind. The rest of the program opens and closes a handle of its own now
+  // and then (audio capture retries), so a leak shows as growth with the
+  // number of tries: less than one handle a try is no leak of the lens's.
+  const counted = (text) => text.match(/^threads (\d+) handles (\d+)$/).slice(1).map(Number);
+  await tryTheLens();
+  const before = await settledCounts();
+  const laterTries = 5;
+  for (let attempt = 0; attempt < laterTries; attempt += 1) await tryTheLens();
+  const after = await settledCounts();
+  t.diagnostic(`pexlor.exe after the first try: ${before}; after ${laterTries} more: ${after}`);
+  const [threadsBefore, handlesBefore] = counted(before);
+  const [threadsAfter, handlesAfter] = counted(after);
+  assert.equal(threadsAfter, threadsBefore, 'threads');
+  assert.ok(handlesAfter - handlesBefore < laterTries, `handles ${handlesBefore} -> ${handlesAfter}`);
 });
 
 test('a wrong command is refused with its reason', async () => {
@@ -828,13 +947,13 @@ test('Add / Import of a large PNG picked in the native dialog adds it scaled to 
 // The status panel's network and frame-rate rows under Wine. The ping host
 // is loopback in the very command that turns the rows on, so nothing is ever
 // sent to the default public host. Wine's trace session opens no trace, and
-// its window capture is unsupported: the frame rate falls back, and fails,
-// without a notice and without retrying the session within 10 s.
+// it has no window capture: the frame rate falls back, and fails, without a
+// notice, the trace retried no sooner than 10 s and the capture than 4 s later.
 test('the status rows ping loopback and the frame rate falls back quietly', async (t) => {
   const logFile = path.join(path.dirname(LAUNCH_FILE), 'pexlor.log');
   const lines = (text) => fs.readFileSync(logFile, 'utf8').split('\n').filter((line) => line.includes(text));
   const fallback = 'accurate FPS unavailable, using capture fallback: OpenTraceW failed';
-  const watcher = 'could not start the FPS watcher: ';
+  const watcher = 'could not start the FPS watcher: This version of Windows does not support window capture.';
   const before = { fallback: lines(fallback).length, watcher: lines(watcher).length };
   // Another program's window in front: the fallback's candidate.
   const helper = execFileSync('xdotool', ['search', '--onlyvisible', '--name', '^Pexlor capture helper$'], { encoding: 'utf8' })
@@ -865,7 +984,11 @@ test('the status rows ping loopback and the frame rate falls back quietly', asyn
   // Each line is stamped after its attempt, whose own length varies: retries are 10 s apart or more
   // from their starts, the stamps to within that variation.
   for (let i = 1; i < times.length; i++) assert.ok(times[i] - times[i - 1] >= 9500, failures.join('\n'));
-  assert.equal(lines(watcher).length - before.watcher, 1, 'the failed capture is logged once');
+  // Each SetStatus tries at once; the loop's own tries come 4 s after a failure.
+  const watched = lines(watcher).slice(before.watcher);
+  const loopTries = watched.map((line) => Date.parse(line.slice(0, 24))).filter((time) => time > started + 2000);
+  assert.ok(loopTries.length >= 5, watched.join('\n'));
+  for (let i = 1; i < loopTries.length; i++) assert.ok(loopTries[i] - loopTries[i - 1] >= 3500, watched.join('\n'));
   assert.deepEqual(await page.evaluate(() => window.fpsPing.notices), []);
   const last = await page.evaluate(() => window.fpsPing.metrics.filter(Boolean).at(-1));
   assert.equal(last.fps, null, 'no capture under Wine, so no figure');

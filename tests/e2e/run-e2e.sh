@@ -46,7 +46,8 @@ keeper=$!
 trap 'kill "$helper" "$keeper" 2>/dev/null || true; "$root/tools/wine/wine-session.sh" stop "$WINEPREFIX"' EXIT
 
 status=0
-PEXLOR_E2E_STORE="$WINEPREFIX/drive_c/users/$user/AppData/Roaming/pexlor/pexlor-store.json" \
+PEXLOR_E2E_STORE="$WINEPREFIX/drive_c/users/$user/AppData/Roaming/pexlor/pexlor-store.json" PEXLOR_E2E_PID="$pexlor" \
+  PEXLOR_E2E_COUNTS="$build/tools/process_counts/pexlor-process-counts.exe" \
   node --test --test-reporter=tap "$root/tests/e2e/e2e.test.js" || status=$?
 
 # The test closed the page: the program stays in the tray, and quits from

@@ -348,14 +348,17 @@ int run_command_harness(std::istream& input, std::ostream& stream) {
     auto [wake_sender, wake_receiver] = system::make_channel<desktop::Wake>();
 
     HarnessApo apo([&output](const nlohmann::json& line) { output.line(line); });
-    desktop::ShellParts parts{
+    auto shell = std::make_shared<desktop::Shell>(desktop::ShellParts{
         // A thread id of its own so the handle calls the wake after each send.
-        overlay::OverlayHandle(std::move(command_sender), std::move(event_receiver), std::nullopt, 1,
-                               print_sent_commands),
-        tray, open_store(), desktop::ApoStatus{}};
-    parts.apo = apo.ports();
-    parts.pointer = std::make_shared<HarnessPointer>(output);
-    auto shell = std::make_shared<desktop::Shell>(std::move(parts));
+        .overlay = overlay::OverlayHandle(std::move(command_sender), std::move(event_receiver), std::nullopt, 1,
+                                          print_sent_commands),
+        .tray = tray,
+        .store = open_store(),
+        .apo_status = {},
+        .pointer = std::make_shared<HarnessPointer>(output),
+        .apo = apo.ports(),
+        .bridge_wake = desktop::BridgeWake(wake_sender),
+    });
     desktop::record_switch_baseline(*shell);
     desktop::resync_overlay(*shell);
     shell->app.set(app);

@@ -67,13 +67,22 @@ core::Settings settings_of(const CompositionLook& look) {
     return settings;
 }
 
-}  // namespace
+struct ReadBack {
+    std::uint64_t width = 0, height = 0;
+    overlay::Anchor anchor;
+    std::vector<std::uint8_t> prepared;  // the frame as the look prepared it, before placement
+    std::vector<std::uint8_t> shown;     // what the window shows of it, on the same grid
+};
 
-ComposedCrosshair compose_before_scaling(const CompositionPicture& picture, const CompositionLook& look) {
+ReadBack read_back(const CompositionPicture& picture, const CompositionLook& look) {
     core::Profile profile;
     profile.width = picture.width;
     profile.height = picture.height;
     profile.pixels = picture.pixels;
+    if (!picture.animation.empty()) {
+        profile.animation.emplace();
+        for (const std::string& frame : picture.animation) profile.animation->frames.push_back({frame, 100});
+    }
     auto frames = overlay::CrosshairFrames::from_profile(profile);
     if (!frames) throw std::invalid_argument(picture.name + ": " + frames.error());
     const auto appearance = desktop::appearance_from(settings_of(look));
@@ -84,11 +93,12 @@ ComposedCrosshair compose_before_scaling(const CompositionPicture& picture, cons
 
     const AxisReading columns = read_axis(prepared.width, prepared.anchor.x, window->anchor_x, window->width);
     const AxisReading rows = read_axis(prepared.height, prepared.anchor.y, window->anchor_y, window->height);
-    std::vector<std::uint8_t> rgba(prepared.width * prepared.height * 4, 0);
+    ReadBack back{prepared.width, prepared.height, prepared.anchor, prepared.rgba(),
+                  std::vector<std::uint8_t>(prepared.width * prepared.height * 4, 0)};
     for (std::uint64_t y = 0; y < prepared.height; ++y)
         for (std::uint64_t x = 0; x < prepared.width; ++x)
             if (const auto* shown = window_pixel(*window, columns.shown_at[x], rows.shown_at[y]))
-                std::memcpy(&rgba[(y * prepared.width + x) * 4], shown, 4);
+                std::memcpy(&back.shown[(y * prepared.width + x) * 4], shown, 4);
     // Read back this way, the window must hold nothing else: every pixel is
     // the prepared one it shows, or transparent zero.
     for (std::uint32_t wy = 0; wy < window->height; ++wy)
@@ -96,12 +106,49 @@ ComposedCrosshair compose_before_scaling(const CompositionPicture& picture, cons
             const std::int64_t sx = columns.source_of[wx], sy = rows.source_of[wy];
             const std::uint8_t zero[4] = {0, 0, 0, 0};
             const std::uint8_t* expected =
-                sx < 0 || sy < 0 ? zero : &rgba[(static_cast<std::size_t>(sy) * prepared.width + static_cast<std::size_t>(sx)) * 4];
+                sx < 0 || sy < 0 ? zero
+                                 : &back.shown[(static_cast<std::size_t>(sy) * prepared.width + static_cast<std::size_t>(sx)) * 4];
             if (std::memcmp(window_pixel(*window, wx, wy), expected, 4) != 0)
                 throw std::runtime_error(picture.name + ": the window is not the picture's grid at (" +
                                          std::to_string(wx) + ", " + std::to_string(wy) + ")");
         }
-    return {prepared.width, prepared.height, prepared.anchor.x, prepared.anchor.y, core::base64_encode(rgba)};
+    return back;
+}
+
+}  // namespace
+
+ComposedCrosshair compose_before_scaling(const CompositionPicture& picture, const CompositionLook& look) {
+    const ReadBack back = read_back(picture, look);
+    // Without the gap, at scale 1 and full opacity, a window that shows all
+    // of the art shows every pixel of it as prepared.
+    CompositionLook uncut = look;
+    uncut.gap = 0;
+    const ReadBack whole = look.gap == 0 ? back : read_back(picture, uncut);
+    bool cropped = false;
+    for (std::size_t at = 0; at < whole.prepared.size(); at += 4)
+        cropped |= whole.prepared[at + 3] != 0 && std::memcmp(&whole.prepared[at], &whole.shown[at], 4) != 0;
+    return {back.width, back.height, back.anchor.x, back.anchor.y, core::base64_encode(back.shown), cropped};
+}
+
+nlohmann::json picture_to_json(const CompositionPicture& picture) {
+    nlohmann::json animation = nullptr;
+    if (!picture.animation.empty()) {
+        animation = {{"frames", nlohmann::json::array()}};
+        for (const std::string& frame : picture.animation) animation["frames"].push_back({{"pixels", frame}, {"delay", 100}});
+    }
+    return {{"name", picture.name},
+            {"width", picture.width},
+            {"height", picture.height},
+            {"pixels", picture.pixels},
+            {"animation", std::move(animation)}};
+}
+
+CompositionPicture picture_from_json(const nlohmann::json& entry) {
+    CompositionPicture picture{entry.at("name").get<std::string>(), entry.at("width").get<std::uint32_t>(),
+                               entry.at("height").get<std::uint32_t>(), entry.at("pixels").get<std::string>(), {}};
+    if (const auto& animation = entry.at("animation"); !animation.is_null())
+        for (const auto& frame : animation.at("frames")) picture.animation.push_back(frame.at("pixels").get<std::string>());
+    return picture;
 }
 
 nlohmann::json look_to_json(const CompositionLook& look) {
@@ -126,13 +173,14 @@ nlohmann::json composed_to_json(const ComposedCrosshair& composed) {
     return {{"width", composed.width},
             {"height", composed.height},
             {"aim", {{"x", composed.aim_x}, {"y", composed.aim_y}}},
-            {"pixels", composed.pixels}};
+            {"pixels", composed.pixels},
+            {"cropped", composed.cropped}};
 }
 
 ComposedCrosshair composed_from_json(const nlohmann::json& entry) {
     return {entry.at("width").get<std::uint64_t>(), entry.at("height").get<std::uint64_t>(),
             entry.at("aim").at("x").get<double>(), entry.at("aim").at("y").get<double>(),
-            entry.at("pixels").get<std::string>()};
+            entry.at("pixels").get<std::string>(), entry.at("cropped").get<bool>()};
 }
 
 namespace {
@@ -153,7 +201,19 @@ CompositionPicture draw_picture(const char* name, std::uint32_t width, std::uint
         core::draw_shape(*raster, drawn.shape, *colour, drawn.params);
     }
     if (shift_x != 0 || shift_y != 0) *raster = core::shift_raster(*raster, shift_x, shift_y);
-    return {name, width, height, core::raster_to_base64(*raster)};
+    return {name, width, height, core::raster_to_base64(*raster), {}};
+}
+
+// An animation of the pictures, all of one size, shown from the first.
+CompositionPicture animate(const char* name, std::initializer_list<CompositionPicture> frames) {
+    CompositionPicture animation = *frames.begin();
+    animation.name = name;
+    for (const CompositionPicture& frame : frames) {
+        if (frame.width != animation.width || frame.height != animation.height)
+            throw std::invalid_argument(std::string(name) + ": frames of different sizes");
+        animation.animation.push_back(frame.pixels);
+    }
+    return animation;
 }
 
 }  // namespace
@@ -161,13 +221,16 @@ CompositionPicture draw_picture(const char* name, std::uint32_t width, std::uint
 nlohmann::json composition_fixtures_json() {
     // Two-pixel arms, so the anchor falls on a pixel edge; a dot; a hole in the
     // middle, so the anchor is the hole's; arms of one side only, off the
-    // middle of a picture wider than high; soft translucent strokes.
+    // middle of a picture wider than high; soft translucent strokes; an
+    // animation, which a colour mask leaves in its own colours.
     const CompositionPicture pictures[] = {
         draw_picture("cross", 12, 12, {{"cross", {5, 2, 0}, "#ffffffff"}}),
         draw_picture("dot", 12, 12, {{"dot", {2, 1, 0}, "#ff3030ff"}}),
         draw_picture("hole", 16, 16, {{"cross", {6, 1, 2}, "#40ff40ff"}}),
         draw_picture("lopsided", 14, 11, {{"tcross", {4, 2, 1}, "#ffffffff"}, {"dot", {1, 1, 0}, "#2080ffff"}}, 2, 1),
         draw_picture("soft", 13, 13, {{"cross", {5, 2.5, 0}, "#ff8000a0"}, {"circle", {4, 1.5, 0}, "#ffffff60"}}),
+        animate("animated", {draw_picture("", 12, 12, {{"cross", {5, 2, 0}, "#ff8000ff"}}),
+                             draw_picture("", 12, 12, {{"dot", {3, 1, 0}, "#40ff40ff"}})}),
     };
     const CompositionLook looks[] = {
         {},
@@ -183,8 +246,7 @@ nlohmann::json composition_fixtures_json() {
     };
     nlohmann::json out{{"pictures", nlohmann::json::array()}, {"compositions", nlohmann::json::array()}};
     for (const auto& picture : pictures) {
-        out["pictures"].push_back(
-            {{"name", picture.name}, {"width", picture.width}, {"height", picture.height}, {"pixels", picture.pixels}});
+        out["pictures"].push_back(picture_to_json(picture));
         for (const auto& look : looks) {
             auto entry = look_to_json(look);
             entry["picture"] = picture.name;

@@ -4,7 +4,8 @@
 # fresh one), text fonts under their Windows names, a sound output that
 # exists (the running sound server, else a private one with a null sink) and
 # the overlays kept above other windows. The prefix's Wine server ends with
-# the program.
+# the program, when this run started it; a run inside a session already
+# running (a second start, which hands over to the running copy) leaves it up.
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 : "${WINEPREFIX:?set WINEPREFIX}"
@@ -17,12 +18,13 @@ if ! { command -v pactl >/dev/null && pactl info >/dev/null 2>&1; } && [ -z "${P
 fi
 
 keeper=""
+session=""
 cleanup() {
   [ -n "$keeper" ] && kill "$keeper" 2>/dev/null || true
-  "$here/wine-session.sh" stop "$WINEPREFIX"
+  if [ "$session" != joined ]; then "$here/wine-session.sh" stop "$WINEPREFIX"; fi
 }
 trap cleanup EXIT
-"$here/wine-session.sh" start "$WINEPREFIX"
+session=$("$here/wine-session.sh" start "$WINEPREFIX")
 "$here/prefix-fonts.sh" "$WINEPREFIX"
 
 "$here/keep-overlays-on-top.py" &

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# start|stop PREFIX — one Wine session around a ctest run. Without a persistent
-# wineserver and its services already up, every test pays Wine's start-up and
-# ctest can hang on a server left behind.
+# start|stop PREFIX — one Wine session around a ctest run or a program's run.
+# Without a persistent wineserver and its services already up, every test pays
+# Wine's start-up and ctest can hang on a server left behind. start joins a
+# session already running in the prefix, and then prints "joined": a caller
+# that joined leaves the stop to the one that started it.
 set -euo pipefail
 action=$1
 export WINEPREFIX=$2
@@ -29,7 +31,14 @@ case "$action" in
         mv -T "$staging" "$template" 2>/dev/null || rm -rf "$staging"
       fi
     fi
-    wineserver -p >/dev/null 2>&1
+    # Status 2: another server holds the prefix's lock, so its session is up already.
+    status=0
+    wineserver -p >/dev/null 2>&1 || status=$?
+    case "$status" in
+      0) ;;
+      2) echo joined; exit 0 ;;
+      *) exit "$status" ;;
+    esac
     # Bring the services up once; they stay while the server persists.
     wine cmd /c exit >/dev/null 2>&1 </dev/null
     ;;

@@ -7,6 +7,7 @@
 #include "desktop/app/run_events.hpp"
 #include "desktop/app/tests/app_test_support.hpp"
 #include "desktop/app/update_exit.hpp"
+#include "desktop/shell/bridge.hpp"
 #include "desktop/shell/persistence.hpp"
 #include "desktop/update/installer_start.hpp"
 #include "desktop/update/tests/update_fakes.hpp"
@@ -97,6 +98,32 @@ TEST_F(UpdateExitTest, ComesBackWhenTheInstallerCannotStart) {
         expected.insert(expected.end(), {"SetHotkeys", "tray 000", "SetAudio"});
         EXPECT_EQ(f.journal->take(), expected) << radar_page_open;
     }
+}
+
+// The application's part is played here: each exit the Shell asks for is put to the run events.
+TEST_F(UpdateExitTest, ATrayQuitWhileTheInstallerStartsIsCarriedOutWhenItCannotStart) {
+    BridgeContext bridge{f.app, std::move(f.bridge_wakes), f.clock->time + kUpdateCheckInterval, f.shell,
+                         f.services, f.clock};
+    UpdateJournal installs;
+    FakeInstaller installer(installs);
+    installer.open_error = "shell error 11";
+    installer.on_open = [&] {
+        f.tray->queue(TrayAction::Quit);
+        notify_bridge(f.wake);
+        EXPECT_EQ(run_bridge_pass(bridge), BridgePassEnd::quit);
+        EXPECT_EQ(f.app->exits, std::vector<int>{0}) << "the Quit asked to exit";
+        EXPECT_EQ(f.journal->take().back(), "exit 0");
+        EXPECT_FALSE(on_run_event(f.shell.get(), RunEvent::exit_requested))
+            << "no exit until it is known whether the installer runs";
+    };
+
+    const auto started = start_installer(installer, exit, bytes_of(tiny_pe()));
+    ASSERT_FALSE(started);
+    EXPECT_EQ(started.error(), "shell error 11");
+    EXPECT_EQ(f.app->exits, (std::vector<int>{0, 0})) << "the held Quit is asked for again";
+    EXPECT_TRUE(on_run_event(f.shell.get(), RunEvent::exit_requested)) << "and let through";
+    EXPECT_TRUE(f.shell->quitting.load());
+    EXPECT_THAT(f.journal->take(), ElementsAre("exit 0")) << "the program does not come back";
 }
 
 TEST_F(UpdateExitTest, ThroughAFailedInstall) {

@@ -10,6 +10,8 @@
 
 #include "core/share/crosshair_file.hpp"
 #include "core/store/audio_settings_value.hpp"
+#include "core/store/library.hpp"
+#include "core/store/record_value.hpp"
 #include "core/store/store_text.hpp"
 #include "core/store/text_bounds.hpp"
 #include "desktop/commands/tests/library_test_support.hpp"
@@ -135,6 +137,108 @@ TEST(OverLongTexts, AStoreThatHoldsThemKeepsLoadingAndWorking) {
     ASSERT_TRUE(audio.resolved());
     EXPECT_FALSE(audio.answer->value.contains("error")) << audio.answer->value.dump().substr(0, 200);
     EXPECT_EQ(f.settings().audio.customProfiles.size(), 2u);
+}
+
+// An earlier version's over-long name or hotkey does not keep its record from
+// being starred or saved unchanged: only a text that is over long and not the
+// stored one is refused, as settings_update refuses.
+TEST(OverLongTexts, ASavedRecordIsHeldToTheBoundOnlyWhereItsTextChanges) {
+    const std::string stored_name(kName * 2, 'n');
+    const std::string stored_hotkey(kHotkey * 2, 'h');
+    auto data = testing::three_profiles();
+    data.profiles[0].name = stored_name;
+    core::Bind stored_bind = core::default_bind();
+    stored_bind.id = "b1";
+    stored_bind.name = stored_name;
+    stored_bind.hotkey = stored_hotkey;
+    data.binds = {stored_bind};
+
+    struct Case {
+        const char* name;
+        const char* command;
+        std::function<nlohmann::json(core::Profile, core::Bind)> record;  // from the stored ones
+        std::string refusal;  // empty: saved
+    };
+    const std::string profile_refusal = "invalid args `profile` for command `profile_save`: `name` is longer than 4096 bytes";
+    const std::string bind_name_refusal = "invalid args `bind` for command `bind_save`: `name` is longer than 4096 bytes";
+    const Case cases[] = {
+        {"a profile starred", "profile_save",
+         [](core::Profile p, core::Bind) {
+             p.favorite = true;
+             return nlohmann::json{{"profile", core::serialize_profile(p)}};
+         },
+         ""},
+        {"a profile renamed to a short name", "profile_save",
+         [](core::Profile p, core::Bind) {
+             p.name = "Short";
+             return nlohmann::json{{"profile", core::serialize_profile(p)}};
+         },
+         ""},
+        {"a profile renamed to another over-long name", "profile_save",
+         [](core::Profile p, core::Bind) {
+             p.name = std::string(kName + 1, 'm');
+             return nlohmann::json{{"profile", core::serialize_profile(p)}};
+         },
+         profile_refusal},
+        {"a new profile under the stored over-long name", "profile_save",
+         [](core::Profile p, core::Bind) {
+             p.id = "new";
+             return nlohmann::json{{"profile", core::serialize_profile(p)}};
+         },
+         profile_refusal},
+        {"a bind saved with its text changed", "bind_save",
+         [](core::Profile, core::Bind b) {
+             b.text = "changed";
+             return nlohmann::json{{"bind", core::serialize_bind(b)}};
+         },
+         ""},
+        {"a bind renamed to another over-long name", "bind_save",
+         [](core::Profile, core::Bind b) {
+             b.name = std::string(kName + 1, 'm');
+             return nlohmann::json{{"bind", core::serialize_bind(b)}};
+         },
+         bind_name_refusal},
+        {"a bind given another over-long hotkey", "bind_save",
+         [](core::Profile, core::Bind b) {
+             b.hotkey = std::string(kHotkey + 1, 'k');
+             return nlohmann::json{{"bind", core::serialize_bind(b)}};
+         },
+         "invalid args `bind` for command `bind_save`: `hotkey` is longer than 256 bytes"},
+        {"a new bind under the stored over-long name", "bind_save",
+         [](core::Profile, core::Bind b) {
+             b.id = "new";
+             return nlohmann::json{{"bind", core::serialize_bind(b)}};
+         },
+         bind_name_refusal},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ShellFixture f({.data = data});
+        const auto record = c.record(data.profiles[0], stored_bind);
+        const auto answer = invoke(f, c.command, record.dump());
+        ASSERT_TRUE(answer.answer.has_value());
+        if (c.refusal.empty()) {
+            ASSERT_TRUE(answer.resolved()) << answer.answer->value.dump().substr(0, 200);
+            const auto& sent = record.begin().value();
+            const auto& list = f.shell->store.lock()->data;
+            if (std::string_view(c.command) == "profile_save") {
+                const auto* saved = core::find_profile(list, sent["id"].get<std::string>());
+                ASSERT_NE(saved, nullptr);
+                EXPECT_EQ(saved->name, sent["name"]);
+                EXPECT_EQ(saved->favorite, sent["favorite"]);
+            } else {
+                const auto* saved = core::find_bind(list, sent["id"].get<std::string>());
+                ASSERT_NE(saved, nullptr);
+                EXPECT_EQ(saved->text, sent["text"]);
+            }
+            EXPECT_TRUE(f.store_written());
+        } else {
+            EXPECT_TRUE(answer.rejected());
+            EXPECT_EQ(answer.answer->value, c.refusal);
+            EXPECT_TRUE(f.shell->store.lock()->data == data) << "nothing is stored";
+            EXPECT_FALSE(f.store_written());
+        }
+    }
 }
 
 }  // namespace

@@ -13,6 +13,7 @@
 #include "desktop/host/event_stream.hpp"
 #include "desktop/host/tests/fixture_assets.hpp"
 #include "desktop/host/tests/raw_connection.hpp"
+#include "desktop/host/tests/resident_memory.hpp"
 #include "desktop/host/tests/stream_reader.hpp"
 
 namespace pexlor::desktop {
@@ -58,7 +59,8 @@ protected:
                           .page_api = "document.title = \"__PEXLOR_WINDOW_TITLE__\";",
                           .window_title = "Pexlor \"v1\"",
                           .favicon = "ICO",
-                          .cookie_secret = "feedface"};
+                          .cookie_secret = "feedface",
+                          .header_deadline = header_deadline};
         HostCallbacks callbacks{
             .invoke = [this](std::string command, json args, AnswerSink done) {
                 {
@@ -104,6 +106,7 @@ protected:
         return c;
     }
 
+    std::chrono::milliseconds header_deadline = kHeaderDeadline;
     Recorder recorder;
     std::unique_ptr<LoopbackHost> host;
 };
@@ -459,6 +462,133 @@ TEST_F(LoopbackHostTest, RefusesOnTheHeadAloneAndNeverReadsTheBody) {
     EXPECT_TRUE(recorder.invoked.empty());
 }
 
+// Field lines of "X:" and nothing else: a head that never ends, each piece
+// ending two bytes into a field line, so that no read leaves more than those
+// two bytes unparsed.
+const std::string kEndlessFields = [] {
+    std::string piece;
+    for (int i = 0; i < 256; ++i) piece += "\r\nX:";
+    return piece;
+}();
+
+struct EndlessHead {
+    std::size_t sent = 0;  // head bytes sent when the host answered or hung up
+    bool refused = false;
+    int status = 0;  // of the answer, 0 for none
+};
+
+// Sends the request line, Host, then "X:" and kEndlessFields without end
+// until the host answers or hangs up, for at most 8 s and 1 MiB. Past the
+// limit it waits for the answer before it sends more.
+EndlessHead send_endless_head(unsigned port) {
+    constexpr std::size_t kBytesAtMost = 1u << 20;
+    testing::RawConnection connection(port);
+    EndlessHead result;
+    const auto start = "GET /index.html HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\nX:";
+    if (!connection.send(start)) return result;  // not even let in: no refusal this test looks for
+    result.sent = start.size();
+    const auto end = std::chrono::steady_clock::now() + 8s;
+    bool owed = false;
+    while (result.sent < kBytesAtMost && std::chrono::steady_clock::now() < end) {
+        const bool over = result.sent > kHeaderBytesMax;
+        if (connection.readable(over && !owed ? 2000ms : 1ms)) {
+            result.status = status_of(connection.receive_all());
+            result.refused = true;
+            return result;
+        }
+        owed = owed || over;
+        if (!connection.send(kEndlessFields)) {
+            result.refused = true;
+            return result;
+        }
+        result.sent += kEndlessFields.size();
+    }
+    return result;
+}
+
+TEST_F(LoopbackHostTest, AHeadWithoutEndIsRefusedAtItsLimitWhateverTheReads) {
+    const auto port = host->address().port;
+    const auto resident_before = testing::resident_bytes();
+    ASSERT_GT(resident_before, 0u);
+    std::vector<EndlessHead> results(4);
+    std::vector<std::thread> clients;
+    for (auto& result : results) clients.emplace_back([&result, port] { result = send_endless_head(port); });
+    for (auto& client : clients) client.join();
+    for (const auto& result : results) {
+        EXPECT_TRUE(result.refused) << "still open after " << result.sent << " bytes of head";
+        EXPECT_LE(result.sent, kHeaderBytesMax + kEndlessFields.size()) << "refused only past the limit and one more piece";
+        if (result.status != 0) {
+            EXPECT_EQ(result.status, 431);
+        }
+    }
+    // The host kept none of it: one connection of this used to hold 20 times its bytes.
+    const auto resident_after = testing::resident_bytes();
+    EXPECT_LT(resident_after, resident_before + (16u << 20))
+        << "resident " << (resident_before >> 20) << " MiB before, " << (resident_after >> 20) << " MiB after";
+}
+
+// A whole head of exactly `size` bytes whose fields are all short lines,
+// written a kilobyte at a time so that it takes many reads.
+std::string short_line_head(unsigned port, std::size_t size) {
+    auto head = "GET /index.html HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\nCookie: pexlor=feedface\r\n"
+                "Connection: close\r\n";
+    const std::size_t filler = size - head.size() - 2;
+    head += std::string(filler % 4 == 0 ? "" : "Y:" + std::string(filler % 4, 'y') + "\r\n");
+    while (head.size() + 2 < size) head += "X:\r\n";
+    return head + "\r\n";
+}
+
+TEST_F(LoopbackHostTest, TheHeadLimitCountsEveryReadToItsLastByte) {
+    const auto port = host->address().port;
+    const struct {
+        std::size_t size;
+        int status;
+    } cases[] = {{kHeaderBytesMax, 200}, {kHeaderBytesMax + 1, 431}};
+    for (const auto& request : cases) {
+        const auto head = short_line_head(port, request.size);
+        ASSERT_EQ(head.size(), request.size);
+        testing::RawConnection connection(port);
+        for (std::size_t at = 0; at < head.size(); at += 1024) {
+            ASSERT_TRUE(connection.send(std::string_view(head).substr(at, 1024))) << request.size;
+            std::this_thread::sleep_for(2ms);
+        }
+        EXPECT_EQ(status_of(connection.receive_all()), request.status) << request.size << " bytes of head";
+    }
+}
+
+TEST_F(LoopbackHostTest, MalformedFramingIsAnswered400AndClosed) {
+    const auto port = host->address().port;
+    const std::string command = "Cookie: pexlor=feedface\r\nOrigin: " + host->address().origin() +
+                                "\r\nContent-Type: application/json\r\n";
+    const struct {
+        const char* name;
+        std::string head;
+    } cases[] = {
+        {"a length past 2^64",
+         request_head("POST /_pexlor/invoke HTTP/1.1", port, command + "Content-Length: 18446744073709551616\r\n")},
+        {"a length, then chunked", request_head("POST /_pexlor/invoke HTTP/1.1", port,
+                                                command + "Content-Length: 2\r\nTransfer-Encoding: chunked\r\n")},
+        {"chunked, then a length", request_head("POST /_pexlor/invoke HTTP/1.1", port,
+                                                command + "Transfer-Encoding: chunked\r\nContent-Length: 2\r\n")},
+        {"two lengths", request_head("POST /_pexlor/invoke HTTP/1.1", port,
+                                     command + "Content-Length: 2\r\nContent-Length: 3\r\n")},
+        {"one length twice", request_head("POST /_pexlor/invoke HTTP/1.1", port,
+                                          command + "Content-Length: 2\r\nContent-Length: 2\r\n")},
+        {"a list of lengths", request_head("POST /_pexlor/invoke HTTP/1.1", port, command + "Content-Length: 2, 2\r\n")},
+        {"a GET with two lengths",
+         request_head("GET /index.html HTTP/1.1", port, "Cookie: pexlor=feedface\r\nContent-Length: 0\r\nContent-Length: 0\r\n")},
+        {"a broken version", request_head("GET /index.html HTTP/1.1x", port, "Cookie: pexlor=feedface\r\n")},
+    };
+    for (const auto& request : cases) {
+        testing::RawConnection connection(port);
+        ASSERT_TRUE(connection.send(request.head + "{}")) << request.name;
+        // receive_all returns only once the host has hung up.
+        EXPECT_EQ(status_of(connection.receive_all()), 400) << request.name;
+    }
+    std::lock_guard lock(recorder.mutex);
+    EXPECT_TRUE(recorder.invoked.empty());
+}
+
 TEST_F(LoopbackHostTest, KeepsAnsweringItsPageWhileOthersHoldConnections) {
     const auto port = host->address().port;
     std::atomic<bool> attacking{true};
@@ -507,6 +637,38 @@ TEST_F(LoopbackHostTest, KeepsAnsweringItsPageWhileOthersHoldConnections) {
     drip.join();
     for (auto& thread : endless) thread.join();
     EXPECT_EQ(answered, 200) << failures;
+}
+
+// The same host with a head deadline short enough to wait out.
+class LoopbackHostDeadlineTest : public LoopbackHostTest {
+protected:
+    LoopbackHostDeadlineTest() { header_deadline = 500ms; }
+};
+
+TEST_F(LoopbackHostDeadlineTest, ATricklingHeadIsClosedAtItsDeadlineThoughEveryReadEnds) {
+    const auto port = host->address().port;
+    testing::StreamReader page;
+    page.start("127.0.0.1", static_cast<int>(port), page_headers());
+    ASSERT_TRUE(recorder.wait_for([&] { return recorder.streams_open == 1; }));
+
+    // Four bytes every 50 ms: far from the size limit, and never a read
+    // that lasts: a timeout renewed by each read would never end it.
+    testing::RawConnection trickle(port);
+    const auto started = std::chrono::steady_clock::now();
+    ASSERT_TRUE(trickle.send("GET /index.html HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\nX:"));
+    bool closed = false;
+    while (!closed && std::chrono::steady_clock::now() < started + 5s) {
+        closed = trickle.readable(50ms) || !trickle.send("\r\nX:");
+    }
+    const auto open_for = std::chrono::steady_clock::now() - started;
+    ASSERT_TRUE(closed) << "still open after 5 s";
+    EXPECT_EQ(trickle.receive_all(), "") << "no answer, a close";
+    EXPECT_GE(open_for, header_deadline);
+    EXPECT_LT(open_for, 5 * header_deadline);
+
+    // A head that was complete in time is not held to it.
+    host->emit("after", 1);
+    EXPECT_TRUE(page.wait_for_text("event: after\ndata: 1\n"));
 }
 
 TEST(LaunchTokens, EachIsGoodOnceWithinAMinute) {

@@ -2,6 +2,7 @@
 // A bare TCP connection to the host, for requests no HTTP client would send:
 // bytes dripped one at a time, a request line that never ends, a body the
 // host must not read.
+#include <chrono>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -12,6 +13,7 @@
 #else
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <sys/select.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #endif
@@ -69,6 +71,17 @@ public:
             bytes.remove_prefix(static_cast<std::size_t>(sent));
         }
         return true;
+    }
+
+    // True when the host has sent something or closed its side within `wait`.
+    bool readable(std::chrono::milliseconds wait) {
+        if (!open()) return true;
+        fd_set set;
+        FD_ZERO(&set);
+        FD_SET(socket_, &set);
+        const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(wait).count();
+        timeval timeout{.tv_sec = static_cast<long>(micros / 1'000'000), .tv_usec = static_cast<long>(micros % 1'000'000)};
+        return ::select(static_cast<int>(socket_) + 1, &set, nullptr, nullptr, &timeout) > 0;
     }
 
     // Everything until the host closes.

@@ -267,7 +267,7 @@ public:
             .capture = std::move(options.capture),
             .windows = windows,
             .apo = options.apo ? std::move(*options.apo) : apo.ports(),
-            .bridge_wake = bridge_notify_callback(wake),
+            .bridge_wake = BridgeWake(wake),
         });
         if (options.app_set) shell->app.set(app);
     }

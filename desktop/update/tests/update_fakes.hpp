@@ -162,6 +162,8 @@ public:
     std::optional<std::string> open_error;
     std::map<std::string, std::vector<std::uint8_t>> files;
     int folders = 0;
+    // Runs while the installer is being opened, before the answer.
+    std::function<void()> on_open;
 
     std::expected<std::string, std::string> make_private_folder() override {
         auto folder = "C:\\Temp\\pexlor-update-" + std::to_string(++folders);
@@ -178,6 +180,7 @@ public:
     std::string system_folder() override { return "C:\\Windows\\system32"; }
     std::expected<void, std::string> open(const std::string& file, const std::string& parameters) override {
         journal_.add("open " + file + " " + parameters);
+        if (on_open) on_open();
         if (open_error) return std::unexpected(*open_error);
         return {};
     }

@@ -1,6 +1,6 @@
 // Capture sources and window capture over real windows of another process
-// (tests/win32/helper). Cloaking and compositor bounds answer only on real
-// Windows; the fakes cover them.
+// (tests/win32/helper). Cloaking, compositor bounds and Windows.Graphics.Capture
+// answer only on real Windows; the fakes cover them.
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "overlay/engine/capture_sources.hpp"
+#include "overlay/engine/graphics_capture.hpp"
 #include "overlay/win32/window_capture.hpp"
 #include "overlay/win32/window_facts.hpp"
 
@@ -102,61 +103,40 @@ TEST_F(CaptureWindows, ListsTheTitledWindowOnlyAndFindsItByTitle) {
     DestroyWindow(own);
 }
 
-// Whether this system lets the lens see another process's window, by each
-// way there is; printed for the record, and the notice checked where
-// duplication is refused.
-TEST_F(CaptureWindows, DuplicationOfTheHelpersOutputOrItsNotice) {
+// The helper's red quadrant through Windows.Graphics.Capture where the system
+// has it; where it has not (Wine), the notice the lens shows, every time.
+TEST_F(CaptureWindows, TheHelpersPixelsOrTheUnsupportedNotice) {
     const HWND titled = Helper::find(L"Pexlor capture helper");
-    RECT client{};
-    GetClientRect(titled, &client);
-    POINT corner{0, 0};
-    ClientToScreen(titled, &corner);
-
-    const HDC screen = GetDC(nullptr);
-    const HDC memory = CreateCompatibleDC(screen);
-    const HBITMAP bitmap = CreateCompatibleBitmap(screen, client.right, client.bottom);
-    SelectObject(memory, bitmap);
-    const BOOL printed = PrintWindow(titled, memory, PW_CLIENTONLY);
-    const COLORREF printed_corner = GetPixel(memory, 10, 10);
-    const HDC window_dc = GetDC(titled);
-    const BOOL blitted = BitBlt(memory, 0, 0, client.right, client.bottom, window_dc, 0, 0, SRCCOPY);
-    const COLORREF blitted_corner = GetPixel(memory, 10, 10);
-    ReleaseDC(titled, window_dc);
-    DeleteObject(bitmap);
-    DeleteDC(memory);
-    ReleaseDC(nullptr, screen);
-    std::printf("PrintWindow: %d, pixel (10, 10) %06lx; BitBlt of its DC: %d, pixel %06lx (red is 0000ff)\n",
-                printed, static_cast<unsigned long>(printed_corner), blitted,
-                static_cast<unsigned long>(blitted_corner));
-
-    auto capture = win32::make_duplication_capture();
-    const auto ready = capture->init_graphics();
+    GraphicsCapture capture(win32::make_graphics_capture_api());
+    const auto ready = capture.init_graphics();
     std::printf("init_graphics: %s\n", ready ? "ready" : ready.error().c_str());
     if (!ready) {
         EXPECT_EQ(ready.error(), "This version of Windows does not support window capture.");
+        EXPECT_EQ(capture.init_graphics().error(), ready.error()) << "asked again, answered the same";
+        EXPECT_FALSE(capture.open_capture(handle_of(titled)));
         return;
     }
-    auto session = capture->capture_item_for_window(handle_of(titled));
-    std::printf("capture_item_for_window: %s\n", session ? "capturing" : session.error().c_str());
-    if (!session) {
-        EXPECT_TRUE(session.error().starts_with("could not start capture: DuplicateOutput: ")) << session.error();
-        return;
-    }
-    // The red quadrant's corner, in the window's surface (its frame rectangle).
+    auto session = capture.open_capture(handle_of(titled));
+    ASSERT_TRUE(session) << session.error();
     RECT frame{};
     GetWindowRect(titled, &frame);
-    const WindowBounds window{frame.left, frame.top, frame.right - frame.left, frame.bottom - frame.top};
-    const std::uint32_t x = static_cast<std::uint32_t>(corner.x - frame.left) + 4;
-    const std::uint32_t y = static_cast<std::uint32_t>(corner.y - frame.top) + 4;
+    POINT corner{0, 0};
+    ClientToScreen(titled, &corner);
+    // The surface is the window's frame, possibly at another scale.
+    const SurfaceSize surface = (*session)->surface_size();
+    const double scale = static_cast<double>(surface.width) / (frame.right - frame.left);
+    const auto x = static_cast<std::uint32_t>((corner.x - frame.left + 4) * scale);
+    const auto y = static_cast<std::uint32_t>((corner.y - frame.top + 4) * scale);
     std::vector<std::uint8_t> bytes;
     std::optional<RegionCopy> copy;
     for (const auto deadline = std::chrono::steady_clock::now() + 5s;
          !copy && std::chrono::steady_clock::now() < deadline;) {
-        copy = (*session)->read_region(window, {x, y, x + 4, y + 4}, true, bytes);
+        InvalidateRect(titled, nullptr, TRUE);  // a frame comes when the window redraws
+        copy = (*session)->read_region({x, y, x + 4, y + 4}, bytes);
         if (!copy) std::this_thread::sleep_for(16ms);
     }
     ASSERT_TRUE(copy) << "no frame came";
-    EXPECT_TRUE(copy->frame_time) << "the first image carries a frame time";
+    EXPECT_TRUE(copy->frame_time);
     ASSERT_GE(bytes.size(), std::size_t{copy->row_pitch} * 4);
     EXPECT_EQ(bytes[0], 0x00);  // B
     EXPECT_EQ(bytes[1], 0x00);  // G

@@ -212,16 +212,10 @@ TEST_F(CursorKeyTest, AWholeApplyAndRestore) {
             EXPECT_EQ(arrow_text(), (*backup)->appliedPath) << label;
         }
 
+        // Under Wine the reload fails here too: the user's file, or without
+        // one the system's standard arrow, ends the session pointer.
         const auto restored = service.restore_system_cursor();
-        if (under_wine() && !users_value) {
-            // Only a reload brings the default arrow back: the backup stays for the next try.
-            ASSERT_FALSE(restored) << label;
-            EXPECT_TRUE(restored.error().starts_with("could not reload the Windows cursor scheme: ")) << restored.error();
-            EXPECT_TRUE(service.custom_cursor_active()) << label;
-            EXPECT_TRUE(std::filesystem::exists(applied_file)) << label;
-            EXPECT_TRUE(std::filesystem::exists(backup_file)) << label;
-            continue;
-        }
+        ASSERT_TRUE(restored) << label << ": " << restored.error();
         EXPECT_EQ(restored, true) << label;
         EXPECT_FALSE(service.custom_cursor_active()) << label;
         EXPECT_EQ(arrow_text(), before) << label;

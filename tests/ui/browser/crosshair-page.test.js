@@ -164,7 +164,7 @@ test('one broken profile leaves the rest of the page drawn', async () => {
   });
 });
 
-test('an animated crosshair keeps a stored colour mask clearable', async () => {
+test('an animated crosshair offers no colour mask, a still one does', async () => {
   await openCrosshair(async ({ page, mock }) => {
     const still = await dotProfile(page, 'still', 16);
     const animated = { ...still, id: 'gif', animation: { frames: [{ pixels: still.pixels, delay: 100 }] } };
@@ -179,15 +179,15 @@ test('an animated crosshair keeps a stored colour mask clearable', async () => {
       ['still', '#00FF00', { picker: '#00ff00', pickerDisabled: false, clearDisabled: false, hint: false }],
       ['still', null, { picker: '#ffffff', pickerDisabled: false, clearDisabled: false, hint: false }],
       ['gif', null, { picker: '#000000', pickerDisabled: true, clearDisabled: true, hint: true }],
-      ['gif', '#00ff00', { picker: '#000000', pickerDisabled: true, clearDisabled: false, hint: true }],
+      ['gif', '#00ff00', { picker: '#000000', pickerDisabled: true, clearDisabled: true, hint: true }],
+      ['still', '#00ff00', { picker: '#00ff00', pickerDisabled: false, clearDisabled: false, hint: false }],
     ];
     for (const [active, colorMask, expected] of cases) {
       await mock.emit('state:changed', snapshot({ profiles: [still, animated], activeProfileId: active, settings: { colorMask } }));
       assert.deepEqual(await controls(), expected, `${active} ${colorMask}`);
     }
     await page.click('#clear-color-mask');
-    assert.deepEqual(await sentSettings(mock), [{ colorMask: null }]);
-    assert.equal((await controls()).clearDisabled, true, 'cleared, the button rests');
+    assert.deepEqual(await sentSettings(mock), [{ colorMask: null }], 'back on a still crosshair, the mask clears');
   });
 });
 

@@ -369,6 +369,38 @@ test('deleting the only layer leaves a fresh 64 × 64 "Layer 1"', async () => {
   });
 });
 
+// The screen keeps the composite of the layers below the active one; what
+// it shows must stay the flattened picture through strokes, a change of the
+// active layer and a lower layer hidden.
+test('the canvas shows the flattened picture whichever layer is active', async () => {
+  await openDraw(async ({ page }) => {
+    await fresh(page);
+    await page.click('#draw-layer-add');
+    const cells = [[5, 5], [10, 10], [20, 20]];
+    const shown = () => page.evaluate(async (list) => {
+      await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));
+      const canvas = document.getElementById('draw-canvas');
+      const zoom = canvas.width / Draw.getRaster().width;
+      const ctx = canvas.getContext('2d');
+      const flat = Draw.getRaster();
+      return list.map(([x, y]) => [ctx.getImageData(Math.floor((x + 0.5) * zoom), Math.floor((y + 0.5) * zoom), 1, 1).data[3] > 0,
+        Raster.getPixel(flat, x, y)[3] > 0]);
+    }, cells);
+    const row = (name) => page.click(`.layer-row:has(.layer-name:text-is("${name}"))`);
+    const steps = [
+      ['on the top layer', () => stroke(page, [cells[0]])],
+      ['on the bottom layer', async () => { await row('Layer 1'); await stroke(page, [cells[1]]); }],
+      ['on the top layer again', async () => { await row('Layer 2'); await stroke(page, [cells[2]]); }],
+      ['the bottom layer hidden', () => page.click('.layer-row:has(.layer-name:text-is("Layer 1")) .layer-eye')],
+    ];
+    for (const [what, step] of steps) {
+      await step();
+      for (const [screen, flat] of await shown()) assert.equal(screen, flat, what);
+    }
+    assert.deepEqual((await shown()).map(([screen]) => screen), [true, false, true], 'Layer 1 hidden');
+  });
+});
+
 test('a burst of pointer moves redraws the canvas and the hover layer once per frame', async () => {
   await openDraw(async ({ page }) => {
     await fresh(page);

@@ -28,6 +28,9 @@ function showProfiles(page, profiles, activeProfileId = null) {
   }, [profiles, activeProfileId]);
 }
 
+// Thumbnails are drawn after the grid; this waits until none is pending.
+const thumbnailsDrawn = (page) => page.waitForFunction(() => !document.querySelector('#library-grid canvas[data-pending]'));
+
 const cardNames = (page) => page.$$eval('#library-grid .library-card .card-name', (n) => n.map((e) => e.textContent));
 const toastText = (page) => page.$eval('.toast', (n) => [n.textContent, n.classList.contains('error')]);
 const card = (id) => `.library-card[data-profile-id="${id}"]`;
@@ -87,6 +90,7 @@ test('thumbnails fit 90 pixels: crisp when they grow, smooth when they shrink', 
     const profiles = [];
     for (const [w, h] of cases) profiles.push(await checkerProfile(page, `p${w}x${h}`, w, h));
     await showProfiles(page, profiles);
+    await thumbnailsDrawn(page);
     for (const [w, h, size, crisp] of cases) {
       const seen = await page.$eval(`${card(`p${w}x${h}`)} canvas`, (c) => {
         const data = c.getContext('2d').getImageData(0, 0, c.width, c.height).data;
@@ -112,6 +116,7 @@ test('a profile whose pixels cannot be read still has its card, with an empty th
     ];
     await showProfiles(page, [good, ...broken]);
     assert.deepEqual(await cardNames(page), ['good', 'bad-base64', 'zero-side', 'short']);
+    await thumbnailsDrawn(page);
     for (const p of broken) {
       assert.deepEqual(await page.$eval(`${card(p.id)} canvas`, (c) => [c.width, c.height, c.classList.contains('empty')]),
         [1, 1, true], p.id);
@@ -121,6 +126,32 @@ test('a profile whose pixels cannot be read still has its card, with an empty th
     await page.click('.dialog .btn.danger');
     await page.waitForFunction(() => !document.querySelector('.library-card[data-profile-id="zero-side"]'));
     assert.deepEqual(await callsOf(mock, 'profile_delete'), [{ id: 'zero-side' }]);
+  });
+});
+
+// The grid comes first, each canvas at its size, and each thumbnail once its
+// picture is decoded, also when the grid is rebuilt before any was drawn.
+test('thumbnails follow the grid, also after rebuilds before they were drawn', async () => {
+  await openLibrary(async ({ page }) => {
+    const profiles = [];
+    for (let i = 0; i < 24; i++) profiles.push(await dotProfile(page, `d${i}`, 200, { favorite: i === 23, updatedAt: 1 }));
+    const pendingAtFirst = await page.evaluate((list) => {
+      const m = window.__pexlorMock;
+      m.state.profiles = list;
+      m.emit('state:changed', m.state);
+      const pending = document.querySelectorAll('#library-grid canvas[data-pending]').length;
+      const favorites = document.getElementById('library-favorites');
+      favorites.click();
+      favorites.click();
+      return pending;
+    }, profiles);
+    assert.equal(pendingAtFirst, 24, 'no thumbnail drawn within the grid\'s own task');
+    assert.deepEqual(await page.$$eval('#library-grid canvas', (n) => n.map((c) => `${c.width}x${c.height}`)),
+      Array(24).fill('90x90'), 'each canvas has its size at once');
+    await thumbnailsDrawn(page);
+    const lit = await page.$$eval('#library-grid canvas', (n) => n.map((c) => c.dataset.drawn !== undefined
+      && c.getContext('2d').getImageData(0, 0, c.width, c.height).data.some((v) => v > 0)));
+    assert.deepEqual(lit, Array(24).fill(true));
   });
 });
 
@@ -374,11 +405,13 @@ test('the grid is rebuilt from every snapshot', async () => {
   await openLibrary(async ({ page, mock }) => {
     const a = await dotProfile(page, 'a', 8, { updatedAt: 1 });
     await mock.emit('state:changed', snapshot({ profiles: [a], activeProfileId: 'a' }));
+    await thumbnailsDrawn(page);
     const first = await page.$eval(`${card('a')} canvas`, (c) => c.getContext('2d').getImageData(0, 0, c.width, c.height).data.some((v) => v > 0));
     assert.equal(first, true);
     // Same id, new picture and time: the thumbnail follows.
     const blank = { ...a, updatedAt: 2, pixels: await page.evaluate(() => Raster.rasterToBase64(Raster.createRaster(8, 8))) };
     await mock.emit('state:changed', snapshot({ profiles: [blank], activeProfileId: 'a' }));
+    await thumbnailsDrawn(page);
     const second = await page.$eval(`${card('a')} canvas`, (c) => c.getContext('2d').getImageData(0, 0, c.width, c.height).data.some((v) => v > 0));
     assert.equal(second, false);
     await mock.emit('state:changed', snapshot({ profiles: [blank, { ...blank, name: 'twin' }], activeProfileId: 'a' }));

@@ -167,10 +167,50 @@ test('aim point and gap follow the art at the middle', () => {
   assert.deepEqual(Composition.gapCenter(hole), { x: 10.5, y: 10.5 }, 'the gap centre of a hole is the middle pixel');
 
   const punched = (art, gap) => clearedCells(art, Composition.punchGapRaster(art, gap, Composition.aimCenter(art)));
-  assert.deepEqual(punched(xArt(), 4), cellsIn(xArt(), 31, 33, 31, 33), 'gap 4 clears 31..33 both ways: the window shows pixel 32 twice');
-  assert.deepEqual(punched(xArt(true), 4), cellsIn(xArt(true), 30, 33, 31, 33), 'and 30..33 across a 2-pixel run');
+  assert.deepEqual(punched(xArt(), 4), cellsIn(xArt(), 30, 34, 30, 34), 'gap 4 at (32.5, 32.5) clears 30..34 both ways');
+  assert.deepEqual(punched(xArt(true), 4), cellsIn(xArt(true), 30, 33, 30, 34), 'at x 32.0 columns 30..33');
   assert.deepEqual(opaqueCells(Composition.punchGapRaster(xArt(), 200, { x: 32.5, y: 32.5 })), [], 'a gap past the edges clears all');
-  assert.equal(Composition.punchGapRaster(hole, 0.4, null), hole, 'a gap that rounds to 0 changes nothing');
+});
+
+// [x0, x1, y0, y1] of the clear pixels of `r`, inclusive, or null when there
+// are none; throws when they do not fill that box.
+function clearBox(r) {
+  let box = null;
+  let clear = 0;
+  for (let y = 0; y < r.height; y++) {
+    for (let x = 0; x < r.width; x++) {
+      if (r.data[(y * r.width + x) * 4 + 3] > 0) continue;
+      clear++;
+      box = box ? [Math.min(box[0], x), Math.max(box[1], x), Math.min(box[2], y), Math.max(box[3], y)] : [x, x, y, y];
+    }
+  }
+  if (box) assert.equal(clear, (box[1] - box[0] + 1) * (box[3] - box[2] + 1), `the clear pixels fill ${box}`);
+  return box;
+}
+
+test('the gap clears every pixel its square touches, within the raster', () => {
+  const solid = raster(16, 12);
+  Raster.fillRect(solid, 0, 0, 16, 12, RED);
+  const cases = [
+    // name, gap, centre, clear box [x0, x1, y0, y1]
+    ['an even side around a pixel centre clears g + 1', 4, { x: 8.5, y: 6.5 }, [6, 10, 4, 8]],
+    ['an even side around a pixel edge clears g', 4, { x: 8, y: 6 }, [6, 9, 4, 7]],
+    ['an odd side around a pixel centre clears g', 3, { x: 8.5, y: 6.5 }, [7, 9, 5, 7]],
+    ['an odd side around a pixel edge clears g + 1', 3, { x: 8, y: 6 }, [6, 9, 4, 7]],
+    ['each axis by its own centre', 4, { x: 8, y: 6.5 }, [6, 9, 4, 8]],
+    ['the side is rounded first', 3.5, { x: 8.5, y: 6.5 }, [6, 10, 4, 8]],
+    ['and rounded down', 2.4, { x: 8.5, y: 6.5 }, [7, 9, 5, 7]],
+    ['cut at the raster edges', 6, { x: 1.5, y: 10.5 }, [0, 4, 7, 11]],
+    ['larger than the raster clears it all', 40, { x: 8.5, y: 6.5 }, [0, 15, 0, 11]],
+    ['without a centre, around the gap centre', 4, null, [6, 9, 4, 7]],
+  ];
+  for (const [name, gap, centre, box] of cases) {
+    assert.deepEqual(clearBox(Composition.punchGapRaster(solid, gap, centre)), box, name);
+  }
+  for (const gap of [0, 0.4, -3, NaN]) {
+    assert.equal(Composition.punchGapRaster(solid, gap, { x: 8.5, y: 6.5 }), solid, `gap ${gap} changes nothing`);
+  }
+  assert.equal(clearBox(solid), null, 'the input is never changed');
 });
 
 test('composition keeps the aim through thickness, outline and gap', () => {
@@ -190,7 +230,15 @@ test('composition keeps the aim through thickness, outline and gap', () => {
 
   const outlined = Composition.composeCrosshair(profileOf(art), { outline: true }).raster;
   const gapped = Composition.composeCrosshair(profileOf(art), { outline: true, gap: 4 }).raster;
-  assert.deepEqual(clearedCells(outlined, gapped), cellsIn(outlined, 32, 34, 32, 34), 'the gap is punched around the shifted aim');
+  assert.deepEqual(clearedCells(outlined, gapped), cellsIn(outlined, 31, 35, 31, 35), 'the gap is punched around the shifted aim');
+
+  // A hole off the middle aims at (11, 11); thickness grows the art on its
+  // far side right up to the picture's edge, and none of it is cut away.
+  const offMiddle = raster(16, 16, [[7, 8, RED], [14, 8, RED], [8, 7, RED], [8, 14, RED]]);
+  const thick = Composition.composeCrosshair(profileOf(offMiddle), { thickness: 5 });
+  assert.deepEqual(thick.aim, { x: 11, y: 11 });
+  assert.deepEqual(thick.raster.data, Composition.dilateRaster(offMiddle, 5).data, 'thickness alone is the dilation');
+  assert.deepEqual(Raster.getPixel(thick.raster, 2, 8), RED);
 
   const masked = Composition.composeCrosshair(profileOf(art), { colorMask: '#ff0000' }).raster;
   assert.deepEqual(Raster.getPixel(masked, 10, 10), RED);

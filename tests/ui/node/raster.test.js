@@ -109,6 +109,33 @@ test('composite skips hidden, transparent and mis-sized layers', () => {
   assert.deepEqual(Raster.getPixel(stacked, 1, 0), [0, 0, 0, 0]);
 });
 
+// Blending the upper layers onto the composite of the lower ones gives the
+// bytes of the whole composite, translucent pixels and layer opacity included;
+// `under` itself stays as it was, and one of another size is not used.
+test('composite onto a kept composite of the lower layers gives the whole composite', () => {
+  const layer = (pixels, opacity) => {
+    const r = Raster.createRaster(3, 1);
+    pixels.forEach((p, x) => Raster.setPixel(r, x, 0, ...p));
+    return { raster: r, opacity };
+  };
+  const layers = [
+    layer([[11, 200, 30, 3], [90, 80, 70, 128], [0, 0, 0, 0]]),
+    layer([[250, 10, 10, 77], [5, 5, 5, 255], [40, 50, 60, 1]], 0.5),
+    layer([[1, 2, 3, 200], [0, 0, 0, 0], [255, 255, 255, 129]], 0.73),
+    layer([[9, 9, 9, 255], [100, 0, 100, 50], [0, 0, 0, 0]]),
+  ];
+  const whole = Raster.composite(layers, 3, 1);
+  for (let split = 1; split < layers.length; split++) {
+    const under = Raster.composite(layers.slice(0, split), 3, 1);
+    const before = Array.from(under.data);
+    assert.deepEqual(Array.from(Raster.composite(layers.slice(split), 3, 1, under).data), Array.from(whole.data), `split at ${split}`);
+    assert.deepEqual(Array.from(under.data), before, 'under is not changed');
+  }
+  const wrongSize = Raster.createRaster(2, 1);
+  Raster.setPixel(wrongSize, 0, 0, 1, 1, 1, 255);
+  assert.deepEqual(Array.from(Raster.composite(layers, 3, 1, wrongSize).data), Array.from(whole.data));
+});
+
 test('Base64 round trip, slicing of large arrays and invalid text', () => {
   const bytes = new Uint8Array(0x8000 * 2 + 5);
   for (let i = 0; i < bytes.length; i++) bytes[i] = (i * 7) & 255;

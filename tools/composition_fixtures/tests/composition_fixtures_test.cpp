@@ -3,6 +3,7 @@
 
 #include <map>
 #include <string>
+#include <utility>
 
 #include <gtest/gtest.h>
 #include "tests/support/build_path.hpp"
@@ -21,9 +22,8 @@ TEST(CompositionFixtures, EveryCommittedCaseComposesTheSamePicture) {
     const auto fixture = nlohmann::json::parse(committed_text());
     std::map<std::string, CompositionPicture> pictures;
     for (const auto& entry : fixture.at("pictures")) {
-        const auto name = entry.at("name").get<std::string>();
-        pictures[name] = {name, entry.at("width").get<std::uint32_t>(), entry.at("height").get<std::uint32_t>(),
-                          entry.at("pixels").get<std::string>()};
+        CompositionPicture picture = picture_from_json(entry);
+        pictures[picture.name] = std::move(picture);
     }
     ASSERT_FALSE(fixture.at("compositions").empty());
     for (const auto& entry : fixture.at("compositions")) {
@@ -37,6 +37,7 @@ TEST(CompositionFixtures, EveryCommittedCaseComposesTheSamePicture) {
         EXPECT_EQ(composed.aim_x, committed.aim_x) << label;
         EXPECT_EQ(composed.aim_y, committed.aim_y) << label;
         EXPECT_TRUE(composed.pixels == committed.pixels) << label << ": the pixels differ";
+        EXPECT_EQ(composed.cropped, committed.cropped) << label;
     }
 }
 

@@ -31,7 +31,9 @@ public:
                     .title = u"Scripted game",
                     .compositor = WindowBounds{0, 0, screen_w, screen_h},
                     .rect = WindowBounds{0, 0, screen_w, screen_h}});
-        capture_.frames.push_back(10'000'000);  // one image; a moved lens reads it again
+        capture_.surfaces[kTarget] = {static_cast<std::uint32_t>(screen_w), static_cast<std::uint32_t>(screen_h)};
+        // A frame a pass for longer than the test runs, as a game redraws.
+        for (std::int64_t frame = 0; frame < 20'000; ++frame) capture_.frames.push_back(10'000'000 + frame * 166'667);
     }
     void set_dpi_awareness() override { real_->set_dpi_awareness(); }
     std::expected<std::unique_ptr<LayeredWindowPort>, std::string> create_window(OverlayWindowKind kind) override {
@@ -87,6 +89,7 @@ protected:
     Expected lens_at(std::int32_t x, std::int32_t y) {
         testing::FakeWindowFacts facts;
         testing::FakeWindowCapture capture;
+        capture.surfaces[kTarget] = {static_cast<std::uint32_t>(screen_w), static_cast<std::uint32_t>(screen_h)};
         capture.frames.push_back(10'000'000);
         CommandContext context{.window_facts = &facts, .window_capture = &capture};
         OverlayState state;
