@@ -57,7 +57,7 @@
 
   // Sections the native side merges one level deep; every other key replaces.
   const SECTION_KEYS = new Set(['status', 'cursor']);
-  const isPlainObject = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
+  const { isPlainObject } = root.Values || (typeof require === 'function' ? require('./shared/values.js') : null);
 
   function mergePartials(waiting, next) {
     const merged = Object.assign({}, waiting);

@@ -25,7 +25,7 @@
   const SPECTRUM_STROKES = 12;
   const BARS_PER_SIDE = 32;
 
-  const clamp = (v, lo, hi) => Math.min(hi, Math.max(lo, v));
+  const { clamp, isPlainObject: isObject } = root.Values || (typeof require === 'function' ? require('./shared/values.js') : null);
   const isNumber = (v) => typeof v === 'number' && !Number.isNaN(v);
   const finiteOr = (v, fallback) => (typeof v === 'number' && Number.isFinite(v) ? v : fallback);
 
@@ -326,7 +326,6 @@
     savedNames: null,
   };
 
-  const isObject = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
 
   function settings() {
     const s = App.state;

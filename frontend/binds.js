@@ -22,7 +22,7 @@
   const RESET_KEYS = ['bindTextSize', 'bindImageScale', 'bindDurationMs', 'bindFadeMs', 'bindVolume', 'bindPosX',
     'bindPosY'];
 
-  const clamp = (v, lo, hi) => Math.min(hi, Math.max(lo, v));
+  const { clamp } = root.Values;
   const text = (v) => (v === undefined || v === null ? '' : String(v));
 
   function settings() {

@@ -14,9 +14,8 @@
 
   const DEFAULTS = root.SettingsDefaults.cursor;
 
-  const isObject = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
+  const { clamp, isPlainObject: isObject } = root.Values;
   const numberOr = (v, fallback) => (typeof v === 'number' && Number.isFinite(v) ? v : fallback);
-  const clamp = (v, lo, hi) => Math.min(hi, Math.max(lo, v));
   const booleanOr = (v, fallback) => (typeof v === 'boolean' ? v : fallback);
 
   // Keys the page does not know are kept as they are.

@@ -18,7 +18,7 @@
   const TOOLS = ['pen', 'line', 'circle', 'eraser', 'move'];
 
   const round = (v) => Math.round(v) + 0;
-  const clamp = (v, lo, hi) => Math.min(hi, Math.max(lo, v));
+  const { clamp } = root.Values;
 
   function newId() {
     return `${Date.now().toString(36)}-${Math.random().toString(36).slice(2, 10)}`;

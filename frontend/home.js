@@ -12,7 +12,7 @@
   const UNSIZED_BOX = 240;
   const RESIZE_DELAY_MS = 80;
 
-  const isObject = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
+  const { isPlainObject: isObject } = root.Values;
   const finiteOr = (v, fallback) => (typeof v === 'number' && Number.isFinite(v) ? v : fallback);
   const hotkeyText = (v) => (typeof v === 'string' && v !== '' ? v : 'Not set');
   const settings = () => App.state.settings;

@@ -4,6 +4,7 @@
 (function (root) {
   'use strict';
 
+  const { clamp, isPlainObject } = root.Values || (typeof require === 'function' ? require('./shared/values.js') : null);
 
   // The lens box and its background on a stage that shows the scene image
   // with a cover fit, so that the point under the lens centre stays under it.
@@ -13,7 +14,6 @@
     const width = Math.min(side, o.stageWidth);
     const height = Math.min(side, o.stageHeight);
     const fromPointer = o.follow && o.pointer;
-    const clamp = (v, lo, hi) => Math.min(Math.max(v, lo), hi);
     const cx = clamp(fromPointer ? o.pointer.x : o.posX * o.stageWidth, width / 2, o.stageWidth - width / 2);
     const cy = clamp(fromPointer ? o.pointer.y : o.posY * o.stageHeight, height / 2, o.stageHeight - height / 2);
     const scale = Math.max(o.stageWidth / o.imageWidth, o.stageHeight / o.imageHeight);
@@ -46,7 +46,6 @@
     round, runStep, settingNumber, colourInputValue, renderSliders, renderSliderLabels, percent, rounded, pushLive,
     updateSettings,
   } = App;
-  const isPlainObject = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
   const DEFAULTS = root.SettingsDefaults;
 
   // ---- magnifier page ----

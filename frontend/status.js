@@ -8,7 +8,7 @@
   const state = App.state;
   const { runStep, hotkeyText, updateSettings } = App;
   const { DEFAULT_PING_HOST, STATUS_CORNERS, clampNumber, statusSettings, statusModel, statusCompactValue } = root.StatusModel;
-  const isPlainObject = (v) => v !== null && typeof v === 'object' && !Array.isArray(v);
+  const { isPlainObject } = root.Values;
 
   // ---- status page ----
 

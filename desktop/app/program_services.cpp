@@ -4,7 +4,25 @@
 
 namespace pexlor::desktop {
 
-std::vector<CaptureWindow> ProgramServices::list_capture_sources() {
+namespace {
+
+struct NoUpdateRuns final : UpdateRequests {
+    void request_check(std::shared_ptr<AppHandle>) override {}
+    void request_install(std::shared_ptr<AppHandle>, bool) override {}
+};
+
+struct NoLinkOpener final : LinkOpener {
+    std::expected<void, std::string> open_url(const std::string&) override {
+        return std::unexpected(std::string("no opener in this build"));
+    }
+};
+
+}  // namespace
+
+std::shared_ptr<UpdateRequests> no_update_runs() { return std::make_shared<NoUpdateRuns>(); }
+std::shared_ptr<LinkOpener> no_link_opener() { return std::make_shared<NoLinkOpener>(); }
+
+std::vector<CaptureWindow> DesktopCaptureSources::list_capture_sources() {
     std::vector<CaptureWindow> windows;
     if (!windows_) return windows;
     for (auto& source : overlay::list_capture_sources(*windows_))

@@ -1,6 +1,5 @@
 #pragma once
 // The system services the program plugs into the commands and the bridge.
-#include <functional>
 #include <memory>
 
 #include "desktop/app/application.hpp"
@@ -13,34 +12,42 @@ namespace pexlor::desktop {
 // The native open and save dialogs (win32/file_dialogs.cpp).
 std::unique_ptr<FileDialogs> make_native_file_dialogs();
 
+// The capturable top-level windows among `windows`' (none when null).
+class DesktopCaptureSources final : public CaptureSources {
+public:
+    explicit DesktopCaptureSources(std::shared_ptr<overlay::WindowFacts> windows) : windows_(std::move(windows)) {}
+    std::vector<CaptureWindow> list_capture_sources() override;
+
+private:
+    std::shared_ptr<overlay::WindowFacts> windows_;
+};
+
+// Without a run of its own: asks change nothing.
+std::shared_ptr<UpdateRequests> no_update_runs();
+// Without a browser: every address is refused.
+std::shared_ptr<LinkOpener> no_link_opener();
+
 class ProgramServices final : public ShellServices {
 public:
     // `windows` lists the capture sources; null lists none.
-    explicit ProgramServices(std::shared_ptr<overlay::WindowFacts> windows = nullptr) : windows_(std::move(windows)) {}
+    explicit ProgramServices(std::shared_ptr<overlay::WindowFacts> windows = nullptr)
+        : sources_(std::move(windows)) {}
 
-    // Updates, one run at a time, and the help links' opener.
-    std::shared_ptr<UpdateRuns> updates;
-    std::function<std::expected<void, std::string>(const std::string&)> opener;
+    // Updates, one run at a time, and the help links' opener; never null.
+    std::shared_ptr<UpdateRequests> update_runs = no_update_runs();
+    std::shared_ptr<LinkOpener> opener = no_link_opener();
 
-    void check_for_update(std::shared_ptr<AppHandle> app) override {
-        if (updates) updates->request_check(std::move(app));
-    }
-    void check_and_install_update(std::shared_ptr<AppHandle> app, bool interactive) override {
-        if (updates) updates->request_install(std::move(app), interactive);
-    }
-    std::expected<void, std::string> open_url(const std::string& url) override {
-        if (!opener) return std::unexpected(std::string("no opener in this build"));
-        return opener(url);
-    }
+    UpdateRequests& updates() override { return *update_runs; }
+    LinkOpener& links() override { return *opener; }
     // The current user's Run value (win32/program.cpp).
     std::expected<void, std::string> set_autostart(bool enabled) override;
-    std::vector<CaptureWindow> list_capture_sources() override;
+    CaptureSources& capture_sources() override { return sources_; }
     FileDialogs& file_dialogs() override { return *dialogs_; }
     BindSoundStarter& bind_sounds() override;
 
 private:
     std::unique_ptr<FileDialogs> dialogs_ = make_native_file_dialogs();
-    std::shared_ptr<overlay::WindowFacts> windows_;
+    DesktopCaptureSources sources_;
 };
 
 // The Windows program's services and platform (win32/program.cpp).

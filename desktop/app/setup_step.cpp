@@ -38,7 +38,7 @@ void setup_app(WindowContext& context, SetupInputs inputs) {
     // Without a tray a minimised start would leave nothing to open the window with.
     if (!inputs.start_minimized || !inputs.tray) create_config_window(context);
 
-    app->spawn_task([services = context.services, app] { services->check_and_install_update(app, false); });
+    app->spawn_task([services = context.services, app] { services->updates().request_install(app, false); });
 
     BridgeContext bridge{
         .app_handle = app,

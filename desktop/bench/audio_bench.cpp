@@ -200,9 +200,9 @@ void BM_CaptureLoop(benchmark::State& state) {
         state.PauseTiming();
         auto clock = std::make_shared<testing::VirtualClock>();
         CaptureSlots slots{std::make_shared<std::atomic<bool>>(false),
-                           std::make_shared<Guarded<overlay::AudioFrame>>("audio frame"),
-                           std::make_shared<Guarded<CaptureStatus>>("capture status"),
-                           std::make_shared<Guarded<std::optional<FrameCallback>>>("frame callback")};
+                           std::make_shared<Guarded<overlay::AudioFrame>>(lock_rank::audio_frame),
+                           std::make_shared<Guarded<CaptureStatus>>(lock_rank::capture_status),
+                           std::make_shared<Guarded<std::optional<FrameCallback>>>(lock_rank::frame_callback)};
         long first = 0, last = 0;
         std::uint64_t run_frames = 0;
         *slots.callback->lock() =

@@ -83,28 +83,21 @@ std::expected<core::Bind, std::string> store_bind(Shell& shell, const core::Bind
 }
 
 void add_bind_from_file(CommandCall& call, const BindFileKind& kind) {
-    const auto path = call.services().file_dialogs().open_file(kind.dialog);
-    if (!path) {
-        call.resolve(nullptr);
-        return;
-    }
-    const std::string file_name = file_name_text(*path);
+    const auto picked = pick_and_read(call, kind.dialog, kind.read_limit);
+    if (!picked) return;
+    const std::string file_name = file_name_text(picked->path);
     const auto parts = split_file_name(file_name);
-    auto bytes = read_picked_file(*path, kind.read_limit);
-    if (!bytes) {
-        call.resolve(error_answer(std::move(bytes.error())));
-        return;
-    }
+    const std::string& bytes = picked->bytes;
     PictureFacts facts;
     if (kind.kind == "image") {
-        auto checked = check_picture(as_bytes(*bytes));
+        auto checked = check_picture(as_bytes(bytes));
         if (!checked) {
             call.resolve(error_answer(std::move(checked.error())));
             return;
         }
         facts = *checked;
     }
-    auto asset = core::save_asset(as_bytes(*bytes), parts.extension.value_or(""));
+    auto asset = core::save_asset(as_bytes(bytes), parts.extension.value_or(""));
     if (!asset) {
         call.resolve(error_answer(std::move(asset.error())));
         return;

@@ -9,7 +9,7 @@ namespace pexlor::desktop {
 namespace {
 
 void open_link(CommandCall& call, std::string_view url) {
-    const auto opened = call.services().open_url(std::string(url));
+    const auto opened = call.services().links().open_url(std::string(url));
     if (opened) {
         call.resolve(nullptr);
         return;
@@ -24,12 +24,12 @@ void handle_help_open_guide(CommandCall& call) { open_link(call, kGuideUrl); }
 void handle_help_open_discord(CommandCall& call) { open_link(call, kCommunityInviteUrl); }
 
 void handle_update_check(CommandCall& call) {
-    if (call.request.app) call.services().check_for_update(call.request.app);
+    if (call.request.app) call.services().updates().request_check(call.request.app);
     call.resolve(nullptr);
 }
 
 void handle_update_download_and_install(CommandCall& call) {
-    if (call.request.app) call.services().check_and_install_update(call.request.app, true);
+    if (call.request.app) call.services().updates().request_install(call.request.app, true);
     call.resolve(nullptr);
 }
 

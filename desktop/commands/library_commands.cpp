@@ -6,7 +6,6 @@
 #include <fmt/format.h>
 
 #include "core/common/base64.hpp"
-#include "core/common/utf8.hpp"
 #include "core/common/white_space.hpp"
 #include "core/gif/gif_decode.hpp"
 #include "core/picture/image_decode.hpp"
@@ -202,28 +201,21 @@ void handle_profile_add_image(CommandCall& call) {
 }
 
 void handle_profile_add_file(CommandCall& call) {
-    const auto path = call.services().file_dialogs().open_file(add_file_dialog());
-    if (!path) {
-        call.resolve(nullptr);
-        return;
-    }
-    const auto bytes = read_picked_file(*path);
-    if (!bytes) {
-        call.resolve(error_answer(bytes.error()));
-        return;
-    }
-    const auto file_name = file_name_text(*path);
+    const auto picked = pick_and_read(call, add_file_dialog());
+    if (!picked) return;
+    const auto file_name = file_name_text(picked->path);
     const auto parts = split_file_name(file_name);
-    if (route_for(parts.extension, *bytes) == FileRoute::crosshair_file) {
-        if (!core::is_valid_utf8(*bytes)) {
-            call.resolve(error_answer("Could not read file: it is not a text file."));
+    if (route_for(parts.extension, picked->bytes) == FileRoute::crosshair_file) {
+        const auto text = picked_text(picked->bytes, "Could not read file: it is not a text file.");
+        if (!text) {
+            call.resolve(error_answer(text.error()));
             return;
         }
-        answer_added(call, core::import_crosshair_file(without_byte_order_mark(*bytes)));
+        answer_added(call, core::import_crosshair_file(*text));
         return;
     }
     const std::string name = file_name.empty() ? default_crosshair_name() : parts.name;
-    answer_added(call, decode_image_file(as_bytes(*bytes), name));
+    answer_added(call, decode_image_file(as_bytes(picked->bytes), name));
 }
 
 }  // namespace pexlor::desktop

@@ -5,6 +5,10 @@
 #include "core/common/utf16.hpp"
 #include "core/common/utf8.hpp"
 #include "core/store/platform_files.hpp"
+#include "desktop/commands/answers.hpp"
+#include "desktop/commands/dispatcher.hpp"
+#include "desktop/shell/file_dialogs.hpp"
+#include "desktop/shell/shell_services.hpp"
 
 namespace pexlor::desktop {
 
@@ -62,6 +66,25 @@ std::expected<std::string, std::string> read_picked_file(const std::filesystem::
 
 std::string_view without_byte_order_mark(std::string_view text) {
     return text.starts_with("\xEF\xBB\xBF") ? text.substr(3) : text;
+}
+
+std::optional<PickedFile> pick_and_read(CommandCall& call, const OpenFileDialog& dialog, std::uint64_t limit) {
+    auto path = call.services().file_dialogs().open_file(dialog);
+    if (!path) {
+        call.resolve(nullptr);
+        return std::nullopt;
+    }
+    auto bytes = read_picked_file(*path, limit);
+    if (!bytes) {
+        call.resolve(error_answer(bytes.error()));
+        return std::nullopt;
+    }
+    return PickedFile{std::move(*path), std::move(*bytes)};
+}
+
+std::expected<std::string_view, std::string> picked_text(std::string_view bytes, std::string_view not_text) {
+    if (!core::is_valid_utf8(bytes)) return std::unexpected(std::string(not_text));
+    return without_byte_order_mark(bytes);
 }
 
 }  // namespace pexlor::desktop

@@ -10,6 +10,9 @@
 
 namespace pexlor::desktop {
 
+class CommandCall;
+struct OpenFileDialog;
+
 // Larger picked files are refused before they are read; a sound may be a
 // long recording, so it gets more room than a picture.
 inline constexpr std::uint64_t kPickedFileLimit = 64ull << 20;
@@ -42,5 +45,19 @@ std::expected<std::string, std::string> read_picked_file(const std::filesystem::
 
 // Text editors on Windows start a file with a UTF-8 byte-order mark.
 std::string_view without_byte_order_mark(std::string_view text);
+
+struct PickedFile {
+    std::filesystem::path path;
+    std::string bytes;
+};
+
+// Asks for a file and reads it. None once the call is answered: null when
+// nothing was picked, the read's error when it failed.
+std::optional<PickedFile> pick_and_read(CommandCall& call, const OpenFileDialog& dialog,
+                                        std::uint64_t limit = kPickedFileLimit);
+
+// Picked bytes as text, a leading byte-order mark dropped; `not_text` when
+// they are not UTF-8.
+std::expected<std::string_view, std::string> picked_text(std::string_view bytes, std::string_view not_text);
 
 }  // namespace pexlor::desktop

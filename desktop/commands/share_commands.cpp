@@ -4,7 +4,6 @@
 
 #include <fmt/format.h>
 
-#include "core/common/utf8.hpp"
 #include "core/share/crosshair_file.hpp"
 #include "core/share/share_code.hpp"
 #include "core/store/library.hpp"
@@ -57,22 +56,14 @@ void handle_profile_export(CommandCall& call) {
 }
 
 void handle_profile_import(CommandCall& call) {
-    const auto path =
-        call.services().file_dialogs().open_file({"Import a shared crosshair", {{"Pexlor Crosshair", {"pexlor", "json"}}}});
-    if (!path) {
-        call.resolve(nullptr);
+    const auto picked = pick_and_read(call, {"Import a shared crosshair", {{"Pexlor Crosshair", {"pexlor", "json"}}}});
+    if (!picked) return;
+    const auto text = picked_text(picked->bytes, "Could not read file: the file is not valid UTF-8");
+    if (!text) {
+        call.resolve(error_answer(text.error()));
         return;
     }
-    const auto bytes = read_picked_file(*path);
-    if (!bytes) {
-        call.resolve(error_answer(bytes.error()));
-        return;
-    }
-    if (!core::is_valid_utf8(*bytes)) {
-        call.resolve(error_answer("Could not read file: the file is not valid UTF-8"));
-        return;
-    }
-    auto profile = core::import_crosshair_file(without_byte_order_mark(*bytes));
+    auto profile = core::import_crosshair_file(*text);
     if (!profile) {
         call.resolve(error_answer(std::move(profile.error())));
         return;

@@ -127,7 +127,7 @@ void handle_overlay_toggle(CommandCall& call) {
 }
 
 void handle_magnifier_list_sources(CommandCall& call) {
-    const auto windows = call.services().list_capture_sources();
+    const auto windows = call.services().capture_sources().list_capture_sources();
     // A chosen window that was closed and opened again is found anew.
     resolve_magnifier_source(call.shell());
     auto entries = nlohmann::json::array();

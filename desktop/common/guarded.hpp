@@ -2,7 +2,9 @@
 // The Shell's locks. A lock whose holder unwinds (an exception leaving the
 // guarded section) marks itself broken: the value may be half changed, so
 // taking it again is fatal, except for the readers that have a fallback and
-// ask with lock_unless_broken().
+// ask with lock_unless_broken(). Each lock has a rank (lock_rank.hpp); with
+// PEXLOR_LOCK_ORDER_CHECKS (the test and sanitizer builds) taking a lock not
+// ranked above every lock the thread holds is fatal, before it can wait.
 #include <atomic>
 #include <exception>
 #include <memory>
@@ -11,10 +13,20 @@
 #include <string_view>
 #include <utility>
 
+#include "desktop/common/lock_rank.hpp"
+
 namespace pexlor::desktop {
 
 // Logs which lock was found broken and ends the process (the crash hook runs).
 [[noreturn]] void fatal_broken_lock(std::string_view name);
+
+#ifdef PEXLOR_LOCK_ORDER_CHECKS
+// The calling thread's held locks: entering ends the process, naming both
+// locks, unless `rank` is above every one of them.
+void lock_order_check(const LockRank& rank);
+void lock_order_enter(const LockRank& rank);
+void lock_order_leave(const LockRank& rank);
+#endif
 
 template <typename T>
 class Guarded {
@@ -27,6 +39,9 @@ public:
         ~Guard() {
             if (owner_ == nullptr) return;
             if (std::uncaught_exceptions() > unwinding_at_entry_) owner_->broken_.store(true);
+#ifdef PEXLOR_LOCK_ORDER_CHECKS
+            lock_order_leave(owner_->rank_);
+#endif
             owner_->mutex_.unlock();
         }
         T& operator*() const { return owner_->value_; }
@@ -34,28 +49,34 @@ public:
 
     private:
         friend class Guarded;
-        explicit Guard(Guarded& owner) : owner_(&owner), unwinding_at_entry_(std::uncaught_exceptions()) {}
+        explicit Guard(Guarded& owner) : owner_(&owner), unwinding_at_entry_(std::uncaught_exceptions()) {
+#ifdef PEXLOR_LOCK_ORDER_CHECKS
+            lock_order_enter(owner.rank_);
+#endif
+        }
         Guarded* owner_;
         int unwinding_at_entry_;
     };
 
     template <typename... Args>
-    explicit Guarded(std::string_view name, Args&&... args) : name_(name), value_(std::forward<Args>(args)...) {}
+    explicit Guarded(LockRank rank, Args&&... args) : rank_(rank), value_(std::forward<Args>(args)...) {}
     Guarded(const Guarded&) = delete;
     Guarded& operator=(const Guarded&) = delete;
 
     // Fatal when the lock is broken.
     [[nodiscard]] Guard lock() {
+        check_order();
         mutex_.lock();
         if (broken_.load()) {
             mutex_.unlock();
-            fatal_broken_lock(name_);
+            fatal_broken_lock(rank_.name);
         }
         return Guard(*this);
     }
 
     // None when the lock is broken; for readers with a stated fallback.
     [[nodiscard]] std::optional<Guard> lock_unless_broken() {
+        check_order();
         mutex_.lock();
         if (broken_.load()) {
             mutex_.unlock();
@@ -67,6 +88,7 @@ public:
     // None while another holder has it, or when it is broken; never waits.
     // A thread must not ask for a lock it holds itself.
     [[nodiscard]] std::optional<Guard> try_lock() {
+        check_order();
         if (!mutex_.try_lock()) return std::nullopt;
         if (broken_.load()) {
             mutex_.unlock();
@@ -76,10 +98,16 @@ public:
     }
 
     bool broken() const { return broken_.load(); }
-    std::string_view name() const { return name_; }
+    std::string_view name() const { return rank_.name; }
 
 private:
-    std::string_view name_;
+    void check_order() const {
+#ifdef PEXLOR_LOCK_ORDER_CHECKS
+        lock_order_check(rank_);
+#endif
+    }
+
+    LockRank rank_;
     std::mutex mutex_;
     std::atomic<bool> broken_{false};
     T value_;

@@ -192,7 +192,7 @@ BridgePassEnd run_bridge_pass(BridgeContext& context) {
         context.next_update_check = now + kUpdateCheckInterval;
         if (context.app_handle)
             context.app_handle->spawn_task([services = context.services, app = context.app_handle] {
-                services->check_for_update(app);
+                services->updates().request_check(app);
             });
     }
 

@@ -1,6 +1,5 @@
 #include "desktop/shell/magnifier_activation.hpp"
 
-#include "core/raster/color.hpp"
 #include "desktop/shell/publication.hpp"
 #include "desktop/shell/shell_log.hpp"
 #include "desktop/shell/shell_payloads.hpp"
@@ -8,8 +7,6 @@
 namespace pexlor::desktop {
 
 namespace {
-
-bool is_automatic(std::string_view source_id) { return source_id.empty() || source_id == kAutoFocusedSource; }
 
 std::optional<overlay::WindowHandle> find_by_title(Shell& shell, std::string_view title) {
     if (!shell.windows) return std::nullopt;
@@ -35,7 +32,7 @@ std::pair<std::string, std::string> magnifier_source_setting(Shell& shell) {
 
 void resolve_magnifier_source(Shell& shell) {
     const auto [id, name] = magnifier_source_setting(shell);
-    if (is_automatic(id)) return;
+    if (is_automatic_source(id)) return;
     const auto found = find_by_title(shell, name);
     *shell.magnifier_target.lock() = found;
 }
@@ -43,7 +40,7 @@ void resolve_magnifier_source(Shell& shell) {
 void set_magnifier_active(Shell& shell, bool on) {
     if (on) {
         const auto [id, name] = magnifier_source_setting(shell);
-        const bool automatic = is_automatic(id);
+        const bool automatic = is_automatic_source(id);
         const auto candidate = automatic ? focused_candidate(shell) : find_by_title(shell, name);
         bool settled = false;
         {
@@ -71,32 +68,6 @@ void set_magnifier_active(Shell& shell, bool on) {
     push_magnifier(shell);
     push_status_panel(shell);
     push_tray_state(shell);
-}
-
-void push_magnifier(Shell& shell) {
-    overlay::MagnifierSettings payload;
-    bool active = false;
-    bool automatic = true;
-    {
-        auto store = shell.store.lock();
-        const auto& s = store->data.settings;
-        payload.zoom = s.magnifierZoom;
-        payload.size = s.magnifierSize;
-        payload.posX = s.magnifierPosX;
-        payload.posY = s.magnifierPosY;
-        payload.ringColour = core::parse_hex_color(s.magnifierRingColor).value_or(0xFFFFFFFFu);
-        payload.followCursor = s.magnifierFollowCursor;
-        payload.square = s.magnifierShape == "square";
-        payload.showRing = s.magnifierShowRing;
-        active = shell.magnifier_active.load();
-        auto target = shell.magnifier_target.lock();
-        automatic = is_automatic(s.magnifierSourceId);
-        payload.target = *target;
-    }
-    payload.autoFocused = automatic;
-    payload.enabled = active && (payload.target || automatic);
-    if (active && !payload.enabled) shell.magnifier_active.store(false);
-    shell.overlay.send(overlay::command::SetMagnifier{std::move(payload)});
 }
 
 }  // namespace pexlor::desktop

@@ -3,11 +3,10 @@
 #include <string>
 #include <utility>
 
+#include "desktop/shell/magnifier_payload.hpp"
 #include "desktop/shell/shell.hpp"
 
 namespace pexlor::desktop {
-
-inline constexpr std::string_view kAutoFocusedSource = "auto:focused";
 
 // (magnifierSourceId, magnifierSourceName), copied under the store lock.
 std::pair<std::string, std::string> magnifier_source_setting(Shell& shell);
@@ -16,8 +15,5 @@ std::pair<std::string, std::string> magnifier_source_setting(Shell& shell);
 void resolve_magnifier_source(Shell& shell);
 
 void set_magnifier_active(Shell& shell, bool on);
-
-// Sends SetMagnifier; a named source without a window switches the lens off.
-void push_magnifier(Shell& shell);
 
 }  // namespace pexlor::desktop

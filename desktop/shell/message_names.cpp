@@ -1,7 +1,6 @@
 #include "desktop/shell/message_names.hpp"
 
 #include <array>
-#include <utility>
 #include <variant>
 
 namespace pexlor::desktop {
@@ -22,13 +21,6 @@ static_assert(kCommandNames.size() == std::variant_size_v<overlay::OverlayComman
 static_assert(kEventNames.size() == std::variant_size_v<overlay::OverlayEvent>);
 static_assert(kTrayNames.size() == static_cast<std::size_t>(TrayAction::Quit) + 1);
 
-template <std::size_t... I>
-std::optional<overlay::OverlayEvent> event_at(std::size_t index, std::index_sequence<I...>) {
-    std::optional<overlay::OverlayEvent> event;
-    ((index == I ? (void)event.emplace(std::in_place_index<I>) : (void)0), ...);
-    return event;
-}
-
 }  // namespace
 
 std::string_view overlay_command_name(const overlay::OverlayCommand& command) { return kCommandNames[command.index()]; }
@@ -37,8 +29,7 @@ std::string_view overlay_event_name(const overlay::OverlayEvent& event) { return
 
 std::optional<overlay::OverlayEvent> overlay_event_named(std::string_view name) {
     for (std::size_t i = 0; i < kEventNames.size(); ++i)
-        if (kEventNames[i] == name)
-            return event_at(i, std::make_index_sequence<std::variant_size_v<overlay::OverlayEvent>>{});
+        if (kEventNames[i] == name) return overlay::event_at(i);
     return std::nullopt;
 }
 

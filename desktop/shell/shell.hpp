@@ -4,13 +4,8 @@
 // Shell through the operations declared beside it (publication.hpp,
 // persistence.hpp, shell_payloads.hpp, switches.hpp, ...).
 //
-// Lock order: publish_lock first (held across a whole publication);
-// pointer_sync_lock before the store lock; save_lock before the store lock
-// (held across a whole save); the store lock before
-// switch_feedback, magnifier_target, bind_cache and profile_texts;
-// audio_apply_lock before the store and apo_status; the audio engine's worker
-// lock before its status lock; resync_frames_lock before the store lock. Any
-// other lock is taken alone. Nothing sends to the overlay while it holds the
+// Locks are taken in rising rank (desktop/common/lock_rank.hpp); the test
+// builds check it. Nothing sends to the overlay while it holds the
 // store lock; events are emitted and sounds started with no lock
 // held but publish_lock (and pointer_sync_lock for the pointer's notices).
 #include <atomic>
@@ -57,12 +52,11 @@ struct AudioEngine {
     ~AudioEngine();
 
     std::shared_ptr<Guarded<overlay::AudioFrame>> frame =
-        std::make_shared<Guarded<overlay::AudioFrame>>("audio frame");
-    std::shared_ptr<Guarded<CaptureStatus>> status = std::make_shared<Guarded<CaptureStatus>>("capture status");
+        std::make_shared<Guarded<overlay::AudioFrame>>(lock_rank::audio_frame);
+    std::shared_ptr<Guarded<CaptureStatus>> status = std::make_shared<Guarded<CaptureStatus>>(lock_rank::capture_status);
     std::shared_ptr<Guarded<std::optional<FrameCallback>>> callback =
-        std::make_shared<Guarded<std::optional<FrameCallback>>>("frame callback");
-    // Taken before the status lock, never after it.
-    Guarded<std::optional<CaptureWorker>> worker{"audio engine"};
+        std::make_shared<Guarded<std::optional<FrameCallback>>>(lock_rank::frame_callback);
+    Guarded<std::optional<CaptureWorker>> worker{lock_rank::audio_worker};
     const audio::CaptureParts capture;
 };
 
@@ -113,23 +107,23 @@ public:
 
     AudioEngine audio;
     Guarded<core::Store> store;
-    Guarded<std::optional<overlay::WindowHandle>> magnifier_target{"magnifier target"};
-    Guarded<overlay::StatusMetrics> status_metrics{"status metrics"};
-    Guarded<std::optional<std::string>> cursor_error{"cursor error"};
-    Guarded<std::optional<std::uint64_t>> cursor_signature{"cursor signature"};
+    Guarded<std::optional<overlay::WindowHandle>> magnifier_target{lock_rank::magnifier_target};
+    Guarded<overlay::StatusMetrics> status_metrics{lock_rank::status_metrics};
+    Guarded<std::optional<std::string>> cursor_error{lock_rank::cursor_error};
+    Guarded<std::optional<std::uint64_t>> cursor_signature{lock_rank::cursor_signature};
     Guarded<ApoStatus> apo_status;
     // Keeps its last value after the save it scheduled; save_pending says whether it counts.
-    Guarded<std::optional<Instant>> save_deadline{"save deadline"};
+    Guarded<std::optional<Instant>> save_deadline{lock_rank::save_deadline};
     // The binds last sent to the overlay (binds.hpp); none before the first push.
-    Guarded<std::optional<BindCache>> bind_cache{"bind cache"};
+    Guarded<std::optional<BindCache>> bind_cache{lock_rank::bind_cache};
 
     // The application handle, stored once by the setup step; nothing is
     // emitted while it is empty.
     SetOnce<std::shared_ptr<AppHandle>> app;
     // Held around a whole Equalizer APO apply or removal.
-    Guarded<std::monostate> audio_apply_lock{"audio apply"};
+    Guarded<std::monostate> audio_apply_lock{lock_rank::audio_apply};
     // The switches as the last publication (or start-up's baseline) saw them.
-    Guarded<std::optional<SwitchStates>> switch_feedback{"switch feedback"};
+    Guarded<std::optional<SwitchStates>> switch_feedback{lock_rank::switch_feedback};
 
     // Single facts read without a lock: plain loads and stores only.
     std::atomic<bool> magnifier_active{false};
@@ -152,17 +146,17 @@ public:
 
     // Held around a whole pointer apply, restore or failure, before the store
     // lock: a slower apply cannot put the pointer back after a turn-off.
-    Guarded<std::monostate> pointer_sync_lock{"pointer sync"};
+    Guarded<std::monostate> pointer_sync_lock{lock_rank::pointer_sync};
     // Held across the whole of notify_state_changed, so two publications
     // (main and bridge thread) reach the window in the order of their snapshots.
-    Guarded<std::monostate> publish_lock{"publish"};
+    Guarded<std::monostate> publish_lock{lock_rank::publish};
     // Held across a whole save, from encoding the store to the file written.
-    Guarded<std::monostate> save_lock{"save"};
+    Guarded<std::monostate> save_lock{lock_rank::save};
     // Taken only under the store lock.
-    Guarded<ProfileTextCache> profile_texts{"profile texts"};
+    Guarded<ProfileTextCache> profile_texts{lock_rank::profile_texts};
     // Held by resync_overlay from reading the active profile to sending its
     // frames, which it decodes without the store lock.
-    Guarded<std::monostate> resync_frames_lock{"resync frames"};
+    Guarded<std::monostate> resync_frames_lock{lock_rank::resync_frames};
     // The user has been told that the last store write failed; written only
     // under the store lock.
     std::atomic<bool> save_failure_told{false};

@@ -6,7 +6,7 @@
 #include "core/raster/color.hpp"
 #include "core/store/library.hpp"
 #include "desktop/shell/binds.hpp"
-#include "desktop/shell/magnifier_activation.hpp"
+#include "desktop/shell/magnifier_payload.hpp"
 #include "desktop/shell/shell_log.hpp"
 
 namespace pexlor::desktop {

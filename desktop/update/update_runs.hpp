@@ -8,17 +8,18 @@
 #include <memory>
 #include <mutex>
 
+#include "desktop/shell/shell_services.hpp"
 #include "desktop/update/update_flows.hpp"
 
 namespace pexlor::desktop {
 
-class UpdateRuns : public std::enable_shared_from_this<UpdateRuns> {
+class UpdateRuns final : public UpdateRequests, public std::enable_shared_from_this<UpdateRuns> {
 public:
     explicit UpdateRuns(ObtainUpdater obtain) : obtain_(std::move(obtain)) {}
 
     // Both return at once; a run goes on a task of the application.
-    void request_check(std::shared_ptr<AppHandle> app);
-    void request_install(std::shared_ptr<AppHandle> app, bool interactive);
+    void request_check(std::shared_ptr<AppHandle> app) override;
+    void request_install(std::shared_ptr<AppHandle> app, bool interactive) override;
 
 private:
     enum class Run { none, check, install };

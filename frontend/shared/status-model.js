@@ -5,6 +5,7 @@
   'use strict';
 
   const { round } = root.Composition || (typeof require === 'function' ? require('./composition.js') : null);
+  const { clamp, isPlainObject } = root.Values || (typeof require === 'function' ? require('./values.js') : null);
   const DEFAULTS = (root.SettingsDefaults
     || (typeof require === 'function' ? require('./settings-defaults.js') : null)).status;
 
@@ -18,12 +19,12 @@
     const n = typeof value === 'number' ? value
       : typeof value === 'string' && value.trim() !== '' ? Number(value) : NaN;
     if (!Number.isFinite(n)) return fallback;
-    return Math.min(hi, Math.max(lo, round(n)));
+    return clamp(round(n), lo, hi);
   }
 
   // The status section as the pages work on it: complete and valid.
   function statusSettings(section) {
-    const s = section !== null && typeof section === 'object' && !Array.isArray(section) ? section : {};
+    const s = isPlainObject(section) ? section : {};
     const host = typeof s.pingHost === 'string' ? s.pingHost.trim() : '';
     const interval = clampNumber(s.pingIntervalMs, 500, 5000, DEFAULTS.pingIntervalMs);
     const flag = (key) => (typeof s[key] === 'boolean' ? s[key] : DEFAULTS[key]);
@@ -48,7 +49,7 @@
   }
 
   const isFiniteNumber = (v) => typeof v === 'number' && Number.isFinite(v);
-  const objectOr = (v, fallback) => (v !== null && typeof v === 'object' && !Array.isArray(v) ? v : fallback);
+  const objectOr = (v, fallback) => (isPlainObject(v) ? v : fallback);
   const MISSING = { value: '—', tone: 'muted' };
 
   function statusProfileName(status, profile) {

@@ -8,16 +8,20 @@ namespace pexlor::overlay {
 
 namespace {
 template <std::size_t... I>
-std::optional<OverlayEvent> event_at(std::size_t index, std::index_sequence<I...>) {
-    std::optional<OverlayEvent> result;
-    ((index == I ? (result = OverlayEvent(std::in_place_index<I>), 0) : 0), ...);
-    return result;
+std::optional<OverlayEvent> event_in(std::size_t index, std::index_sequence<I...>) {
+    std::optional<OverlayEvent> event;
+    ((index == I ? (void)event.emplace(std::in_place_index<I>) : (void)0), ...);
+    return event;
 }
 }  // namespace
 
+std::optional<OverlayEvent> event_at(std::size_t index) {
+    return event_in(index, std::make_index_sequence<std::variant_size_v<OverlayEvent>>{});
+}
+
 std::optional<OverlayEvent> hotkey_event(int id) {
     if (id < 1 || id > static_cast<int>(kHotkeyActions)) return std::nullopt;
-    return event_at(static_cast<std::size_t>(id - 1), std::make_index_sequence<kHotkeyActions>{});
+    return event_at(static_cast<std::size_t>(id - 1));
 }
 
 AudioOverlay default_audio_overlay() { return AudioOverlay{}; }

@@ -61,6 +61,9 @@ using OverlayEvent =
                  event::ZoomReset, event::ToggleAudioRadar, event::ToggleStatus, event::ToggleCursor,
                  event::BindTriggered, event::Metrics, event::Notice>;
 
+// The event of the variant's alternative `index`, default-made; none past the last.
+std::optional<OverlayEvent> event_at(std::size_t index);
+
 // The event of hotkey id 1 to 9 (the nine hotkey actions in order); none for other ids.
 std::optional<OverlayEvent> hotkey_event(int id);
 

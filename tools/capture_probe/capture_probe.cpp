@@ -12,9 +12,9 @@ std::expected<CaptureProbe, std::string> run_capture_probe(std::chrono::millisec
     using namespace desktop;
     auto parts = audio::system_capture_parts();
     const audio::CaptureSlots slots{std::make_shared<std::atomic<bool>>(false),
-                                    std::make_shared<Guarded<overlay::AudioFrame>>("audio frame"),
-                                    std::make_shared<Guarded<CaptureStatus>>("capture status"),
-                                    std::make_shared<Guarded<std::optional<FrameCallback>>>("frame callback")};
+                                    std::make_shared<Guarded<overlay::AudioFrame>>(lock_rank::audio_frame),
+                                    std::make_shared<Guarded<CaptureStatus>>(lock_rank::capture_status),
+                                    std::make_shared<Guarded<std::optional<FrameCallback>>>(lock_rank::frame_callback)};
     auto frames = std::make_shared<std::atomic<std::uint64_t>>(0);
     *slots.callback->lock() =
         std::make_shared<const std::function<void(overlay::AudioFrame)>>([frames](overlay::AudioFrame) { ++*frames; });

@@ -257,7 +257,7 @@ private:
 };
 
 // The opener prints what it opens; `{"openerFails": text}` makes it fail with that text.
-class HarnessServices final : public desktop::ShellServices {
+class HarnessServices final : public desktop::ShellServices, desktop::LinkOpener, desktop::CaptureSources {
 public:
     HarnessServices(Output& output, std::shared_ptr<desktop::UpdateRuns> runs)
         : dialogs(output), output_(output), sounds_(output), runs_(std::move(runs)) {}
@@ -265,10 +265,9 @@ public:
     desktop::FileDialogs& file_dialogs() override { return dialogs; }
     desktop::BindSoundStarter& bind_sounds() override { return sounds_; }
 
-    void check_for_update(std::shared_ptr<AppHandle> app) override { runs_->request_check(std::move(app)); }
-    void check_and_install_update(std::shared_ptr<AppHandle> app, bool interactive) override {
-        runs_->request_install(std::move(app), interactive);
-    }
+    desktop::UpdateRequests& updates() override { return *runs_; }
+    desktop::LinkOpener& links() override { return *this; }
+    desktop::CaptureSources& capture_sources() override { return *this; }
     std::expected<void, std::string> open_url(const std::string& url) override {
         std::lock_guard lock(mutex_);
         if (opener_error_) return std::unexpected(*opener_error_);

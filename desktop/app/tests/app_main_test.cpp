@@ -253,8 +253,8 @@ TEST_F(AppMainTest, TheStartUpWindowsReachTheShellAndTheMagnifierServices) {
     EXPECT_EQ(registration->shell->windows, windows);
     EXPECT_EQ(*registration->shell->magnifier_target.lock(), std::optional<overlay::WindowHandle>(0x51))
         << "resolved at start-up";
-    EXPECT_EQ(program_services->list_capture_sources(), (std::vector<CaptureWindow>{{"Arena", 0x51}}));
-    EXPECT_TRUE(ProgramServices().list_capture_sources().empty()) << "no desktop, no sources";
+    EXPECT_EQ(program_services->capture_sources().list_capture_sources(), (std::vector<CaptureWindow>{{"Arena", 0x51}}));
+    EXPECT_TRUE(ProgramServices().capture_sources().list_capture_sources().empty()) << "no desktop, no sources";
 }
 
 }  // namespace

@@ -161,12 +161,6 @@ public:
         return {};
     }
 
-    // PEXLOR_BROWSER stands in for every browser the program starts, help links included.
-    static std::expected<void, std::string> open_in_browser(const std::string& url) {
-        if (const auto program = environment(kBrowserVariable)) return run_program_named(*program, "\"" + url + "\"");
-        return shell_open(url, "");
-    }
-
 private:
     static std::optional<WindowIcon> icon_pixels(HICON icon, int side) {
         ICONINFO info{};
@@ -188,6 +182,16 @@ private:
     }
 };
 
+// PEXLOR_BROWSER stands in for every browser the program starts, help links included.
+class BrowserLinks final : public LinkOpener {
+public:
+    std::expected<void, std::string> open_url(const std::string& url) override {
+        if (const auto program = ProgramPlatform::environment(kBrowserVariable))
+            return ProgramPlatform::run_program_named(*program, "\"" + url + "\"");
+        return shell_open(url, "");
+    }
+};
+
 }  // namespace
 
 std::expected<void, std::string> ProgramServices::set_autostart(bool enabled) {
@@ -205,9 +209,9 @@ int run_program() {
     auto startup = make_program_startup();
     auto platform = make_program_platform();
     auto update_exit = std::make_shared<ProgramUpdateExit>();
-    services->updates = make_program_updates({make_winhttp_client(), make_shell_installer(), update_exit},
+    services->update_runs = make_program_updates({make_winhttp_client(), make_shell_installer(), update_exit},
                                              ProgramPlatform::environment(kUpdateEndpointVariable));
-    services->opener = ProgramPlatform::open_in_browser;
+    services->opener = std::make_shared<BrowserLinks>();
     StartupEnvironment environment{
         .startup = *startup,
         .services = services,

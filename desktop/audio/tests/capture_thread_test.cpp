@@ -41,9 +41,9 @@ struct CaptureRun {
 
     std::shared_ptr<VirtualClock> clock = std::make_shared<VirtualClock>();
     CaptureSlots slots{std::make_shared<std::atomic<bool>>(false),
-                       std::make_shared<Guarded<AudioFrame>>("audio frame"),
-                       std::make_shared<Guarded<CaptureStatus>>("capture status"),
-                       std::make_shared<Guarded<std::optional<FrameCallback>>>("frame callback")};
+                       std::make_shared<Guarded<AudioFrame>>(lock_rank::audio_frame),
+                       std::make_shared<Guarded<CaptureStatus>>(lock_rank::capture_status),
+                       std::make_shared<Guarded<std::optional<FrameCallback>>>(lock_rank::frame_callback)};
     ScriptedLoopback source;
     std::vector<AudioFrame> frames;
 };

@@ -63,7 +63,7 @@ TEST(UpdateCommands, EventsThatFollow) {
     const testing::TestKey key;
     auto http = std::make_shared<testing::FakeHttp>();
     auto services = std::make_shared<ProgramServices>();
-    services->updates = std::make_shared<UpdateRuns>([&] {
+    services->update_runs = std::make_shared<UpdateRuns>([&] {
         const nlohmann::json config{{"endpoints", {"https://updates.test/{{current_version}}"}}, {"pubkey", key.pubkey()}};
         return Updater::create(config, "1.1.7",
                                {http, std::make_shared<testing::FakeInstaller>(journal),

@@ -88,6 +88,14 @@ TEST(PickedFileRead, OneLeadingByteOrderMarkIsDropped) {
     EXPECT_EQ(without_byte_order_mark("\xEF\xBB"), "\xEF\xBB");
 }
 
+// The check runs on the whole file, mark included: a cut mark is not UTF-8.
+TEST(PickedFileRead, TextIsCheckedThenLosesItsMark) {
+    EXPECT_EQ(picked_text("\xEF\xBB\xBF{}", "no"), "{}");
+    EXPECT_EQ(picked_text("{}", "no"), "{}");
+    EXPECT_EQ(picked_text("\xEF\xBB{}", "no"), std::unexpected(std::string("no")));
+    EXPECT_EQ(picked_text("{\"a\": \"\xFF\"}", "not text"), std::unexpected(std::string("not text")));
+}
+
 }  // namespace
 }  // namespace picked_file_test
 }  // namespace pexlor::desktop

@@ -66,6 +66,7 @@ TEST(AssetTable, ContentTypesFollowTheExtension) {
         std::string_view key, type;
     } cases[] = {
         {"/index.html", "text/html"}, {"/app.js", "text/javascript"}, {"/styles.css", "text/css"},
+        {"/styles/home.css", "text/css"},
         {"/audio/on.mp3", "audio/mpeg"}, {"/blob", "application/octet-stream"}, {"/a.js.map", "application/octet-stream"},
     };
     for (const auto& c : cases) EXPECT_EQ(content_type_for(c.key), c.type) << c.key;

@@ -25,18 +25,18 @@ struct LocksWhileUnwinding {
 };
 
 TEST(Guarded, BrokenOnlyWhenItsHolderUnwinds) {
-    Guarded<int> normal("normal", 1);
+    Guarded<int> normal({"normal", 1}, 1);
     { *normal.lock() = 5; }
     EXPECT_FALSE(normal.broken());
     EXPECT_EQ(*normal.lock(), 5);
 
-    Guarded<int> failed("failed", 1);
+    Guarded<int> failed({"failed", 1}, 1);
     fail_while_holding(failed);
     EXPECT_TRUE(failed.broken());
     EXPECT_FALSE(failed.lock_unless_broken());
 
     // The unwinding was already going on when the lock was taken: not the holder's failure.
-    Guarded<int> bystander("bystander", 1);
+    Guarded<int> bystander({"bystander", 1}, 1);
     try {
         LocksWhileUnwinding locker{bystander};
         throw std::runtime_error("someone else failed");
@@ -50,7 +50,7 @@ TEST(Guarded, BrokenOnlyWhenItsHolderUnwinds) {
 
 TEST(GuardedDeathTest, TakingABrokenLockIsFatal) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    Guarded<int> failed("store", 1);
+    Guarded<int> failed(lock_rank::store, 1);
     fail_while_holding(failed);
     EXPECT_DEATH({ auto value = failed.lock(); }, "the store lock was left broken");
 }

@@ -41,9 +41,12 @@ struct ScriptedDialogs final : FileDialogs {
     std::vector<Shown> shown;
 };
 
-struct FakeShellServices final : ShellServices, BindSoundStarter {
-    void check_for_update(std::shared_ptr<AppHandle>) override { record("check_for_update"); }
-    void check_and_install_update(std::shared_ptr<AppHandle>, bool interactive) override {
+struct FakeShellServices final : ShellServices, UpdateRequests, LinkOpener, CaptureSources, BindSoundStarter {
+    UpdateRequests& updates() override { return *this; }
+    LinkOpener& links() override { return *this; }
+    CaptureSources& capture_sources() override { return *this; }
+    void request_check(std::shared_ptr<AppHandle>) override { record("check_for_update"); }
+    void request_install(std::shared_ptr<AppHandle>, bool interactive) override {
         record(interactive ? "check_and_install_update(interactive)" : "check_and_install_update(silent)");
     }
     std::expected<void, std::string> open_url(const std::string& url) override {

@@ -4,6 +4,9 @@
 // hands its handler the payload.
 const { test, before, after } = require('node:test');
 const assert = require('node:assert/strict');
+const fs = require('node:fs');
+const path = require('node:path');
+const vm = require('node:vm');
 const { startSession } = require('../harness.js');
 const { appReady } = require('../app-page.js');
 
@@ -75,16 +78,14 @@ const READINGS = [
   ['setOverlayVisible', [null], { visible: false }],
 ];
 
-// member, event, returns the subscription
-const EVENTS = [
-  ['audio.onFrame', 'audio:frame', true],
-  ['onStateChanged', 'state:changed', false],
-  ['onStatusMetrics', 'status:metrics', false],
-  ['onNotice', 'notice', false],
-  ['onUpdateAvailable', 'update:available', false],
-  ['onUpdateStatus', 'update:status', false],
-  ['onUpdateProgress', 'update:progress', false],
-];
+// member, event, returns the subscription: the bridge's own table, read from
+// its source (the JSON round trip gives this realm's arrays for deepEqual).
+const EVENTS = (() => {
+  const source = fs.readFileSync(path.resolve(__dirname, '../../../frontend/bridge.js'), 'utf8');
+  const table = /const EVENTS = (\[[^;]*\]);/.exec(source);
+  assert.ok(table, 'bridge.js declares its EVENTS table');
+  return JSON.parse(JSON.stringify(vm.runInNewContext(table[1])));
+})();
 
 test('every command member invokes a command of the table with the keys the dispatcher reads', async () => {
   await session.withPage('/index.html', async ({ page, mock }) => {

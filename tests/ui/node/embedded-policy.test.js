@@ -19,6 +19,15 @@ test('the embedded policy of every page equals the test server policy', () => {
   }
 });
 
+// The document links one stylesheet; the program must serve each sheet it imports.
+test('every sheet styles.css imports is embedded', () => {
+  const keys = new Set(readFrontend(FRONTEND).files.map((f) => f.key));
+  const sheet = fs.readFileSync(path.join(FRONTEND, 'styles.css'), 'utf8');
+  const imports = [...sheet.matchAll(/@import url\("([^"]+)"\);/g)].map((m) => `/${m[1]}`);
+  assert.notDeepEqual(imports, [], 'styles.css imports its parts');
+  for (const key of imports) assert.ok(keys.has(key), key);
+});
+
 test('both hash a CR LF script over its LF form', () => {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'pexlor-policy-'));
   try {
