@@ -250,7 +250,7 @@ TEST_F(StoreFileTest, SaveReplacesAnExistingStore) {
     write_text(path, library_text);
     StoreLoad load = load_store(path, ports);
     ASSERT_EQ(load.status, StoreLoadStatus::loaded);
-    load.store.data.profiles[0].name = "Renamed";
+    load.store.data.profiles.edit()[0].name = "Renamed";
     ASSERT_TRUE(save_store(load.store));
     EXPECT_EQ(load_store(path, ports).store.data.profiles.at(0).name, "Renamed");
 }
