@@ -47,22 +47,6 @@ void move_aside(StoreLoad& load, const std::string& path, const StorePorts& port
         "the store file {} could not be read ({}) nor moved aside ({}); it is kept as it is", path, load.problem, error);
 }
 
-// is_valid_utf8 over pieces that end before a character's first byte, the
-// pages of each let go once it has been checked.
-bool is_valid_utf8_dropping(std::string_view text, const std::function<void(std::size_t)>& drop_before) {
-    constexpr std::size_t kPiece = std::size_t{4} << 20;
-    std::size_t at = 0;
-    while (at < text.size()) {
-        std::size_t end = std::min(text.size(), at + kPiece);
-        while (end < text.size() && end > at && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80) --end;
-        if (end == at) end = text.size();  // no first byte in sight: the rest in one piece
-        if (!is_valid_utf8(text.substr(at, end - at))) return false;
-        drop_before(end);
-        at = end;
-    }
-    return true;
-}
-
 }  // namespace
 
 StoreLoad load_store(const std::string& path, const StorePorts& ports) {
@@ -88,14 +72,15 @@ StoreLoad load_store(const std::string& path, const StorePorts& ports) {
         std::string_view text = bytes->view();
         const std::size_t skipped = text.starts_with(utf8_bom) ? utf8_bom.size() : 0;
         text.remove_prefix(skipped);
-        // Each Base64 text is copied into its record, so the file's pages
-        // are let go behind each pass: held too, they would double the peak.
+        // Each Base64 text is copied into its record, so the reader lets go
+        // of the file's pages behind it: the mapped pages ahead shrink as
+        // the records grow, and the peak stays near the file's size.
         std::size_t dropped = 0;
         const auto drop_before = [&](std::size_t read) {
             bytes->drop_pages(dropped, skipped + read);
             dropped = std::max(dropped, skipped + read);
         };
-        if (!is_valid_utf8_dropping(text, drop_before)) {
+        if (!is_valid_utf8(text)) {
             load.problem = "the file is not valid UTF-8";
         } else if (auto data = read_store_json(text, drop_before); !data) {
             load.problem = std::move(data.error());
