@@ -136,7 +136,7 @@ void run_library(const char* label, std::vector<core::Profile> profiles, int run
     core::StoreData data;
     data.profiles = core::ProfileList(std::move(profiles));
     data.settings.audio.overlayEnabled = true;
-    desktop::testing::ShellFixture fixture({.data = std::move(data)});
+    desktop::testing::ShellFixture fixture({.data = std::move(data), .app_set = false});
     desktop::Shell& shell = *fixture.shell;
     auto app = std::make_shared<CountingApp>();
     shell.app.set(app);

@@ -22,9 +22,13 @@ namespace pexlor::desktop {
 
 namespace {
 
-nlohmann::json stored_settings_value(Shell& shell) {
+// The stored settings as settings_to_json_value's text, the one the last
+// snapshot carried when nothing has changed since.
+TextPieces stored_settings_text(Shell& shell) {
     auto store = shell.store.lock();
-    return core::settings_to_json_value(store->data.settings);
+    TextPieces text;
+    text.append(shell.settings_text.lock()->text_for(store->data.settings));
+    return text;
 }
 
 // `audio` belongs to the audio commands; `status` and `cursor` objects merge
@@ -84,7 +88,7 @@ void handle_settings_update(CommandCall& call) {
     Shell& shell = call.shell();
     const auto& partial = call.argument<nlohmann::json>(0);
     if (!partial.is_object()) {
-        call.resolve(stored_settings_value(shell));
+        call.resolve_text(stored_settings_text(shell));
         return;
     }
     const bool fast_path = all_drawn_only(partial);
@@ -127,7 +131,7 @@ void handle_settings_update(CommandCall& call) {
     if (!fast_path) shell.overlay.send(overlay::command::SetHotkeys{hotkeys_payload(shell)});
     notify_state_changed(shell);
 
-    call.resolve(stored_settings_value(shell));
+    call.resolve_text(stored_settings_text(shell));
 }
 
 void handle_overlay_set_visible(CommandCall& call) {

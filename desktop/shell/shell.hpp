@@ -7,7 +7,8 @@
 // Lock order: publish_lock first (held across a whole publication);
 // pointer_sync_lock before the store lock; save_lock before the store lock
 // (held across a whole save); the store lock before
-// switch_feedback, magnifier_target, bind_cache and profile_texts;
+// switch_feedback, magnifier_target, bind_cache, profile_texts and
+// settings_text;
 // audio_apply_lock before the store and apo_status; the audio engine's worker
 // lock before its status lock; resync_frames_lock before the store lock. Any
 // other lock is taken alone. Nothing sends to the overlay while it holds the
@@ -29,6 +30,7 @@
 #include "desktop/shell/bind_cache.hpp"
 #include "desktop/common/guarded.hpp"
 #include "desktop/shell/profile_text_cache.hpp"
+#include "desktop/shell/settings_text_cache.hpp"
 #include "desktop/shell/shell_ports.hpp"
 #include "system/common/named_thread.hpp"
 #include "overlay/engine/audio_frame.hpp"
@@ -156,6 +158,8 @@ public:
     Guarded<std::monostate> save_lock{"save"};
     // Taken only under the store lock.
     Guarded<ProfileTextCache> profile_texts{"profile texts"};
+    // Taken only under the store lock.
+    Guarded<SettingsTextCache> settings_text{"settings text"};
     // Held by resync_overlay from reading the active profile to sending its
     // frames, which it decodes without the store lock.
     Guarded<std::monostate> resync_frames_lock{"resync frames"};
