@@ -2,7 +2,9 @@
 // frames of 256x256 and 24 still profiles: about 70 MB of text), beside
 // nlohmann's parse and dump of the same text. Counters: peak_MB is the
 // most heap the operation held, its in-memory input included; x_text is
-// that over the text's size.
+// that over the text's size; resident_peak_MB and resident_x_text the same
+// for the process's resident memory above the start, where a mapped file's
+// pages count too (Linux: the peak is reset before each iteration).
 #include <malloc.h>
 
 #include <atomic>
@@ -115,26 +117,47 @@ Fixture& fixture() {
     return instance;
 }
 
-// Peak heap above the start of each iteration, plus the input it works on.
+long status_kib(const char* field) {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind(field, 0) == 0) return std::stol(line.substr(std::string(field).size()));
+    return -1;
+}
+
+// Peak heap above the start of each iteration, plus the input it works on;
+// and the peak of resident memory above the start (the file's mapped pages
+// count there, as they do for the system), the peak of the process reset
+// before each iteration.
 class PeakMeter {
 public:
     explicit PeakMeter(std::size_t input_bytes) : input_(input_bytes) {}
     void start() {
         base_ = live_bytes;
         peak_bytes = base_;
+        std::ofstream("/proc/self/clear_refs") << "5";
+        resident_base_ = status_kib("VmRSS:");
     }
-    void stop() { worst_ = std::max(worst_, peak_bytes.load() - base_); }
+    void stop() {
+        worst_ = std::max(worst_, peak_bytes.load() - base_);
+        resident_worst_ = std::max(resident_worst_, status_kib("VmHWM:") - resident_base_);
+    }
     void report(benchmark::State& state) const {
         const double peak = static_cast<double>(worst_ + input_);
+        const auto text = static_cast<double>(fixture().text.size());
         state.counters["peak_MB"] = peak / 1e6;
-        state.counters["x_text"] = peak / static_cast<double>(fixture().text.size());
-        state.counters["text_MB"] = static_cast<double>(fixture().text.size()) / 1e6;
+        state.counters["x_text"] = peak / text;
+        state.counters["text_MB"] = text / 1e6;
+        state.counters["resident_peak_MB"] = static_cast<double>(resident_worst_) * 1024 / 1e6;
+        state.counters["resident_x_text"] = static_cast<double>(resident_worst_) * 1024 / text;
     }
 
 private:
     std::size_t input_;
     std::size_t base_ = 0;
     std::size_t worst_ = 0;
+    long resident_base_ = 0;
+    long resident_worst_ = 0;
 };
 
 template <class Operation>

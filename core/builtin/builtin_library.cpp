@@ -70,11 +70,11 @@ bool repair_active_profile(StoreData& data) {
 // Whether it changed anything: every path past the version check does.
 std::expected<bool, std::string> migrate_library(StoreData& data, const StorePorts& ports) {
     const bool replace_all =
-        data.profiles.empty() || (data.defaultsVersion < current_defaults_version && is_old_library(data.profiles));
+        data.profiles.empty() || (data.defaultsVersion < current_defaults_version && is_old_library(data.profiles.items()));
     if (replace_all) {
         auto library = default_shape_profiles(ports);
         if (!library) return std::unexpected(std::move(library.error()));
-        data.profiles = std::move(*library);
+        data.profiles = ProfileList(std::move(*library));
         data.defaultsVersion = current_defaults_version;
         return true;
     }
@@ -89,11 +89,11 @@ std::expected<bool, std::string> migrate_library(StoreData& data, const StorePor
     data.defaultsVersion = current_defaults_version;
 
     if (data.profiles.size() != builtin_shapes.size() + builtin_pictures.size() ||
-        !holds_every_builtin_name(data.profiles))
+        !holds_every_builtin_name(data.profiles.items()))
         return true;
     auto library = default_shape_profiles(ports);
     if (!library) return std::unexpected(std::move(library.error()));
-    refresh_builtins(data.profiles, *library, ports);
+    refresh_builtins(data.profiles.edit(), *library, ports);
     return true;
 }
 

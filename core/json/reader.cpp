@@ -390,7 +390,18 @@ Result<std::string> Reader::read_string() {
     if (*start != '"') return std::unexpected(invalid_type_error(expect_string));
     auto text = read_string_view(string_buffer_);
     if (!text) return std::unexpected(text.error());
-    return std::string(*text);
+    std::string out(*text);
+    if (progress_ && pos_ >= next_progress_) {
+        next_progress_ = pos_ + progress_every_;
+        progress_(pos_);
+    }
+    return out;
+}
+
+void Reader::on_progress(std::size_t every, std::function<void(std::size_t read)> hook) {
+    progress_every_ = every;
+    next_progress_ = pos_ + every;
+    progress_ = std::move(hook);
 }
 
 Result<std::optional<std::string>> Reader::read_optional_string() {

@@ -31,6 +31,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -105,6 +106,11 @@ public:
     // After the root value only whitespace may follow.
     Result<void> finish();
 
+    // Calls `hook` with the bytes read so far each time a string read ends
+    // at least `every` bytes past the last call: a reader of a large text
+    // can let go of what lies behind it.
+    void on_progress(std::size_t every, std::function<void(std::size_t read)> hook);
+
 private:
     struct Number {
         enum class Kind { unsigned_integer, negative_integer, floating } kind;
@@ -143,6 +149,9 @@ private:
     std::vector<char> is_object_;
     std::string key_buffer_;
     std::string string_buffer_;
+    std::function<void(std::size_t)> progress_;
+    std::size_t progress_every_ = 0;
+    std::size_t next_progress_ = 0;
 };
 
 // Parses a whole text (nothing but whitespace after the value) into a JSON

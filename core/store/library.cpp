@@ -35,7 +35,7 @@ void remove_all(std::vector<Record>& list, std::string_view id) {
 
 }  // namespace
 
-const Profile* find_profile(const StoreData& data, std::string_view id) { return find_by_id(data.profiles, id); }
+const Profile* find_profile(const StoreData& data, std::string_view id) { return find_by_id(data.profiles.items(), id); }
 
 const Bind* find_bind(const StoreData& data, std::string_view id) { return find_by_id(data.binds, id); }
 
@@ -46,7 +46,7 @@ const Profile* active_profile(const StoreData& data) {
 }
 
 std::size_t upsert_profile(Store& store, Profile profile, const StorePorts& ports) {
-    return upsert(store.data.profiles, std::move(profile), now_ms(ports));
+    return upsert(store.data.profiles.edit(), std::move(profile), now_ms(ports));
 }
 
 std::size_t upsert_bind(Store& store, Bind bind, const StorePorts& ports) {
@@ -55,7 +55,7 @@ std::size_t upsert_bind(Store& store, Bind bind, const StorePorts& ports) {
 
 void remove_profile(Store& store, std::string_view id_view) {
     const std::string id(id_view);  // the view may point into a record being removed
-    remove_all(store.data.profiles, id);
+    remove_all(store.data.profiles.edit(), id);
     auto& active = store.data.settings.activeProfileId;
     if (!active || *active != id) return;
     if (store.data.profiles.empty()) active.reset();

@@ -46,6 +46,10 @@ public:
     ~FileBytes() { release(); }
 
     std::string_view view() const { return view_; }
+    // Lets the system take back the mapped pages of [from, to) from this
+    // process's memory; a later read faults them in again from the file.
+    // Nothing for bytes read into memory of their own.
+    void drop_pages(std::size_t from, std::size_t to) const;
 
 private:
     void release();

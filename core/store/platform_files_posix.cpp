@@ -85,6 +85,16 @@ FileResult<FileBytes> map_file(std::string_view path) {
     return FileBytes(mapped, length);
 }
 
+void FileBytes::drop_pages(std::size_t from, std::size_t to) const {
+    if (!mapped_) return;
+    const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    const std::size_t begin = from / page * page;
+    const std::size_t end = std::min(to, view_.size()) / page * page;
+    if (end <= begin) return;
+    // The view is read-only and private: its pages are the file's, never ours.
+    (void)::madvise(const_cast<char*>(static_cast<const char*>(mapped_)) + begin, end - begin, MADV_DONTNEED);
+}
+
 void FileBytes::release() {
     if (mapped_) ::munmap(const_cast<void*>(mapped_), view_.size());
     mapped_ = nullptr;

@@ -3,13 +3,14 @@
 #include <cstdint>
 #include <vector>
 
+#include "core/store/profile_list.hpp"
 #include "core/store/records.hpp"
 #include "core/store/settings.hpp"
 
 namespace pexlor::core {
 
 struct StoreData {
-    std::vector<Profile> profiles;
+    ProfileList profiles;
     std::vector<Bind> binds;
     Settings settings = default_settings();
     std::uint32_t defaultsVersion = 0;

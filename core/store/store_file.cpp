@@ -1,5 +1,8 @@
 #include "core/store/store_file.hpp"
 
+#include <algorithm>
+#include <functional>
+
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
@@ -67,10 +70,19 @@ StoreLoad load_store(const std::string& path, const StorePorts& ports) {
         }
     } else {
         std::string_view text = bytes->view();
-        if (text.starts_with(utf8_bom)) text.remove_prefix(utf8_bom.size());
+        const std::size_t skipped = text.starts_with(utf8_bom) ? utf8_bom.size() : 0;
+        text.remove_prefix(skipped);
+        // Each Base64 text is copied into its record, so the reader lets go
+        // of the file's pages behind it: the mapped pages ahead shrink as
+        // the records grow, and the peak stays near the file's size.
+        std::size_t dropped = 0;
+        const auto drop_before = [&](std::size_t read) {
+            bytes->drop_pages(dropped, skipped + read);
+            dropped = std::max(dropped, skipped + read);
+        };
         if (!is_valid_utf8(text)) {
             load.problem = "the file is not valid UTF-8";
-        } else if (auto data = read_store_json(text); !data) {
+        } else if (auto data = read_store_json(text, drop_before); !data) {
             load.problem = std::move(data.error());
         } else {
             load.store.data = std::move(*data);

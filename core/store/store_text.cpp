@@ -40,6 +40,8 @@ using namespace settings_codec;
 
 namespace {
 
+constexpr std::size_t kReadProgressStep = std::size_t{4} << 20;
+
 constexpr FieldKey store_fields[] = {{"profiles"}, {"binds"}, {"settings"}, {"defaultsVersion"}};
 constexpr RecordShape store_shape{"struct StoreData", json::ArrayForm::uncounted, store_fields};
 
@@ -73,13 +75,14 @@ Result<std::optional<Animation>> read_animation(Reader& reader) {
     return std::optional<Animation>(std::move(animation));
 }
 
-Result<StoreData> read_store_json(std::string_view text) {
+Result<StoreData> read_store_json(std::string_view text, std::function<void(std::size_t read)> on_read) {
     Reader reader(text);
+    if (on_read) reader.on_progress(kReadProgressStep, std::move(on_read));
     StoreData data;
     auto ok = json::read_record(reader, store_shape, [&](std::size_t field) -> Result<void> {
         switch (field) {
             case 0:
-                return json::read_array_items(reader, data.profiles,
+                return json::read_array_items(reader, data.profiles.edit(),
                                               [&](Profile& profile) { return read_fields(reader, profile_codecs, profile_shape, profile); });
             case 1:
                 return json::read_array_items(reader, data.binds,

@@ -1,6 +1,7 @@
 #pragma once
 // The store text: StoreData as pretty JSON, and the strict reader of it
 // (records in object or array form, first failure ends the read).
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,7 +19,9 @@ namespace pexlor::core {
 // read back, and its path ("binds[2].scale") added to `substituted`.
 json::Result<std::string> write_store_json(const StoreData& data, std::vector<std::string>* substituted = nullptr);
 
-json::Result<StoreData> read_store_json(std::string_view text);
+// `on_read`, when given, is told now and then how many bytes of `text` lie
+// behind the reader, which never looks at them again but for an error text.
+json::Result<StoreData> read_store_json(std::string_view text, std::function<void(std::size_t read)> on_read = {});
 
 // The value at the reader's position as an optional Animation: null gives
 // none, an object or an array an Animation.

@@ -219,9 +219,9 @@ TEST_F(BuiltinLibrary, TheTenDrawnNamesAtVersion1AreCompletedAndRefreshed) {
     data.defaultsVersion = 1;
     for (std::size_t i = 0; i < builtin_shapes.size(); ++i) data.profiles.push_back((*library)[i]);
     // "Cross" drawn by an older renderer; the others are current.
-    data.profiles[0].pixels = "AAAA";
-    data.profiles[0].favorite = true;
-    data.profiles[0].createdAt = data.profiles[0].updatedAt = 5;
+    data.profiles.edit()[0].pixels = "AAAA";
+    data.profiles.edit()[0].favorite = true;
+    data.profiles.edit()[0].createdAt = data.profiles.edit()[0].updatedAt = 5;
     const std::vector<Profile> drawn = data.profiles;
     fixed.clock += 1000;
 
@@ -247,8 +247,8 @@ TEST_F(BuiltinLibrary, AnAnimatedBuiltinIsRefreshedKeepingItsIdentity) {
     ASSERT_TRUE(library);
     StoreData data;
     data.profiles = *library;
-    std::ranges::reverse(data.profiles);  // places are kept, whatever they are
-    auto cross = std::ranges::find(data.profiles, std::string("Cross"), &Profile::name);
+    std::ranges::reverse(data.profiles.edit());  // places are kept, whatever they are
+    auto cross = std::ranges::find(data.profiles.edit(), std::string("Cross"), &Profile::name);
     cross->animation = Animation{{{cross->pixels, 50}}};
     cross->favorite = true;
     cross->createdAt = 7;
@@ -275,8 +275,8 @@ TEST_F(BuiltinLibrary, TwentyFourWithOneNameMissingIsNotRefreshed) {
     StoreData data;
     data.defaultsVersion = 1;
     data.profiles = *library;
-    data.profiles[4].name = "My rays";  // in place of "3-ray"
-    data.profiles[0].pixels = "AAAA";
+    data.profiles.edit()[4].name = "My rays";  // in place of "3-ray"
+    data.profiles.edit()[0].pixels = "AAAA";
     const std::vector<Profile> before = data.profiles;
     data = migrated(std::move(data));
     EXPECT_EQ(data.profiles, before);

@@ -250,9 +250,29 @@ TEST_F(StoreFileTest, SaveReplacesAnExistingStore) {
     write_text(path, library_text);
     StoreLoad load = load_store(path, ports);
     ASSERT_EQ(load.status, StoreLoadStatus::loaded);
-    load.store.data.profiles[0].name = "Renamed";
+    load.store.data.profiles.edit()[0].name = "Renamed";
     ASSERT_TRUE(save_store(load.store));
     EXPECT_EQ(load_store(path, ports).store.data.profiles.at(0).name, "Renamed");
+}
+
+// A file large enough that the load lets go of its pages behind the reader
+// while it reads: every text still arrives whole, the last one too.
+TEST_F(StoreFileTest, ALargeStoreReadsBackWhole) {
+    StoreData data;
+    for (int i = 0; i < 6; ++i) {
+        Profile profile;
+        profile.id = "p" + std::to_string(i);
+        profile.width = profile.height = 1;
+        profile.pixels = std::string(std::size_t{3} << 20, static_cast<char>('A' + i));
+        profile.pixels.back() = '=';
+        data.profiles.push_back(std::move(profile));
+    }
+    data.defaultsVersion = 2;
+    Store store{path, data, std::nullopt};
+    ASSERT_TRUE(save_store(store));
+    const StoreLoad load = load_store(path, ports);
+    ASSERT_EQ(load.status, StoreLoadStatus::loaded) << load.problem;
+    EXPECT_TRUE(load.store.data == data);
 }
 
 }  // namespace

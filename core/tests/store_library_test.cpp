@@ -39,7 +39,7 @@ struct LibraryTest : ::testing::Test {
     Store store;
 
     void set_profiles(std::initializer_list<const char*> ids) {
-        store.data.profiles.clear();
+        store.data.profiles = {};
         for (const char* id : ids) store.data.profiles.push_back(profile(id));
     }
 };

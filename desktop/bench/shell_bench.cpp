@@ -1,9 +1,13 @@
 // How much a state publication costs: the snapshot as a JSON value, its text
 // encoded afresh by nlohmann::json (what a plain implementation emits), and
 // notify_state_changed with the cached profile texts, cold and after a
-// settings change. For each: time (median), size, how long the audio
-// thread's radar_payload waited on the store lock (worst case), and the peak
-// memory added. Linux only (peak memory from /proc).
+// settings change; then a slider step, settings_update through the
+// dispatcher with its publication framed for one open stream, beside its
+// floor, the answer's settings encoded once. For each: time (median), size,
+// how long the audio thread's radar_payload waited on the store lock (worst
+// case), and the peak memory added. Libraries: the 24 built-ins, with a
+// 200-frame 256² animation added, and the 200-crosshair library of
+// tools/library_fixture. Linux only (peak memory from /proc).
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -16,6 +20,11 @@
 
 #include "core/common/base64.hpp"
 #include "core/builtin/builtin_library.hpp"
+#include "core/store/settings_value.hpp"
+#include "core/store/store_file.hpp"
+#include "desktop/app/program_services.hpp"
+#include "desktop/commands/dispatcher.hpp"
+#include "desktop/host/state_frames.hpp"
 #include "desktop/shell/publication.hpp"
 #include "desktop/shell/shell_payloads.hpp"
 #include "desktop/tests/support/shell_fixture.hpp"
@@ -29,6 +38,13 @@ class CountingApp final : public desktop::AppHandle {
 public:
     void emit(std::string_view, const nlohmann::json&) override {}
     void emit_text(std::string_view, std::string json_text) override { last_size = json_text.size(); }
+    // By pieces, as one open page's stream frames it, when `framed` is set.
+    void emit_state(std::string_view event, std::shared_ptr<const desktop::StateParts> parts) override {
+        if (!framed) return emit_text(event, desktop::whole_state_text(*parts));
+        last_size = stream.frame(event, *parts).size();
+    }
+    bool framed = false;
+    desktop::StreamProfiles stream;
     void request_exit(int) override {}
     void spawn_task(std::function<void()>) override {}
     void open_settings_window() override {}
@@ -118,9 +134,9 @@ void print_row(const char* library, const char* what, const Figures& f) {
 
 void run_library(const char* label, std::vector<core::Profile> profiles, int runs) {
     core::StoreData data;
-    data.profiles = std::move(profiles);
+    data.profiles = core::ProfileList(std::move(profiles));
     data.settings.audio.overlayEnabled = true;
-    desktop::testing::ShellFixture fixture({.data = std::move(data)});
+    desktop::testing::ShellFixture fixture({.data = std::move(data), .app_set = false});
     desktop::Shell& shell = *fixture.shell;
     auto app = std::make_shared<CountingApp>();
     shell.app.set(app);
@@ -154,6 +170,28 @@ void run_library(const char* label, std::vector<core::Profile> profiles, int run
                       return app->last_size;
                   },
                   [&] { shell.store.lock()->data.settings.thickness = ++thickness; }));
+
+    app->framed = true;
+    desktop::notify_state_changed(shell);  // the stream now holds every profile
+    const auto services = std::make_shared<desktop::ProgramServices>();
+    const std::shared_ptr<desktop::Shell> shared(&shell, [](desktop::Shell*) {});
+    std::size_t answer_bytes = 0;
+    print_row(label, "settings_update, one live key, framed", measure(shell, runs, [&] {
+                  desktop::CommandRequest request{
+                      "settings_update",
+                      {{"partial", {{"thickness", ++thickness}}}},
+                      desktop::Responder([&](desktop::CommandAnswer answer) {
+                          answer_bytes = answer.value.dump().size();
+                      }),
+                      app, shared, services};
+                  (void)desktop::invoke_dispatcher(request);
+                  return app->last_size + answer_bytes;
+              }));
+    print_row(label, "floor: the answer's settings encoded", measure(shell, runs, [&] {
+                  const auto settings = shell.store.lock()->data.settings;
+                  return core::settings_to_json_value(settings).dump().size();
+              }));
+    app->framed = false;
 }
 
 }  // namespace
@@ -171,5 +209,11 @@ int main() {
     auto with_big = *builtins;
     with_big.push_back(big_animation());
     run_library("built-ins + 200x256^2", std::move(with_big), 5);
+    auto fixture = core::load_store(PEXLOR_LIBRARY_FIXTURE);
+    if (fixture.status != core::StoreLoadStatus::loaded) {
+        std::fprintf(stderr, "%s: %s\n", PEXLOR_LIBRARY_FIXTURE, fixture.problem.c_str());
+        return 1;
+    }
+    run_library("200 crosshairs 256^2", fixture.store.data.profiles.items(), 5);
     return 0;
 }

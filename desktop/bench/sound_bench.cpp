@@ -1,6 +1,9 @@
 // Decoding a 5-minute 48 kHz stereo Ogg and MP3 as bind sounds are played
 // (block by block into a voice-sized buffer) beside decoding the whole file
-// into memory first, with the peak of the heap during each; and the mixer's
+// into memory first, with the peak of the heap during each; the same WAV
+// (16-bit) decoded beside its anchors, reading the file in the same blocks
+// and converting each sample to float in a plain loop, and reading alone;
+// and the mixer's
 // cost per second of output with 16 voices resampled from 44.1 kHz, beside a
 // plain sum of 16 buffers at the output rate. And a short Ogg whose comment
 // header is 7 MiB (cover art of that size), from open to its last sample.
@@ -9,6 +12,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -61,6 +66,46 @@ void BM_DecodeOggStreaming(benchmark::State& state) { decode(state, "ogg", false
 void BM_DecodeOggWholeFile(benchmark::State& state) { decode(state, "ogg", true); }
 void BM_DecodeMp3Streaming(benchmark::State& state) { decode(state, "mp3", false); }
 void BM_DecodeMp3WholeFile(benchmark::State& state) { decode(state, "mp3", true); }
+
+void BM_DecodeWavStreaming(benchmark::State& state) { decode(state, "wav", false); }
+
+// The WAV's anchors: its data read in the blocks the decoder reads for
+// decode() (1024 frames), with `convert` given each block.
+template <class Convert>
+void read_wav_blocks(benchmark::State& state, Convert convert) {
+    constexpr std::size_t kHeaderBytes = 44;  // sox's plain header
+    constexpr std::size_t kBlockBytes = 1024 * 4;
+    std::vector<std::uint8_t> bytes(kBlockBytes);
+    std::vector<float> block(1024 * 2);
+    std::uint64_t frames = 0;
+    for (auto _ : state) {
+        std::FILE* file = std::fopen(long_file("wav").c_str(), "rb");
+        if (!file) return state.SkipWithError("long-48000.wav is missing");
+        std::fseek(file, kHeaderBytes, SEEK_SET);
+        frames = 0;
+        while (const std::size_t got = std::fread(bytes.data(), 1, bytes.size(), file)) {
+            convert(bytes.data(), got / 2, block.data());
+            benchmark::DoNotOptimize(block.data());
+            frames += got / 4;
+        }
+        std::fclose(file);
+    }
+    state.counters["audio_s"] = static_cast<double>(frames) / 48000.0;
+}
+
+void BM_WavAnchorReadAndConvert(benchmark::State& state) {
+    read_wav_blocks(state, [](const std::uint8_t* in, std::size_t n, float* out) {
+        for (std::size_t i = 0; i < n; ++i) {
+            std::int16_t sample;
+            std::memcpy(&sample, in + i * 2, 2);
+            out[i] = static_cast<float>(sample) / 32768.0f;
+        }
+    });
+}
+
+void BM_WavAnchorPlainRead(benchmark::State& state) {
+    read_wav_blocks(state, [](const std::uint8_t*, std::size_t, float*) {});
+}
 
 void BM_DecodeOggWithSevenMiBComment(benchmark::State& state) {
     std::ifstream in(std::string(PEXLOR_SOUND_FIXTURES) + "/stereo-44100.ogg", std::ios::binary);
@@ -137,6 +182,9 @@ BENCHMARK(BM_DecodeOggStreaming)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_DecodeOggWholeFile)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_DecodeMp3Streaming)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_DecodeMp3WholeFile)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_DecodeWavStreaming)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_WavAnchorReadAndConvert)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_WavAnchorPlainRead)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_DecodeOggWithSevenMiBComment)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_MixerSixteenVoicesPerSecond)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainSumSixteenBuffersPerSecond)->Unit(benchmark::kMillisecond);

@@ -1,5 +1,6 @@
 #include "desktop/commands/state_commands.hpp"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <utility>
@@ -21,9 +22,13 @@ namespace pexlor::desktop {
 
 namespace {
 
-nlohmann::json stored_settings_value(Shell& shell) {
+// The stored settings as settings_to_json_value's text, the one the last
+// snapshot carried when nothing has changed since.
+TextPieces stored_settings_text(Shell& shell) {
     auto store = shell.store.lock();
-    return core::settings_to_json_value(store->data.settings);
+    TextPieces text;
+    text.append(shell.settings_text.lock()->text_for(store->data.settings));
+    return text;
 }
 
 // `audio` belongs to the audio commands; `status` and `cursor` objects merge
@@ -50,6 +55,30 @@ bool all_drawn_only(const nlohmann::json& partial) {
     return true;
 }
 
+// A live update's keys read straight into a copy of the stored settings,
+// each by its own row: what the round trip through the whole settings value
+// gives, without encoding and reading back a hundred other keys. None when
+// a value does not read (nothing is stored then).
+std::optional<core::Settings> with_live_keys(const core::Settings& stored, const nlohmann::json& partial) {
+    core::Settings next = stored;
+    for (const auto& [key, value] : partial.items()) {
+        const auto& codecs = core::settings_codec::settings_codecs;
+        const auto row = std::ranges::find_if(codecs, [&](const auto& codec) { return codec.key == key; });
+        if (row == codecs.end() || !row->from_value(value, next)) return std::nullopt;
+    }
+    return next;
+}
+
+std::optional<core::Settings> merged_settings(const core::Settings& stored, const nlohmann::json& partial,
+                                              bool live) {
+    if (live) return with_live_keys(stored, partial);
+    auto merged = core::settings_to_json_value(stored);
+    merge_partial(merged, partial);
+    auto read = core::deserialize_settings(merged);
+    if (!read) return std::nullopt;
+    return std::move(*read);
+}
+
 }  // namespace
 
 // The cached profile texts make this far cheaper than building a JSON value.
@@ -59,7 +88,7 @@ void handle_settings_update(CommandCall& call) {
     Shell& shell = call.shell();
     const auto& partial = call.argument<nlohmann::json>(0);
     if (!partial.is_object()) {
-        call.resolve(stored_settings_value(shell));
+        call.resolve_text(stored_settings_text(shell));
         return;
     }
     const bool fast_path = all_drawn_only(partial);
@@ -71,9 +100,7 @@ void handle_settings_update(CommandCall& call) {
     std::optional<std::string> refused;
     {
         auto store = shell.store.lock();
-        auto merged = core::settings_to_json_value(store->data.settings);
-        merge_partial(merged, partial);
-        auto read = core::deserialize_settings(merged);
+        auto read = merged_settings(store->data.settings, partial, fast_path);
         if (read) refused = core::over_long_settings_text(*read, store->data.settings);
         if (read && !refused) {
             read->status = core::normalize_status_settings(std::move(read->status));
@@ -104,7 +131,7 @@ void handle_settings_update(CommandCall& call) {
     if (!fast_path) shell.overlay.send(overlay::command::SetHotkeys{hotkeys_payload(shell)});
     notify_state_changed(shell);
 
-    call.resolve(stored_settings_value(shell));
+    call.resolve_text(stored_settings_text(shell));
 }
 
 void handle_overlay_set_visible(CommandCall& call) {

@@ -25,6 +25,7 @@ inline constexpr LockRank switch_feedback{"switch feedback", 70};
 inline constexpr LockRank magnifier_target{"magnifier target", 80};
 inline constexpr LockRank bind_cache{"bind cache", 90};
 inline constexpr LockRank profile_texts{"profile texts", 100};
+inline constexpr LockRank settings_text{"settings text", 105};
 inline constexpr LockRank apo_status{"apo status", 110};
 inline constexpr LockRank cursor_signature{"cursor signature", 120};
 inline constexpr LockRank cursor_error{"cursor error", 130};
@@ -40,7 +41,7 @@ inline constexpr LockRank frame_callback{"frame callback", 190};
 inline constexpr std::array kLockRanks{
     lock_rank::publish,          lock_rank::pointer_sync,  lock_rank::resync_frames,   lock_rank::audio_apply,
     lock_rank::save,             lock_rank::store,         lock_rank::switch_feedback, lock_rank::magnifier_target,
-    lock_rank::bind_cache,       lock_rank::profile_texts, lock_rank::apo_status,      lock_rank::cursor_signature,
+    lock_rank::bind_cache,       lock_rank::profile_texts, lock_rank::settings_text,   lock_rank::apo_status,      lock_rank::cursor_signature,
     lock_rank::cursor_error,     lock_rank::status_metrics, lock_rank::save_deadline,  lock_rank::audio_worker,
     lock_rank::capture_status,   lock_rank::audio_frame,   lock_rank::frame_callback,
 };

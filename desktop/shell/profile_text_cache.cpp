@@ -112,10 +112,16 @@ std::vector<SharedEncodedProfile> ProfileTextCache::texts_for(std::span<const co
     texts.reserve(profiles.size());
     last_encoded_ = 0;
     last_reused_ = 0;
+    last_compared_ = 0;
+    revision_.reset();
     // The same position first (the usual case), then anywhere: a reordered
     // library still hits. An entry serves one profile, so a duplicate gets its own.
     const auto take_entry = [&](std::size_t index, const core::Profile& profile) -> SharedEncodedProfile {
-        const auto fits = [&](const SharedEncodedProfile& entry) { return entry && entry->encodes(profile); };
+        const auto fits = [&](const SharedEncodedProfile& entry) {
+            if (!entry) return false;
+            ++last_compared_;
+            return entry->encodes(profile);
+        };
         if (index < entries_.size() && fits(entries_[index])) return std::move(entries_[index]);
         for (SharedEncodedProfile& entry : entries_)
             if (fits(entry)) return std::move(entry);
@@ -131,6 +137,18 @@ std::vector<SharedEncodedProfile> ProfileTextCache::texts_for(std::span<const co
         }
     }
     entries_ = texts;
+    return texts;
+}
+
+std::vector<SharedEncodedProfile> ProfileTextCache::texts_for(const core::ProfileList& profiles) {
+    if (revision_ == profiles.revision() && entries_.size() == profiles.size()) {
+        last_encoded_ = 0;
+        last_compared_ = 0;
+        last_reused_ = entries_.size();
+        return entries_;
+    }
+    auto texts = texts_for(std::span<const core::Profile>(profiles.items()));
+    revision_ = profiles.revision();
     return texts;
 }
 

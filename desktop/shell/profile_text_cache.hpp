@@ -1,17 +1,20 @@
 #pragma once
 // Each profile's JSON text, kept between snapshots so that a publication
 // that left the library alone does not encode megabytes of pixels again.
-// An entry is reused only when its profile is byte for byte the one it was
-// made from: the small fields are compared and every pixel text is compared
-// with its copy inside the entry's text, so no edit (two in one
-// millisecond included) can go unnoticed.
+// A list whose revision is the one the entries were made from is reused
+// whole, unread. Otherwise an entry is reused only when its profile is byte
+// for byte the one it was made from: the small fields are compared and every
+// pixel text is compared with its copy inside the entry's text, so no edit
+// (two in one millisecond included) can go unnoticed.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
 
+#include "core/store/profile_list.hpp"
 #include "core/store/records.hpp"
 
 namespace pexlor::desktop {
@@ -55,15 +58,23 @@ public:
     // texts are never changed afterwards, so callers may read them after
     // releasing the store lock.
     std::vector<SharedEncodedProfile> texts_for(std::span<const core::Profile> profiles);
+    // The same for the store's list: at the revision the entries were made
+    // from, they are the answer without a byte read.
+    std::vector<SharedEncodedProfile> texts_for(const core::ProfileList& profiles);
 
     // Profiles encoded afresh and reused by the last texts_for.
     std::size_t last_encoded() const { return last_encoded_; }
     std::size_t last_reused() const { return last_reused_; }
+    // Entries the last texts_for compared with a profile byte for byte.
+    std::size_t last_compared() const { return last_compared_; }
 
 private:
     std::vector<SharedEncodedProfile> entries_;
     std::size_t last_encoded_ = 0;
     std::size_t last_reused_ = 0;
+    std::size_t last_compared_ = 0;
+    // The revision of the list that entries_ encodes, when it came with one.
+    std::optional<std::uint64_t> revision_;
 };
 
 // The JSON array of the texts.

@@ -39,7 +39,7 @@ SideState read_side_state(Shell& shell) {
     return side;
 }
 
-// Every key but `profiles`; built under the store lock.
+// Every key but `profiles` and `settings`; built under the store lock.
 nlohmann::json snapshot_without_profiles(Shell& shell, const core::StoreData& data, SideState side) {
     nlohmann::json binds = nlohmann::json::array();
     for (const core::Bind& bind : data.binds) binds.push_back(core::serialize_bind(bind));
@@ -53,12 +53,12 @@ nlohmann::json snapshot_without_profiles(Shell& shell, const core::StoreData& da
         {"cursorError", side.cursor_error ? nlohmann::json(*side.cursor_error) : nlohmann::json(nullptr)},
         {"dynamicInputAvailable", true},
         {"magnifierActive", shell.magnifier_active.load()},
-        {"settings", core::settings_to_json_value(data.settings)},
         {"statusMetrics", serialize_status_metrics(side.metrics)},
     };
 }
 
 constexpr std::string_view kProfilesKey = "profiles";
+constexpr std::string_view kSettingsKey = "settings";
 
 constexpr std::array<std::string_view, 2> kClipWords = {"on", "off"};
 
@@ -68,6 +68,7 @@ nlohmann::json state_snapshot(Shell& shell) {
     SideState side = read_side_state(shell);
     auto store = shell.store.lock();
     nlohmann::json snapshot = snapshot_without_profiles(shell, store->data, std::move(side));
+    snapshot[kSettingsKey] = core::settings_to_json_value(store->data.settings);
     nlohmann::json profiles = nlohmann::json::array();
     for (const core::Profile& profile : store->data.profiles) profiles.push_back(core::serialize_profile(profile));
     snapshot[kProfilesKey] = std::move(profiles);
@@ -78,22 +79,31 @@ StateParts state_snapshot_parts(Shell& shell) {
     SideState side = read_side_state(shell);
     nlohmann::json rest;
     std::vector<SharedEncodedProfile> profiles;
+    std::shared_ptr<const std::string> settings;
     {
         // The audio thread's radar payload waits on the store lock: under
         // it only small copies, cache checks and the profiles that changed.
         auto store = shell.store.lock();
         rest = snapshot_without_profiles(shell, store->data, std::move(side));
         profiles = shell.profile_texts.lock()->texts_for(store->data.profiles);
+        settings = shell.settings_text.lock()->text_for(store->data.settings);
     }
     StateParts parts;
     parts.head = "{";
+    bool settings_written = false;
     for (const auto& member : rest.items()) {
         if (member.key() < kProfilesKey) {
             parts.head += nlohmann::json(member.key()).dump() + ':' + member.value().dump() + ',';
-        } else {
-            parts.tail += ',' + nlohmann::json(member.key()).dump() + ':' + member.value().dump();
+            continue;
         }
+        // The keys in byte order, `settings` among them.
+        if (!settings_written && member.key() > kSettingsKey) {
+            parts.tail.append(",\"").append(kSettingsKey).append("\":").append(*settings);
+            settings_written = true;
+        }
+        parts.tail += ',' + nlohmann::json(member.key()).dump() + ':' + member.value().dump();
     }
+    if (!settings_written) parts.tail.append(",\"").append(kSettingsKey).append("\":").append(*settings);
     parts.tail += '}';
     parts.profiles.reserve(profiles.size());
     for (auto& entry : profiles) {

@@ -25,6 +25,7 @@
 #include "desktop/shell/bridge_wake.hpp"
 #include "desktop/common/guarded.hpp"
 #include "desktop/shell/profile_text_cache.hpp"
+#include "desktop/shell/settings_text_cache.hpp"
 #include "desktop/shell/shell_ports.hpp"
 #include "system/common/named_thread.hpp"
 #include "overlay/engine/audio_frame.hpp"
@@ -154,6 +155,8 @@ public:
     Guarded<std::monostate> save_lock{lock_rank::save};
     // Taken only under the store lock.
     Guarded<ProfileTextCache> profile_texts{lock_rank::profile_texts};
+    // Taken only under the store lock.
+    Guarded<SettingsTextCache> settings_text{lock_rank::settings_text};
     // Held by resync_overlay from reading the active profile to sending its
     // frames, which it decodes without the store lock.
     Guarded<std::monostate> resync_frames_lock{lock_rank::resync_frames};

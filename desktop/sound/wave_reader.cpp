@@ -46,28 +46,51 @@ bool decodable(const Format& f) {
     return f.tag == kFormatFloat && (f.bits == 32 || f.bits == 64);
 }
 
-float decode_sample(const std::uint8_t* p, std::uint16_t tag, std::uint16_t bits) {
-    if (tag == kFormatFloat) {
-        if (bits == 32) return std::bit_cast<float>(u32(p));
-        const std::uint64_t raw = std::uint64_t{u32(p)} | (std::uint64_t{u32(p + 4)} << 32);
-        return static_cast<float>(std::bit_cast<double>(raw));
+float float64_sample(const std::uint8_t* p) {
+    const std::uint64_t raw = std::uint64_t{u32(p)} | (std::uint64_t{u32(p + 4)} << 32);
+    return static_cast<float>(std::bit_cast<double>(raw));
+}
+
+float pcm8_sample(const std::uint8_t* p) { return (static_cast<float>(p[0]) - 128.0f) / 128.0f; }
+float pcm16_sample(const std::uint8_t* p) { return static_cast<float>(static_cast<std::int16_t>(u16(p))) / 32768.0f; }
+float pcm24_sample(const std::uint8_t* p) {
+    const auto raw = static_cast<std::int32_t>((std::uint32_t{p[0]} << 8) | (std::uint32_t{p[1]} << 16) |
+                                               (std::uint32_t{p[2]} << 24)) >> 8;
+    return static_cast<float>(raw) / 8388608.0f;
+}
+float pcm32_sample(const std::uint8_t* p) {
+    return static_cast<float>(static_cast<double>(static_cast<std::int32_t>(u32(p))) / 2147483648.0);
+}
+float float32_sample(const std::uint8_t* p) { return std::bit_cast<float>(u32(p)); }
+
+// One loop per sample format, chosen once for a file rather than per sample.
+using SampleLoop = void (*)(const std::uint8_t* in, std::size_t samples, float* out);
+
+template <float (*Sample)(const std::uint8_t*), std::size_t Bytes>
+void convert_all(const std::uint8_t* in, std::size_t samples, float* out) {
+    for (std::size_t i = 0; i < samples; ++i) out[i] = Sample(in + i * Bytes);
+}
+
+SampleLoop sample_loop(const WaveLayout& layout) {
+    if (layout.tag == kFormatFloat)
+        return layout.bits == 32 ? convert_all<float32_sample, 4> : convert_all<float64_sample, 8>;
+    switch (layout.bits) {
+        case 8: return convert_all<pcm8_sample, 1>;
+        case 16: return convert_all<pcm16_sample, 2>;
+        case 24: return convert_all<pcm24_sample, 3>;
+        default: return convert_all<pcm32_sample, 4>;
     }
-    switch (bits) {
-        case 8: return (static_cast<float>(p[0]) - 128.0f) / 128.0f;
-        case 16: return static_cast<float>(static_cast<std::int16_t>(u16(p))) / 32768.0f;
-        case 24: {
-            const auto raw = static_cast<std::int32_t>((std::uint32_t{p[0]} << 8) | (std::uint32_t{p[1]} << 16) |
-                                                       (std::uint32_t{p[2]} << 24)) >> 8;
-            return static_cast<float>(raw) / 8388608.0f;
-        }
-        default: return static_cast<float>(static_cast<double>(static_cast<std::int32_t>(u32(p))) / 2147483648.0);
-    }
+}
+
+void decode_with(SampleLoop loop, const WaveLayout& layout, std::span<const std::uint8_t> bytes, std::span<float> out) {
+    const std::size_t samples = std::min(bytes.size() / (layout.bits / 8u), out.size());
+    loop(bytes.data(), samples, out.data());
 }
 
 class WaveDecoder final : public SoundDecoder {
 public:
     WaveDecoder(std::unique_ptr<ByteSource> source, WaveLayout layout)
-        : source_(std::move(source)), layout_(layout) {}
+        : source_(std::move(source)), layout_(layout), loop_(sample_loop(layout)) {}
 
     SoundFormat format() const override { return SoundFormat::wav; }
     std::uint32_t sample_rate() const override { return layout_.sample_rate; }
@@ -81,7 +104,7 @@ public:
         bytes_.resize(want * frame_bytes);
         const std::size_t got = source_->read_at(layout_.data_offset + next_ * frame_bytes, bytes_) / frame_bytes;
         if (got < want) layout_.frames = next_ + got;  // the file shrank under us
-        decode_wave_samples(layout_, std::span(bytes_).first(got * frame_bytes), out);
+        decode_with(loop_, layout_, std::span(bytes_).first(got * frame_bytes), out);
         next_ += got;
         return got;
     }
@@ -90,6 +113,7 @@ private:
     static constexpr std::size_t kChunkFrames = 4096;
     std::unique_ptr<ByteSource> source_;
     WaveLayout layout_;
+    SampleLoop loop_;
     std::uint64_t next_ = 0;
     std::vector<std::uint8_t> bytes_;
 };
@@ -140,9 +164,7 @@ std::expected<WaveLayout, std::string> read_wave_layout(ByteSource& source) {
 }
 
 void decode_wave_samples(const WaveLayout& layout, std::span<const std::uint8_t> bytes, std::span<float> out) {
-    const std::size_t sample_bytes = layout.bits / 8u;
-    const std::size_t samples = std::min(bytes.size() / sample_bytes, out.size());
-    for (std::size_t i = 0; i < samples; ++i) out[i] = decode_sample(bytes.data() + i * sample_bytes, layout.tag, layout.bits);
+    decode_with(sample_loop(layout), layout, bytes, out);
 }
 
 std::expected<std::unique_ptr<SoundDecoder>, std::string> open_wave_decoder(std::unique_ptr<ByteSource> source) {

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Sound files for the decoder tests, the fuzz seeds and the benchmark, made
 # here with sox and lame (nothing downloaded): make-sound-fixtures.sh OUT_DIR [long]
-# "long" makes only the 5-minute 48 kHz stereo Ogg and MP3 of the benchmark.
+# "long" makes only the 5-minute 48 kHz stereo WAV, Ogg and MP3 of the benchmark.
 # With oggdec (vorbis-tools) at hand, the Ogg files the decoder is compared
 # against get the reference decode beside them (NAME.oggdec.raw: 16-bit
 # little-endian, Vorbis channel order).
@@ -15,7 +15,6 @@ if [[ "${2:-}" == long ]]; then
     sox -q -n -r 48000 -c 2 -e signed-integer -b 16 long-48000.wav synth 300 sine 220:880 sine 330 gain -6
     sox -q long-48000.wav -C 3 long-48000.ogg
     lame --silent -b 192 long-48000.wav long-48000.mp3
-    rm long-48000.wav
     exit 0
 fi
 

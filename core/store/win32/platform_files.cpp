@@ -90,6 +90,19 @@ FileResult<FileBytes> map_file(std::string_view path) {
     return FileBytes(view, static_cast<std::size_t>(size.QuadPart));
 }
 
+void FileBytes::drop_pages(std::size_t from, std::size_t to) const {
+    if (!mapped_) return;
+    SYSTEM_INFO system{};
+    GetSystemInfo(&system);
+    const std::size_t page = system.dwPageSize;
+    const std::size_t begin = from / page * page;
+    const std::size_t end = std::min(to, view_.size()) / page * page;
+    if (end <= begin) return;
+    // Unlocking pages that were never locked takes them out of the working
+    // set (and reports ERROR_NOT_LOCKED, which is the point here).
+    (void)VirtualUnlock(const_cast<char*>(static_cast<const char*>(mapped_)) + begin, end - begin);
+}
+
 void FileBytes::release() {
     if (mapped_) UnmapViewOfFile(mapped_);
     mapped_ = nullptr;

@@ -59,8 +59,8 @@ TEST_F(ConfigWindowTest, CreatesTheWindowOnceThenBringsItForward) {
 }
 
 TEST_F(ConfigWindowTest, ANewWindowsProfileTextsAreMadeBeforeItsFirstStateGet) {
-    fixture.shell->store.lock()->data.profiles.resize(3);
-    for (int i = 0; i < 3; ++i) fixture.shell->store.lock()->data.profiles[i].id = "p" + std::to_string(i);
+    fixture.shell->store.lock()->data.profiles.edit().resize(3);
+    for (int i = 0; i < 3; ++i) fixture.shell->store.lock()->data.profiles.edit()[i].id = "p" + std::to_string(i);
     app->keep_tasks = true;
     auto window = window_context();
     create_config_window(window);

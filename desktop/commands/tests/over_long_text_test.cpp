@@ -116,7 +116,7 @@ TEST(OverLongTexts, EachCommandRefusesOneByteOverTheBoundAndTakesTheBound) {
 // What an earlier version stored unbounded stays readable and does not stand in the way of other changes.
 TEST(OverLongTexts, AStoreThatHoldsThemKeepsLoadingAndWorking) {
     auto data = testing::three_profiles();
-    data.profiles[0].name = std::string(kName * 2, 'n');
+    data.profiles.edit()[0].name = std::string(kName * 2, 'n');
     data.settings.hotkeyToggle = std::string(kHotkey * 2, 'h');
     data.settings.audio.customProfiles = {{.name = std::string(kName * 2, 'c')}};
     const auto text = core::write_store_json(data);

@@ -26,7 +26,7 @@ std::string read_all(const std::filesystem::path& path) {
 
 TEST(ProfileExport, WritesTheCrosshairFileWhereTheDialogSays) {
     auto data = three_profiles();
-    data.profiles[0].name = "a/b:c*?";
+    data.profiles.edit()[0].name = "a/b:c*?";
     ShellFixture f({.data = std::move(data)});
     const auto target = f.folder.path() / "shared.pexlor";
     f.services->dialogs.answers.push_back(target);
@@ -90,7 +90,7 @@ TEST(ProfileExport, UnknownIdsAndCancelledDialogs) {
 
 TEST(ProfileExportCode, AnswersTheCodeAndTheStoredName) {
     auto data = three_profiles();
-    data.profiles[2].name = std::string(200, 'n');  // longer than a code carries
+    data.profiles.edit()[2].name = std::string(200, 'n');  // longer than a code carries
     ShellFixture f({.data = std::move(data)});
     const auto outcome = invoke(f, "profile_export_code", R"({"id": "c"})");
     ASSERT_TRUE(outcome.resolved());

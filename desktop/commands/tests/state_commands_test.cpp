@@ -47,6 +47,59 @@ TEST(SettingsUpdate, LiveKeysTakeTheFastPathAndTheFileFollowsTheDebounce) {
     EXPECT_EQ(f.store_file()["settings"]["thickness"], 3.0);
 }
 
+// A live update reads its keys alone; what it stores and answers is what
+// the whole settings value merged and read back gives, normalised sections
+// and undefined keys included, and a value that does not read stores nothing.
+TEST(SettingsUpdate, ALiveUpdateStoresWhatTheWholeRoundTripWould) {
+    core::Settings unusual = core::default_settings();
+    unusual.status.textSize = 99;  // as a store file may hold it: never normalised
+    unusual.cursor.size = 1e6;
+    unusual.extra["note"] = nlohmann::json::parse(R"({"a": [1, 2.5]})");
+    unusual.colorMask = "#123456";
+    const std::pair<const char*, core::Settings> stored_cases[] = {
+        {"defaults", core::default_settings()}, {"unusual", unusual}};
+    const char* partials[] = {
+        R"({"thickness": 3})",
+        R"({"scale": 250, "gap": 2, "offsetX": -4.5})",
+        R"({"opacity": 0})",
+        R"({"colorMask": "#ff0000"})",
+        R"({"colorMask": null})",
+        R"({"outline": true, "outlineColor": "#00ff00"})",
+        R"({"magnifierZoom": 3.5, "magnifierSize": 300, "magnifierPosX": 0.25, "magnifierPosY": 1})",
+        R"({"dynamicBaseRadius": 8, "dynamicMaxRadius": 40, "dynamicExpandSpeed": 2, "dynamicRecoverSpeed": 3})",
+        R"({"dynamicOpacity": 0.5, "dynamicThickness": 2, "dynamicColor": "#abcdef", "dynamicShape": "square"})",
+        R"({"bindPosX": 0.1, "bindPosY": 0.9, "bindTextSize": 30, "bindImageScale": 2})",
+        R"({"bindDurationMs": 1500, "bindFadeMs": 100, "bindVolume": 0.3})",
+        R"({"thickness": 18446744073709551615})",
+        R"({"thickness": "3"})",
+        R"({"outline": 1})",
+        R"({"dynamicColor": null})",
+        R"({"gap": 2, "outlineColor": 7})",
+        R"({"colorMask": [1]})",
+    };
+    for (const auto& [stored_name, stored] : stored_cases) {
+        for (const char* text : partials) {
+            const auto partial = nlohmann::json::parse(text);
+            auto merged = core::settings_to_json_value(stored);
+            for (const auto& [key, value] : partial.items()) merged[key] = value;
+            auto want = core::deserialize_settings(merged);
+            if (want) {
+                want->status = core::normalize_status_settings(std::move(want->status));
+                want->cursor = core::normalize_cursor_settings(std::move(want->cursor));
+            }
+            core::StoreData data;
+            data.settings = stored;
+            ShellFixture f({.data = std::move(data)});
+            const auto outcome = invoke(f, "settings_update", std::string(R"({"partial": )") + text + "}");
+            ASSERT_TRUE(outcome.resolved()) << stored_name << " " << text;
+            const core::Settings& expected = want ? *want : stored;
+            EXPECT_EQ(f.settings(), expected) << stored_name << " " << text;
+            EXPECT_EQ(outcome.answer->value, core::settings_to_json_value(expected)) << stored_name << " " << text;
+            EXPECT_FALSE(contains(f.sent(), "SetHotkeys")) << stored_name << " " << text;
+        }
+    }
+}
+
 TEST(SettingsUpdate, AnyOtherKeyReSendsTheHotkeys) {
     for (const char* partial : {R"({"hotkeyToggle": "Alt+Q"})", R"({"dynamicEnabled": true})",
                                 R"({"thickness": 2, "theme": "light"})", R"({})"}) {

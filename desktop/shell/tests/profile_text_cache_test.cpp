@@ -96,16 +96,32 @@ TEST(ProfileText, AnyChangeIsEncodedAgain) {
     }
 }
 
-TEST(ProfileText, APublicationAfterASettingsChangeReusesEveryProfile) {
+// A settings change leaves the list's revision alone: every text is reused
+// without reading a pixel. A change to the list is checked and encoded anew.
+TEST(ProfileText, APublicationAfterASettingsChangeReusesEveryProfileUnread) {
     core::StoreData data;
     data.profiles = {solid_profile("a", "A", 8, 8), animated_profile("g", 4)};
     testing::ShellFixture fixture({.data = data});
     (void)state_snapshot_text(*fixture.shell);
     fixture.shell->store.lock()->data.settings.thickness = 3;
     const std::string text = state_snapshot_text(*fixture.shell);
-    EXPECT_EQ(fixture.shell->profile_texts.lock()->last_encoded(), 0u);
-    EXPECT_EQ(fixture.shell->profile_texts.lock()->last_reused(), 2u);
+    {
+        auto cache = fixture.shell->profile_texts.lock();
+        EXPECT_EQ(cache->last_encoded(), 0u);
+        EXPECT_EQ(cache->last_reused(), 2u);
+        EXPECT_EQ(cache->last_compared(), 0u);
+    }
     EXPECT_EQ(text, state_snapshot(*fixture.shell).dump());
+
+    fixture.shell->store.lock()->data.profiles.edit()[1].animation->frames[3].pixels[0] ^= 1;
+    const std::string changed = state_snapshot_text(*fixture.shell);
+    {
+        auto cache = fixture.shell->profile_texts.lock();
+        EXPECT_EQ(cache->last_encoded(), 1u);
+        EXPECT_EQ(cache->last_reused(), 1u);
+        EXPECT_GT(cache->last_compared(), 0u);
+    }
+    EXPECT_EQ(changed, state_snapshot(*fixture.shell).dump());
 }
 
 }  // namespace
