@@ -943,70 +943,115 @@ bool ticks_meet_bars(const Panel& p, double outer, std::uint32_t side, const std
 
 void prepare_whole_rows(RadarCache& cache, const AudioOverlay& audio, const Panel& panel);
 
+// Where each part lies depends on these alone: a look that changes only
+// colours or opacity keeps the layout, the bars' pixel lists and the window's
+// bytes outside the still parts.
+bool same_layout(const RadarLook& a, const RadarLook& b) {
+    return a.style == b.style && a.size_bits == b.size_bits && a.slices == b.slices && a.sector_bars == b.sector_bars;
+}
+
+// Visits each run of marked tiles along one row of tiles as the pixel box
+// [x0, x1) x [y0, y1).
+template <class Visit>
+void for_each_marked_run(const DrawnTiles& tiles, std::size_t tile_row, Visit visit) {
+    constexpr std::size_t kTile = std::size_t{1} << DrawnTiles::kShift;
+    const std::size_t y0 = tile_row * kTile, y1 = std::min<std::size_t>(y0 + kTile, tiles.height());
+    for (std::size_t column = 0; column < tiles.columns();) {
+        if (!tiles.marked(column, tile_row)) {
+            ++column;
+            continue;
+        }
+        std::size_t end = column + 1;
+        while (end < tiles.columns() && tiles.marked(end, tile_row)) ++end;
+        visit(column * kTile, std::min<std::size_t>(end * kTile, tiles.width()), y0, y1);
+        column = end;
+    }
+}
+
 // A new look: the still parts drawn and converted, the window set to them.
+// Only the tiles the still parts mark are drawn, converted and cleared: the
+// rest of the picture is clear, and the window's bytes there are left to
+// what each pass puts back or sets anew.
 void prepare_look(RadarBuffers& buffers, const AudioOverlay& audio, const RadarLook& look) {
     RadarCache& cache = buffers.cache;
     const std::uint32_t side = picture_side(audio);
+    const std::size_t bytes = std::size_t{side} * side * 4;
     const Panel panel = panel_of(audio, side);
-    cache = RadarCache{};
+    const bool recolour = cache.valid && same_layout(cache.look, look) && buffers.bgra.size() == bytes;
+    // what is kept by colour was worked out at the old opacity
+    if (!cache.valid || cache.look.opacity_bits != look.opacity_bits) cache.on_clear.clear();
+    cache.valid = false;
     cache.look = look;
     cache.writer = core::PremultipliedBgraWriter(std::clamp(audio.opacity, 0.0, 1.0));
-    cache.whole_row = rows_drawn_whole(look, panel, side, false);
-    cache.row_nearest.assign(side, std::numeric_limits<double>::infinity());
-    core::Raster still{std::vector<std::uint8_t>(std::size_t{side} * side * 4, 0), side, side};
+    core::Raster& still = cache.picture;  // all zero between looks
+    if (still.width != side || still.pixels.size() != bytes) still = {std::vector<std::uint8_t>(bytes, 0), side, side};
+    if (!recolour) {
+        cache.whole_row = rows_drawn_whole(look, panel, side, false);
+        cache.row_nearest.assign(side, std::numeric_limits<double>::infinity());
+        cache.stamped.clear();
+        cache.bars.clear();
+        cache.bar_rows.clear();
+        cache.layered.clear();
+        cache.layers.clear();
+        cache.ticks_whole = false;
+        cache.still.assign(bytes, 0);
+        buffers.bgra.assign(bytes, 0);
+        buffers.drawn = DrawnTiles(side, side);
+        buffers.band = {std::vector<std::uint8_t>(std::size_t{side} * (1u << DrawnTiles::kShift) * 4, 0), side,
+                        1u << DrawnTiles::kShift};
+        // Neighbouring lines a few pixels apart at their closest, beyond their
+        // reach (radius 1.5 at most) and the slack of what each keeps.
+        cache.lines_apart = false;
+        if (look.style == 1)
+            cache.lines_apart = (panel.R - 8.0) / 32.0 > 6.0;
+        else if (look.style == 0)
+            cache.lines_apart = 2.0 * 0.28 * panel.R * std::sin(kPi / 24.0) > 8.0;
+    }
+    DrawnTiles marks(side, side);
     const PictureRows all{still};
     if (look.style == 2) {
         const RadarScene scene = radar_scene(audio, panel);
-        for (const double r : scene.ring_radii) SoftRing(panel.c, r, panel.base).draw(all);
-        // The upright ticks are drawn after the bars: where no bar reaches
-        // them they are still parts too, else their rows are drawn whole.
-        if (ticks_meet_bars(panel, scene.outer, side, prepare_bar_pixels(cache, scene, still))) {
+        for (const double r : scene.ring_radii) {
+            const auto [lo, hi] = soft_ring_box(panel.c, r);
+            mark_annulus(all, marks, panel.c, 0.5, r - 2.0, r + 2.0, lo, hi, lo, hi);
+            SoftRing(panel.c, r, panel.base).draw(all);
+        }
+        if (recolour) {
+            for (auto& pixel : cache.layered) std::memcpy(&pixel.under, still.pixels.data() + std::size_t{pixel.at} * 4, 4);
+        } else if (ticks_meet_bars(panel, scene.outer, side, prepare_bar_pixels(cache, scene, still))) {
+            // The upright ticks are drawn after the bars: where no bar reaches
+            // them they are still parts too, else their rows are drawn whole.
             cache.whole_row = rows_drawn_whole(look, panel, side, true);
+            cache.ticks_whole = true;
             prepare_bar_pixels(cache, scene, still);
-        } else {
-            DrawnTiles unused(side, side);
+        }
+        if (!cache.ticks_whole)
             for (const auto& [x0, y0, x1, y1] : upright_ticks(panel, scene.outer))
-                capsule(all, unused, x0, y0, x1, y1, 1.0, with_alpha(panel.base, 128));
-        }
+                capsule(all, marks, x0, y0, x1, y1, 1.0, with_alpha(panel.base, 128));
     } else if (look.style == 1) {
-        DrawnTiles unused(side, side);
-        draw_lines(all, unused, {bars_style_lines(audio, panel).front()});
+        draw_lines(all, marks, {bars_style_lines(audio, panel).front()});
     } else {
-        for (const double r : spectrum_ring_radii(panel)) hard_ring_rows(all, panel.c, r, panel.base);
+        draw_spectrum_rings(all, marks, panel, [&](double r) { hard_ring_rows(all, panel.c, r, panel.base); });
     }
-    cache.still.resize(still.pixels.size());
-    cache.writer.write(still.pixels, cache.still);
     cache.still_clear = true;
-    // Eight bytes at a time: a byte loop with an early exit is not vectorised, and this reads up to the whole window.
-    const auto row_clear = [&](std::uint32_t y) {
-        const std::uint8_t* row = cache.still.data() + y * std::size_t{side} * 4;
-        const std::size_t bytes = std::size_t{side} * 4;
-        std::uint64_t seen = 0;
-        std::size_t i = 0;
-        for (; i + 8 <= bytes; i += 8) {
-            std::uint64_t word;
-            std::memcpy(&word, row + i, 8);
-            seen |= word;
-        }
-        for (; i < bytes; ++i) seen |= row[i];
-        return seen == 0;
-    };
-    for (std::uint32_t y = 0; y < side && cache.still_clear; ++y)
-        if (!cache.whole_row[y]) cache.still_clear = row_clear(y);
-    // Neighbouring lines a few pixels apart at their closest, beyond their
-    // reach (radius 1.5 at most) and the slack of what each keeps.
-    if (look.style == 1)
-        cache.lines_apart = (panel.R - 8.0) / 32.0 > 6.0;
-    else if (look.style == 0)
-        cache.lines_apart = 2.0 * 0.28 * panel.R * std::sin(kPi / 24.0) > 8.0;
+    std::uint8_t* const bgra = buffers.bgra.data();
+    for (std::size_t tile_row = 0; tile_row < marks.rows(); ++tile_row) {
+        const bool whole = cache.whole_row[tile_row << DrawnTiles::kShift] != 0;
+        for_each_marked_run(marks, tile_row, [&](std::size_t x0, std::size_t x1, std::size_t y0, std::size_t y1) {
+            for (std::size_t y = y0; y < y1; ++y) {
+                const std::size_t at = (y * side + x0) * 4, count = (x1 - x0) * 4;
+                // the whole rows start from their own still parts each pass
+                if (!whole) {
+                    cache.writer.write(std::span(still.pixels.data() + at, count), std::span(cache.still.data() + at, count));
+                    std::memcpy(bgra + at, cache.still.data() + at, count);
+                    if (cache.still_clear)
+                        cache.still_clear = std::all_of(bgra + at, bgra + at + count, [](std::uint8_t b) { return b == 0; });
+                }
+                std::memset(still.pixels.data() + at, 0, count);
+            }
+        });
+    }
     prepare_whole_rows(cache, audio, panel);
-    buffers.bgra = cache.still;
-    const std::size_t row_bytes = std::size_t{side} * 4;
-    for (std::uint32_t y = 0; y < side; ++y)
-        if (cache.whole_row[y]) std::memset(buffers.bgra.data() + y * row_bytes, 0, row_bytes);
-    buffers.drawn = DrawnTiles(side, side);
-    buffers.band = {std::vector<std::uint8_t>(std::size_t{side} * (1u << DrawnTiles::kShift) * 4, 0), side,
-                    1u << DrawnTiles::kShift};
     cache.valid = true;
 }
 

@@ -72,8 +72,10 @@ struct RadarCache {
     bool valid = false;
     RadarLook look;
     core::PremultipliedBgraWriter writer{1.0};
-    // The window bytes of the parts no frame changes, whole.
+    // The window bytes of the parts no frame changes, outside the whole rows.
     std::vector<std::uint8_t> still;
+    // Their straight pixels are drawn here for a new look, then cleared again.
+    core::Raster picture;
     // Per picture row: set where the row's band of tiles is drawn whole each
     // pass (the arrow and the dot lie there, and the upright ticks where a
     // bar reaches them); elsewhere a pass
@@ -92,6 +94,7 @@ struct RadarCache {
     std::vector<std::vector<StampedBox>> stamped;
     bool lines_apart = false;  // no two lines can ever share a pixel
     bool still_clear = false;  // `still` is all zero outside the whole rows
+    bool ticks_whole = false;  // the radar's upright ticks meet a bar, so their rows are drawn whole
     std::vector<double> row_nearest;       // scratch, one a row
     std::vector<double> point_x, point_y;  // scratch, one a point of a line
     // By colour; at most one a step between base and accent colour.
