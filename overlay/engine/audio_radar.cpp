@@ -435,12 +435,18 @@ public:
     SoftRing(double c, double r, RgbaColor base) : c_(c), r_(r), blender_(base) {}
 
     void draw(const PictureRows& rows) {
+        visit(rows, [&](std::int64_t x, std::int64_t y, std::uint8_t alpha) { blender_.blend(rows, x, y, alpha); });
+    }
+
+    // Each pixel's blend in drawing order, as (x, y, alpha).
+    template <class Blend>
+    void visit(const PictureRows& rows, Blend blend) const {
         const auto [lo, hi] = soft_ring_box(c_, r_);
         // Coverage is non-zero only within one pixel of the radius.
         for_each_annulus_pixel(rows, c_, 0.5, r_ - 2.0, r_ + 2.0, lo, hi, lo, hi, [&](std::int64_t x, std::int64_t y, double dy) {
             const double dx = static_cast<double>(x) + 0.5 - c_;
             const double coverage = std::clamp(1.0 - std::abs(std::sqrt(dx * dx + dy * dy) - r_), 0.0, 1.0);
-            if (coverage > 0.0) blender_.blend(rows, x, y, alpha_of(coverage * 44.0));
+            if (coverage > 0.0) blend(x, y, alpha_of(coverage * 44.0));
         });
     }
 
@@ -701,7 +707,9 @@ void draw_lines(const PictureRows& rows, DrawnTiles& tiles, const std::vector<Do
 
 std::array<double, 3> spectrum_ring_radii(const Panel& p) { return {p.R / 3.0, 2.0 * p.R / 3.0, p.R}; }
 
-void hard_ring_rows(const PictureRows& rows, double c, double r, RgbaColor base) {
+// Each pixel the hard ring blends, in drawing order, as (x, y, alpha).
+template <class Blend>
+void visit_hard_ring(const PictureRows& rows, double c, double r, Blend blend) {
     const double inner2 = std::pow(std::max(0.0, r - 0.5), 2.0);
     const double outer2 = std::pow(r + 0.5, 2.0);
     const std::int64_t last = rows.width() - 1;  // the picture is square
@@ -709,8 +717,13 @@ void hard_ring_rows(const PictureRows& rows, double c, double r, RgbaColor base)
     for_each_annulus_pixel(rows, c, 0.0, r_in, r_out, 0, last, 0, last, [&](std::int64_t x, std::int64_t y, double dy) {
         const double dx = static_cast<double>(x) - c;
         const double d2 = dx * dx + dy * dy;
-        if (inner2 <= d2 && d2 <= outer2) rows.blend_pixel(x, y, with_alpha(base, 48));
+        if (inner2 <= d2 && d2 <= outer2) blend(x, y, std::uint8_t{48});
     });
+}
+
+void hard_ring_rows(const PictureRows& rows, double c, double r, RgbaColor base) {
+    OneColourBlender blender(base);
+    visit_hard_ring(rows, c, r, [&](std::int64_t x, std::int64_t y, std::uint8_t alpha) { blender.blend(rows, x, y, alpha); });
 }
 
 // The spectrum style's rings, each drawn by `ring(r)` after its pixels are marked.
@@ -969,9 +982,9 @@ void for_each_marked_run(const DrawnTiles& tiles, std::size_t tile_row, Visit vi
 }
 
 // A new look: the still parts drawn and converted, the window set to them.
-// Only the tiles the still parts mark are drawn, converted and cleared: the
-// rest of the picture is clear, and the window's bytes there are left to
-// what each pass puts back or sets anew.
+// Only the runs the still parts reach are converted and cleared: the rest of
+// the picture is clear, and the window's bytes there are left to what each
+// pass puts back or sets anew.
 void prepare_look(RadarBuffers& buffers, const AudioOverlay& audio, const RadarLook& look) {
     RadarCache& cache = buffers.cache;
     const std::uint32_t side = picture_side(audio);
@@ -1007,15 +1020,42 @@ void prepare_look(RadarBuffers& buffers, const AudioOverlay& audio, const RadarL
         else if (look.style == 0)
             cache.lines_apart = 2.0 * 0.28 * panel.R * std::sin(kPi / 24.0) > 8.0;
     }
-    DrawnTiles marks(side, side);
+    // Where the still parts lie is worked out once per layout: the runs of
+    // pixels they may reach, as for_each_annulus_run and capsule find them,
+    // and the rings' blends in drawing order, replayed in each new colour.
+    auto& runs = cache.still_runs;
+    auto& ring_blends = cache.ring_blends;
+    const auto add_run = [&](std::int64_t from, std::int64_t to, std::int64_t y, double = 0.0) { runs.push_back({y, from, to}); };
+    const auto add_box = [&](std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1) {
+        x0 = std::max<std::int64_t>(x0, 0), x1 = std::min<std::int64_t>(x1, side - 1);
+        for (auto y = std::max<std::int64_t>(y0, 0); y <= std::min<std::int64_t>(y1, side - 1) && x0 <= x1; ++y) add_run(x0, x1, y);
+    };
+    const auto add_blend = [&](std::int64_t x, std::int64_t y, std::uint8_t alpha) {
+        if (alpha != 0 && x >= 0 && y >= 0 && x < side && y < side)
+            ring_blends.push_back({static_cast<std::uint16_t>(x), static_cast<std::uint16_t>(y), alpha});
+    };
     const PictureRows all{still};
+    if (!recolour) {
+        runs.clear();
+        ring_blends.clear();
+        if (look.style == 2) {
+            for (const double r : radar_scene(audio, panel).ring_radii) {
+                const auto [lo, hi] = soft_ring_box(panel.c, r);
+                for_each_annulus_run(all, panel.c, 0.5, r - 2.0, r + 2.0, lo, hi, lo, hi, add_run);
+                SoftRing(panel.c, r, panel.base).visit(all, add_blend);
+            }
+        } else if (look.style == 0) {
+            for (const double r : spectrum_ring_radii(panel)) {
+                const auto [r_in, r_out] = hard_ring_radii(r);
+                for_each_annulus_run(all, panel.c, 0.0, r_in, r_out, 0, side - 1, 0, side - 1, add_run);
+                visit_hard_ring(all, panel.c, r, add_blend);
+            }
+        }
+    }
+    OneColourBlender ring_blender(panel.base);
+    for (const auto& [x, y, alpha] : ring_blends) ring_blender.blend(all, x, y, alpha);
     if (look.style == 2) {
         const RadarScene scene = radar_scene(audio, panel);
-        for (const double r : scene.ring_radii) {
-            const auto [lo, hi] = soft_ring_box(panel.c, r);
-            mark_annulus(all, marks, panel.c, 0.5, r - 2.0, r + 2.0, lo, hi, lo, hi);
-            SoftRing(panel.c, r, panel.base).draw(all);
-        }
         if (recolour) {
             for (auto& pixel : cache.layered) std::memcpy(&pixel.under, still.pixels.data() + std::size_t{pixel.at} * 4, 4);
         } else if (ticks_meet_bars(panel, scene.outer, side, prepare_bar_pixels(cache, scene, still))) {
@@ -1025,32 +1065,40 @@ void prepare_look(RadarBuffers& buffers, const AudioOverlay& audio, const RadarL
             cache.ticks_whole = true;
             prepare_bar_pixels(cache, scene, still);
         }
-        if (!cache.ticks_whole)
-            for (const auto& [x0, y0, x1, y1] : upright_ticks(panel, scene.outer))
-                capsule(all, marks, x0, y0, x1, y1, 1.0, with_alpha(panel.base, 128));
-    } else if (look.style == 1) {
-        draw_lines(all, marks, {bars_style_lines(audio, panel).front()});
-    } else {
-        draw_spectrum_rings(all, marks, panel, [&](double r) { hard_ring_rows(all, panel.c, r, panel.base); });
-    }
-    cache.still_clear = true;
-    std::uint8_t* const bgra = buffers.bgra.data();
-    for (std::size_t tile_row = 0; tile_row < marks.rows(); ++tile_row) {
-        const bool whole = cache.whole_row[tile_row << DrawnTiles::kShift] != 0;
-        for_each_marked_run(marks, tile_row, [&](std::size_t x0, std::size_t x1, std::size_t y0, std::size_t y1) {
-            for (std::size_t y = y0; y < y1; ++y) {
-                const std::size_t at = (y * side + x0) * 4, count = (x1 - x0) * 4;
-                // the whole rows start from their own still parts each pass
-                if (!whole) {
-                    cache.writer.write(std::span(still.pixels.data() + at, count), std::span(cache.still.data() + at, count));
-                    std::memcpy(bgra + at, cache.still.data() + at, count);
-                    if (cache.still_clear)
-                        cache.still_clear = std::all_of(bgra + at, bgra + at + count, [](std::uint8_t b) { return b == 0; });
-                }
-                std::memset(still.pixels.data() + at, 0, count);
+        if (!cache.ticks_whole) {
+            DrawnTiles unused(side, side);
+            for (const auto& [x0, y0, x1, y1] : upright_ticks(panel, scene.outer)) {
+                const double m = 1.5;  // as capsule works it out for thickness 1
+                if (!recolour)
+                    add_box(floor_to_int(std::min(x0, x1) - m), floor_to_int(std::min(y0, y1) - m),
+                            ceil_to_int(std::max(x0, x1) + m), ceil_to_int(std::max(y0, y1) + m));
+                capsule(all, unused, x0, y0, x1, y1, 1.0, with_alpha(panel.base, 128));
             }
-        });
+        }
+    } else if (look.style == 1) {
+        DrawnTiles marks(side, side);
+        draw_lines(all, marks, {bars_style_lines(audio, panel).front()});
+        if (!recolour)
+            for (std::size_t tile_row = 0; tile_row < marks.rows(); ++tile_row)
+                for_each_marked_run(marks, tile_row, [&](std::size_t x0, std::size_t x1, std::size_t y0, std::size_t y1) {
+                    add_box(static_cast<std::int64_t>(x0), static_cast<std::int64_t>(y0), static_cast<std::int64_t>(x1) - 1,
+                            static_cast<std::int64_t>(y1) - 1);
+                });
     }
+    std::uint8_t* const bgra = buffers.bgra.data();
+    std::uint8_t seen = 0;
+    for (const auto& [y, from, to] : runs) {
+        // the whole rows start from their own still parts each pass
+        if (cache.whole_row[y]) continue;
+        const std::size_t at = static_cast<std::size_t>(y * side + from) * 4, count = static_cast<std::size_t>(to - from + 1) * 4;
+        cache.writer.write(std::span(still.pixels.data() + at, count), std::span(cache.still.data() + at, count));
+        std::memcpy(bgra + at, cache.still.data() + at, count);
+        for (std::size_t i = 0; i < count; ++i) seen |= bgra[at + i];
+    }
+    cache.still_clear = seen == 0;
+    // runs may overlap: cleared once all are converted
+    for (const auto& [y, from, to] : runs)
+        std::memset(still.pixels.data() + static_cast<std::size_t>(y * side + from) * 4, 0, static_cast<std::size_t>(to - from + 1) * 4);
     prepare_whole_rows(cache, audio, panel);
     cache.valid = true;
 }

@@ -67,6 +67,13 @@ struct StampedBox {
 struct RowRange {
     std::int64_t lo = 0, hi = -1;
 };
+struct StillRun {
+    std::int64_t y = 0, from = 0, to = -1;
+};
+struct RingBlend {
+    std::uint16_t x = 0, y = 0;  // a picture is at most 1032 pixels a side
+    std::uint8_t alpha = 0;
+};
 
 struct RadarCache {
     bool valid = false;
@@ -76,6 +83,10 @@ struct RadarCache {
     std::vector<std::uint8_t> still;
     // Their straight pixels are drawn here for a new look, then cleared again.
     core::Raster picture;
+    // Where they lie, the same for every colour and opacity: the runs of
+    // pixels they may reach, and the guide rings' blends in drawing order.
+    std::vector<StillRun> still_runs;
+    std::vector<RingBlend> ring_blends;
     // Per picture row: set where the row's band of tiles is drawn whole each
     // pass (the arrow and the dot lie there, and the upright ticks where a
     // bar reaches them); elsewhere a pass
