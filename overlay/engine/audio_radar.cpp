@@ -1085,15 +1085,36 @@ void prepare_look(RadarBuffers& buffers, const AudioOverlay& audio, const RadarL
                             static_cast<std::int64_t>(y1) - 1);
                 });
     }
+    // Converted pixel by pixel through the few values remembered: the still
+    // parts have few distinct ones, and a call a run cost more than the run.
     std::uint8_t* const bgra = buffers.bgra.data();
-    std::uint8_t seen = 0;
+    constexpr std::size_t kKept = 256;
+    std::array<std::uint32_t, kKept> kept_key, kept_bgra;
+    std::array<bool, kKept> kept{};
+    const auto converted = [&](std::uint32_t straight) {
+        const std::size_t slot = (straight * 0x9E3779B9u) >> 24;
+        if (!kept[slot] || kept_key[slot] != straight) {
+            std::uint8_t in[4], out[4];
+            std::memcpy(in, &straight, 4);
+            cache.writer.write(in, out);
+            kept[slot] = true;
+            kept_key[slot] = straight;
+            std::memcpy(&kept_bgra[slot], out, 4);
+        }
+        return kept_bgra[slot];
+    };
+    std::uint32_t seen = 0;
     for (const auto& [y, from, to] : runs) {
         // the whole rows start from their own still parts each pass
         if (cache.whole_row[y]) continue;
-        const std::size_t at = static_cast<std::size_t>(y * side + from) * 4, count = static_cast<std::size_t>(to - from + 1) * 4;
-        cache.writer.write(std::span(still.pixels.data() + at, count), std::span(cache.still.data() + at, count));
-        std::memcpy(bgra + at, cache.still.data() + at, count);
-        for (std::size_t i = 0; i < count; ++i) seen |= bgra[at + i];
+        for (auto at = static_cast<std::size_t>(y * side + from); at <= static_cast<std::size_t>(y * side + to); ++at) {
+            std::uint32_t straight;
+            std::memcpy(&straight, still.pixels.data() + at * 4, 4);
+            const std::uint32_t value = converted(straight);
+            put(cache.still.data(), at, value);
+            put(bgra, at, value);
+            seen |= value;
+        }
     }
     cache.still_clear = seen == 0;
     // runs may overlap: cleared once all are converted
