@@ -403,6 +403,20 @@ TEST(AudioRadar, KeptPartsFollowEveryChange) {
     EXPECT_TRUE(kept.presents.back().bgra == whole);
 }
 
+// Another frame from `random`, one pass on the kept buffers, and whether it
+// presented the whole picture's bytes.
+bool pass_presents_whole_picture(AudioOverlay& audio, std::mt19937& random, std::uniform_real_distribution<float>& level,
+                                 std::uniform_real_distribution<float>& direction, testing::FakeWindow& window,
+                                 RadarBuffers& buffers) {
+    for (auto& v : audio.frame.left) v = level(random);
+    for (auto& v : audio.frame.right) v = level(random);
+    audio.frame.direction = direction(random);
+    render_audio_radar(window, audio, {2560, 1440}, buffers);
+    std::vector<std::uint8_t> whole;
+    core::to_premultiplied_bgra_into(draw_audio_picture(audio).pixels, audio.opacity, whole);
+    return !window.presents.empty() && window.presents.back().bgra == whole;
+}
+
 // A new colour or opacity keeps the layout worked out for the last look and
 // redraws the still parts over it: each look of the table, on buffers kept
 // through the looks before, and the frames after it, give the whole
@@ -444,18 +458,10 @@ TEST(AudioRadar, NewColoursOverAKeptLayoutMatchTheWholePicture) {
             audio.colour = look.colour;
             audio.accentColour = look.accent;
             audio.opacity = look.opacity;
-            for (int frame = 0; frame < 2; ++frame) {
-                for (auto& v : audio.frame.left) v = level(random);
-                for (auto& v : audio.frame.right) v = level(random);
-                audio.frame.direction = direction(random);
-                render_audio_radar(window, audio, {2560, 1440}, buffers);
-                std::vector<std::uint8_t> whole;
-                core::to_premultiplied_bgra_into(draw_audio_picture(audio).pixels, audio.opacity, whole);
-                ASSERT_FALSE(window.presents.empty());
-                EXPECT_TRUE(window.presents.back().bgra == whole)
+            for (int frame = 0; frame < 2; ++frame)
+                EXPECT_TRUE(pass_presents_whole_picture(audio, random, level, direction, window, buffers))
                     << "style " << int(layout.style) << " at " << layout.size << ", " << layout.slices << " x " << layout.bars
                     << ": " << look.what << ", frame " << frame;
-            }
         }
     }
 }
@@ -472,15 +478,9 @@ TEST(AudioRadar, FramesInARowLeaveNothingBehind) {
         AudioOverlay audio = panel(style, 1024.0);
         audio.centerDot = true;
         audio.opacity = 0.85;
-        for (int frame = 0; frame < 6; ++frame) {
-            for (auto& v : audio.frame.left) v = level(random);
-            for (auto& v : audio.frame.right) v = level(random);
-            audio.frame.direction = direction(random);
-            render_audio_radar(window, audio, {2560, 1440}, buffers);
-            std::vector<std::uint8_t> whole;
-            core::to_premultiplied_bgra_into(draw_audio_picture(audio).pixels, audio.opacity, whole);
-            ASSERT_TRUE(window.presents.back().bgra == whole) << "style " << int(style) << " frame " << frame;
-        }
+        for (int frame = 0; frame < 6; ++frame)
+            ASSERT_TRUE(pass_presents_whole_picture(audio, random, level, direction, window, buffers))
+                << "style " << int(style) << " frame " << frame;
     }
 }
 
