@@ -435,12 +435,18 @@ public:
     SoftRing(double c, double r, RgbaColor base) : c_(c), r_(r), blender_(base) {}
 
     void draw(const PictureRows& rows) {
+        visit(rows, [&](std::int64_t x, std::int64_t y, std::uint8_t alpha) { blender_.blend(rows, x, y, alpha); });
+    }
+
+    // Each pixel's blend in drawing order, as (x, y, alpha).
+    template <class Blend>
+    void visit(const PictureRows& rows, Blend blend) const {
         const auto [lo, hi] = soft_ring_box(c_, r_);
         // Coverage is non-zero only within one pixel of the radius.
         for_each_annulus_pixel(rows, c_, 0.5, r_ - 2.0, r_ + 2.0, lo, hi, lo, hi, [&](std::int64_t x, std::int64_t y, double dy) {
             const double dx = static_cast<double>(x) + 0.5 - c_;
             const double coverage = std::clamp(1.0 - std::abs(std::sqrt(dx * dx + dy * dy) - r_), 0.0, 1.0);
-            if (coverage > 0.0) blender_.blend(rows, x, y, alpha_of(coverage * 44.0));
+            if (coverage > 0.0) blend(x, y, alpha_of(coverage * 44.0));
         });
     }
 
@@ -701,7 +707,9 @@ void draw_lines(const PictureRows& rows, DrawnTiles& tiles, const std::vector<Do
 
 std::array<double, 3> spectrum_ring_radii(const Panel& p) { return {p.R / 3.0, 2.0 * p.R / 3.0, p.R}; }
 
-void hard_ring_rows(const PictureRows& rows, double c, double r, RgbaColor base) {
+// Each pixel the hard ring blends, in drawing order, as (x, y, alpha).
+template <class Blend>
+void visit_hard_ring(const PictureRows& rows, double c, double r, Blend blend) {
     const double inner2 = std::pow(std::max(0.0, r - 0.5), 2.0);
     const double outer2 = std::pow(r + 0.5, 2.0);
     const std::int64_t last = rows.width() - 1;  // the picture is square
@@ -709,8 +717,13 @@ void hard_ring_rows(const PictureRows& rows, double c, double r, RgbaColor base)
     for_each_annulus_pixel(rows, c, 0.0, r_in, r_out, 0, last, 0, last, [&](std::int64_t x, std::int64_t y, double dy) {
         const double dx = static_cast<double>(x) - c;
         const double d2 = dx * dx + dy * dy;
-        if (inner2 <= d2 && d2 <= outer2) rows.blend_pixel(x, y, with_alpha(base, 48));
+        if (inner2 <= d2 && d2 <= outer2) blend(x, y, std::uint8_t{48});
     });
+}
+
+void hard_ring_rows(const PictureRows& rows, double c, double r, RgbaColor base) {
+    OneColourBlender blender(base);
+    visit_hard_ring(rows, c, r, [&](std::int64_t x, std::int64_t y, std::uint8_t alpha) { blender.blend(rows, x, y, alpha); });
 }
 
 // The spectrum style's rings, each drawn by `ring(r)` after its pixels are marked.
@@ -943,70 +956,171 @@ bool ticks_meet_bars(const Panel& p, double outer, std::uint32_t side, const std
 
 void prepare_whole_rows(RadarCache& cache, const AudioOverlay& audio, const Panel& panel);
 
+// Where each part lies depends on these alone: a look that changes only
+// colours or opacity keeps the layout, the bars' pixel lists and the window's
+// bytes outside the still parts.
+bool same_layout(const RadarLook& a, const RadarLook& b) {
+    return a.style == b.style && a.size_bits == b.size_bits && a.slices == b.slices && a.sector_bars == b.sector_bars;
+}
+
+// Visits each run of marked tiles along one row of tiles as the pixel box
+// [x0, x1) x [y0, y1).
+template <class Visit>
+void for_each_marked_run(const DrawnTiles& tiles, std::size_t tile_row, Visit visit) {
+    constexpr std::size_t kTile = std::size_t{1} << DrawnTiles::kShift;
+    const std::size_t y0 = tile_row * kTile, y1 = std::min<std::size_t>(y0 + kTile, tiles.height());
+    for (std::size_t column = 0; column < tiles.columns();) {
+        if (!tiles.marked(column, tile_row)) {
+            ++column;
+            continue;
+        }
+        std::size_t end = column + 1;
+        while (end < tiles.columns() && tiles.marked(end, tile_row)) ++end;
+        visit(column * kTile, std::min<std::size_t>(end * kTile, tiles.width()), y0, y1);
+        column = end;
+    }
+}
+
 // A new look: the still parts drawn and converted, the window set to them.
+// Only the runs the still parts reach are converted and cleared: the rest of
+// the picture is clear, and the window's bytes there are left to what each
+// pass puts back or sets anew.
 void prepare_look(RadarBuffers& buffers, const AudioOverlay& audio, const RadarLook& look) {
     RadarCache& cache = buffers.cache;
     const std::uint32_t side = picture_side(audio);
+    const std::size_t bytes = std::size_t{side} * side * 4;
     const Panel panel = panel_of(audio, side);
-    cache = RadarCache{};
+    const bool recolour = cache.valid && same_layout(cache.look, look) && buffers.bgra.size() == bytes;
+    // what is kept by colour was worked out at the old opacity
+    if (!cache.valid || cache.look.opacity_bits != look.opacity_bits) cache.on_clear.clear();
+    cache.valid = false;
     cache.look = look;
     cache.writer = core::PremultipliedBgraWriter(std::clamp(audio.opacity, 0.0, 1.0));
-    cache.whole_row = rows_drawn_whole(look, panel, side, false);
-    cache.row_nearest.assign(side, std::numeric_limits<double>::infinity());
-    core::Raster still{std::vector<std::uint8_t>(std::size_t{side} * side * 4, 0), side, side};
+    core::Raster& still = cache.picture;  // all zero between looks
+    if (still.width != side || still.pixels.size() != bytes) still = {std::vector<std::uint8_t>(bytes, 0), side, side};
+    if (!recolour) {
+        cache.whole_row = rows_drawn_whole(look, panel, side, false);
+        cache.row_nearest.assign(side, std::numeric_limits<double>::infinity());
+        cache.stamped.clear();
+        cache.bars.clear();
+        cache.bar_rows.clear();
+        cache.layered.clear();
+        cache.layers.clear();
+        cache.ticks_whole = false;
+        cache.still.assign(bytes, 0);
+        buffers.bgra.assign(bytes, 0);
+        buffers.drawn = DrawnTiles(side, side);
+        buffers.band = {std::vector<std::uint8_t>(std::size_t{side} * (1u << DrawnTiles::kShift) * 4, 0), side,
+                        1u << DrawnTiles::kShift};
+        // Neighbouring lines a few pixels apart at their closest, beyond their
+        // reach (radius 1.5 at most) and the slack of what each keeps.
+        cache.lines_apart = false;
+        if (look.style == 1)
+            cache.lines_apart = (panel.R - 8.0) / 32.0 > 6.0;
+        else if (look.style == 0)
+            cache.lines_apart = 2.0 * 0.28 * panel.R * std::sin(kPi / 24.0) > 8.0;
+    }
+    // Where the still parts lie is worked out once per layout: the runs of
+    // pixels they may reach, as for_each_annulus_run and capsule find them,
+    // and the rings' blends in drawing order, replayed in each new colour.
+    auto& runs = cache.still_runs;
+    auto& ring_blends = cache.ring_blends;
+    const auto add_run = [&](std::int64_t from, std::int64_t to, std::int64_t y, double = 0.0) { runs.push_back({y, from, to}); };
+    const auto add_box = [&](std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1) {
+        x0 = std::max<std::int64_t>(x0, 0), x1 = std::min<std::int64_t>(x1, side - 1);
+        for (auto y = std::max<std::int64_t>(y0, 0); y <= std::min<std::int64_t>(y1, side - 1) && x0 <= x1; ++y) add_run(x0, x1, y);
+    };
+    const auto add_blend = [&](std::int64_t x, std::int64_t y, std::uint8_t alpha) {
+        if (alpha != 0 && x >= 0 && y >= 0 && x < side && y < side)
+            ring_blends.push_back({static_cast<std::uint16_t>(x), static_cast<std::uint16_t>(y), alpha});
+    };
     const PictureRows all{still};
+    if (!recolour) {
+        runs.clear();
+        ring_blends.clear();
+        if (look.style == 2) {
+            for (const double r : radar_scene(audio, panel).ring_radii) {
+                const auto [lo, hi] = soft_ring_box(panel.c, r);
+                for_each_annulus_run(all, panel.c, 0.5, r - 2.0, r + 2.0, lo, hi, lo, hi, add_run);
+                SoftRing(panel.c, r, panel.base).visit(all, add_blend);
+            }
+        } else if (look.style == 0) {
+            for (const double r : spectrum_ring_radii(panel)) {
+                const auto [r_in, r_out] = hard_ring_radii(r);
+                for_each_annulus_run(all, panel.c, 0.0, r_in, r_out, 0, side - 1, 0, side - 1, add_run);
+                visit_hard_ring(all, panel.c, r, add_blend);
+            }
+        }
+    }
+    OneColourBlender ring_blender(panel.base);
+    for (const auto& [x, y, alpha] : ring_blends) ring_blender.blend(all, x, y, alpha);
     if (look.style == 2) {
         const RadarScene scene = radar_scene(audio, panel);
-        for (const double r : scene.ring_radii) SoftRing(panel.c, r, panel.base).draw(all);
-        // The upright ticks are drawn after the bars: where no bar reaches
-        // them they are still parts too, else their rows are drawn whole.
-        if (ticks_meet_bars(panel, scene.outer, side, prepare_bar_pixels(cache, scene, still))) {
+        if (recolour) {
+            for (auto& pixel : cache.layered) std::memcpy(&pixel.under, still.pixels.data() + std::size_t{pixel.at} * 4, 4);
+        } else if (ticks_meet_bars(panel, scene.outer, side, prepare_bar_pixels(cache, scene, still))) {
+            // The upright ticks are drawn after the bars: where no bar reaches
+            // them they are still parts too, else their rows are drawn whole.
             cache.whole_row = rows_drawn_whole(look, panel, side, true);
+            cache.ticks_whole = true;
             prepare_bar_pixels(cache, scene, still);
-        } else {
+        }
+        if (!cache.ticks_whole) {
             DrawnTiles unused(side, side);
-            for (const auto& [x0, y0, x1, y1] : upright_ticks(panel, scene.outer))
+            for (const auto& [x0, y0, x1, y1] : upright_ticks(panel, scene.outer)) {
+                const double m = 1.5;  // as capsule works it out for thickness 1
+                if (!recolour)
+                    add_box(floor_to_int(std::min(x0, x1) - m), floor_to_int(std::min(y0, y1) - m),
+                            ceil_to_int(std::max(x0, x1) + m), ceil_to_int(std::max(y0, y1) + m));
                 capsule(all, unused, x0, y0, x1, y1, 1.0, with_alpha(panel.base, 128));
+            }
         }
     } else if (look.style == 1) {
-        DrawnTiles unused(side, side);
-        draw_lines(all, unused, {bars_style_lines(audio, panel).front()});
-    } else {
-        for (const double r : spectrum_ring_radii(panel)) hard_ring_rows(all, panel.c, r, panel.base);
+        DrawnTiles marks(side, side);
+        draw_lines(all, marks, {bars_style_lines(audio, panel).front()});
+        if (!recolour)
+            for (std::size_t tile_row = 0; tile_row < marks.rows(); ++tile_row)
+                for_each_marked_run(marks, tile_row, [&](std::size_t x0, std::size_t x1, std::size_t y0, std::size_t y1) {
+                    add_box(static_cast<std::int64_t>(x0), static_cast<std::int64_t>(y0), static_cast<std::int64_t>(x1) - 1,
+                            static_cast<std::int64_t>(y1) - 1);
+                });
     }
-    cache.still.resize(still.pixels.size());
-    cache.writer.write(still.pixels, cache.still);
-    cache.still_clear = true;
-    // Eight bytes at a time: a byte loop with an early exit is not vectorised, and this reads up to the whole window.
-    const auto row_clear = [&](std::uint32_t y) {
-        const std::uint8_t* row = cache.still.data() + y * std::size_t{side} * 4;
-        const std::size_t bytes = std::size_t{side} * 4;
-        std::uint64_t seen = 0;
-        std::size_t i = 0;
-        for (; i + 8 <= bytes; i += 8) {
-            std::uint64_t word;
-            std::memcpy(&word, row + i, 8);
-            seen |= word;
+    // Converted pixel by pixel through the few values remembered: the still
+    // parts have few distinct ones, and a call a run cost more than the run.
+    std::uint8_t* const bgra = buffers.bgra.data();
+    constexpr std::size_t kKept = 256;
+    std::array<std::uint32_t, kKept> kept_key, kept_bgra;
+    std::array<bool, kKept> kept{};
+    const auto converted = [&](std::uint32_t straight) {
+        const std::size_t slot = (straight * 0x9E3779B9u) >> 24;
+        if (!kept[slot] || kept_key[slot] != straight) {
+            std::uint8_t in[4], out[4];
+            std::memcpy(in, &straight, 4);
+            cache.writer.write(in, out);
+            kept[slot] = true;
+            kept_key[slot] = straight;
+            std::memcpy(&kept_bgra[slot], out, 4);
         }
-        for (; i < bytes; ++i) seen |= row[i];
-        return seen == 0;
+        return kept_bgra[slot];
     };
-    for (std::uint32_t y = 0; y < side && cache.still_clear; ++y)
-        if (!cache.whole_row[y]) cache.still_clear = row_clear(y);
-    // Neighbouring lines a few pixels apart at their closest, beyond their
-    // reach (radius 1.5 at most) and the slack of what each keeps.
-    if (look.style == 1)
-        cache.lines_apart = (panel.R - 8.0) / 32.0 > 6.0;
-    else if (look.style == 0)
-        cache.lines_apart = 2.0 * 0.28 * panel.R * std::sin(kPi / 24.0) > 8.0;
+    std::uint32_t seen = 0;
+    for (const auto& [y, from, to] : runs) {
+        // the whole rows start from their own still parts each pass
+        if (cache.whole_row[y]) continue;
+        for (auto at = static_cast<std::size_t>(y * side + from); at <= static_cast<std::size_t>(y * side + to); ++at) {
+            std::uint32_t straight;
+            std::memcpy(&straight, still.pixels.data() + at * 4, 4);
+            const std::uint32_t value = converted(straight);
+            put(cache.still.data(), at, value);
+            put(bgra, at, value);
+            seen |= value;
+        }
+    }
+    cache.still_clear = seen == 0;
+    // runs may overlap: cleared once all are converted
+    for (const auto& [y, from, to] : runs)
+        std::memset(still.pixels.data() + static_cast<std::size_t>(y * side + from) * 4, 0, static_cast<std::size_t>(to - from + 1) * 4);
     prepare_whole_rows(cache, audio, panel);
-    buffers.bgra = cache.still;
-    const std::size_t row_bytes = std::size_t{side} * 4;
-    for (std::uint32_t y = 0; y < side; ++y)
-        if (cache.whole_row[y]) std::memset(buffers.bgra.data() + y * row_bytes, 0, row_bytes);
-    buffers.drawn = DrawnTiles(side, side);
-    buffers.band = {std::vector<std::uint8_t>(std::size_t{side} * (1u << DrawnTiles::kShift) * 4, 0), side,
-                    1u << DrawnTiles::kShift};
     cache.valid = true;
 }
 

@@ -67,13 +67,26 @@ struct StampedBox {
 struct RowRange {
     std::int64_t lo = 0, hi = -1;
 };
+struct StillRun {
+    std::int64_t y = 0, from = 0, to = -1;
+};
+struct RingBlend {
+    std::uint16_t x = 0, y = 0;  // a picture is at most 1032 pixels a side
+    std::uint8_t alpha = 0;
+};
 
 struct RadarCache {
     bool valid = false;
     RadarLook look;
     core::PremultipliedBgraWriter writer{1.0};
-    // The window bytes of the parts no frame changes, whole.
+    // The window bytes of the parts no frame changes, outside the whole rows.
     std::vector<std::uint8_t> still;
+    // Their straight pixels are drawn here for a new look, then cleared again.
+    core::Raster picture;
+    // Where they lie, the same for every colour and opacity: the runs of
+    // pixels they may reach, and the guide rings' blends in drawing order.
+    std::vector<StillRun> still_runs;
+    std::vector<RingBlend> ring_blends;
     // Per picture row: set where the row's band of tiles is drawn whole each
     // pass (the arrow and the dot lie there, and the upright ticks where a
     // bar reaches them); elsewhere a pass
@@ -92,6 +105,7 @@ struct RadarCache {
     std::vector<std::vector<StampedBox>> stamped;
     bool lines_apart = false;  // no two lines can ever share a pixel
     bool still_clear = false;  // `still` is all zero outside the whole rows
+    bool ticks_whole = false;  // the radar's upright ticks meet a bar, so their rows are drawn whole
     std::vector<double> row_nearest;       // scratch, one a row
     std::vector<double> point_x, point_y;  // scratch, one a point of a line
     // By colour; at most one a step between base and accent colour.

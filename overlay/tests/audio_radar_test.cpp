@@ -403,6 +403,69 @@ TEST(AudioRadar, KeptPartsFollowEveryChange) {
     EXPECT_TRUE(kept.presents.back().bgra == whole);
 }
 
+// Another frame from `random`, one pass on the kept buffers, and whether it
+// presented the whole picture's bytes.
+bool pass_presents_whole_picture(AudioOverlay& audio, std::mt19937& random, std::uniform_real_distribution<float>& level,
+                                 std::uniform_real_distribution<float>& direction, testing::FakeWindow& window,
+                                 RadarBuffers& buffers) {
+    for (auto& v : audio.frame.left) v = level(random);
+    for (auto& v : audio.frame.right) v = level(random);
+    audio.frame.direction = direction(random);
+    render_audio_radar(window, audio, {2560, 1440}, buffers);
+    std::vector<std::uint8_t> whole;
+    core::to_premultiplied_bgra_into(draw_audio_picture(audio).pixels, audio.opacity, whole);
+    return !window.presents.empty() && window.presents.back().bgra == whole;
+}
+
+// A new colour or opacity keeps the layout worked out for the last look and
+// redraws the still parts over it: each look of the table, on buffers kept
+// through the looks before, and the frames after it, give the whole
+// picture's bytes in every style and layout.
+TEST(AudioRadar, NewColoursOverAKeptLayoutMatchTheWholePicture) {
+    struct Look {
+        const char* what;
+        core::RgbaColor colour, accent;
+        double opacity;
+    };
+    const Look looks[] = {
+        {"first", 0xFFFFFFFFu, 0xFF5EE5BCu, 1.0},
+        {"colour", 0xFF2080F0u, 0xFF5EE5BCu, 1.0},
+        {"accent", 0xFF2080F0u, 0xFF0000FFu, 1.0},
+        {"opacity alone", 0xFF2080F0u, 0xFF0000FFu, 0.55},
+        {"translucent colour", 0x602080F0u, 0xFF0000FFu, 0.55},
+        {"no opacity: nothing still shows", 0xFF10C040u, 0xFF0000FFu, 0.0},
+        {"opacity back", 0xFF10C040u, 0xFF0000FFu, 0.8},
+        {"black on black", 0xFF000000u, 0xFF000000u, 1.0},
+    };
+    struct Layout {
+        std::uint8_t style;
+        double size;
+        std::uint64_t slices, bars;
+    };
+    const Layout layouts[] = {{2, 1024.0, 12, 5}, {2, 1024.0, 24, 9}, {2, 300.0, 4, 2}, {2, 64.0, 12, 5},
+                              {0, 1024.0, 12, 5}, {0, 257.3, 12, 5}, {1, 1024.0, 12, 5}, {1, 40.0, 12, 5}};
+    std::mt19937 random(17);
+    std::uniform_real_distribution<float> level(-90.0f, 3.0f), direction(-1.0f, 1.0f);
+    for (const auto& layout : layouts) {
+        testing::Journal journal;
+        testing::FakeWindow window(journal, "audio", WindowHandle{});
+        RadarBuffers buffers;
+        AudioOverlay audio = panel(layout.style, layout.size);
+        audio.slices = layout.slices;
+        audio.sectorBars = layout.bars;
+        audio.centerDot = true;
+        for (const auto& look : looks) {
+            audio.colour = look.colour;
+            audio.accentColour = look.accent;
+            audio.opacity = look.opacity;
+            for (int frame = 0; frame < 2; ++frame)
+                EXPECT_TRUE(pass_presents_whole_picture(audio, random, level, direction, window, buffers))
+                    << "style " << int(layout.style) << " at " << layout.size << ", " << layout.slices << " x " << layout.bars
+                    << ": " << look.what << ", frame " << frame;
+        }
+    }
+}
+
 // Many frames in a row on one set of buffers, in every style at the largest
 // size: what one frame's bars or lines left must not show in the next.
 TEST(AudioRadar, FramesInARowLeaveNothingBehind) {
@@ -415,15 +478,9 @@ TEST(AudioRadar, FramesInARowLeaveNothingBehind) {
         AudioOverlay audio = panel(style, 1024.0);
         audio.centerDot = true;
         audio.opacity = 0.85;
-        for (int frame = 0; frame < 6; ++frame) {
-            for (auto& v : audio.frame.left) v = level(random);
-            for (auto& v : audio.frame.right) v = level(random);
-            audio.frame.direction = direction(random);
-            render_audio_radar(window, audio, {2560, 1440}, buffers);
-            std::vector<std::uint8_t> whole;
-            core::to_premultiplied_bgra_into(draw_audio_picture(audio).pixels, audio.opacity, whole);
-            ASSERT_TRUE(window.presents.back().bgra == whole) << "style " << int(style) << " frame " << frame;
-        }
+        for (int frame = 0; frame < 6; ++frame)
+            ASSERT_TRUE(pass_presents_whole_picture(audio, random, level, direction, window, buffers))
+                << "style " << int(style) << " frame " << frame;
     }
 }
 
