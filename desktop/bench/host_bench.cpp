@@ -169,10 +169,14 @@ public:
         auto [commands, dropped_commands] = system::make_channel<overlay::OverlayCommand>();
         auto [events_tx, events] = system::make_channel<overlay::OverlayEvent>();
         { auto dropped = std::move(dropped_commands); }
-        shell_ = std::make_shared<Shell>(ShellParts{
-            overlay::OverlayHandle(std::move(commands), std::move(events), std::nullopt, 0, nullptr), nullptr,
-            core::Store{(folder_ / "pexlor-store.json").string(), std::move(data), std::nullopt}, ApoStatus{}});
         auto [wake_tx, wake_rx] = system::make_channel<Wake>();
+        shell_ = std::make_shared<Shell>(ShellParts{
+            .overlay = overlay::OverlayHandle(std::move(commands), std::move(events), std::nullopt, 0, nullptr),
+            .tray = nullptr,
+            .store = core::Store{(folder_ / "pexlor-store.json").string(), std::move(data), std::nullopt},
+            .apo_status = ApoStatus{},
+            .bridge_wake = BridgeWake(wake_tx),
+        });
         wake_ = std::move(wake_tx);
         AppRegistration registration{
             .shell = shell_,

@@ -146,7 +146,7 @@ TEST(OverLongTexts, ASavedRecordIsHeldToTheBoundOnlyWhereItsTextChanges) {
     const std::string stored_name(kName * 2, 'n');
     const std::string stored_hotkey(kHotkey * 2, 'h');
     auto data = testing::three_profiles();
-    data.profiles[0].name = stored_name;
+    data.profiles.edit()[0].name = stored_name;
     core::Bind stored_bind = core::default_bind();
     stored_bind.id = "b1";
     stored_bind.name = stored_name;
