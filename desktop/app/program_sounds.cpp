@@ -30,4 +30,6 @@ BindSoundStarter& program_bind_sounds() {
     return sounds;
 }
 
+void close_program_sounds() { sound::process_sound_player().close_output(); }
+
 }  // namespace pexlor::desktop

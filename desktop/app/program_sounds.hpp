@@ -10,5 +10,7 @@ namespace pexlor::desktop {
 
 std::shared_ptr<SwitchSoundPort> program_switch_sounds();
 BindSoundStarter& program_bind_sounds();
+// Closes the process's output; called once the program has ended, before the process exits.
+void close_program_sounds();
 
 }  // namespace pexlor::desktop

@@ -1,6 +1,6 @@
 #pragma once
 // The port to the system's playback output: open the default output, then
-// let it pull mixed frames on its own thread for the life of the process.
+// let it pull mixed frames on its own thread until it is closed.
 #include <cstdint>
 #include <expected>
 #include <functional>
@@ -28,6 +28,10 @@ public:
     // The output's format, or the system's reason it could not be opened.
     // On success `pull` is called from the output's thread from then on.
     virtual std::expected<OutputFormat, std::string> open_default_output(PullFrames pull) = 0;
+    // Ends the output's thread, its stream released, and waits for it; does
+    // nothing when nothing is open. The process must not end with the stream
+    // open: the system's audio teardown at exit races the stream's own threads.
+    virtual void close() = 0;
 };
 
 // Samples already clamped to [-1, 1] into the device's encoding; integer

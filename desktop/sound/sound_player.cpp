@@ -38,6 +38,13 @@ Mixer* SoundPlayer::output() {
     return cell_->ready.load(std::memory_order_acquire);
 }
 
+void SoundPlayer::close_output() {
+    // Spends the once flag, so nothing opens the output after this.
+    std::call_once(opened_, [] {});
+    cell_->ready.store(nullptr, std::memory_order_release);
+    port_->close();
+}
+
 void SoundPlayer::play(SoundDecoder& decoder, Mixer& mixer, float gain) {
     const std::uint16_t channels = decoder.channels();
     auto voice = std::make_shared<Voice>(decoder.sample_rate(), channels, gain);

@@ -30,8 +30,11 @@ public:
     void play_sound_file(std::string_view path, float volume);
 
     // The shared mixer, opening the output if no sound has yet; null when
-    // the output could not be opened.
+    // the output could not be opened or has been closed.
     Mixer* output();
+    // Closes the output (waiting for an opening under way) before the process
+    // ends; sounds after it are silent and a sound still playing never ends.
+    void close_output();
 
 private:
     void play(SoundDecoder& decoder, Mixer& mixer, float gain);

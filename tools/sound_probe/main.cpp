@@ -41,9 +41,9 @@ int main(int argc, char** argv) {
     if (command == "decode" && argc == 3) return decode(argv[2]);
     if (command == "play" && argc == 4) {
         sound::process_sound_player().play_sound_file(argv[2], std::strtof(argv[3], nullptr));
-        std::fflush(stdout);
-        // The output thread never ends: leave without static destructors.
-        std::_Exit(0);
+        // As the program does: an audio stream still open at exit can crash it.
+        sound::process_sound_player().close_output();
+        return 0;
     }
     std::fputs("usage: pexlor-sound-probe decode FILE | play FILE VOLUME\n", stderr);
     return 2;

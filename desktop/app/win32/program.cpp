@@ -222,6 +222,9 @@ int run_program() {
         },
     };
     const int code = app_main(environment);
+    // An audio stream still open when the process exits meets the system's
+    // audio teardown from the stream's own threads, which can crash the exit.
+    close_program_sounds();
     spdlog::apply_all([](const std::shared_ptr<spdlog::logger>& logger) { logger->flush(); });
     return code;
 }

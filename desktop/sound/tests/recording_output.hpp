@@ -44,10 +44,16 @@ public:
         return options_.format;
     }
 
+    void close() override {
+        ++closes;
+        stop();
+    }
     void stop() {
         stopping_ = true;
         if (thread_.joinable()) thread_.join();
     }
+    // The pulling thread has ended (or never started).
+    bool pulling() const { return thread_.joinable() && !stopping_; }
     void pause(bool paused) { paused_ = paused; }
     std::vector<float> samples() {
         std::lock_guard lock(mutex_);
@@ -59,6 +65,7 @@ public:
     }
 
     std::atomic<int> opens{0};
+    std::atomic<int> closes{0};
 
 private:
     Options options_;

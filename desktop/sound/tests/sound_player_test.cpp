@@ -203,6 +203,29 @@ TEST(SoundPlayer, ConcurrentFirstSoundsOpenTheOutputOnce) {
     EXPECT_GE(record(*output, 2).sounding(), 480u);
 }
 
+// The process closes its output before it exits: nothing may pull or open
+// it again afterwards, and a sound then must not wait for an output.
+TEST(SoundPlayer, AClosedOutputHasEndedAndNothingReopensIt) {
+    struct Case {
+        const char* name;
+        bool sound_first;
+    };
+    const Case cases[] = {{"closed after a sound", true}, {"closed before any sound", false}};
+    const Bytes bytes = clip(48000, 2, 480, 0.5f);
+    for (const Case& c : cases) {
+        auto output = std::make_shared<RecordingOutput>(RecordingOutput::Options{});
+        SoundPlayer player(output);
+        if (c.sound_first) player.play_switch_sound(bytes);
+        const int opens = output->opens;
+        player.close_output();
+        EXPECT_FALSE(output->pulling()) << c.name;
+        EXPECT_EQ(player.output(), nullptr) << c.name;
+        player.play_switch_sound(bytes);
+        EXPECT_EQ(output->opens, opens) << c.name;
+        EXPECT_EQ(output->opens, c.sound_first ? 1 : 0) << c.name;
+    }
+}
+
 TEST(SoundPlayer, UndecodableSoundsAreLoggedAndSkipped) {
     auto output = std::make_shared<RecordingOutput>(RecordingOutput::Options{});
     SoundPlayer player(output);

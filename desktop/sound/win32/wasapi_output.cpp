@@ -1,13 +1,14 @@
 // The system output: WASAPI shared-mode render on the default console
 // endpoint, event-driven, in the endpoint's own mix format. The output thread
 // opens the stream, hands back the format and then fills the endpoint buffer
-// from the mixer every time the endpoint asks, for the life of the process.
+// from the mixer every time the endpoint asks, until the output is closed.
 #include <windows.h>
 #include <audioclient.h>
 #include <mmdeviceapi.h>
 #include <mmreg.h>
 
 #include <future>
+#include <optional>
 #include <vector>
 
 #include "desktop/sound/sound_player.hpp"
@@ -57,10 +58,29 @@ std::expected<SampleEncoding, std::string> encoding_of(const WAVEFORMATEX& forma
                            std::to_string(format.wBitsPerSample) + " bits)");
 }
 
+// CoInitializeEx is counted: a success is matched by one CoUninitialize.
+class Apartment {
+public:
+    Apartment() = default;
+    Apartment(const Apartment&) = delete;
+    Apartment& operator=(const Apartment&) = delete;
+    ~Apartment() {
+        if (entered_) CoUninitialize();
+    }
+    HRESULT enter() {
+        const HRESULT hr = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+        entered_ = SUCCEEDED(hr);
+        return hr;
+    }
+
+private:
+    bool entered_ = false;
+};
+
 class RenderStream {
 public:
     std::expected<OutputFormat, std::string> open() {
-        HRESULT hr = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+        HRESULT hr = apartment_.enter();
         if (FAILED(hr)) return std::unexpected(failed("CoInitializeEx", hr));
         hr = CoCreateInstance(__uuidof(MMDeviceEnumerator), nullptr, CLSCTX_ALL, __uuidof(IMMDeviceEnumerator),
                               enumerator_.put_void());
@@ -92,17 +112,21 @@ public:
         return format_;
     }
 
-    // Never returns while the endpoint keeps asking; a failed call ends the stream.
-    void run(const PullFrames& pull) {
+    // Returns true once `stop` is set; false when a failed call ended the stream.
+    bool run(const PullFrames& pull, HANDLE stop) {
         std::vector<float> mixed(std::size_t{buffer_frames_} * format_.channels);
-        if (!fill(pull, mixed) || FAILED(client_->Start())) return;
+        if (!fill(pull, mixed) || FAILED(client_->Start())) return false;
+        started_ = true;
+        const HANDLE waits[] = {stop, event_};
         for (;;) {
-            WaitForSingleObject(event_, 2000);
-            if (!fill(pull, mixed)) return;
+            if (WaitForMultipleObjects(2, waits, FALSE, 2000) == WAIT_OBJECT_0) return true;
+            if (!fill(pull, mixed)) return false;
         }
     }
 
+    // The COM objects are released by the members' destructors, before the apartment is left.
     ~RenderStream() {
+        if (started_) (void)client_->Stop();
         if (event_) CloseHandle(event_);
     }
 
@@ -120,6 +144,7 @@ private:
         return SUCCEEDED(render_->ReleaseBuffer(frames, 0));
     }
 
+    Apartment apartment_;  // first: left last
     Com<IMMDeviceEnumerator> enumerator_;
     Com<IMMDevice> device_;
     Com<IAudioClient> client_;
@@ -127,25 +152,32 @@ private:
     HANDLE event_ = nullptr;
     UINT32 buffer_frames_ = 0;
     OutputFormat format_;
+    bool started_ = false;
 };
 
 // The endpoint went away (unplugged, the stream invalidated): the mixer is
 // still pulled in real time, into nothing, so no sound thread waits forever.
-[[noreturn]] void drain_forever(const PullFrames& pull, const OutputFormat& format) {
+void drain_until(HANDLE stop, const PullFrames& pull, const OutputFormat& format) {
     std::vector<float> block(std::size_t{format.sample_rate} / 100 * format.channels);
-    for (;;) {
+    do {
         pull(block);
-        Sleep(10);
-    }
+    } while (WaitForSingleObject(stop, 10) == WAIT_TIMEOUT);
 }
 
 class WasapiOutput final : public SoundOutputPort {
 public:
+    ~WasapiOutput() override {
+        close();
+        if (stop_) CloseHandle(stop_);
+    }
+
     std::expected<OutputFormat, std::string> open_default_output(PullFrames pull) override {
+        if (!stop_) stop_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+        if (!stop_) return std::unexpected(system::last_system_error("CreateEventW"));
         auto opened = std::make_shared<std::promise<std::expected<OutputFormat, std::string>>>();
         auto result = opened->get_future();
         auto thread = system::NamedThread::spawn("pexlor-sound-output", system::kDefaultThreadStack,
-                                                  [opened, pull = std::move(pull)] {
+                                                  [opened, stop = stop_, pull = std::move(pull)] {
                                                       RenderStream stream;
                                                       auto format = stream.open();
                                                       if (!format) {
@@ -154,12 +186,23 @@ public:
                                                       }
                                                       const OutputFormat kept = *format;
                                                       opened->set_value(std::move(format));
-                                                      stream.run(pull);
-                                                      drain_forever(pull, kept);
+                                                      if (!stream.run(pull, stop)) drain_until(stop, pull, kept);
                                                   });
         if (!thread) return std::unexpected(thread.error());
+        thread_ = std::move(*thread);
         return result.get();
     }
+
+    void close() override {
+        if (!thread_) return;
+        SetEvent(stop_);
+        thread_->join();
+        thread_.reset();
+    }
+
+private:
+    HANDLE stop_ = nullptr;
+    std::optional<system::NamedThread> thread_;
 };
 
 }  // namespace
