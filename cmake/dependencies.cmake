@@ -63,7 +63,7 @@ endif()
 
 if(WIN32)
   include(${CMAKE_CURRENT_LIST_DIR}/delay_imports.cmake)
-  foreach(dll d3d11 dxgi iphlpapi wininet winhttp)
+  foreach(dll d3d11 iphlpapi wininet winhttp)
     pexlor_delay_import(${dll})
   endforeach()
 endif()

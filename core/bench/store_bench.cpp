@@ -21,6 +21,7 @@
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
 
+#include "core/bench/resident_memory.hpp"
 #include "core/common/base64.hpp"
 #include "core/store/store_file.hpp"
 #include "core/store/store_text.hpp"
@@ -117,14 +118,6 @@ Fixture& fixture() {
     return instance;
 }
 
-long status_kib(const char* field) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind(field, 0) == 0) return std::stol(line.substr(std::string(field).size()));
-    return -1;
-}
-
 // Peak heap above the start of each iteration, plus the input it works on;
 // and the peak of resident memory above the start (the file's mapped pages
 // count there, as they do for the system), the peak of the process reset
@@ -135,12 +128,12 @@ public:
     void start() {
         base_ = live_bytes;
         peak_bytes = base_;
-        std::ofstream("/proc/self/clear_refs") << "5";
-        resident_base_ = status_kib("VmRSS:");
+        bench::reset_resident_peak();
+        resident_base_ = bench::status_kib("VmRSS:");
     }
     void stop() {
         worst_ = std::max(worst_, peak_bytes.load() - base_);
-        resident_worst_ = std::max(resident_worst_, status_kib("VmHWM:") - resident_base_);
+        resident_worst_ = std::max(resident_worst_, bench::status_kib("VmHWM:") - resident_base_);
     }
     void report(benchmark::State& state) const {
         const double peak = static_cast<double>(worst_ + input_);

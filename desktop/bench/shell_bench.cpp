@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "core/bench/resident_memory.hpp"
 #include "core/common/base64.hpp"
 #include "core/builtin/builtin_library.hpp"
 #include "core/store/settings_value.hpp"
@@ -75,17 +76,6 @@ core::Profile big_animation() {
     return profile;
 }
 
-long status_kib(const char* field) {
-    std::ifstream status("/proc/self/status");
-    std::string line;
-    while (std::getline(status, line))
-        if (line.rfind(field, 0) == 0) return std::stol(line.substr(std::string(field).size()));
-    return -1;
-}
-
-// Resets the peak RSS, so each measure sees only its own peak.
-void reset_peak() { std::ofstream("/proc/self/clear_refs") << "5"; }
-
 struct Figures {
     double median_ms = 0;
     double worst_wait_ms = 0;
@@ -111,12 +101,12 @@ Figures measure(desktop::Shell& shell, int runs, const std::function<std::size_t
     });
     for (int run = 0; run < runs; ++run) {
         if (before_each) before_each();
-        reset_peak();
-        const long rss_before = status_kib("VmRSS:");
+        bench::reset_resident_peak();
+        const long rss_before = bench::status_kib("VmRSS:");
         const auto start = Clock::now();
         figures.bytes = work();
         times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
-        figures.peak_added_kib = std::max(figures.peak_added_kib, status_kib("VmHWM:") - rss_before);
+        figures.peak_added_kib = std::max(figures.peak_added_kib, bench::status_kib("VmHWM:") - rss_before);
     }
     stop.store(true);
     audio.join();
