@@ -32,6 +32,7 @@ Mixer* SoundPlayer::output() {
             sound_log()->warn("could not open an audio output device: {}", opened.error());
             return;
         }
+        sound_log()->debug("sound output opened: {} Hz, {} channels", opened->sample_rate, opened->channels);
         cell_->mixer = std::make_unique<Mixer>(opened->sample_rate, opened->channels);
         cell_->ready.store(cell_->mixer.get(), std::memory_order_release);
     });

@@ -118,20 +118,32 @@ test('the radar panel is on the X screen', () => {
   assert.ok(drawn > 2000, 'the radar draws in its place');
 });
 
-// What reaches the null sink while `during` runs, band-passed around the
-// bind's 440 Hz note (the tone at 1 kHz falls outside): its RMS level in dB.
-async function monitorLevel(seconds, during) {
+// What reaches the null sink from before `during` starts until `settled`
+// resolves and `seconds` more have passed, band-passed around the bind's
+// 440 Hz note (the tone at 1 kHz falls outside): its RMS level in dB.
+async function monitorLevel(seconds, during, settled = async () => {}) {
   const recording = `${process.env.PEXLOR_E2E_WORK}/monitor.wav`;
-  const recorder = spawn('parec', ['--device=pexlor_null.monitor', '--file-format=wav', recording], { stdio: 'ignore' });
+  fs.rmSync(recording, { force: true });
+  const recorder = spawn('parec', ['--device=pexlor_null.monitor', '--file-format=wav', recording],
+    { stdio: ['ignore', 'ignore', 'pipe'] });
+  let recorderErrors = '';
+  recorder.stderr.on('data', (chunk) => { recorderErrors += chunk; });
   const ended = new Promise((resolve) => recorder.on('exit', resolve));
-  await new Promise((resolve) => setTimeout(resolve, 300));
+  // Connected once the file holds a tenth of a second past its header; on a
+  // loaded machine that can take far longer than a fixed wait.
+  const written = () => (fs.existsSync(recording) ? fs.statSync(recording).size : 0);
+  await until('the recorder to write samples', () => {
+    assert.equal(recorder.exitCode, null, `parec ended early: ${recorderErrors}`);
+    return written() > 44 + 48000 * 4 / 10;
+  }, 15000);
   await during();
+  await settled();
   await new Promise((resolve) => setTimeout(resolve, seconds * 1000));
   recorder.kill('SIGINT');
   await ended;
   const stats = spawnSync('sox', [recording, '-n', 'sinc', '300-600', 'stats'], { encoding: 'utf8' }).stderr;
   const level = stats.match(/^RMS lev dB\s+(-?[\d.]+|-inf)/m);
-  assert.ok(level, `sox stats of the recording:\n${stats}`);
+  assert.ok(level, `sox stats of the recording (${written()} bytes; parec: ${recorderErrors || 'nothing'}):\n${stats}`);
   return level[1] === '-inf' ? -Infinity : Number(level[1]);
 }
 
@@ -140,7 +152,14 @@ test('a sound bind whose Ogg file carries cover art plays through the sound outp
   const bind = { id: 'e2e-cover', name: 'Cover', kind: 'sound', hotkey: '', asset: 'e2e-cover.ogg', volume: 1 };
   assert.equal((await invoke('bind_save', { bind })).id, 'e2e-cover');
   const quiet = await monitorLevel(1.5, async () => {});
-  const played = await monitorLevel(2.5, () => invoke('bind_trigger', { id: 'e2e-cover' }));
+  // The first sound opens the output, which Wine can take seconds to do on a
+  // loaded machine: the note is heard from then on.
+  const opened = () => until('the sound output to open', () => {
+    const log = fs.readFileSync(process.env.PEXLOR_E2E_LOG, 'utf8');
+    assert.ok(!log.includes('could not open an audio output device'), log);
+    return log.includes('sound output opened:');
+  }, 20000);
+  const played = await monitorLevel(2.5, () => invoke('bind_trigger', { id: 'e2e-cover' }), opened);
   console.log(`440 Hz band on the sound output: ${quiet} dB before, ${played} dB while the bind plays`);
   assert.ok(played > quiet + 20, 'the note plays');
   assert.ok(!fs.readFileSync(process.env.PEXLOR_E2E_LOG, 'utf8').includes('could not decode'), 'the file decodes');

@@ -27,11 +27,15 @@ trap cleanup EXIT
 
 # A sound server of our own (its socket in the build tree), one null sink, a 1 kHz tone.
 export XDG_RUNTIME_DIR="$work/pulse/run" PULSE_SERVER="unix:$work/pulse/run/native"
-HOME="$work/pulse/home" pulseaudio -n --daemonize=no --exit-idle-time=-1 --log-target=stderr \
+# No session bus and no display: where the bus would be launched for it (X11
+# autolaunch) the server can take longer to start than the whole test.
+HOME="$work/pulse/home" env -u DISPLAY DBUS_SESSION_BUS_ADDRESS="unix:path=$work/pulse/no-bus" pulseaudio -n --daemonize=no --exit-idle-time=-1 --log-target=stderr \
   -L "module-native-protocol-unix socket=$work/pulse/run/native auth-anonymous=1" \
   -L "module-null-sink sink_name=pexlor_null rate=48000 channels=2" >"$work/pulse.log" 2>&1 &
 pids+=($!)
-for _ in $(seq 1 50); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
+pulse_up=""
+for _ in $(seq 1 300); do pactl list short sinks 2>/dev/null | grep -q pexlor_null && { pulse_up=1; break; }; sleep 0.1; done
+[ -n "$pulse_up" ] || { echo "audio e2e: the sound server did not start in 30 s" >&2; cat "$work/pulse.log" >&2; exit 1; }
 sox -n -r 48000 -c 2 -b 16 "$work/tone.wav" synth 60 sine 1000 vol 0.5
 # A sound bind's file as taggers write them: cover art, then tags, over
 # several small pages (the shape that once crashed the program), of a 440 Hz
@@ -73,5 +77,7 @@ grep -i "audio" "$work/pexlor.log" | head -20 || true
 if [ "$status" != 0 ]; then
   echo "--- pexlor.exe log" >&2
   cat "$work/pexlor.log" >&2
+  echo "--- sound server log" >&2
+  grep -v "^W: " "$work/pulse.log" >&2 || true
 fi
 exit "$status"

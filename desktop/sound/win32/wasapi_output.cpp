@@ -14,6 +14,7 @@
 #include "desktop/sound/sound_player.hpp"
 #include "system/common/named_thread.hpp"
 #include "system/common/system_error.hpp"
+#include "system/log/logging.hpp"
 
 namespace pexlor::desktop::sound {
 namespace {
@@ -39,6 +40,8 @@ private:
 struct CoTaskFree {
     void operator()(void* p) const { CoTaskMemFree(p); }
 };
+
+auto sound_log() { return log::logger("pexlor_desktop::sound"); }
 
 std::string failed(std::string_view step, HRESULT hr) {
     return system::system_error_text(step, static_cast<std::uint32_t>(hr));
@@ -112,15 +115,16 @@ public:
         return format_;
     }
 
-    // Returns true once `stop` is set; false when a failed call ended the stream.
-    bool run(const PullFrames& pull, HANDLE stop) {
+    // Runs until `stop` is set, or fails with the call that ended the stream.
+    std::expected<void, std::string> run(const PullFrames& pull, HANDLE stop) {
         std::vector<float> mixed(std::size_t{buffer_frames_} * format_.channels);
-        if (!fill(pull, mixed) || FAILED(client_->Start())) return false;
+        if (auto filled = fill(pull, mixed); !filled) return filled;
+        if (const HRESULT hr = client_->Start(); FAILED(hr)) return std::unexpected(failed("IAudioClient::Start", hr));
         started_ = true;
         const HANDLE waits[] = {stop, event_};
         for (;;) {
-            if (WaitForMultipleObjects(2, waits, FALSE, 2000) == WAIT_OBJECT_0) return true;
-            if (!fill(pull, mixed)) return false;
+            if (WaitForMultipleObjects(2, waits, FALSE, 2000) == WAIT_OBJECT_0) return {};
+            if (auto filled = fill(pull, mixed); !filled) return filled;
         }
     }
 
@@ -131,17 +135,21 @@ public:
     }
 
 private:
-    bool fill(const PullFrames& pull, std::vector<float>& mixed) {
+    std::expected<void, std::string> fill(const PullFrames& pull, std::vector<float>& mixed) {
         UINT32 padding = 0;
-        if (FAILED(client_->GetCurrentPadding(&padding))) return false;
+        if (const HRESULT hr = client_->GetCurrentPadding(&padding); FAILED(hr))
+            return std::unexpected(failed("IAudioClient::GetCurrentPadding", hr));
         const UINT32 frames = buffer_frames_ - padding;
-        if (frames == 0) return true;
+        if (frames == 0) return {};
         BYTE* data = nullptr;
-        if (FAILED(render_->GetBuffer(frames, &data))) return false;
+        if (const HRESULT hr = render_->GetBuffer(frames, &data); FAILED(hr))
+            return std::unexpected(failed("IAudioRenderClient::GetBuffer", hr));
         const std::span<float> block(mixed.data(), std::size_t{frames} * format_.channels);
         pull(block);
         encode_samples(block, format_.encoding, std::span(data, block.size() * format_.sample_bytes()));
-        return SUCCEEDED(render_->ReleaseBuffer(frames, 0));
+        if (const HRESULT hr = render_->ReleaseBuffer(frames, 0); FAILED(hr))
+            return std::unexpected(failed("IAudioRenderClient::ReleaseBuffer", hr));
+        return {};
     }
 
     Apartment apartment_;  // first: left last
@@ -186,7 +194,10 @@ public:
                                                       }
                                                       const OutputFormat kept = *format;
                                                       opened->set_value(std::move(format));
-                                                      if (!stream.run(pull, stop)) drain_until(stop, pull, kept);
+                                                      if (auto ran = stream.run(pull, stop); !ran) {
+                                                          sound_log()->warn("the sound output stopped: {}", ran.error());
+                                                          drain_until(stop, pull, kept);
+                                                      }
                                                   });
         if (!thread) return std::unexpected(thread.error());
         thread_ = std::move(*thread);
