@@ -4,6 +4,7 @@
 #include "core/common/white_space.hpp"
 #include "core/raster/color.hpp"
 #include "core/store/audio_settings.hpp"
+#include "core/store/setting_bounds.hpp"
 
 namespace pexlor::core {
 
@@ -19,7 +20,7 @@ bool is_one_of(std::string_view word, const std::array<std::string_view, N>& wor
 
 std::vector<std::int32_t> normalized_gains(std::vector<std::int32_t> gains) {
     if (gains.size() != band_count) return std::vector<std::int32_t>(band_count, 0);
-    for (std::int32_t& gain : gains) gain = std::clamp(gain, -12, 12);
+    for (std::int32_t& gain : gains) gain = clamp_to_bounds(gain, setting_bounds_of("audio.customGains"));
     return gains;
 }
 
@@ -27,7 +28,7 @@ std::vector<std::int32_t> normalized_gains(std::vector<std::int32_t> gains) {
 
 AudioCustomProfile normalize_custom_profile(AudioCustomProfile profile) {
     profile.name = std::string(trim_white_space(profile.name));
-    profile.preamp = std::clamp(profile.preamp, -12, 6);
+    profile.preamp = clamp_to_bounds(profile.preamp, setting_bounds_of("audio.customPreamp"));
     profile.gains = normalized_gains(std::move(profile.gains));
     return profile;
 }
@@ -36,7 +37,7 @@ AudioSettings normalize_audio_settings(AudioSettings audio) {
     constexpr std::array<std::string_view, 5> profiles{"off", "footsteps", "combat", "spatial", "custom"};
     constexpr std::array<std::string_view, 3> styles{"radar", "bars", "spectrum"};
     if (!is_one_of(audio.profile, profiles)) audio.profile = "off";
-    audio.customPreamp = std::clamp(audio.customPreamp, -12, 6);
+    audio.customPreamp = clamp_to_bounds(audio.customPreamp, setting_bounds_of("audio.customPreamp"));
     audio.customGains = normalized_gains(std::move(audio.customGains));
 
     std::vector<AudioCustomProfile> kept;
@@ -49,10 +50,10 @@ AudioSettings normalize_audio_settings(AudioSettings audio) {
 
     audio.limiterDb = clamp_limiter_db(audio.limiterDb);
     audio.boostDb = clamp_boost_db(audio.boostDb);
-    audio.overlayPosX = std::clamp(audio.overlayPosX, 0.0, 1.0);
-    audio.overlayPosY = std::clamp(audio.overlayPosY, 0.0, 1.0);
-    audio.overlaySize = std::clamp(audio.overlaySize, 160.0, 400.0);
-    audio.overlayOpacity = std::clamp(audio.overlayOpacity, 0.0, 1.0);
+    audio.overlayPosX = clamp_to_bounds(audio.overlayPosX, setting_bounds_of("audio.overlayPosX"));
+    audio.overlayPosY = clamp_to_bounds(audio.overlayPosY, setting_bounds_of("audio.overlayPosY"));
+    audio.overlaySize = clamp_to_bounds(audio.overlaySize, setting_bounds_of("audio.overlaySize"));
+    audio.overlayOpacity = clamp_to_bounds(audio.overlayOpacity, setting_bounds_of("audio.overlayOpacity"));
     if (!is_one_of(audio.overlayStyle, styles)) audio.overlayStyle = "radar";
     if (audio.overlaySlices != 4 && audio.overlaySlices != 8 && audio.overlaySlices != 12 && audio.overlaySlices != 16)
         audio.overlaySlices = 12;

@@ -1,11 +1,11 @@
 #pragma once
 // The `audio` section of the settings: Equalizer APO and the audio radar.
-#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
 
 #include "core/store/extra_map.hpp"
+#include "core/store/setting_bounds.hpp"
 
 namespace pexlor::core {
 
@@ -19,8 +19,12 @@ struct AudioCustomProfile {
 };
 
 // The limiter's threshold and the boost's gain in dB, kept to what the effects take.
-constexpr std::int32_t clamp_limiter_db(std::int32_t db) { return std::clamp(db, -24, 0); }
-constexpr std::int32_t clamp_boost_db(std::int32_t db) { return std::clamp(db, 0, 24); }
+constexpr std::int32_t clamp_limiter_db(std::int32_t db) {
+    return clamp_to_bounds(db, setting_bounds_of("audio.limiterDb"));
+}
+constexpr std::int32_t clamp_boost_db(std::int32_t db) {
+    return clamp_to_bounds(db, setting_bounds_of("audio.boostDb"));
+}
 
 struct AudioSettings {
     bool enabled = false;
@@ -59,7 +63,8 @@ inline AudioSettings default_audio_settings() { return {}; }
 // The section with its word lists, dB ranges, ten gains, at most 100 named
 // curves, radar ranges and colours enforced.
 AudioSettings normalize_audio_settings(AudioSettings audio);
-// Name trimmed, preamp -12..6, exactly ten gains in -12..12 (else ten zeros).
+// Name trimmed; preamp and gains held to the custom curve's bounds, a gain
+// list that is not ten long replaced by ten zeros.
 AudioCustomProfile normalize_custom_profile(AudioCustomProfile profile);
 
 }  // namespace pexlor::core

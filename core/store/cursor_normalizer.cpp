@@ -1,9 +1,9 @@
-#include <algorithm>
 #include <cmath>
 
 #include "core/common/white_space.hpp"
 #include "core/raster/color.hpp"
 #include "core/store/cursor_settings.hpp"
+#include "core/store/setting_bounds.hpp"
 
 namespace pexlor::core {
 
@@ -16,8 +16,8 @@ std::string trimmed_ascii_lower(std::string_view text) {
     return out;
 }
 
-double finite_clamped(double value, double fallback, double low, double high) {
-    return std::clamp(std::isfinite(value) ? value : fallback, low, high);
+double finite_clamped(double value, double fallback, const SettingBounds& bounds) {
+    return clamp_to_bounds(std::isfinite(value) ? value : fallback, bounds);
 }
 
 }  // namespace
@@ -30,10 +30,10 @@ CursorSettings normalize_cursor_settings(CursorSettings cursor) {
         cursor.preset = "crosshair";
     cursor.profileId = std::string(trim_white_space(cursor.profileId));
     if (cursor.source == "profile" && cursor.profileId.empty()) cursor.source = "preset";
-    cursor.size = finite_clamped(cursor.size, 64.0, 32.0, 256.0);
-    cursor.opacity = finite_clamped(cursor.opacity, 1.0, 0.2, 1.0);
-    cursor.hotspotX = finite_clamped(cursor.hotspotX, 0.5, 0.0, 1.0);
-    cursor.hotspotY = finite_clamped(cursor.hotspotY, 0.5, 0.0, 1.0);
+    cursor.size = finite_clamped(cursor.size, 64.0, setting_bounds_of("cursor.size"));
+    cursor.opacity = finite_clamped(cursor.opacity, 1.0, setting_bounds_of("cursor.opacity"));
+    cursor.hotspotX = finite_clamped(cursor.hotspotX, 0.5, setting_bounds_of("cursor.hotspotX"));
+    cursor.hotspotY = finite_clamped(cursor.hotspotY, 0.5, setting_bounds_of("cursor.hotspotY"));
     cursor.outlineColor = std::string(trim_white_space(cursor.outlineColor));
     if (!parse_hex_color(cursor.outlineColor)) cursor.outlineColor = "#000000";
     return cursor;

@@ -27,8 +27,9 @@ inline CursorSettings default_cursor_settings() { return {}; }
 
 // source "preset"/"profile" and preset "dot"/"ring"/"pointer"/"crosshair"
 // (trimmed, ASCII lower case); a "profile" source without a profileId falls
-// back to "preset"; size 32..256, opacity 0.2..1, hotspots 0..1 (non-finite
-// values take the defaults first); outlineColor trimmed and checked.
+// back to "preset"; size, opacity and hotspots held to their setting_bounds
+// rows (non-finite values take the defaults first); outlineColor trimmed and
+// checked.
 CursorSettings normalize_cursor_settings(CursorSettings cursor);
 
 }  // namespace pexlor::core

@@ -2,6 +2,7 @@
 
 #include "core/common/utf8.hpp"
 #include "core/common/white_space.hpp"
+#include "core/store/setting_bounds.hpp"
 #include "core/store/status_settings.hpp"
 
 namespace pexlor::core {
@@ -17,14 +18,14 @@ bool is_known_corner(std::string_view corner) {
 }  // namespace
 
 StatusSettings normalize_status_settings(StatusSettings status) {
-    status.textSize = std::clamp<std::uint32_t>(status.textSize, 10, 24);
-    status.opacity = std::clamp<std::uint32_t>(status.opacity, 20, 100);
+    status.textSize = clamp_to_bounds(status.textSize, setting_bounds_of("status.textSize"));
+    status.opacity = clamp_to_bounds(status.opacity, setting_bounds_of("status.opacity"));
     if (!is_known_corner(status.corner)) status.corner = "top_right";
     status.pingHost = std::string(trim_white_space(status.pingHost));
     if (status.pingHost.empty() || count_scalars(status.pingHost) > max_ping_host_scalars ||
         contains_white_space(status.pingHost))
         status.pingHost = std::string(default_ping_host);
-    status.pingIntervalMs = std::clamp<std::uint32_t>(status.pingIntervalMs, 500, 5000);
+    status.pingIntervalMs = clamp_to_bounds(status.pingIntervalMs, setting_bounds_of("status.pingIntervalMs"));
     return status;
 }
 

@@ -47,9 +47,9 @@ constexpr std::uint8_t status_corner_place(std::string_view corner) {
     return 1;
 }
 
-// textSize 10..24, opacity 20..100, pingIntervalMs 500..5000; an unknown
-// corner becomes "top_right"; pingHost trimmed, and replaced by the default
-// when empty, 254 or more characters long, or holding white space.
+// textSize, opacity and pingIntervalMs held to their setting_bounds rows; an
+// unknown corner becomes "top_right"; pingHost trimmed, and replaced by the
+// default when empty, 254 or more characters long, or holding white space.
 StatusSettings normalize_status_settings(StatusSettings status);
 
 }  // namespace pexlor::core
