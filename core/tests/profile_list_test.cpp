@@ -79,7 +79,9 @@ TEST(ProfileList, EveryChangeTakesANewRevisionAndNothingElseDoes) {
         c.act(store, ports);
         EXPECT_EQ(store.data.profiles.revision() != before, c.changes) << c.name;
         EXPECT_EQ(kept.revision(), before) << c.name << ": a copy keeps its own revision";
-        if (c.changes) EXPECT_NE(store.data.profiles.revision(), 0u) << c.name;
+        if (c.changes) {
+            EXPECT_NE(store.data.profiles.revision(), 0u) << c.name;
+        }
     }
 }
 
