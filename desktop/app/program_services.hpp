@@ -5,7 +5,7 @@
 #include "desktop/app/application.hpp"
 #include "desktop/shell/shell_services.hpp"
 #include "desktop/update/update_runs.hpp"
-#include "overlay/engine/capture_sources.hpp"
+#include "overlay/capture/capture_sources.hpp"
 
 namespace pexlor::desktop {
 

@@ -13,8 +13,8 @@
 #include "desktop/audio/apo_ports.hpp"
 #include "desktop/audio/audio_status.hpp"
 #include "desktop/shell/shell_ports.hpp"
-#include "overlay/engine/capture_sources.hpp"
-#include "overlay/engine/overlay_handle.hpp"
+#include "overlay/capture/capture_sources.hpp"
+#include "overlay/loop/overlay_handle.hpp"
 
 namespace pexlor::desktop {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "overlay/engine/overlay_payloads.hpp"
+#include "overlay/messages/overlay_payloads.hpp"
 
 namespace pexlor::desktop {
 

@@ -7,7 +7,7 @@
 #include "core/store/library.hpp"
 #include "core/store/record_codec.hpp"
 #include "desktop/shell/shell_log.hpp"
-#include "overlay/engine/bind_prepare.hpp"
+#include "overlay/binds/bind_prepare.hpp"
 #include "system/log/logging.hpp"
 
 namespace pexlor::desktop {

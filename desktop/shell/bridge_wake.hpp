@@ -6,7 +6,7 @@
 
 #include "desktop/shell/shell_ports.hpp"
 #include "system/common/channel.hpp"
-#include "overlay/engine/overlay_messages.hpp"
+#include "overlay/messages/overlay_messages.hpp"
 
 namespace pexlor::desktop {
 

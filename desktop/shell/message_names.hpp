@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "desktop/shell/shell_ports.hpp"
-#include "overlay/engine/overlay_messages.hpp"
+#include "overlay/messages/overlay_messages.hpp"
 
 namespace pexlor::desktop {
 

@@ -29,9 +29,9 @@
 #include "desktop/shell/shell_ports.hpp"
 #include "system/common/named_thread.hpp"
 #include "overlay/engine/audio_frame.hpp"
-#include "overlay/engine/capture_sources.hpp"
-#include "overlay/engine/overlay_handle.hpp"
-#include "overlay/engine/overlay_payloads.hpp"
+#include "overlay/capture/capture_sources.hpp"
+#include "overlay/loop/overlay_handle.hpp"
+#include "overlay/messages/overlay_payloads.hpp"
 
 namespace pexlor::desktop {
 

@@ -7,7 +7,7 @@
 #include "core/store/settings.hpp"
 #include "core/store/store_data.hpp"
 #include "desktop/shell/shell.hpp"
-#include "overlay/engine/overlay_payloads.hpp"
+#include "overlay/messages/overlay_payloads.hpp"
 
 namespace pexlor::desktop {
 

@@ -11,7 +11,7 @@
 
 #include "desktop/shell/binds.hpp"
 #include "desktop/shell/file_dialogs.hpp"
-#include "overlay/engine/overlay_payloads.hpp"
+#include "overlay/messages/overlay_payloads.hpp"
 
 namespace pexlor::desktop {
 

@@ -3,7 +3,7 @@
 // snapshot's statusMetrics).
 #include <nlohmann/json.hpp>
 
-#include "overlay/engine/overlay_payloads.hpp"
+#include "overlay/messages/overlay_payloads.hpp"
 
 namespace pexlor::desktop {
 

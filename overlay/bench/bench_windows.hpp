@@ -2,7 +2,7 @@
 // Windows that take a pass's bytes and show nothing.
 #include <benchmark/benchmark.h>
 
-#include "overlay/engine/overlay_ports.hpp"
+#include "overlay/platform/overlay_ports.hpp"
 
 namespace pexlor::overlay {
 

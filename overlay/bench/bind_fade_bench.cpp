@@ -6,7 +6,7 @@
 #include "core/raster/color.hpp"
 #include "bench_windows.hpp"
 #include "font_fixtures.hpp"
-#include "overlay/engine/render_layers.hpp"
+#include "overlay/loop/render_layers.hpp"
 
 namespace pexlor::overlay {
 namespace {

@@ -8,9 +8,9 @@
 #include "core/raster/shapes.hpp"
 #include "memcpy_anchor.hpp"
 #include "naive_dilation.hpp"
-#include "overlay/engine/crosshair_composition.hpp"
-#include "overlay/engine/render_layers.hpp"
-#include "overlay/engine/window_pixels.hpp"
+#include "overlay/crosshair/crosshair_composition.hpp"
+#include "overlay/loop/render_layers.hpp"
+#include "overlay/crosshair/window_pixels.hpp"
 
 namespace pexlor::overlay {
 namespace {

@@ -10,7 +10,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "overlay/engine/present_counters.hpp"
+#include "overlay/metrics/present_counters.hpp"
 
 namespace {
 std::atomic<std::uint64_t> allocations{0};

@@ -6,8 +6,8 @@
 #include "core/raster/color.hpp"
 #include "core/raster/raster.hpp"
 #include "core/raster/shapes.hpp"
-#include "overlay/engine/crosshair_composition.hpp"
-#include "overlay/engine/ring_drawing.hpp"
+#include "overlay/crosshair/crosshair_composition.hpp"
+#include "overlay/ring/ring_drawing.hpp"
 
 namespace pexlor::overlay {
 namespace {

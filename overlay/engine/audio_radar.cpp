@@ -14,8 +14,8 @@
 #include "core/raster/color.hpp"
 #include "core/raster/fill_pixels.hpp"
 #include "core/raster/raster.hpp"
-#include "overlay/engine/drawn_tiles.hpp"
-#include "overlay/engine/paint.hpp"
+#include "overlay/radar/drawn_tiles.hpp"
+#include "overlay/paint/paint.hpp"
 #include "system/log/logging.hpp"
 
 namespace pexlor::overlay {

@@ -6,10 +6,10 @@
 #include <vector>
 
 #include "core/raster/raster_types.hpp"
-#include "overlay/engine/drawn_tiles.hpp"
-#include "overlay/engine/crosshair_composition.hpp"
-#include "overlay/engine/overlay_payloads.hpp"
-#include "overlay/engine/overlay_ports.hpp"
+#include "overlay/radar/drawn_tiles.hpp"
+#include "overlay/crosshair/crosshair_composition.hpp"
+#include "overlay/messages/overlay_payloads.hpp"
+#include "overlay/platform/overlay_ports.hpp"
 #include "overlay/engine/radar_cache.hpp"
 
 namespace pexlor::overlay {

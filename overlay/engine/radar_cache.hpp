@@ -8,7 +8,7 @@
 
 #include "core/raster/color.hpp"
 #include "core/raster/raster_types.hpp"
-#include "overlay/engine/drawn_tiles.hpp"
+#include "overlay/radar/drawn_tiles.hpp"
 
 namespace pexlor::overlay {
 

@@ -1,4 +1,4 @@
-#include "overlay/engine/apply_command.hpp"
+#include "overlay/loop/apply_command.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
 // The bind pop-up in the alert window: its fade, its picture and its place.
-#include "overlay/engine/bind_popup.hpp"
+#include "overlay/binds/bind_popup.hpp"
 
 #include <gtest/gtest.h>
 
 #include <limits>
 
-#include "overlay/engine/render_layers.hpp"
+#include "overlay/loop/render_layers.hpp"
 #include "overlay/tests/fake_overlay_platform.hpp"
 #include "overlay/tests/font_fixtures.hpp"
 #include "system/tests/log_capture.hpp"

@@ -1,5 +1,5 @@
 // Stored binds turned into overlay binds: kinds, colours, asset files.
-#include "overlay/engine/bind_prepare.hpp"
+#include "overlay/binds/bind_prepare.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "overlay/engine/capture_sources.hpp"
+#include "overlay/capture/capture_sources.hpp"
 
 #include <gtest/gtest.h>
 

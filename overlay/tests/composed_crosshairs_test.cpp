@@ -1,4 +1,4 @@
-#include "overlay/engine/composed_crosshairs.hpp"
+#include "overlay/crosshair/composed_crosshairs.hpp"
 
 #include <optional>
 
@@ -6,8 +6,8 @@
 
 #include "core/raster/raster.hpp"
 #include "core/raster/shapes.hpp"
-#include "overlay/engine/revised_frames.hpp"
-#include "overlay/engine/window_pixels.hpp"
+#include "overlay/crosshair/revised_frames.hpp"
+#include "overlay/crosshair/window_pixels.hpp"
 
 namespace pexlor::overlay {
 namespace composed_crosshairs_test {

@@ -1,4 +1,4 @@
-#include "overlay/engine/crosshair_composition.hpp"
+#include "overlay/crosshair/crosshair_composition.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "overlay/engine/dilation.hpp"
+#include "overlay/crosshair/dilation.hpp"
 
 #include <gtest/gtest.h>
 

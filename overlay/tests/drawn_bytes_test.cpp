@@ -14,7 +14,7 @@
 #include "core/common/siphash.hpp"
 #include "core/raster/raster.hpp"
 #include "core/raster/shapes.hpp"
-#include "overlay/engine/render_layers.hpp"
+#include "overlay/loop/render_layers.hpp"
 
 namespace pexlor::overlay {
 namespace drawn_bytes_test {

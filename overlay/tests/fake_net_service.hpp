@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "overlay/engine/net_monitor.hpp"
+#include "overlay/metrics/net_monitor.hpp"
 
 namespace pexlor::overlay::testing {
 

@@ -9,7 +9,7 @@
 
 #include <fmt/format.h>
 
-#include "overlay/engine/overlay_ports.hpp"
+#include "overlay/platform/overlay_ports.hpp"
 
 namespace pexlor::overlay::testing {
 

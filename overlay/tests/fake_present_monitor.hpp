@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "overlay/engine/frame_rate_ports.hpp"
+#include "overlay/metrics/frame_rate_ports.hpp"
 
 namespace pexlor::overlay::testing {
 

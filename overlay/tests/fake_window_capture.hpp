@@ -8,7 +8,7 @@
 
 #include <fmt/format.h>
 
-#include "overlay/engine/window_capture_ports.hpp"
+#include "overlay/capture/window_capture_ports.hpp"
 
 namespace pexlor::overlay::testing {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "overlay/engine/capture_sources.hpp"
+#include "overlay/capture/capture_sources.hpp"
 
 namespace pexlor::overlay::testing {
 

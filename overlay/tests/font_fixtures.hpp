@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "overlay/engine/fonts.hpp"
+#include "overlay/text/fonts.hpp"
 
 namespace pexlor::overlay::testing {
 

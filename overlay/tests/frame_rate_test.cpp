@@ -1,8 +1,8 @@
-#include "overlay/engine/frame_rate.hpp"
+#include "overlay/status/frame_rate.hpp"
 
 #include <gtest/gtest.h>
 
-#include "overlay/engine/apply_command.hpp"
+#include "overlay/loop/apply_command.hpp"
 #include "overlay/tests/fake_present_monitor.hpp"
 #include "overlay/tests/fake_window_capture.hpp"
 #include "overlay/tests/fake_window_facts.hpp"

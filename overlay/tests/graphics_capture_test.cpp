@@ -1,4 +1,4 @@
-#include "overlay/engine/graphics_capture.hpp"
+#include "overlay/capture/graphics_capture.hpp"
 
 #include <gtest/gtest.h>
 
@@ -10,9 +10,9 @@
 
 #include <fmt/format.h>
 
-#include "overlay/engine/apply_command.hpp"
-#include "overlay/engine/frame_rate.hpp"
-#include "overlay/engine/magnifier_capture.hpp"
+#include "overlay/loop/apply_command.hpp"
+#include "overlay/status/frame_rate.hpp"
+#include "overlay/magnifier/magnifier_capture.hpp"
 #include "overlay/tests/fake_window_capture.hpp"
 #include "overlay/tests/fake_window_facts.hpp"
 #include "system/tests/log_capture.hpp"

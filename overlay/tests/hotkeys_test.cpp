@@ -1,4 +1,4 @@
-#include "overlay/engine/hotkeys.hpp"
+#include "overlay/hotkeys/hotkeys.hpp"
 
 #include <gtest/gtest.h>
 

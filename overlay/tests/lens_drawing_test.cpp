@@ -1,10 +1,10 @@
-#include "overlay/engine/lens_drawing.hpp"
+#include "overlay/magnifier/lens_drawing.hpp"
 
 #include <gtest/gtest.h>
 
 #include <limits>
 
-#include "overlay/engine/render_layers.hpp"
+#include "overlay/loop/render_layers.hpp"
 #include "overlay/tests/fake_overlay_platform.hpp"
 #include "system/tests/log_capture.hpp"
 

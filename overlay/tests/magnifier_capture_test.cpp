@@ -1,10 +1,10 @@
-#include "overlay/engine/magnifier_capture.hpp"
+#include "overlay/magnifier/magnifier_capture.hpp"
 
 #include <gtest/gtest.h>
 
 #include <tuple>
 
-#include "overlay/engine/apply_command.hpp"
+#include "overlay/loop/apply_command.hpp"
 #include "overlay/tests/fake_window_capture.hpp"
 #include "overlay/tests/fake_window_facts.hpp"
 

@@ -1,10 +1,10 @@
-#include "overlay/engine/net_monitor.hpp"
+#include "overlay/metrics/net_monitor.hpp"
 
 #include <gtest/gtest.h>
 
 #include <future>
 
-#include "overlay/engine/apply_command.hpp"
+#include "overlay/loop/apply_command.hpp"
 #include "overlay/tests/fake_net_service.hpp"
 #include "system/tests/log_capture.hpp"
 

@@ -1,4 +1,4 @@
-#include "overlay/engine/overlay_loop.hpp"
+#include "overlay/loop/overlay_loop.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 
 #include "fake_net_service.hpp"
 #include "fake_overlay_platform.hpp"
-#include "overlay/engine/overlay_handle.hpp"
+#include "overlay/loop/overlay_handle.hpp"
 
 namespace pexlor::overlay {
 namespace overlay_loop_test {

@@ -1,4 +1,4 @@
-#include "overlay/engine/overlay_messages.hpp"
+#include "overlay/messages/overlay_messages.hpp"
 
 #include <gtest/gtest.h>
 

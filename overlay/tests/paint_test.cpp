@@ -1,4 +1,4 @@
-#include "overlay/engine/paint.hpp"
+#include "overlay/paint/paint.hpp"
 
 #include <gtest/gtest.h>
 

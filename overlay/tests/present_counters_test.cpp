@@ -1,4 +1,4 @@
-#include "overlay/engine/present_counters.hpp"
+#include "overlay/metrics/present_counters.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "overlay/engine/ring_drawing.hpp"
+#include "overlay/ring/ring_drawing.hpp"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 
 #include "core/raster/raster.hpp"
 #include "fake_overlay_platform.hpp"
-#include "overlay/engine/render_layers.hpp"
+#include "overlay/loop/render_layers.hpp"
 
 namespace pexlor::overlay {
 namespace ring_drawing_test {

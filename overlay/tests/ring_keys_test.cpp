@@ -1,4 +1,4 @@
-#include "overlay/engine/ring_keys.hpp"
+#include "overlay/ring/ring_keys.hpp"
 
 #include <gtest/gtest.h>
 

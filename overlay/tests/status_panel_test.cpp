@@ -1,12 +1,12 @@
 // The status card: its items, sizes and corner, its pixels, and the loop's step.
-#include "overlay/engine/status_panel.hpp"
+#include "overlay/status/status_panel.hpp"
 
 #include <functional>
 
 #include <gtest/gtest.h>
 
 #include "core/raster/raster.hpp"
-#include "overlay/engine/overlay_loop.hpp"
+#include "overlay/loop/overlay_loop.hpp"
 #include "overlay/tests/fake_overlay_platform.hpp"
 #include "overlay/tests/font_fixtures.hpp"
 

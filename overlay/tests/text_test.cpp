@@ -1,12 +1,12 @@
 // Fonts from a folder, measured and drawn lines, and the tight text-bind layout.
-#include "overlay/engine/text.hpp"
+#include "overlay/text/text.hpp"
 
 #include <cmath>
 
 #include <gtest/gtest.h>
 
 #include "core/raster/raster.hpp"
-#include "overlay/engine/fonts.hpp"
+#include "overlay/text/fonts.hpp"
 #include "overlay/tests/font_fixtures.hpp"
 #include "system/tests/log_capture.hpp"
 

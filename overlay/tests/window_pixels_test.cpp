@@ -1,4 +1,4 @@
-#include "overlay/engine/window_pixels.hpp"
+#include "overlay/crosshair/window_pixels.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #pragma once
 // System-wide hotkeys registered on a window of the calling thread, which
 // then receives WM_HOTKEY.
-#include "overlay/engine/overlay_ports.hpp"
+#include "overlay/platform/overlay_ports.hpp"
 
 namespace pexlor::overlay::win32 {
 

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "overlay/engine/overlay_ports.hpp"
+#include "overlay/platform/overlay_ports.hpp"
 
 namespace pexlor::overlay::win32 {
 

@@ -1,7 +1,7 @@
 #pragma once
 #include <memory>
 
-#include "overlay/engine/net_monitor.hpp"
+#include "overlay/metrics/net_monitor.hpp"
 
 namespace pexlor::overlay::win32 {
 

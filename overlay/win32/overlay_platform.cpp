@@ -9,8 +9,8 @@
 #include <algorithm>
 
 #include "core/common/utf16.hpp"
-#include "overlay/engine/graphics_capture.hpp"
-#include "overlay/engine/overlay_handle.hpp"
+#include "overlay/capture/graphics_capture.hpp"
+#include "overlay/loop/overlay_handle.hpp"
 #include "overlay/win32/hotkey_service.hpp"
 #include "overlay/win32/layered_window.hpp"
 #include "system/win32/missing_declarations.hpp"

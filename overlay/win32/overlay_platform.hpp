@@ -1,7 +1,7 @@
 #pragma once
 #include <memory>
 
-#include "overlay/engine/overlay_ports.hpp"
+#include "overlay/platform/overlay_ports.hpp"
 
 namespace pexlor::overlay {
 

@@ -6,7 +6,7 @@
 
 #include "system/common/channel.hpp"
 #include "system/common/system_error.hpp"
-#include "overlay/engine/ring_keys.hpp"
+#include "overlay/ring/ring_keys.hpp"
 #include "system/log/logging.hpp"
 
 namespace pexlor::overlay::win32 {

@@ -11,7 +11,7 @@
 #include <optional>
 
 #include "system/common/named_thread.hpp"
-#include "overlay/engine/overlay_ports.hpp"
+#include "overlay/platform/overlay_ports.hpp"
 
 namespace pexlor::overlay::win32 {
 

@@ -1,5 +1,5 @@
 #pragma once
-#include "overlay/engine/capture_sources.hpp"
+#include "overlay/capture/capture_sources.hpp"
 
 namespace pexlor::overlay::win32 {
 

@@ -13,7 +13,7 @@
 #include "core/store/records.hpp"
 #include "core/store/settings.hpp"
 #include "desktop/shell/shell_payloads.hpp"
-#include "overlay/engine/crosshair_composition.hpp"
+#include "overlay/crosshair/crosshair_composition.hpp"
 
 namespace pexlor::tools {
 namespace {

@@ -11,8 +11,8 @@
 #include <string>
 #include <thread>
 
-#include "overlay/engine/capture_sources.hpp"
-#include "overlay/engine/graphics_capture.hpp"
+#include "overlay/capture/capture_sources.hpp"
+#include "overlay/capture/graphics_capture.hpp"
 #include "overlay/win32/window_capture.hpp"
 #include "overlay/win32/window_facts.hpp"
 

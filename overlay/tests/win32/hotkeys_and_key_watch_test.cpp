@@ -8,8 +8,8 @@
 #include <thread>
 
 #include "system/tests/log_capture.hpp"
-#include "overlay/engine/hotkeys.hpp"
-#include "overlay/engine/ring_keys.hpp"
+#include "overlay/hotkeys/hotkeys.hpp"
+#include "overlay/ring/ring_keys.hpp"
 #include "overlay/win32/hotkey_service.hpp"
 #include "overlay/win32/layered_window.hpp"
 #include "overlay/win32/ring_key_watch.hpp"

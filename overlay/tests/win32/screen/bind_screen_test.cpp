@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "core/raster/color.hpp"
-#include "overlay/engine/overlay_handle.hpp"
+#include "overlay/loop/overlay_handle.hpp"
 #include "screen_harness.hpp"
 
 namespace pexlor::overlay {

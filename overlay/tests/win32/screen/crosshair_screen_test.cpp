@@ -8,8 +8,8 @@
 #include "core/raster/color.hpp"
 #include "core/raster/raster.hpp"
 #include "core/raster/shapes.hpp"
-#include "overlay/engine/crosshair_composition.hpp"
-#include "overlay/engine/overlay_handle.hpp"
+#include "overlay/crosshair/crosshair_composition.hpp"
+#include "overlay/loop/overlay_handle.hpp"
 #include "screen_harness.hpp"
 
 namespace pexlor::overlay {

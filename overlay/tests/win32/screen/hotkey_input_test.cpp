@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "overlay/engine/overlay_handle.hpp"
+#include "overlay/loop/overlay_handle.hpp"
 #include "screen_harness.hpp"
 
 namespace pexlor::overlay {

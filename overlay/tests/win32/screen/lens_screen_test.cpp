@@ -7,9 +7,9 @@
 #include <cmath>
 
 #include "core/raster/color.hpp"
-#include "overlay/engine/magnifier_capture.hpp"
-#include "overlay/engine/overlay_handle.hpp"
-#include "overlay/engine/render_layers.hpp"
+#include "overlay/magnifier/magnifier_capture.hpp"
+#include "overlay/loop/overlay_handle.hpp"
+#include "overlay/loop/render_layers.hpp"
 #include "overlay/tests/fake_window_capture.hpp"
 #include "overlay/tests/fake_window_facts.hpp"
 #include "overlay/win32/overlay_platform.hpp"

@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 
 #include "core/raster/color.hpp"
-#include "overlay/engine/overlay_handle.hpp"
-#include "overlay/engine/render_layers.hpp"
+#include "overlay/loop/overlay_handle.hpp"
+#include "overlay/loop/render_layers.hpp"
 #include "screen_harness.hpp"
 
 namespace pexlor::overlay {

@@ -7,9 +7,9 @@
 
 #include "core/common/utf16.hpp"
 #include "core/raster/color.hpp"
-#include "overlay/engine/fonts.hpp"
-#include "overlay/engine/overlay_handle.hpp"
-#include "overlay/engine/status_panel.hpp"
+#include "overlay/text/fonts.hpp"
+#include "overlay/loop/overlay_handle.hpp"
+#include "overlay/status/status_panel.hpp"
 #include "screen_harness.hpp"
 
 namespace pexlor::overlay {

@@ -1,0 +1,144 @@
+# Rooms: the folders of a library by feature, each an object library whose
+# USES names the rooms its files may include. Every header is reached from
+# the source root, so no include path can fence a room in: instead every
+# build of the library first reads its rooms' include lines
+# (check_room_includes.cmake) and fails on one into a room that the
+# including room does not use. A room uses only rooms declared before it,
+# so none can reach up and no two can use each other.
+
+# pexlor_room_library(<library> [LIBS <link items>...]): <library> itself,
+# made of the rooms declared after it, each of which links LIBS too.
+function(pexlor_room_library library)
+  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  add_library(${library} ${PEXLOR_LIBRARY_TYPE})
+  target_include_directories(${library} PUBLIC "${PROJECT_SOURCE_DIR}")
+  target_link_libraries(${library} PUBLIC ${ARG_LIBS} PRIVATE pexlor-options)
+  set_property(GLOBAL PROPERTY ${library}_ROOM_LIBS ${ARG_LIBS})
+endfunction()
+
+# pexlor_room(<library> <room> [FOLDERS <folder>...] [FILES <file>...]
+#             [USES <room>...] [LIBS <link items>...]): the room <room> of
+# <library>, the folder of that name below the current source folder unless
+# FOLDERS names others. FILES (below the current source folder) are the
+# room's wherever they stand: a room that claims files is declared before the
+# room whose folder holds them. Win32 sources are compiled only for Windows;
+# their includes are read everywhere.
+function(pexlor_room library room)
+  cmake_parse_arguments(ARG "" "" "FOLDERS;FILES;USES;LIBS" ${ARGN})
+  if(NOT ARG_FOLDERS)
+    set(ARG_FOLDERS ${room})
+  endif()
+  get_property(rooms GLOBAL PROPERTY ${library}_ROOMS)
+  foreach(used IN LISTS ARG_USES)
+    if(NOT used IN_LIST rooms)
+      message(FATAL_ERROR "${library}'s room ${room} uses ${used}, which is not declared before it")
+    endif()
+  endforeach()
+
+  set(claimed "")
+  foreach(file IN LISTS ARG_FILES)
+    list(APPEND claimed "${CMAKE_CURRENT_SOURCE_DIR}/${file}")
+  endforeach()
+  get_property(earlier_claims GLOBAL PROPERTY ${library}_CLAIMED)
+  set(found "")
+  foreach(folder IN LISTS ARG_FOLDERS)
+    file(GLOB in_folder CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp"
+                                          "${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.hpp")
+    list(APPEND found ${in_folder})
+  endforeach()
+  set(files "")
+  foreach(file IN LISTS found claimed)
+    if(EXISTS "${file}" AND NOT file IN_LIST earlier_claims AND NOT file IN_LIST files)
+      list(APPEND files "${file}")
+    endif()
+  endforeach()
+
+  set(sources ${files})
+  list(FILTER sources INCLUDE REGEX "\\.cpp$")
+  if(NOT WIN32)
+    list(FILTER sources EXCLUDE REGEX "/win32/")
+  endif()
+  set(target ${library}-${room})
+  set(used_targets ${ARG_USES})
+  list(TRANSFORM used_targets PREPEND "${library}-")
+  get_property(base GLOBAL PROPERTY ${library}_ROOM_LIBS)
+  if(sources)
+    pexlor_unity_sources(units ${target} ${sources})
+    add_library(${target} OBJECT ${units})
+    target_include_directories(${target} PUBLIC "${PROJECT_SOURCE_DIR}")
+    target_link_libraries(${target} PUBLIC ${used_targets} ${base} PRIVATE pexlor-options ${ARG_LIBS})
+    target_link_libraries(${library} PRIVATE ${target})
+  else()
+    # Headers alone, or backends this build does not compile.
+    add_library(${target} INTERFACE)
+    target_include_directories(${target} INTERFACE "${PROJECT_SOURCE_DIR}")
+    target_link_libraries(${target} INTERFACE ${used_targets} ${base} ${ARG_LIBS})
+  endif()
+
+  file(RELATIVE_PATH prefix "${PROJECT_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}")
+  set(relative_files "")
+  foreach(file IN LISTS files)
+    file(RELATIVE_PATH relative "${PROJECT_SOURCE_DIR}" "${file}")
+    list(APPEND relative_files "${relative}")
+  endforeach()
+  set(relative_claims ${ARG_FILES})
+  list(TRANSFORM relative_claims PREPEND "${prefix}/")
+  string(CONCAT definition
+    "set(room_${room}_folders ${ARG_FOLDERS})\n"
+    "set(room_${room}_claims ${relative_claims})\n"
+    "set(room_${room}_uses ${ARG_USES})\n"
+    "set(room_${room}_files ${relative_files})\n")
+  set_property(GLOBAL APPEND PROPERTY ${library}_ROOMS ${room})
+  set_property(GLOBAL APPEND PROPERTY ${library}_CLAIMED ${claimed})
+  set_property(GLOBAL APPEND_STRING PROPERTY ${library}_ROOM_DEFINITIONS "${definition}")
+  set_property(GLOBAL APPEND PROPERTY ${library}_ROOM_FILES ${files})
+endfunction()
+
+# pexlor_check_rooms(<library>): the check of the includes of <library>'s
+# rooms, which every build of <library> runs first.
+function(pexlor_check_rooms library)
+  get_property(rooms GLOBAL PROPERTY ${library}_ROOMS)
+  get_property(definitions GLOBAL PROPERTY ${library}_ROOM_DEFINITIONS)
+  get_property(files GLOBAL PROPERTY ${library}_ROOM_FILES)
+  file(RELATIVE_PATH prefix "${PROJECT_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}")
+  set(rooms_file "${CMAKE_CURRENT_BINARY_DIR}/${library}_rooms.cmake")
+  # Rewritten only when its content changes, so a configure runs no check.
+  file(CONFIGURE OUTPUT "${rooms_file}"
+       CONTENT "# Generated by cmake/rooms.cmake: the rooms of ${library}.\nset(prefix ${prefix})\nset(rooms ${rooms})\n${definitions}"
+       @ONLY)
+  set(script "${PROJECT_SOURCE_DIR}/cmake/check_room_includes.cmake")
+  set(stamp "${CMAKE_CURRENT_BINARY_DIR}/${library}_rooms.checked")
+  add_custom_command(
+    OUTPUT "${stamp}"
+    COMMAND "${CMAKE_COMMAND}" "-DROOMS=${rooms_file}" "-DSOURCE_DIR=${PROJECT_SOURCE_DIR}" "-DSTAMP=${stamp}"
+            -P "${script}"
+    DEPENDS ${files} "${rooms_file}" "${script}"
+    COMMENT "Checking the includes of ${library}'s rooms"
+    VERBATIM)
+  add_custom_target(${library}-rooms DEPENDS "${stamp}")
+  add_dependencies(${library} ${library}-rooms)
+endfunction()
+
+# The check on a small house of its own (tests/rooms/house.cmake): what its
+# rooms allow passes; an include up into a room not used, or into no room,
+# fails. Each case adds one file to the low room; the refusals are printed
+# only as the check's fatal error.
+if(PEXLOR_BUILD_TESTS)
+  set(house "${CMAKE_CURRENT_LIST_DIR}/tests/rooms")
+  set(cases
+    "allowed||"
+    "upward|house/low/upward.hpp|house/low/upward.hpp includes house/high/high.hpp of the high room, which the low room does not use"
+    "stray|house/low/stray.hpp|house/low/stray.hpp includes house/attic/thing.hpp, which no room of house/ holds")
+  foreach(case IN LISTS cases)
+    string(REPLACE "|" ";" fields "${case}")
+    list(GET fields 0 name)
+    list(GET fields 1 added)
+    list(GET fields 2 refusal)
+    add_test(NAME rooms.${name}
+      COMMAND "${CMAKE_COMMAND}" "-DROOMS=${house}/house.cmake" "-DSOURCE_DIR=${house}" "-DADDED=${added}"
+              -P "${CMAKE_CURRENT_LIST_DIR}/check_room_includes.cmake")
+    if(refusal)
+      set_tests_properties(rooms.${name} PROPERTIES PASS_REGULAR_EXPRESSION "${refusal}")
+    endif()
+  endforeach()
+endif()

@@ -1,0 +1,13 @@
+# The rooms file of a small house: low, and high above it using low. low.hpp
+# includes shared.hpp, which stands in high/ but is low's; high.hpp includes
+# both. Each test adds one file of its own to the low room (ADDED).
+set(prefix house)
+set(rooms low high)
+set(room_low_folders low)
+set(room_low_claims house/high/shared.hpp)
+set(room_low_uses)
+set(room_low_files house/low/low.hpp house/high/shared.hpp ${ADDED})
+set(room_high_folders high)
+set(room_high_claims)
+set(room_high_uses low)
+set(room_high_files house/high/high.hpp)

@@ -1,0 +1,176 @@
+#pragma once
+// The crosshair window's picture: the active frame processed by the look
+// (thickness, colour mask, outline, scale, opacity, gap), placed so that its
+// visual centre lands exactly on the centre of the primary screen plus the
+// offsets, symmetric to the pixel.
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "core/picture/picture_readers.hpp"
+#include "overlay/crosshair/dilation.hpp"
+#include "overlay/messages/overlay_payloads.hpp"
+
+namespace pexlor::overlay {
+
+struct AxisPlacement {
+    double anchor = 0.0;   // canvas coordinate that lands on the screen centre
+    std::uint64_t size = 0;  // canvas size before doubling
+    std::int64_t middle = 0;  // the canvas pixel written twice when doubled
+    bool doubled = false;
+
+    friend bool operator==(const AxisPlacement&, const AxisPlacement&) = default;
+};
+
+// Sizes are 64-bit here: a canvas size plus its margins can pass 32 bits.
+AxisPlacement snap_axis(double centre, double scale, std::uint64_t size);
+
+struct ScreenSize {
+    std::int32_t width = 0;
+    std::int32_t height = 0;
+};
+
+// A box of pixels, max exclusive.
+struct PixelBox {
+    std::uint64_t min_x = 0, min_y = 0, max_x = 0, max_y = 0;
+
+    bool empty() const { return min_x >= max_x || min_y >= max_y; }
+    friend bool operator==(const PixelBox&, const PixelBox&) = default;
+};
+
+// Straight-alpha RGBA window picture, anchor in window coordinates and the
+// window's screen position.
+struct CrosshairPicture {
+    std::vector<std::uint8_t> rgba;
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    std::int32_t x = 0;
+    std::int32_t y = 0;
+    double anchor_x = 0.0;
+    double anchor_y = 0.0;
+    // Every pixel outside it is transparent zero, so presenting converts only
+    // this box. Whatever draws into the picture later widens it.
+    PixelBox extent;
+    // Per row, 1 when its bytes are those of the row above (a scaled picture
+    // repeats its rows), so presenting converts it once. Drawing clears it.
+    std::vector<std::uint8_t> row_repeats;
+};
+
+// Widens the extent by a box in window coordinates, clipped to the picture,
+// and marks its rows as no longer repeating the row above.
+void widen_extent(CrosshairPicture& picture, std::int64_t min_x, std::int64_t min_y, std::int64_t max_x,
+                  std::int64_t max_y);
+
+// The largest picture a window is given: a side of 16384 px, 64 Mpx in all.
+inline constexpr std::uint64_t kMaxPictureSide = 16384;
+inline constexpr std::uint64_t kMaxPicturePixels = 64ull * 1024 * 1024;
+bool picture_size_allowed(std::uint64_t width, std::uint64_t height);
+
+struct CrosshairHidden {};
+struct CrosshairTooLarge {
+    std::uint64_t width = 0;
+    std::uint64_t height = 0;
+};
+using CrosshairComposition = std::variant<CrosshairHidden, CrosshairTooLarge, CrosshairPicture>;
+
+struct CrosshairInputs {
+    const CrosshairFrames& frames;
+    std::size_t frame_index = 0;
+    const CrosshairAppearance& appearance;
+    const RingSettings& ring;  // only the room it needs; the ring is drawn afterwards
+    ScreenSize screen;
+    // opaque_box(frames) when the caller keeps it from an earlier frame of
+    // the same frames; found anew when null (it reads every frame).
+    const std::optional<PixelBox>* frames_box = nullptr;
+};
+
+// Everything up to and including the gap; the ring and the conversion for
+// the window follow in the renderer. `storage` is a previous picture's
+// buffer to draw into: a caller drawing every pass hands it back, so a
+// multi-megabyte picture costs no fresh pages each time. One far larger than
+// this picture needs is let go.
+CrosshairComposition compose_crosshair(const CrosshairInputs& inputs, std::vector<std::uint8_t> storage = {});
+
+// Bytes that are written whole before they are read, so growing them leaves
+// the new bytes as they come.
+using WindowBytes = std::vector<std::uint8_t, core::picture::UninitialisedAllocator<std::uint8_t>>;
+// A window picture in premultiplied BGRA kept as its rows' drawn runs: a
+// scaled picture repeats each row, so this holds a fraction of the window's
+// bytes, and the window is written from it in one pass (write_rows,
+// window_pixels.hpp) instead of copied.
+struct WindowRows {
+    struct Row {
+        std::uint64_t first = 0, count = 0;  // the run's columns; no run: the row is transparent
+        std::uint64_t at = 0;                // where its pixels start in `pixels`
+    };
+    std::uint64_t width = 0;
+    std::vector<Row> rows;
+    WindowBytes pixels;
+    PixelBox cleared;  // the gap, cleared over the rows
+
+    std::size_t bytes() const { return rows.capacity() * sizeof(Row) + pixels.capacity(); }
+};
+// The same composition as write_premultiplied would make of it, as rows: the
+// picture's `rgba` stays empty. `rows` is a previous picture's, to reuse. For
+// a picture nothing is drawn on afterwards.
+CrosshairComposition compose_crosshair_rows(const CrosshairInputs& inputs, WindowRows& rows);
+
+// The steps, in order, exposed for their own tests and the benchmark.
+
+// 1. The visual centre of frame 0 in source pixel edges.
+struct Anchor {
+    double x = 0.0;
+    double y = 0.0;
+};
+Anchor find_anchor(const RgbaFrame& frame0, std::uint32_t width, std::uint32_t height);
+// 2. Thickness: dilate (dilation.hpp).
+// 3. Every pixel with alpha keeps it and takes the mask's colour (frames
+//    that are an animation are left as they are).
+void apply_colour_mask(std::vector<std::uint8_t>& rgba, RgbaColor mask);
+// 4. The picture one pixel larger on every side, over an outline of its 3 x 3 coverage.
+std::vector<std::uint8_t> add_outline(const std::vector<std::uint8_t>& rgba, std::uint32_t width,
+                                      std::uint32_t height, RgbaColor outline);
+// 1 to 4 together: the frame as the look changes it before placement, with
+// the anchor in it. It borrows the frame while no step changes it, so the
+// frames must outlive it; they hold a picture of an allowed size.
+struct PreparedFrame {
+    const std::vector<std::uint8_t>* borrowed = nullptr;
+    std::vector<std::uint8_t> owned;
+    std::uint64_t width = 0, height = 0;
+    Anchor anchor;
+    std::uint64_t margin = 0;  // what the outline added on every side
+
+    const std::vector<std::uint8_t>& rgba() const { return borrowed ? *borrowed : owned; }
+};
+PreparedFrame prepare_frame(const CrosshairFrames& frames, std::size_t frame_index, const CrosshairAppearance& look);
+// 5. The box of every opaque pixel of every frame as received; none when all are transparent.
+std::optional<PixelBox> opaque_box(const CrosshairFrames& frames);
+// 6. One axis's canvas: the scaled size, padded so that the box fits on both
+//    sides of the anchor, then snapped.
+AxisPlacement place_axis(double anchor, std::uint64_t box_min, std::uint64_t box_max, double scale,
+                         std::uint64_t size);
+// 7. The window's size, the canvas's offset in it, the anchor and the screen position.
+struct WindowLayout {
+    std::uint64_t width = 0, height = 0;
+    std::int32_t canvas_x = 0, canvas_y = 0;
+    double anchor_x = 0.0, anchor_y = 0.0;
+    std::int32_t x = 0, y = 0;
+};
+WindowLayout lay_out_window(const AxisPlacement& x, const AxisPlacement& y, const RingSettings& ring,
+                            const CrosshairAppearance& look, ScreenSize screen);
+// 8. Nearest-neighbour resampling of the working picture (W x H, anchor in
+//    it) into the window picture (sized by the layout), whose every byte is
+//    written: the buffer may hold an earlier picture. Sets the extent.
+struct WorkingPicture {
+    const std::vector<std::uint8_t>& rgba;
+    std::uint64_t width = 0, height = 0;
+    Anchor anchor;
+};
+void resample(const WorkingPicture& work, const AxisPlacement& x, const AxisPlacement& y, const WindowLayout& layout,
+              double scale, double opacity, CrosshairPicture& window);
+// 9. Clears the square of the gap around the anchor.
+void cut_gap(CrosshairPicture& window, double gap, double scale);
+
+}  // namespace pexlor::overlay

@@ -1,0 +1,19 @@
+#pragma once
+// A composed crosshair picture as the premultiplied BGRA a layered window takes.
+#include <cstdint>
+#include <span>
+
+#include "overlay/crosshair/crosshair_composition.hpp"
+
+namespace pexlor::overlay {
+
+// Writes every byte of `bgra` (width * height * 4): the picture's extent
+// converted, everything else zero, so only the extent is read; a row that
+// repeats the row above is copied from the row written before it.
+void write_premultiplied(const CrosshairPicture& picture, std::span<std::uint8_t> bgra);
+
+// Writes every byte of `bgra` (the rows' width * their number * 4) from the
+// kept rows: each row's run, zero around it, then the cleared box.
+void write_rows(const WindowRows& rows, std::span<std::uint8_t> bgra);
+
+}  // namespace pexlor::overlay

@@ -1,0 +1,91 @@
+#include "overlay/loop/render_layers.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "core/common/numeric.hpp"
+
+#include "core/raster/color.hpp"
+#include "overlay/engine/audio_radar.hpp"
+#include "overlay/crosshair/crosshair_composition.hpp"
+#include "overlay/magnifier/lens_drawing.hpp"
+#include "overlay/ring/ring_drawing.hpp"
+#include "overlay/crosshair/window_pixels.hpp"
+#include "system/log/logging.hpp"
+
+namespace pexlor::overlay {
+
+void LayerRenderer::render_layers(const LayerWindows& windows, const OverlayState& state, ScreenSize screen,
+                                  std::chrono::steady_clock::time_point now) {
+    render_crosshair(windows.crosshair, state, screen);
+    render_audio_radar(windows.audio, state.audio, screen, radar_);
+    popup_.draw(windows.alert, state, screen, now);
+}
+
+void LayerRenderer::render_lens(LayeredWindowPort& window, const OverlayState& state, ScreenSize screen) {
+    if (!state.lens) {
+        window.hide();
+        return;
+    }
+    auto drawn = draw_lens(state.magnifier, lens_centre(state.magnifier, state.mouse, screen), *state.lens);
+    if (const auto* refused = std::get_if<LensTooLarge>(&drawn)) {
+        if (!warned_lens_too_large_)
+            pexlor::log::logger("pexlor_overlay")
+                ->warn("magnifier lens of {0}x{0} px is too large to draw (max {1} px a side, {2} px in all)",
+                       refused->side, kMaxPictureSide, kMaxPicturePixels);
+        warned_lens_too_large_ = true;
+        window.hide();
+        return;
+    }
+    warned_lens_too_large_ = false;
+    auto& lens = std::get<LensDrawing>(drawn);
+    core::to_premultiplied_bgra_into(lens.picture.pixels, 1.0, lens_bgra_);
+    // A failed presentation of the lens is not worth a message.
+    (void)window.present(lens.x, lens.y, lens.picture.width, lens.picture.height, lens_bgra_);
+}
+
+void LayerRenderer::render_crosshair(LayeredWindowPort& window, const OverlayState& state, ScreenSize screen) {
+    if (state.magnifier.enabled) {
+        render_lens(window, state, screen);  // the lens takes this window; no crosshair
+        return;
+    }
+    const auto& kept = crosshairs_.get({*state.frames, state.frame_index, state.appearance, state.ring, screen}, state.frames.revision());
+    const auto& composition = kept.composition;
+    if (std::holds_alternative<CrosshairHidden>(composition)) {
+        window.hide();
+        return;
+    }
+    if (const auto* refused = std::get_if<CrosshairTooLarge>(&composition)) {
+        if (!warned_too_large_)
+            pexlor::log::logger("pexlor_overlay")
+                ->warn("crosshair picture of {}x{} px is too large to draw (max {} px a side, {} px in all)",
+                       refused->width, refused->height, kMaxPictureSide, kMaxPicturePixels);
+        warned_too_large_ = true;
+        window.hide();
+        return;
+    }
+    warned_too_large_ = false;
+    const auto& composed = std::get<CrosshairPicture>(composition);
+    LayeredWindowPort::DrawPixels draw;
+    if (!state.ring.enabled) {
+        // Kept converted: the pass only writes the kept rows out.
+        draw = [&](std::span<std::uint8_t> bgra) { write_rows(kept.rows, bgra); };
+    } else {
+        // The ring changes from pass to pass and the composition does not: it is drawn on a copy.
+        ringed_ = composed;
+        core::Raster canvas{std::move(ringed_.rgba), ringed_.width, ringed_.height};
+        draw_dynamic_ring(canvas, ringed_.anchor_x, ringed_.anchor_y, state.ring, state.ring_radius);
+        ringed_.rgba = std::move(canvas.pixels);
+        const double reach = ring_reach(state.ring, state.ring_radius);
+        widen_extent(ringed_, core::saturate_cast<std::int64_t>(std::floor(ringed_.anchor_x - reach)),
+                     core::saturate_cast<std::int64_t>(std::floor(ringed_.anchor_y - reach)),
+                     core::saturate_cast<std::int64_t>(std::ceil(ringed_.anchor_x + reach)) + 1,
+                     core::saturate_cast<std::int64_t>(std::ceil(ringed_.anchor_y + reach)) + 1);
+        draw = [&](std::span<std::uint8_t> bgra) { write_premultiplied(ringed_, bgra); };
+    }
+    const auto presented = window.present_drawn(composed.x, composed.y, composed.width, composed.height, draw);
+    if (!presented) pexlor::log::logger("pexlor_overlay")->warn("overlay present failed: {}", presented.error());
+}
+
+}  // namespace pexlor::overlay

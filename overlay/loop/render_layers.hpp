@@ -1,0 +1,42 @@
+#pragma once
+// The drawing pass: redraws and presents the crosshair, audio and alert windows.
+#include <chrono>
+
+#include "overlay/engine/audio_radar.hpp"
+#include "overlay/binds/bind_popup.hpp"
+#include "overlay/crosshair/composed_crosshairs.hpp"
+#include "overlay/platform/overlay_ports.hpp"
+#include "overlay/state/overlay_state.hpp"
+
+namespace pexlor::overlay {
+
+struct LayerWindows {
+    LayeredWindowPort& crosshair;
+    LayeredWindowPort& alert;
+    LayeredWindowPort& audio;
+};
+
+class LayerRenderer {
+public:
+    // `bind_font` gives the text binds' font when the first one is drawn.
+    explicit LayerRenderer(FontSource bind_font = {}) : popup_(std::move(bind_font)) {}
+    // `now` times a showing bind's fade.
+    void render_layers(const LayerWindows& windows, const OverlayState& state, ScreenSize screen,
+                       std::chrono::steady_clock::time_point now = {});
+
+private:
+    void render_crosshair(LayeredWindowPort& window, const OverlayState& state, ScreenSize screen);
+    void render_lens(LayeredWindowPort& window, const OverlayState& state, ScreenSize screen);
+    // One warning per run of refused pictures, not one per pass.
+    bool warned_too_large_ = false;
+    bool warned_lens_too_large_ = false;
+    ComposedCrosshairs crosshairs_;
+    // The composed picture with the ring drawn on: kept, so that a
+    // multi-megabyte copy costs no fresh pages each pass.
+    CrosshairPicture ringed_;
+    std::vector<std::uint8_t> lens_bgra_;  // reused: see to_premultiplied_bgra_into
+    BindPopup popup_;
+    RadarBuffers radar_;
+};
+
+}  // namespace pexlor::overlay
