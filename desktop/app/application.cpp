@@ -55,6 +55,10 @@ public:
         std::lock_guard lock(link_->mutex);
         if (link_->host) link_->host->emit_state(event, std::move(parts));
     }
+    void publish_state(std::string_view event, StateBuilder build) override {
+        std::lock_guard lock(link_->mutex);
+        if (link_->host) link_->host->publish_state(event, std::move(build));
+    }
     bool has_listeners() const override {
         std::lock_guard lock(link_->mutex);
         return link_->host != nullptr && link_->host->stream_count() > 0;

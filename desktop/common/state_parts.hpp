@@ -3,6 +3,7 @@
 // the members around `profiles` as text, and each profile's text under a key
 // that changes whenever its text does. A stream that already holds a
 // profile's text can then send the key alone.
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -22,6 +23,10 @@ struct StateParts {
     // The members after `profiles`, each preceded by a comma, and "}".
     std::string tail;
 };
+
+// Makes a snapshot when it is about to be sent, on the sender's thread;
+// none sends nothing.
+using StateBuilder = std::function<std::shared_ptr<const StateParts>()>;
 
 // The whole snapshot: one JSON object with every profile in full, its
 // profile texts shared, not copied.

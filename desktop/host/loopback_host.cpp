@@ -149,9 +149,21 @@ struct LoopbackHost::Impl {
     ConnectionList unauthorised;  // oldest first
     std::vector<std::shared_ptr<Connection>> streams;
     std::vector<std::shared_ptr<Connection>> waiting;  // for a command's answer
+    // The state to publish: `build` is set from a publish_state until the
+    // host's thread takes it to make the snapshot.
+    struct PendingState {
+        std::mutex mutex;
+        std::string event;
+        StateBuilder build;
+    } pending_state;
+    // Host thread only: since when a state has been due, when the last
+    // command was answered.
+    std::optional<std::chrono::steady_clock::time_point> state_due_since;
+    std::chrono::steady_clock::time_point last_answer{};
     // Destroyed first: pending handlers go before the lists they touch.
     asio::io_context io{1};
     tcp::acceptor acceptor{io};
+    asio::steady_timer state_wait{io};
     std::optional<system::NamedThread> thread;
 
     beast::error_code listen(unsigned short port);
@@ -159,6 +171,9 @@ struct LoopbackHost::Impl {
     void admit(tcp::socket socket);
     void send_to_streams(Frame frame, bool end);
     void send_state(const std::string& event, const StateParts& parts);
+    void state_due();
+    void schedule_state();
+    void send_pending_state();
     void close_all();
 };
 
@@ -393,6 +408,13 @@ private:
 
     void answer(unsigned version, std::optional<InvokeAnswer> answer) {
         std::erase(host_.waiting, shared_from_this());
+        answer_with(version, std::move(answer));
+        // The answer is on its way; a state it published follows it.
+        host_.last_answer = std::chrono::steady_clock::now();
+        host_.schedule_state();
+    }
+
+    void answer_with(unsigned version, std::optional<InvokeAnswer> answer) {
         if (!answer) return respond(make_response(503, version));
         // A large answer goes out as the pieces it was built from.
         TextPieces body(answer->resolved ? R"({"resolve":)" : R"({"reject":)");
@@ -574,9 +596,48 @@ void LoopbackHost::Impl::send_state(const std::string& event, const StateParts& 
     for (const auto& stream : std::vector(streams)) stream->push_state(event, parts);
 }
 
+void LoopbackHost::Impl::state_due() {
+    if (!state_due_since) state_due_since = std::chrono::steady_clock::now();
+    schedule_state();
+}
+
+// A due state waits while a command is in flight and until none has been
+// answered for kStateQuiet, so the steps of a drag share one snapshot; never
+// longer than kStateWaitMax.
+void LoopbackHost::Impl::schedule_state() {
+    if (!state_due_since) return;
+    auto at = *state_due_since + kStateWaitMax;
+    if (waiting.empty()) at = std::min(at, last_answer + kStateQuiet);
+    if (at <= std::chrono::steady_clock::now()) return send_pending_state();
+    state_wait.expires_at(at);
+    state_wait.async_wait([this](beast::error_code error) {
+        if (!error) schedule_state();
+    });
+}
+
+void LoopbackHost::Impl::send_pending_state() {
+    state_due_since.reset();
+    state_wait.cancel();
+    std::string event;
+    StateBuilder build;
+    {
+        std::lock_guard lock(pending_state.mutex);
+        build = std::exchange(pending_state.build, nullptr);
+        event = pending_state.event;
+    }
+    if (!build || streams.empty()) return;
+    if (const auto parts = build()) send_state(event, *parts);
+}
+
 void LoopbackHost::Impl::close_all() {
     beast::error_code ignored;
     acceptor.close(ignored);
+    state_due_since.reset();
+    state_wait.cancel();
+    {
+        std::lock_guard lock(pending_state.mutex);
+        pending_state.build = nullptr;
+    }
     for (const auto& weak : std::vector(connections.begin(), connections.end())) {
         if (auto connection = weak.lock()) connection->close();
     }
@@ -637,6 +698,18 @@ void LoopbackHost::emit_state(std::string_view event, std::shared_ptr<const Stat
     asio::post(impl_->io, [impl = impl_.get(), event = std::string(event), parts = std::move(parts)] {
         impl->send_state(event, *parts);
     });
+}
+
+void LoopbackHost::publish_state(std::string_view event, StateBuilder build) {
+    if (impl_->open_streams == 0 || !build) return;
+    {
+        std::lock_guard lock(impl_->pending_state.mutex);
+        const bool already_due = static_cast<bool>(impl_->pending_state.build);
+        impl_->pending_state.event = std::string(event);
+        impl_->pending_state.build = std::move(build);
+        if (already_due) return;
+    }
+    asio::post(impl_->io, [impl = impl_.get()] { impl->state_due(); });
 }
 
 void LoopbackHost::close_windows() {

@@ -60,6 +60,9 @@ struct HostConfig {
 // The schemes a page may hand to the system's handler.
 bool is_external_link(std::string_view url);
 
+inline constexpr std::chrono::milliseconds kStateQuiet{1};
+inline constexpr std::chrono::milliseconds kStateWaitMax{50};
+
 class LoopbackHost {
 public:
     struct Impl;
@@ -82,6 +85,13 @@ public:
     // A state snapshot: each stream gets in full only the profiles it was not
     // sent in its last one (state_frames.hpp).
     void emit_state(std::string_view event, std::shared_ptr<const StateParts> parts);
+    // The same, with the snapshot made by `build` on the host's thread when
+    // it is sent: calls that come before then share one snapshot (the
+    // newest: each call is followed by a build that starts after it). It
+    // waits while a command is in flight and until none has been answered
+    // for kStateQuiet, at most kStateWaitMax: a command's answer goes before
+    // the state it published, and the steps of a drag share a snapshot.
+    void publish_state(std::string_view event, StateBuilder build);
     // Tells every page to close its window, then ends the streams.
     void close_windows();
     // How many event streams are connected now.

@@ -161,10 +161,21 @@ void notify_state_changed(Shell& shell) {
         }
     }
     push_status_panel(shell);
-    // The snapshot can be tens of megabytes: built only for a page that listens.
-    if (const auto* app = shell.app.get(); app && (*app)->has_listeners()) {
+    // The snapshot can be tens of megabytes: built only for a page that
+    // listens, and by the handle when it sends, so a burst of changes (a
+    // slider's drag) can share one.
+    const auto* app = shell.app.get();
+    if (!app || !(*app)->has_listeners()) return;
+    const auto owner = shell.weak_from_this();
+    if (owner.expired()) {
         (*app)->emit_state(kStateChangedEvent, std::make_shared<const StateParts>(state_snapshot_parts(shell)));
+        return;
     }
+    (*app)->publish_state(kStateChangedEvent, [owner]() -> std::shared_ptr<const StateParts> {
+        const auto shell = owner.lock();
+        if (!shell) return nullptr;
+        return std::make_shared<const StateParts>(state_snapshot_parts(*shell));
+    });
 }
 
 }  // namespace pexlor::desktop

@@ -15,8 +15,9 @@ inline constexpr std::string_view kNoticeEvent = "notice";
 inline constexpr std::string_view kStatusMetricsEvent = "status:metrics";
 
 // Switch-feedback sounds, the status panel re-push, then state:changed with
-// the snapshot (nothing emitted before `app` is set). Safe on several
-// threads at once: the last emission carries the newest state.
+// the snapshot (nothing emitted before `app` is set), which the handle makes
+// when it sends it (AppHandle::publish_state). Safe on several threads at
+// once: the last emission carries the newest state.
 void notify_state_changed(Shell& shell);
 
 // The StateSnapshot (also the answer of state_get).

@@ -44,6 +44,13 @@ public:
     virtual void emit_state(std::string_view event, std::shared_ptr<const StateParts> parts) {
         emit_text(event, whole_state_text(*parts));
     }
+    // A state snapshot that `build` makes when the handle sends it. A
+    // handle may send later, on a thread of its own, with one build for
+    // several calls, so long as a build starts after each call; this one
+    // builds and sends at once.
+    virtual void publish_state(std::string_view event, StateBuilder build) {
+        if (auto parts = build()) emit_state(event, std::move(parts));
+    }
     // Whether a page listens now: false lets a caller skip building a large
     // payload nobody would get. Saying yes is always safe.
     virtual bool has_listeners() const { return true; }

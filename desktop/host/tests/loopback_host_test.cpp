@@ -31,6 +31,7 @@ struct Recorder {
     std::vector<std::string> opened_links;
     int streams_open = 0;
     int streams_closed = 0;
+    AnswerSink held;  // the answer of a "held" command, for the test to give
 
     bool wait_for(auto predicate) {
         std::unique_lock lock(mutex);
@@ -71,6 +72,12 @@ protected:
                 if (command == "fails") return done(InvokeAnswer{false, "invalid args"});
                 if (command == "text") return done(InvokeAnswer{true, nullptr, TextPieces(R"({"as":"given"})")});
                 if (command == "pieces") return done(InvokeAnswer{true, nullptr, many_pieces()});
+                if (command == "held") {
+                    std::lock_guard lock(recorder.mutex);
+                    recorder.held = std::move(done);
+                    recorder.changed.notify_all();
+                    return;
+                }
                 // Answered later from another thread, as the program's main thread does.
                 std::thread([done, args] { done(InvokeAnswer{true, {{"echo", args}}}); }).detach();
             },
@@ -368,6 +375,52 @@ TEST_F(LoopbackHostTest, StateGoesInFullOnlyWhereTheStreamLacksIt) {
                                         state({"b@2"}, {"b@2"}),
                                         state({a, "b@2"}, {"a@1", "b@2"}),
                                     }));
+}
+
+// A state published while a command runs goes after its answer, and the
+// calls before it is made share one snapshot, the newest; a call made while
+// it is being made gets one of its own.
+TEST_F(LoopbackHostTest, PublishedStateWaitsForTheAnswerAndSharesOneSnapshot) {
+    testing::StreamReader page;
+    page.start("127.0.0.1", static_cast<int>(host->address().port), page_headers());
+    ASSERT_TRUE(recorder.wait_for([&] { return recorder.streams_open == 1; }));
+    std::atomic<int> builds{0};
+    const auto state_n = [&](int n) {
+        return [&builds, n] {
+            ++builds;
+            return state_of({{"p@" + std::to_string(n), R"({"id":"p"})"}});
+        };
+    };
+    std::thread command([&] {
+        auto c = client();
+        const auto answer = c.Post("/_pexlor/invoke", command_headers(), R"({"command":"held"})", "application/json");
+        EXPECT_TRUE(answer && answer->status == 200);
+    });
+    ASSERT_TRUE(recorder.wait_for([&] { return static_cast<bool>(recorder.held); }));
+    for (int n = 1; n <= 5; ++n) host->publish_state("state:changed", state_n(n));
+    host->emit("mark", 1);
+    ASSERT_TRUE(page.wait_for_text("event: mark\ndata: 1\n"));
+    EXPECT_TRUE(state_frames(page).empty()) << "nothing while the command is in flight";
+    AnswerSink done;
+    {
+        std::lock_guard lock(recorder.mutex);
+        done = std::move(recorder.held);
+    }
+    done(InvokeAnswer{true, true});
+    command.join();
+    ASSERT_TRUE(page.wait_for_text(R"("profileKeys":["p@5"])"));
+    EXPECT_EQ(builds.load(), 1);
+    EXPECT_EQ(state_frames(page).size(), 1u);
+
+    // A change while the snapshot is being made is published after it.
+    host->publish_state("state:changed", [&] {
+        host->publish_state("state:changed", state_n(7));
+        return state_n(6)();
+    });
+    ASSERT_TRUE(page.wait_for_text(R"("profileKeys":["p@7"])"));
+    const auto frames = state_frames(page);
+    ASSERT_EQ(frames.size(), 3u);
+    EXPECT_EQ(frames[1]["profileKeys"], json({"p@6"}));
 }
 
 TEST_F(LoopbackHostTest, APageThatStopsReadingIsDropped) {
