@@ -610,6 +610,17 @@
     return pexlor.getState().then(applySnapshot, () => {});
   }
 
+  // Pages scrolled since they were last put back to the top. Only those are
+  // looked at on a switch: finding the scroller reads a computed style, and
+  // setting its position lays the page out, in the click's own task and then
+  // again for the frame, which with a large library blocks the page.
+  const scrolledPages = new WeakSet();
+  document.addEventListener('scroll', (e) => {
+    const page = e.target instanceof Element && e.target.matches('.inspector-body, .page-body')
+      ? e.target.closest('ui-page.view') : null;
+    if (page) scrolledPages.add(page);
+  }, { capture: true, passive: true });
+
   function switchView(view) {
     stopRecording(true);
     for (const button of document.querySelectorAll('.rail-button[data-view]')) {
@@ -621,7 +632,8 @@
       node.classList.toggle('active', on);
       if (on) page = node;
     }
-    if (page) {
+    if (page && scrolledPages.has(page)) {
+      scrolledPages.delete(page);
       const scroller = Array.from(page.querySelectorAll('.inspector-body, .page-body')).find((node) =>
         node.classList.contains('inspector-body') || /(auto|scroll)/.test(getComputedStyle(node).overflowY));
       if (scroller) scroller.scrollTop = 0;

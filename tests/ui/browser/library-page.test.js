@@ -443,3 +443,58 @@ test('cards stay while the snapshots hold the same profiles, and follow a change
     assert.deepEqual(await active(), ['b']);
   });
 });
+
+// Whether every thumbnail of the grid is drawn with the picture's pixel.
+const allLit = (page) => page.$$eval('#library-grid canvas', (n) => n.every((c) => c.dataset.drawn !== undefined
+  && c.getContext('2d').getImageData(0, 0, c.width, c.height).data.some((v) => v > 0)));
+
+test('a library that arrives while another page is shown has its thumbnails once the Library is opened', async () => {
+  await session.withPage('/index.html', async ({ page }) => {
+    await appReady(page);
+    const profiles = [];
+    for (let i = 0; i < 12; i++) profiles.push(await dotProfile(page, `h${i}`, 120, { updatedAt: 1 }));
+    await showProfiles(page, profiles);
+    await page.waitForTimeout(300);
+    await page.click('.rail-button[data-view="library"]');
+    await thumbnailsDrawn(page);
+    assert.equal(await page.$$eval('#library-grid canvas', (n) => n.length), 12);
+    assert.equal(await allLit(page), true);
+  });
+});
+
+// A large grid is made in parts; a snapshot or a filter that replaces it
+// before it is whole leaves only the new grid, its cards in order.
+test('a grid larger than one part ends whole and in order, also when replaced while it is being made', async () => {
+  await openLibrary(async ({ page }) => {
+    const many = [];
+    for (let i = 0; i < 130; i++) many.push(await dotProfile(page, `m${i}`, 8, { updatedAt: 1, favorite: i % 3 === 0 }));
+    const names = (list) => list.map((p) => p.name);
+    const whole = async (expected, why) => {
+      await page.waitForFunction((n) => document.querySelectorAll('#library-grid .library-card').length === n
+        && !document.querySelector('#library-grid canvas[data-pending]'), expected.length);
+      await page.waitForTimeout(100);
+      assert.deepEqual(await cardNames(page), expected, why);
+      assert.equal(await allLit(page), true, why);
+    };
+    await showProfiles(page, many);
+    await whole(names(many), 'at once');
+
+    const fewer = many.slice(5, 110).reverse();
+    await page.evaluate(([first, second]) => {
+      const m = window.__pexlorMock;
+      m.state.profiles = first;
+      m.emit('state:changed', m.state);
+      m.state.profiles = second;
+      m.emit('state:changed', m.state);
+    }, [many.map((p) => ({ ...p, updatedAt: 2 })), fewer]);
+    await whole(names(fewer), 'replaced by a snapshot while being made');
+
+    await page.evaluate((list) => {
+      const m = window.__pexlorMock;
+      m.state.profiles = list;
+      m.emit('state:changed', m.state);
+      document.getElementById('library-favorites').click();
+    }, many.map((p) => ({ ...p, updatedAt: 3 })));
+    await whole(names(many.filter((p) => p.favorite)), 'filtered while being made');
+  });
+});
