@@ -120,13 +120,15 @@
   // state:changed (every slider step) would otherwise rebuild it and make the
   // next read of a size lay the whole page out again. `parts` are compared one
   // by one with ===; the bridge hands an unchanged profile over as the same
-  // object from one snapshot to the next.
+  // object from one snapshot to the next. A build that gives null has put
+  // its children in place itself.
   const shownParts = new WeakMap();
   function rebuildWhenChanged(node, parts, build) {
     const last = shownParts.get(node);
     if (last && last.length === parts.length && last.every((part, i) => part === parts[i])) return false;
     shownParts.set(node, parts);
-    node.replaceChildren(...build());
+    const children = build();
+    if (children) node.replaceChildren(...children);
     return true;
   }
 

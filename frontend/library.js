@@ -251,41 +251,25 @@
     return cardShape.cloneNode(true);
   }
 
-  function card(profile, build) {
-    const state = root.App.state;
+  // A card shows the profile last given to it: a snapshot that keeps a
+  // profile's id keeps its card and changes only what differs, where making
+  // the grid anew would lay out and paint every card in view again.
+  const cardParts = new WeakMap();
+
+  function card() {
     const node = emptyCard();
     const [star, thumb, name, size, actions] = node.children;
     const [share, edit, remove] = actions.children;
-    node.dataset.profileId = String(profile.id);
-    if (profile.id === state.activeProfileId) node.classList.add('active');
-
-    const animated = isAnimated(profile);
-    if (animated) {
-      const badge = document.createElement('span');
-      badge.className = 'card-badge';
-      badge.textContent = 'GIF';
-      node.prepend(badge);
-    }
+    const parts = { profile: null, star, thumb, name, size, edit, badge: null };
+    cardParts.set(node, parts);
     onClick(star, () => {
+      const { profile } = parts;
       root.pexlor.saveProfile({ ...profile, favorite: profile.favorite !== true }).catch(refused);
     });
-    star.classList.toggle('on', profile.favorite === true);
-    star.setAttribute('aria-pressed', String(profile.favorite === true));
-
-    thumb.appendChild(thumbnailFor(profile, build));
-    name.textContent = profile.name === undefined || profile.name === null ? '' : String(profile.name);
-    name.title = name.textContent;
-    size.textContent = `${profile.width}×${profile.height}`;
-
-    onClick(share, () => shareProfile(profile));
-    onClick(edit, () => editProfile(profile));
-    if (animated) {
-      edit.disabled = true;
-      edit.title = 'Animated crosshairs cannot be edited';
-    }
-    onClick(remove, () => deleteProfile(profile));
-
-    const activate = () => { root.pexlor.setActiveProfile(profile.id).catch(refused); };
+    onClick(share, () => shareProfile(parts.profile));
+    onClick(edit, () => editProfile(parts.profile));
+    onClick(remove, () => deleteProfile(parts.profile));
+    const activate = () => { root.pexlor.setActiveProfile(parts.profile.id).catch(refused); };
     node.addEventListener('click', activate);
     node.addEventListener('keydown', (e) => {
       if (e.target !== node || (e.key !== 'Enter' && e.key !== ' ')) return;
@@ -295,18 +279,77 @@
     return node;
   }
 
-  // The grid's first cards are made in its own task, more than a large
+  const setText = (node, text) => { if (node.textContent !== text) node.textContent = text; };
+  const setTitle = (node, text) => { if (node.title !== text) node.title = text; };
+
+  function fill(node, profile, build) {
+    const parts = cardParts.get(node);
+    parts.profile = profile;
+    const id = String(profile.id);
+    if (node.dataset.profileId !== id) node.dataset.profileId = id;
+    node.classList.toggle('active', profile.id === root.App.state.activeProfileId);
+
+    const animated = isAnimated(profile);
+    if (animated && !parts.badge) {
+      parts.badge = document.createElement('span');
+      parts.badge.className = 'card-badge';
+      parts.badge.textContent = 'GIF';
+      node.prepend(parts.badge);
+    } else if (!animated && parts.badge) {
+      parts.badge.remove();
+      parts.badge = null;
+    }
+    const favorite = profile.favorite === true;
+    parts.star.classList.toggle('on', favorite);
+    parts.star.setAttribute('aria-pressed', String(favorite));
+
+    const canvas = thumbnailFor(profile, build);
+    if (parts.thumb.firstChild !== canvas) parts.thumb.replaceChildren(canvas);
+    const name = profile.name === undefined || profile.name === null ? '' : String(profile.name);
+    setText(parts.name, name);
+    setTitle(parts.name, name);
+    setText(parts.size, `${profile.width}×${profile.height}`);
+    parts.edit.disabled = animated;
+    setTitle(parts.edit, animated ? 'Animated crosshairs cannot be edited' : 'Edit');
+    return node;
+  }
+
+  // The grid's first new cards are made in its own task, more than a large
   // window shows; the rest follow in slices that leave the page free between
   // them (they lie below the view, where nothing of them is laid out).
   const FIRST_CARDS = 48;
   let building = null;
 
+  // The card for the next profile: the first card of the grid before with
+  // its id, else a new one while `most` allows.
   function makeCards(build, most, until) {
     const cards = [];
-    while (build.at < build.list.length && cards.length < most && (cards.length === 0 || performance.now() < until)) {
-      cards.push(card(build.list[build.at++], build));
+    let made = 0;
+    while (build.at < build.list.length) {
+      const profile = build.list[build.at];
+      const kept = build.cards.get(String(profile.id));
+      let node = kept && kept.shift();
+      if (!node) {
+        if (made >= most || (made > 0 && performance.now() >= until)) break;
+        node = card();
+        made++;
+      }
+      cards.push(fill(node, profile, build));
+      build.at++;
     }
     return cards;
+  }
+
+  // The grid made to hold `cards` in order, moving only what moved: a node
+  // taken out and put back is laid out anew.
+  function place(grid, cards) {
+    const wanted = new Set(cards);
+    for (const child of Array.from(grid.children)) if (!wanted.has(child)) child.remove();
+    let at = grid.firstElementChild;
+    for (const node of cards) {
+      if (node === at) at = at.nextElementSibling;
+      else grid.insertBefore(node, at);
+    }
   }
 
   // The rest in a later task, or the thumbnails once the grid is whole.
@@ -331,11 +374,17 @@
     root.App.rebuildWhenChanged(grid, parts, () => {
       // A grid replaced before it was whole leaves its canvases to this one too.
       const previous = building ? new Map([...building.previous, ...thumbnails]) : thumbnails;
-      const build = { list: shown, at: 0, previous, used: new Map() };
+      const cards = new Map();
+      for (const node of grid.children) {
+        const id = node.dataset.profileId;
+        if (!cards.has(id)) cards.set(id, []);
+        cards.get(id).push(node);
+      }
+      const build = { list: shown, at: 0, previous, used: new Map(), cards };
       thumbnails = build.used;
-      const cards = makeCards(build, FIRST_CARDS, Infinity);
+      place(grid, makeCards(build, FIRST_CARDS, Infinity));
       nextPart(build, grid);
-      return cards;
+      return null;
     });
     $('library-empty').hidden = shown.length > 0;
   }

@@ -498,3 +498,43 @@ test('a grid larger than one part ends whole and in order, also when replaced wh
     await whole(names(many.filter((p) => p.favorite)), 'filtered while being made');
   });
 });
+
+// A card follows the profile with its id in place; what it shows and what
+// its buttons send are the new profile's.
+test('a snapshot that keeps the ids keeps the cards and shows and sends the new profiles', async () => {
+  await openLibrary(async ({ page, mock }) => {
+    const a = await dotProfile(page, 'a', 8, { favorite: false, updatedAt: 1 });
+    const b = await dotProfile(page, 'b', 8, { favorite: true, updatedAt: 1 });
+    const c = await dotProfile(page, 'c', 8, { favorite: false, updatedAt: 1 });
+    const frames = { frames: [{ pixels: a.pixels, delay: 50 }, { pixels: a.pixels, delay: 50 }] };
+    await showProfiles(page, [a, { ...b, animation: frames }, c], 'a');
+    await thumbnailsDrawn(page);
+    await page.$$eval('#library-grid .library-card', (n) => n.forEach((e) => { e.dataset.seen = e.dataset.profileId; }));
+    const look = () => page.$$eval('#library-grid .library-card', (n) => n.map((e) => {
+      const edit = e.querySelector('[data-action="edit"]');
+      return [e.dataset.seen || '', e.dataset.profileId, e.querySelector('.card-name').textContent, e.querySelector('.card-name').title,
+        e.querySelector('.card-size').textContent, e.querySelector('.card-star').getAttribute('aria-pressed'),
+        e.querySelector('.card-badge')?.textContent ?? null, edit.disabled, edit.title, e.classList.contains('active')];
+    }));
+    const blank = await page.evaluate(() => Raster.rasterToBase64(Raster.createRaster(4, 2)));
+    const a2 = { ...a, name: 'a renamed', favorite: true, animation: frames, updatedAt: 2 };
+    const b2 = { ...b, favorite: false, animation: null, width: 4, height: 2, pixels: blank, updatedAt: 2 };
+    const d = await dotProfile(page, 'd', 8, { favorite: false, updatedAt: 1 });
+    await showProfiles(page, [d, b2, a2], 'b');
+    assert.deepEqual(await look(), [
+      ['', 'd', 'd', 'd', '8×8', 'false', null, false, 'Edit', false],
+      ['b', 'b', 'b', 'b', '4×2', 'false', null, false, 'Edit', true],
+      ['a', 'a', 'a renamed', 'a renamed', '8×8', 'true', 'GIF', true, 'Animated crosshairs cannot be edited', false],
+    ]);
+    await thumbnailsDrawn(page);
+    assert.deepEqual(await page.$$eval('#library-grid canvas', (n) => n.map((c) => [c.width, c.height,
+      c.getContext('2d').getImageData(0, 0, c.width, c.height).data.some((v) => v > 0)])),
+    [[90, 90, true], [90, 45, false], [90, 90, true]], 'each thumbnail is the new picture');
+
+    await page.click(`${card('b')} .card-star`);
+    await page.hover(card('b'));
+    await page.click(`${card('b')} [data-action="edit"]`);
+    assert.deepEqual(await callsOf(mock, 'profile_save'), [{ profile: { ...b2, favorite: true } }]);
+    assert.deepEqual(await page.evaluate(() => [Draw.getRaster().width, Draw.getRaster().height]), [4, 2]);
+  });
+});
