@@ -70,11 +70,11 @@
   // hidden, but drawn into its canvas only while the page is shown: each
   // drawn canvas costs the browser a copy of its own when it is first shown,
   // and a whole screen of them at once would hold the first frame.
-  const SLICE_MS = 8;      // work per task, well under a frame
-  const IN_FLIGHT = 8;     // scalings handed to the browser at once
+  const SLICE_MS = 12;     // work per task, well under a frame
+  const IN_FLIGHT = 16;    // scalings handed to the browser at once
   const waiting = [];      // to decode, in grid order
   const decoded = [];      // to draw, in the order they were decoded
-  const inView = new Set();
+  const inView = new Set();   // cards near the view, watched from when they are made
   let running = 0;
   let scheduled = false;
   const viewWatch = typeof IntersectionObserver === 'function'
@@ -93,7 +93,6 @@
 
   function queueThumbnail(job) {
     waiting.push(job);
-    if (viewWatch) viewWatch.observe(job.canvas);
     schedule();
   }
 
@@ -110,7 +109,8 @@
 
   // The first job in view, else the first; -1 when there is none.
   function pick(list, inViewOnly) {
-    const at = list.findIndex((job) => inView.has(job.canvas));
+    // The canvas sits in its card's thumbnail box.
+    const at = list.findIndex((job) => job.canvas.parentNode && inView.has(job.canvas.parentNode.parentNode));
     if (at >= 0 || inViewOnly) return at;
     return list.length > 0 ? 0 : -1;
   }
@@ -143,8 +143,6 @@
   }
 
   function finish(job) {
-    if (viewWatch) viewWatch.unobserve(job.canvas);
-    inView.delete(job.canvas);
     delete job.canvas.dataset.pending;
     if (job.bitmap) job.bitmap.close();
     job.bitmap = null;
@@ -344,11 +342,19 @@
   // taken out and put back is laid out anew.
   function place(grid, cards) {
     const wanted = new Set(cards);
-    for (const child of Array.from(grid.children)) if (!wanted.has(child)) child.remove();
+    for (const child of Array.from(grid.children)) {
+      if (wanted.has(child)) continue;
+      child.remove();
+      if (viewWatch) viewWatch.unobserve(child);
+    }
     let at = grid.firstElementChild;
     for (const node of cards) {
-      if (node === at) at = at.nextElementSibling;
-      else grid.insertBefore(node, at);
+      if (node === at) {
+        at = at.nextElementSibling;
+        continue;
+      }
+      grid.insertBefore(node, at);
+      if (viewWatch) viewWatch.observe(node);
     }
   }
 
@@ -361,7 +367,9 @@
 
   function moreCards(build, grid) {
     if (building !== build) return;
-    grid.append(...makeCards(build, Infinity, performance.now() + SLICE_MS));
+    const cards = makeCards(build, Infinity, performance.now() + SLICE_MS);
+    grid.append(...cards);
+    if (viewWatch) for (const node of cards) viewWatch.observe(node);
     nextPart(build, grid);
   }
 
