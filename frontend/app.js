@@ -120,13 +120,15 @@
   // state:changed (every slider step) would otherwise rebuild it and make the
   // next read of a size lay the whole page out again. `parts` are compared one
   // by one with ===; the bridge hands an unchanged profile over as the same
-  // object from one snapshot to the next.
+  // object from one snapshot to the next. A build that gives null has put
+  // its children in place itself.
   const shownParts = new WeakMap();
   function rebuildWhenChanged(node, parts, build) {
     const last = shownParts.get(node);
     if (last && last.length === parts.length && last.every((part, i) => part === parts[i])) return false;
     shownParts.set(node, parts);
-    node.replaceChildren(...build());
+    const children = build();
+    if (children) node.replaceChildren(...children);
     return true;
   }
 
@@ -610,6 +612,17 @@
     return pexlor.getState().then(applySnapshot, () => {});
   }
 
+  // Pages scrolled since they were last put back to the top. Only those are
+  // looked at on a switch: finding the scroller reads a computed style, and
+  // setting its position lays the page out, in the click's own task and then
+  // again for the frame, which with a large library blocks the page.
+  const scrolledPages = new WeakSet();
+  document.addEventListener('scroll', (e) => {
+    const page = e.target instanceof Element && e.target.matches('.inspector-body, .page-body')
+      ? e.target.closest('ui-page.view') : null;
+    if (page) scrolledPages.add(page);
+  }, { capture: true, passive: true });
+
   function switchView(view) {
     stopRecording(true);
     for (const button of document.querySelectorAll('.rail-button[data-view]')) {
@@ -621,7 +634,8 @@
       node.classList.toggle('active', on);
       if (on) page = node;
     }
-    if (page) {
+    if (page && scrolledPages.has(page)) {
+      scrolledPages.delete(page);
       const scroller = Array.from(page.querySelectorAll('.inspector-body, .page-body')).find((node) =>
         node.classList.contains('inspector-body') || /(auto|scroll)/.test(getComputedStyle(node).overflowY));
       if (scroller) scroller.scrollTop = 0;

@@ -202,18 +202,22 @@
   function renderLibrarySelect(c) {
     const select = $('cursor-library');
     root.App.rebuildWhenChanged(select, profiles().slice(), () => {
-      const first = document.createElement('option');
-      first.value = '';
-      first.textContent = 'Choose one of your designs…';
-      const options = [first];
+      const wanted = [['', 'Choose one of your designs…']];
       for (const p of profiles()) {
         if (!p || typeof p.id !== 'string') continue;
-        const option = document.createElement('option');
-        option.value = p.id;
-        option.textContent = `${p.name === undefined || p.name === null ? '' : String(p.name)}${isAnimated(p) ? ' (animated)' : ''}`;
-        options.push(option);
+        wanted.push([p.id, `${p.name === undefined || p.name === null ? '' : String(p.name)}${isAnimated(p) ? ' (animated)' : ''}`]);
       }
-      return options;
+      // The options are changed where they differ: a select lists its
+      // options again for each one put in or taken out, and a large library
+      // changes a profile far more often than its names.
+      const { options } = select;
+      while (options.length > wanted.length) options[options.length - 1].remove();
+      wanted.forEach(([value, text], i) => {
+        const option = options[i] || select.appendChild(document.createElement('option'));
+        if (option.getAttribute('value') !== value) option.value = value;
+        if (option.textContent !== text) option.textContent = text;
+      });
+      return null;
     });
     const chosen = c.source === 'profile' && findProfile(c.profileId) ? c.profileId : '';
     select.value = chosen;

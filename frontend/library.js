@@ -60,16 +60,21 @@
     canvas.style.height = `${th}px`;
     canvas.classList.toggle('crisp', scale >= 1);
     canvas.dataset.pending = '';
-    queueThumbnail({ canvas, profile, tw, th, shrinks: scale < 1 });
+    queueThumbnail({ canvas, profile, tw, th, shrinks: scale < 1, bitmap: null });
     return canvas;
   }
 
   // ---- thumbnail queue ----
 
-  const SLICE_MS = 8;      // decoding work per task, well under a frame
-  const IN_FLIGHT = 8;     // scalings handed to the browser at once
-  const waiting = [];      // jobs in grid order
-  const inView = new Set();
+  // A thumbnail is decoded into a scaled bitmap even while the page is
+  // hidden, but drawn into its canvas only while the page is shown: each
+  // drawn canvas costs the browser a copy of its own when it is first shown,
+  // and a whole screen of them at once would hold the first frame.
+  const SLICE_MS = 12;     // work per task, well under a frame
+  const IN_FLIGHT = 16;    // scalings handed to the browser at once
+  const waiting = [];      // to decode, in grid order
+  const decoded = [];      // to draw, in the order they were decoded
+  const inView = new Set();   // cards near the view, watched from when they are made
   let running = 0;
   let scheduled = false;
   const viewWatch = typeof IntersectionObserver === 'function'
@@ -81,149 +86,188 @@
     }, { rootMargin: '200px' })
     : null;
 
+  const pageShown = () => {
+    const view = $('view-library');
+    return Boolean(view && view.classList.contains('active'));
+  };
+
   function queueThumbnail(job) {
     waiting.push(job);
-    if (viewWatch) viewWatch.observe(job.canvas);
     schedule();
   }
 
+  // No thumbnail work while a grid is being made: until it is whole, a
+  // canvas it takes over from the grid before is out of the document for a
+  // while, and would be taken for one dropped.
   function schedule() {
-    if (scheduled || waiting.length === 0) return;
+    if (scheduled || building) return;
+    const drawable = decoded.length > 0 && pageShown();
+    if (!drawable && (waiting.length === 0 || running >= IN_FLIGHT)) return;
     scheduled = true;
     setTimeout(pump, 0);
   }
 
-  function nextJob() {
-    let at = waiting.findIndex((job) => inView.has(job.canvas));
-    if (at < 0) at = 0;
-    return waiting.splice(at, 1)[0];
+  // The first job in view, else the first; -1 when there is none.
+  function pick(list, inViewOnly) {
+    // The canvas sits in its card's thumbnail box.
+    const at = list.findIndex((job) => job.canvas.parentNode && inView.has(job.canvas.parentNode.parentNode));
+    if (at >= 0 || inViewOnly) return at;
+    return list.length > 0 ? 0 : -1;
   }
 
   function pump() {
     scheduled = false;
+    if (building) return;
+    const shown = pageShown();
+    for (let i = decoded.length - 1; i >= 0; i--) {
+      if (!decoded[i].canvas.isConnected) finish(decoded.splice(i, 1)[0]);
+    }
     const until = performance.now() + SLICE_MS;
-    while (waiting.length > 0 && running < IN_FLIGHT && performance.now() < until) {
-      const job = nextJob();
-      // A canvas the grid has dropped since is never shown again: a new grid draws its own.
-      if (!job.canvas.isConnected) {
-        finish(job);
+    while (performance.now() < until) {
+      // What shows first: drawing a decoded thumbnail in view, then decoding
+      // one in view, then the rest in grid order.
+      let at = shown ? pick(decoded, true) : -1;
+      if (at >= 0) {
+        draw(decoded.splice(at, 1)[0]);
         continue;
       }
-      running++;
-      paint(job).catch(() => markEmpty(job.canvas)).finally(() => {
-        running--;
-        finish(job);
-        schedule();
-      });
+      if (running < IN_FLIGHT && waiting.length > 0) {
+        decode(waiting.splice(pick(waiting, false), 1)[0]);
+        continue;
+      }
+      at = shown ? pick(decoded, false) : -1;
+      if (at < 0) break;
+      draw(decoded.splice(at, 1)[0]);
     }
-    if (waiting.length > 0 && running < IN_FLIGHT) schedule();
+    schedule();
   }
 
   function finish(job) {
-    if (viewWatch) viewWatch.unobserve(job.canvas);
-    inView.delete(job.canvas);
     delete job.canvas.dataset.pending;
+    if (job.bitmap) job.bitmap.close();
+    job.bitmap = null;
   }
 
-  async function paint({ canvas, profile, tw, th, shrinks }) {
-    const raster = root.App.profileToRaster(profile);
-    if (!raster) {
-      markEmpty(canvas);
+  // A canvas the grid has dropped since is never shown again: a new grid
+  // draws its own.
+  function decode(job) {
+    if (!job.canvas.isConnected) {
+      finish(job);
       return;
     }
+    running++;
+    scaled(job).then((bitmap) => {
+      job.bitmap = bitmap;
+      decoded.push(job);
+    }, () => {
+      markEmpty(job.canvas);
+      finish(job);
+    }).finally(() => {
+      running--;
+      schedule();
+    });
+  }
+
+  async function scaled({ profile, tw, th, shrinks }) {
+    const raster = root.App.profileToRaster(profile);
+    if (!raster) throw new Error('unreadable pixels');
     const data = raster.data instanceof Uint8ClampedArray ? raster.data : new Uint8ClampedArray(raster.data);
     const picture = new ImageData(data, raster.width, raster.height);
     // The browser scales a shrinking picture smoothly on its own threads; a
     // growing one is drawn cell by cell below.
-    const bitmap = await (shrinks
+    return shrinks
       ? createImageBitmap(picture, { resizeWidth: tw, resizeHeight: th, resizeQuality: 'high' })
-      : createImageBitmap(picture));
-    const ctx = canvas.getContext('2d');
-    ctx.imageSmoothingEnabled = false;
-    ctx.drawImage(bitmap, 0, 0, tw, th);
-    bitmap.close();
-    canvas.dataset.drawn = '';
+      : createImageBitmap(picture);
   }
 
-  function thumbnailFor(profile, used) {
+  function draw(job) {
+    const ctx = job.canvas.getContext('2d');
+    ctx.imageSmoothingEnabled = false;
+    ctx.drawImage(job.bitmap, 0, 0, job.tw, job.th);
+    job.canvas.dataset.drawn = '';
+    finish(job);
+  }
+
+  // A canvas already drawn for the same key is taken over from the grid
+  // before; one canvas sits in one card, so a second card with the same key
+  // draws anew.
+  function thumbnailFor(profile, build) {
     const key = thumbnailKey(profile);
-    const cached = thumbnails.get(key);
-    // One canvas sits in one card: a second card with the same key draws anew.
-    if (cached && !used.has(key)) {
-      used.set(key, cached);
+    const cached = build.previous.get(key);
+    if (cached && !build.used.has(key)) {
+      build.used.set(key, cached);
       return cached;
     }
     const canvas = drawThumbnail(profile);
-    if (!used.has(key)) used.set(key, canvas);
+    if (!build.used.has(key)) build.used.set(key, canvas);
     return canvas;
   }
 
   // ---- cards ----
 
-  function iconButton(className, title, icon, onClick) {
+  function iconButton(className, title, icon) {
     const button = document.createElement('button');
     button.type = 'button';
     button.className = className;
     button.title = title;
     button.setAttribute('aria-label', title);
     button.appendChild(root.UI.icon(icon));
-    button.addEventListener('click', (e) => {
-      e.stopPropagation();
-      onClick();
-    });
     return button;
   }
 
-  function card(profile, used) {
-    const state = root.App.state;
-    const node = document.createElement('div');
-    node.className = 'library-card';
-    node.dataset.profileId = String(profile.id);
-    node.tabIndex = 0;
-    node.setAttribute('role', 'button');
-    if (profile.id === state.activeProfileId) node.classList.add('active');
+  function onClick(button, action) {
+    button.addEventListener('click', (e) => {
+      e.stopPropagation();
+      action();
+    });
+  }
 
-    const animated = isAnimated(profile);
-    if (animated) {
-      const badge = document.createElement('span');
-      badge.className = 'card-badge';
-      badge.textContent = 'GIF';
-      node.appendChild(badge);
+  // Every card starts as a copy of one made once: a copy is several times
+  // cheaper than making each element and its icons again.
+  let cardShape = null;
+
+  function div(className) {
+    const node = document.createElement('div');
+    node.className = className;
+    return node;
+  }
+
+  function emptyCard() {
+    if (!cardShape) {
+      const node = div('library-card');
+      node.tabIndex = 0;
+      node.setAttribute('role', 'button');
+      const actions = div('card-actions');
+      for (const [action, title, icon] of [['share', 'Share / Copy code', 'share'], ['edit', 'Edit', 'edit'], ['delete', 'Delete', 'delete']]) {
+        const button = iconButton('card-action', title, icon);
+        button.dataset.action = action;
+        actions.appendChild(button);
+      }
+      node.append(iconButton('card-star', 'Favorite', 'star'), div('card-thumb'), div('card-name'), div('card-size'), actions);
+      cardShape = node;
     }
-    const star = iconButton('card-star', 'Favorite', 'star', () => {
+    return cardShape.cloneNode(true);
+  }
+
+  // A card shows the profile last given to it: a snapshot that keeps a
+  // profile's id keeps its card and changes only what differs, where making
+  // the grid anew would lay out and paint every card in view again.
+  const cardParts = new WeakMap();
+
+  function card() {
+    const node = emptyCard();
+    const [star, thumb, name, size, actions] = node.children;
+    const [share, edit, remove] = actions.children;
+    const parts = { profile: null, star, thumb, name, size, edit, badge: null };
+    cardParts.set(node, parts);
+    onClick(star, () => {
+      const { profile } = parts;
       root.pexlor.saveProfile({ ...profile, favorite: profile.favorite !== true }).catch(refused);
     });
-    star.classList.toggle('on', profile.favorite === true);
-    star.setAttribute('aria-pressed', String(profile.favorite === true));
-
-    const thumb = document.createElement('div');
-    thumb.className = 'card-thumb';
-    thumb.appendChild(thumbnailFor(profile, used));
-
-    const name = document.createElement('div');
-    name.className = 'card-name';
-    name.textContent = profile.name === undefined || profile.name === null ? '' : String(profile.name);
-    name.title = name.textContent;
-    const size = document.createElement('div');
-    size.className = 'card-size';
-    size.textContent = `${profile.width}×${profile.height}`;
-
-    const actions = document.createElement('div');
-    actions.className = 'card-actions';
-    const share = iconButton('card-action', 'Share / Copy code', 'share', () => shareProfile(profile));
-    share.dataset.action = 'share';
-    const edit = iconButton('card-action', 'Edit', 'edit', () => editProfile(profile));
-    edit.dataset.action = 'edit';
-    if (animated) {
-      edit.disabled = true;
-      edit.title = 'Animated crosshairs cannot be edited';
-    }
-    const remove = iconButton('card-action', 'Delete', 'delete', () => deleteProfile(profile));
-    remove.dataset.action = 'delete';
-    actions.append(share, edit, remove);
-
-    node.append(star, thumb, name, size, actions);
-    const activate = () => { root.pexlor.setActiveProfile(profile.id).catch(refused); };
+    onClick(share, () => shareProfile(parts.profile));
+    onClick(edit, () => editProfile(parts.profile));
+    onClick(remove, () => deleteProfile(parts.profile));
+    const activate = () => { root.pexlor.setActiveProfile(parts.profile.id).catch(refused); };
     node.addEventListener('click', activate);
     node.addEventListener('keydown', (e) => {
       if (e.target !== node || (e.key !== 'Enter' && e.key !== ' ')) return;
@@ -233,6 +277,102 @@
     return node;
   }
 
+  const setText = (node, text) => { if (node.textContent !== text) node.textContent = text; };
+  const setTitle = (node, text) => { if (node.title !== text) node.title = text; };
+
+  function fill(node, profile, build) {
+    const parts = cardParts.get(node);
+    parts.profile = profile;
+    const id = String(profile.id);
+    if (node.dataset.profileId !== id) node.dataset.profileId = id;
+    node.classList.toggle('active', profile.id === root.App.state.activeProfileId);
+
+    const animated = isAnimated(profile);
+    if (animated && !parts.badge) {
+      parts.badge = document.createElement('span');
+      parts.badge.className = 'card-badge';
+      parts.badge.textContent = 'GIF';
+      node.prepend(parts.badge);
+    } else if (!animated && parts.badge) {
+      parts.badge.remove();
+      parts.badge = null;
+    }
+    const favorite = profile.favorite === true;
+    parts.star.classList.toggle('on', favorite);
+    parts.star.setAttribute('aria-pressed', String(favorite));
+
+    const canvas = thumbnailFor(profile, build);
+    if (parts.thumb.firstChild !== canvas) parts.thumb.replaceChildren(canvas);
+    const name = profile.name === undefined || profile.name === null ? '' : String(profile.name);
+    setText(parts.name, name);
+    setTitle(parts.name, name);
+    setText(parts.size, `${profile.width}×${profile.height}`);
+    parts.edit.disabled = animated;
+    setTitle(parts.edit, animated ? 'Animated crosshairs cannot be edited' : 'Edit');
+    return node;
+  }
+
+  // The grid's first new cards are made in its own task, more than a large
+  // window shows; the rest follow in slices that leave the page free between
+  // them (they lie below the view, where nothing of them is laid out).
+  const FIRST_CARDS = 48;
+  let building = null;
+
+  // The card for the next profile: the first card of the grid before with
+  // its id, else a new one while `most` allows.
+  function makeCards(build, most, until) {
+    const cards = [];
+    let made = 0;
+    while (build.at < build.list.length) {
+      const profile = build.list[build.at];
+      const kept = build.cards.get(String(profile.id));
+      let node = kept && kept.shift();
+      if (!node) {
+        if (made >= most || (made > 0 && performance.now() >= until)) break;
+        node = card();
+        made++;
+      }
+      cards.push(fill(node, profile, build));
+      build.at++;
+    }
+    return cards;
+  }
+
+  // The grid made to hold `cards` in order, moving only what moved: a node
+  // taken out and put back is laid out anew.
+  function place(grid, cards) {
+    const wanted = new Set(cards);
+    for (const child of Array.from(grid.children)) {
+      if (wanted.has(child)) continue;
+      child.remove();
+      if (viewWatch) viewWatch.unobserve(child);
+    }
+    let at = grid.firstElementChild;
+    for (const node of cards) {
+      if (node === at) {
+        at = at.nextElementSibling;
+        continue;
+      }
+      grid.insertBefore(node, at);
+      if (viewWatch) viewWatch.observe(node);
+    }
+  }
+
+  // The rest in a later task, or the thumbnails once the grid is whole.
+  function nextPart(build, grid) {
+    building = build.at < build.list.length ? build : null;
+    if (building) setTimeout(() => moreCards(build, grid), 0);
+    else schedule();
+  }
+
+  function moreCards(build, grid) {
+    if (building !== build) return;
+    const cards = makeCards(build, Infinity, performance.now() + SLICE_MS);
+    grid.append(...cards);
+    if (viewWatch) for (const node of cards) viewWatch.observe(node);
+    nextPart(build, grid);
+  }
+
   function refresh() {
     const grid = $('library-grid');
     if (!grid) return;
@@ -240,10 +380,19 @@
     const shown = profiles.filter((p) => p && typeof p === 'object' && (!favoritesOnly || p.favorite === true));
     const parts = [favoritesOnly, root.App.state.activeProfileId, ...shown];
     root.App.rebuildWhenChanged(grid, parts, () => {
-      const used = new Map();
-      const cards = shown.map((p) => card(p, used));
-      thumbnails = used;
-      return cards;
+      // A grid replaced before it was whole leaves its canvases to this one too.
+      const previous = building ? new Map([...building.previous, ...thumbnails]) : thumbnails;
+      const cards = new Map();
+      for (const node of grid.children) {
+        const id = node.dataset.profileId;
+        if (!cards.has(id)) cards.set(id, []);
+        cards.get(id).push(node);
+      }
+      const build = { list: shown, at: 0, previous, used: new Map(), cards };
+      thumbnails = build.used;
+      place(grid, makeCards(build, FIRST_CARDS, Infinity));
+      nextPart(build, grid);
+      return null;
     });
     $('library-empty').hidden = shown.length > 0;
   }
@@ -559,5 +708,10 @@
     refresh();
   }
 
-  root.App.registerPage({ init, render: refresh });
+  root.App.registerPage({
+    init,
+    render: refresh,
+    // Thumbnails decoded while the page was hidden are drawn after its first frame.
+    viewChanged(view) { if (view === 'library') requestAnimationFrame(schedule); },
+  });
 })(typeof globalThis !== 'undefined' ? globalThis : this);

@@ -4,7 +4,8 @@
 //    bytes the undo stack holds with shared rasters beside whole copies, and
 //    the time per stroke (press to release, and to the drawn frame);
 //  - a state:changed with 200 profiles of 64 × 64 and of 256 × 256, from its
-//    arrival to the drawn Library grid, first and repeated.
+//    arrival to the Library's painted frame and to its whole grid (the cards
+//    below the first screen come in parts), first and repeated.
 // Run: npm --prefix tests/ui run bench:draw
 const os = require('node:os');
 const { startSession } = require('../harness.js');
@@ -72,8 +73,13 @@ function libraryScenario(page, side, count) {
       const sync = performance.now() - t0;
       // A task after the next frame's callbacks runs once that frame has been laid out and painted.
       await new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0)));
-      if (document.querySelectorAll('#library-grid .library-card').length !== n) throw new Error('the grid is short');
-      return [sync, performance.now() - t0];
+      const painted = performance.now() - t0;
+      // The cards below the first screen follow in parts.
+      while (document.querySelectorAll('#library-grid .library-card').length !== n) {
+        if (performance.now() - t0 > 10000) throw new Error('the grid stays short');
+        await new Promise((r) => setTimeout(r, 1));
+      }
+      return [sync, painted, performance.now() - t0];
     };
     const first = await time();
     const repeated = [];
@@ -102,7 +108,8 @@ async function main() {
     for (const side of [64, 256]) {
       const l = await libraryScenario(s.page, side, 200);
       console.log(`Library: state:changed with 200 profiles of ${side} × ${side}: first ${l.first[0].toFixed(1)} ms rendered `
-        + `(${l.first[1].toFixed(1)} to the painted frame), repeated ${l.repeated[0].toFixed(1)} ms (${l.repeated[1].toFixed(1)}) median of 7`);
+        + `(${l.first[1].toFixed(1)} to the painted frame, ${l.first[2].toFixed(1)} to the whole grid), `
+        + `repeated ${l.repeated[0].toFixed(1)} ms (${l.repeated[1].toFixed(1)}, ${l.repeated[2].toFixed(1)}) median of 7`);
     }
     if (s.problems.length) console.log(`page problems: ${s.problems.join('; ')}`);
   } finally {

@@ -5,7 +5,8 @@
 //    Base64), made in Node by the front end's own Raster;
 //  - from the click on the rail's Library button to the first painted frame,
 //    to every card's thumbnail drawn, and the longest task meanwhile;
-//  - the same library arriving in a state:changed while the page is shown;
+//  - the same library arriving in a state:changed while the page is shown,
+//    its ids kept and then all new;
 //  - then the Draw bench's strokes to their painted frames, with that library held.
 // Run: npm --prefix tests/ui run bench:library
 const os = require('node:os');
@@ -38,6 +39,10 @@ function library() {
 }
 
 const median = (list) => [...list].sort((a, b) => a - b)[Math.floor(list.length / 2)];
+// The longest-task entries start at 50 ms: none means no task was longer.
+const longest = (ms) => (ms > 0 ? `${ms.toFixed(0)} ms` : 'none over 50 ms');
+// The goals beside ours: first painted frame, every thumbnail, longest task.
+const GOALS = 'goals: first frame ≤ 250 ms, all thumbnails ≤ 1,000 ms, no task over 50 ms';
 
 // In the page: watches long tasks and times a change until its first painted
 // frame and until every card's thumbnail is drawn.
@@ -52,9 +57,11 @@ function timeLibrary(page, how) {
       && !document.querySelector('#library-grid .library-card canvas[data-pending]');
     let payload = null;
     if (mode !== 'open') {
-      // A snapshot whose every profile is new, made before the clock starts.
+      // A snapshot whose every profile is new, made before the clock starts;
+      // 'fresh' also gives each a new id, so no card can be kept.
       const m = window.__pexlorMock;
-      m.state.profiles = m.state.profiles.map((p) => ({ ...p, updatedAt: p.updatedAt + 1 }));
+      m.state.profiles = m.state.profiles.map((p) => ({ ...p, updatedAt: p.updatedAt + 1,
+        id: mode === 'fresh' ? `${p.id.split('~')[0]}~${p.updatedAt + 1}` : p.id }));
       payload = { ...m.state, profiles: m.state.profiles.map((p) => ({ ...p })) };
     }
     const t0 = performance.now();
@@ -141,17 +148,23 @@ async function run(s) {
   const open = await timeLibrary(s.page, 'open');
   console.log(`Library opened: first painted frame ${open.first.toFixed(1)} ms (${(open.first / frame).toFixed(1)} frames; `
     + `the click's own task ${open.sync.toFixed(1)} ms), all ${open.cards} thumbnails ${open.thumbnails.toFixed(1)} ms; `
-    + `longest task ${open.longest.toFixed(0)} ms, ${open.over50} over 50 ms`);
+    + `longest task ${longest(open.longest)}, ${open.over50} over 50 ms (${GOALS})`);
   const again = [];
   for (let i = 0; i < 5; i++) again.push(await timeLibrary(s.page, 'changed'));
   console.log(`state:changed with every profile new, Library shown (median of 5): first painted frame `
     + `${median(again.map((r) => r.first)).toFixed(1)} ms, all thumbnails ${median(again.map((r) => r.thumbnails)).toFixed(1)} ms; `
-    + `longest task ${median(again.map((r) => r.longest)).toFixed(0)} ms`);
+    + `longest task ${longest(median(again.map((r) => r.longest)))}, worst ${longest(Math.max(...again.map((r) => r.longest)))} (${GOALS})`);
+
+  const fresh = [];
+  for (let i = 0; i < 5; i++) fresh.push(await timeLibrary(s.page, 'fresh'));
+  console.log(`the same with every id new, so every card is made anew (median of 5): first painted frame `
+    + `${median(fresh.map((r) => r.first)).toFixed(1)} ms, all thumbnails ${median(fresh.map((r) => r.thumbnails)).toFixed(1)} ms; `
+    + `longest task ${longest(median(fresh.map((r) => r.longest)))}, worst ${longest(Math.max(...fresh.map((r) => r.longest)))}`);
 
   await s.page.evaluate(() => App.switchView('draw'));
   const d = await strokeScenario(s.page);
   console.log(`Draw, 512 × 512 with five layers, this library held: a stroke of 32 pointer events to its painted frame `
-    + `${d.drawn} ms (one frame ${frame.toFixed(1)} ms)`);
+    + `${d.drawn} ms (one frame ${frame.toFixed(1)} ms; goal ≤ 2 frames, ${(2 * frame).toFixed(1)} ms)`);
 }
 
 (async () => {

@@ -158,6 +158,29 @@ test('the actions follow the chosen art; a missing profile shows no art', async 
   });
 });
 
+// The list is changed where it differs; each step must read as if made anew.
+test('the design list follows the library as it grows, shrinks, renames and reorders', async () => {
+  await openCursor(async ({ page }) => {
+    const p = {};
+    for (const id of ['a', 'b', 'c', 'd']) p[id] = await dotProfile(page, id, 16);
+    const moving = (x) => ({ ...x, animation: { frames: [{}, {}] } });
+    const listed = () => page.$$eval('#cursor-library option', (n) => n.map((o) => `${o.value}=${o.textContent}`));
+    const steps = [
+      [[p.a, p.b], ['a=a', 'b=b']],
+      [[p.a, p.b, moving(p.c), p.d], ['a=a', 'b=b', 'c=c (animated)', 'd=d']],
+      [[p.d, { ...p.a, name: 'renamed' }, p.c], ['d=d', 'a=renamed', 'c=c']],
+      [[p.b], ['b=b']],
+      [[], []],
+    ];
+    for (const [profiles, options] of steps) {
+      await setState(page, { profiles, settings: { ...(await page.evaluate(() => window.__pexlorMock.state.settings)),
+        cursor: { source: 'profile', profileId: 'c' } } });
+      assert.deepEqual(await listed(), ['=Choose one of your designs…', ...options]);
+      assert.equal(await page.$eval('#cursor-library', (n) => n.value), options.some((o) => o.startsWith('c=')) ? 'c' : '');
+    }
+  });
+});
+
 test('"Draw new…" then Save applies the drawing as the pointer; a detour through the Library does not', async () => {
   const saveAndSettle = async (page) => {
     await page.click('#draw-save');

@@ -443,3 +443,98 @@ test('cards stay while the snapshots hold the same profiles, and follow a change
     assert.deepEqual(await active(), ['b']);
   });
 });
+
+// Whether every thumbnail of the grid is drawn with the picture's pixel.
+const allLit = (page) => page.$$eval('#library-grid canvas', (n) => n.every((c) => c.dataset.drawn !== undefined
+  && c.getContext('2d').getImageData(0, 0, c.width, c.height).data.some((v) => v > 0)));
+
+test('a library that arrives while another page is shown has its thumbnails once the Library is opened', async () => {
+  await session.withPage('/index.html', async ({ page }) => {
+    await appReady(page);
+    const profiles = [];
+    for (let i = 0; i < 12; i++) profiles.push(await dotProfile(page, `h${i}`, 120, { updatedAt: 1 }));
+    await showProfiles(page, profiles);
+    await page.waitForTimeout(300);
+    await page.click('.rail-button[data-view="library"]');
+    await thumbnailsDrawn(page);
+    assert.equal(await page.$$eval('#library-grid canvas', (n) => n.length), 12);
+    assert.equal(await allLit(page), true);
+  });
+});
+
+// A large grid is made in parts; a snapshot or a filter that replaces it
+// before it is whole leaves only the new grid, its cards in order.
+test('a grid larger than one part ends whole and in order, also when replaced while it is being made', async () => {
+  await openLibrary(async ({ page }) => {
+    const many = [];
+    for (let i = 0; i < 130; i++) many.push(await dotProfile(page, `m${i}`, 8, { updatedAt: 1, favorite: i % 3 === 0 }));
+    const names = (list) => list.map((p) => p.name);
+    const whole = async (expected, why) => {
+      await page.waitForFunction((n) => document.querySelectorAll('#library-grid .library-card').length === n
+        && !document.querySelector('#library-grid canvas[data-pending]'), expected.length);
+      await page.waitForTimeout(100);
+      assert.deepEqual(await cardNames(page), expected, why);
+      assert.equal(await allLit(page), true, why);
+    };
+    await showProfiles(page, many);
+    await whole(names(many), 'at once');
+
+    const fewer = many.slice(5, 110).reverse();
+    await page.evaluate(([first, second]) => {
+      const m = window.__pexlorMock;
+      m.state.profiles = first;
+      m.emit('state:changed', m.state);
+      m.state.profiles = second;
+      m.emit('state:changed', m.state);
+    }, [many.map((p) => ({ ...p, updatedAt: 2 })), fewer]);
+    await whole(names(fewer), 'replaced by a snapshot while being made');
+
+    await page.evaluate((list) => {
+      const m = window.__pexlorMock;
+      m.state.profiles = list;
+      m.emit('state:changed', m.state);
+      document.getElementById('library-favorites').click();
+    }, many.map((p) => ({ ...p, updatedAt: 3 })));
+    await whole(names(many.filter((p) => p.favorite)), 'filtered while being made');
+  });
+});
+
+// A card follows the profile with its id in place; what it shows and what
+// its buttons send are the new profile's.
+test('a snapshot that keeps the ids keeps the cards and shows and sends the new profiles', async () => {
+  await openLibrary(async ({ page, mock }) => {
+    const a = await dotProfile(page, 'a', 8, { favorite: false, updatedAt: 1 });
+    const b = await dotProfile(page, 'b', 8, { favorite: true, updatedAt: 1 });
+    const c = await dotProfile(page, 'c', 8, { favorite: false, updatedAt: 1 });
+    const frames = { frames: [{ pixels: a.pixels, delay: 50 }, { pixels: a.pixels, delay: 50 }] };
+    await showProfiles(page, [a, { ...b, animation: frames }, c], 'a');
+    await thumbnailsDrawn(page);
+    await page.$$eval('#library-grid .library-card', (n) => n.forEach((e) => { e.dataset.seen = e.dataset.profileId; }));
+    const look = () => page.$$eval('#library-grid .library-card', (n) => n.map((e) => {
+      const edit = e.querySelector('[data-action="edit"]');
+      return [e.dataset.seen || '', e.dataset.profileId, e.querySelector('.card-name').textContent, e.querySelector('.card-name').title,
+        e.querySelector('.card-size').textContent, e.querySelector('.card-star').getAttribute('aria-pressed'),
+        e.querySelector('.card-badge')?.textContent ?? null, edit.disabled, edit.title, e.classList.contains('active')];
+    }));
+    const blank = await page.evaluate(() => Raster.rasterToBase64(Raster.createRaster(4, 2)));
+    const a2 = { ...a, name: 'a renamed', favorite: true, animation: frames, updatedAt: 2 };
+    const b2 = { ...b, favorite: false, animation: null, width: 4, height: 2, pixels: blank, updatedAt: 2 };
+    const d = await dotProfile(page, 'd', 8, { favorite: false, updatedAt: 1 });
+    await showProfiles(page, [d, b2, a2], 'b');
+    assert.deepEqual(await look(), [
+      ['', 'd', 'd', 'd', '8×8', 'false', null, false, 'Edit', false],
+      ['b', 'b', 'b', 'b', '4×2', 'false', null, false, 'Edit', true],
+      ['a', 'a', 'a renamed', 'a renamed', '8×8', 'true', 'GIF', true, 'Animated crosshairs cannot be edited', false],
+    ]);
+    await thumbnailsDrawn(page);
+    assert.deepEqual(await page.$$eval('#library-grid canvas', (n) => n.map((c) => [c.width, c.height,
+      c.getContext('2d').getImageData(0, 0, c.width, c.height).data.some((v) => v > 0)])),
+    [[90, 90, true], [90, 45, false], [90, 90, true]], 'each thumbnail is the new picture');
+
+    await page.click(`${card('b')} .card-star`);
+    await page.hover(card('b'));
+    await page.click(`${card('b')} [data-action="edit"]`);
+    assert.deepEqual(await callsOf(mock, 'profile_save'), [{ profile: { ...b2, favorite: true } }]);
+    assert.deepEqual(await page.evaluate(() => [Draw.getRaster().width, Draw.getRaster().height]), [4, 2]);
+  });
+});

@@ -61,6 +61,30 @@ test('start-up loads the state, and the rail switches between the ten pages', as
   });
 });
 
+// The browser keeps a hidden page's scroll position; the rail shows each page
+// from its top again, also after a switch made while nothing was scrolled.
+test('a page scrolled down shows its top when switched to again', async () => {
+  await session.withPage('/index.html', { viewport: { width: 900, height: 400 } }, async ({ page }) => {
+    await appReady(page);
+    const frame = () => page.evaluate(() => new Promise((r) => requestAnimationFrame(() => setTimeout(r, 0))));
+    for (const [view, scroller] of [['settings', '.page-body'], ['crosshair', '.inspector-body']]) {
+      const top = () => page.$eval(`#view-${view} ${scroller}`, (n) => n.scrollTop);
+      await page.click(`.rail-button[data-view="${view}"]`);
+      await page.$eval(`#view-${view} ${scroller}`, (n) => { n.scrollTop = 150; });
+      await frame();
+      assert.equal(await top(), 150, `${view} scrolls`);
+      await page.click('.rail-button[data-view="home"]');
+      await page.click(`.rail-button[data-view="${view}"]`);
+      assert.equal(await top(), 0, view);
+      await page.$eval(`#view-${view} ${scroller}`, (n) => { n.scrollTop = 90; });
+      await frame();
+      await page.click('.rail-button[data-view="home"]');
+      await page.click(`.rail-button[data-view="${view}"]`);
+      assert.equal(await top(), 0, `${view}, scrolled again`);
+    }
+  });
+});
+
 test('registered pages hear renders and view switches, and one that throws stops no other', async () => {
   const s = await session.open('/index.html');
   try {
