@@ -28,7 +28,7 @@
 #include "desktop/shell/settings_text_cache.hpp"
 #include "desktop/shell/shell_ports.hpp"
 #include "system/common/named_thread.hpp"
-#include "overlay/engine/audio_frame.hpp"
+#include "overlay/radar/audio_frame.hpp"
 #include "overlay/engine/capture_sources.hpp"
 #include "overlay/engine/overlay_handle.hpp"
 #include "overlay/engine/overlay_payloads.hpp"

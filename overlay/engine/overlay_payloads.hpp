@@ -14,7 +14,7 @@
 #include "core/raster/raster_types.hpp"
 #include "core/store/records.hpp"
 #include "core/store/status_settings.hpp"
-#include "overlay/engine/audio_frame.hpp"
+#include "overlay/radar/audio_frame.hpp"
 
 namespace pexlor::overlay {
 

@@ -7,7 +7,7 @@
 #include "core/common/numeric.hpp"
 
 #include "core/raster/color.hpp"
-#include "overlay/engine/audio_radar.hpp"
+#include "overlay/radar/audio_radar.hpp"
 #include "overlay/engine/crosshair_composition.hpp"
 #include "overlay/engine/lens_drawing.hpp"
 #include "overlay/engine/ring_drawing.hpp"

@@ -10,7 +10,7 @@
 #include "overlay/engine/crosshair_composition.hpp"
 #include "overlay/engine/overlay_payloads.hpp"
 #include "overlay/engine/overlay_ports.hpp"
-#include "overlay/engine/radar_cache.hpp"
+#include "overlay/radar/radar_cache.hpp"
 
 namespace pexlor::overlay {
 

@@ -1,4 +1,4 @@
-#include "overlay/engine/radar_cache.hpp"
+#include "overlay/radar/radar_cache.hpp"
 
 #include <cstring>
 #include <span>
