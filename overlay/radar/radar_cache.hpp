@@ -9,12 +9,14 @@
 #include "core/raster/color.hpp"
 #include "core/raster/raster_types.hpp"
 #include "overlay/engine/drawn_tiles.hpp"
+#include "overlay/engine/overlay_payloads.hpp"
+#include "overlay/radar/radar_drawing.hpp"
 
 namespace pexlor::overlay {
 
 // Everything of the payload the picture depends on except the frame.
 struct RadarLook {
-    std::uint8_t style = 0;
+    RadarStyle style = RadarStyle::spectrum;
     std::uint64_t size_bits = 0, opacity_bits = 0;  // of the clamped values
     std::uint64_t slices = 0, sector_bars = 0;
     core::RgbaColor colour = 0, accent = 0;
@@ -64,9 +66,6 @@ struct BarLayer {
 struct StampedBox {
     std::int64_t x0 = 0, x1 = -1, y0 = 0, y1 = -1;
 };
-struct RowRange {
-    std::int64_t lo = 0, hi = -1;
-};
 struct StillRun {
     std::int64_t y = 0, from = 0, to = -1;
 };
@@ -98,7 +97,7 @@ struct RadarCache {
     DrawnTiles whole_marks;
     // The radar style.
     std::vector<BarPixels> bars;
-    std::vector<RowRange> bar_rows;  // the rows each bar looks at
+    std::vector<radar::RowRange> bar_rows;  // the rows each bar looks at
     std::vector<LayeredPixel> layered;
     std::vector<BarLayer> layers;
     // The bars and spectrum styles: what each of the last pass's lines covered.
@@ -113,5 +112,24 @@ struct RadarCache {
 
     OnClearBgra& on_clear_for(core::RgbaColor colour);
 };
+
+// What a pass keeps for the next: fresh multi-megabyte buffers each pass
+// cost more in new pages than the drawing, and redrawing the parts no frame
+// changes more than the parts it does.
+struct RadarBuffers {
+    core::Raster band;               // one band of the rows drawn whole, started from its still parts
+    std::vector<std::uint8_t> bgra;  // the last pass's window bytes
+    DrawnTiles drawn;                // the tiles of the rows drawn whole that the last pass drew into
+    RadarCache cache;
+};
+
+namespace radar {
+
+RadarLook look_of(const AudioOverlay& audio);
+
+// A new look: the still parts drawn and converted, the window set to them.
+void prepare_look(RadarBuffers& buffers, const AudioOverlay& audio, const RadarLook& look);
+
+}  // namespace radar
 
 }  // namespace pexlor::overlay
