@@ -209,9 +209,9 @@ void for_each_marked_run(const DrawnTiles& tiles, std::size_t tile_row, Visit vi
 }  // namespace
 
 // A new look: the still parts drawn and converted, the window set to them.
-// Only the runs the still parts reach are converted and cleared: the rest of
-// the picture is clear, and the window's bytes there are left to what each
-// pass puts back or sets anew.
+// Only the pixels the still parts may set are converted and cleared: the
+// rest of the picture is clear, and the window's bytes there are left to
+// what each pass puts back or sets anew.
 void prepare_look(RadarBuffers& buffers, const AudioOverlay& audio, const RadarLook& look) {
     RadarCache& cache = buffers.cache;
     const std::uint32_t side = picture_side(audio);
@@ -247,15 +247,15 @@ void prepare_look(RadarBuffers& buffers, const AudioOverlay& audio, const RadarL
         else if (look.style == RadarStyle::spectrum)
             cache.lines_apart = 2.0 * 0.28 * panel.R * std::sin(kPi / 24.0) > 8.0;
     }
-    // Where the still parts lie is worked out once per layout: the runs of
-    // pixels they may reach, as for_each_annulus_run and capsule find them,
-    // and the rings' blends in drawing order, replayed in each new colour.
-    auto& runs = cache.still_runs;
+    // Where the still parts lie is worked out once per layout: the rings'
+    // blends in drawing order, replayed in each new colour, and the boxes
+    // capsule looks at for the ticks and the bars style's base line.
     auto& ring_blends = cache.ring_blends;
-    const auto add_run = [&](std::int64_t from, std::int64_t to, std::int64_t y, double = 0.0) { runs.push_back({y, from, to}); };
+    std::vector<std::uint32_t> reach;
     const auto add_box = [&](std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1) {
         x0 = std::max<std::int64_t>(x0, 0), x1 = std::min<std::int64_t>(x1, side - 1);
-        for (auto y = std::max<std::int64_t>(y0, 0); y <= std::min<std::int64_t>(y1, side - 1) && x0 <= x1; ++y) add_run(x0, x1, y);
+        for (auto y = std::max<std::int64_t>(y0, 0); y <= std::min<std::int64_t>(y1, side - 1); ++y)
+            for (auto x = x0; x <= x1; ++x) reach.push_back(static_cast<std::uint32_t>(y * side + x));
     };
     const auto add_blend = [&](std::int64_t x, std::int64_t y, std::uint8_t alpha) {
         if (alpha != 0 && x >= 0 && y >= 0 && x < side && y < side)
@@ -263,20 +263,11 @@ void prepare_look(RadarBuffers& buffers, const AudioOverlay& audio, const RadarL
     };
     const PictureRows all{still};
     if (!recolour) {
-        runs.clear();
         ring_blends.clear();
         if (look.style == RadarStyle::radar) {
-            for (const double r : guide_ring_radii(panel)) {
-                const auto [lo, hi] = soft_ring_box(panel.c, r);
-                for_each_annulus_run(all, panel.c, 0.5, r - 2.0, r + 2.0, lo, hi, lo, hi, add_run);
-                SoftRing(panel.c, r, panel.base).visit(all, add_blend);
-            }
+            for (const double r : guide_ring_radii(panel)) SoftRing(panel.c, r, panel.base).visit(all, add_blend);
         } else if (look.style == RadarStyle::spectrum) {
-            for (const double r : guide_ring_radii(panel)) {
-                const auto [r_in, r_out] = hard_ring_radii(r);
-                for_each_annulus_run(all, panel.c, 0.0, r_in, r_out, 0, side - 1, 0, side - 1, add_run);
-                visit_hard_ring(all, panel.c, r, add_blend);
-            }
+            for (const double r : guide_ring_radii(panel)) visit_hard_ring(all, panel.c, r, add_blend);
         }
     }
     OneColourBlender ring_blender(panel.base);
@@ -331,23 +322,27 @@ void prepare_look(RadarBuffers& buffers, const AudioOverlay& audio, const RadarL
         }
         return kept_bgra[slot];
     };
-    std::uint32_t seen = 0;
-    for (const auto& [y, from, to] : runs) {
+    if (!recolour) {
+        for (const auto& [x, y, alpha] : ring_blends) reach.push_back(std::uint32_t{y} * side + x);
+        std::sort(reach.begin(), reach.end());
+        reach.erase(std::unique(reach.begin(), reach.end()), reach.end());
+        cache.still_at.clear();
+        cache.still_at_whole.clear();
         // the whole rows start from their own still parts each pass
-        if (cache.whole_row[y]) continue;
-        for (auto at = static_cast<std::size_t>(y * side + from); at <= static_cast<std::size_t>(y * side + to); ++at) {
-            std::uint32_t straight;
-            std::memcpy(&straight, still.pixels.data() + at * 4, 4);
-            const std::uint32_t value = converted(straight);
-            put_pixel(cache.still.data(), at, value);
-            put_pixel(bgra, at, value);
-            seen |= value;
-        }
+        for (const std::uint32_t at : reach) (cache.whole_row[at / side] ? cache.still_at_whole : cache.still_at).push_back(at);
+    }
+    std::uint32_t seen = 0;
+    for (const std::uint32_t at : cache.still_at) {
+        std::uint32_t straight;
+        std::memcpy(&straight, still.pixels.data() + std::size_t{at} * 4, 4);
+        const std::uint32_t value = converted(straight);
+        put_pixel(cache.still.data(), at, value);
+        put_pixel(bgra, at, value);
+        seen |= value;
     }
     cache.still_clear = seen == 0;
-    // runs may overlap: cleared once all are converted
-    for (const auto& [y, from, to] : runs)
-        std::memset(still.pixels.data() + static_cast<std::size_t>(y * side + from) * 4, 0, static_cast<std::size_t>(to - from + 1) * 4);
+    for (const auto* pixels : {&cache.still_at, &cache.still_at_whole})
+        for (const std::uint32_t at : *pixels) put_pixel(still.pixels.data(), at, 0);
     prepare_whole_rows(cache, audio, panel);
     cache.valid = true;
 }

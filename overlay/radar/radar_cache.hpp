@@ -66,9 +66,6 @@ struct BarLayer {
 struct StampedBox {
     std::int64_t x0 = 0, x1 = -1, y0 = 0, y1 = -1;
 };
-struct StillRun {
-    std::int64_t y = 0, from = 0, to = -1;
-};
 struct RingBlend {
     std::uint16_t x = 0, y = 0;  // a picture is at most 1032 pixels a side
     std::uint8_t alpha = 0;
@@ -82,9 +79,10 @@ struct RadarCache {
     std::vector<std::uint8_t> still;
     // Their straight pixels are drawn here for a new look, then cleared again.
     core::Raster picture;
-    // Where they lie, the same for every colour and opacity: the runs of
-    // pixels they may reach, and the guide rings' blends in drawing order.
-    std::vector<StillRun> still_runs;
+    // Where they lie, the same for every colour and opacity: each pixel they
+    // may set, once, outside the whole rows and in them, and the guide rings'
+    // blends in drawing order.
+    std::vector<std::uint32_t> still_at, still_at_whole;
     std::vector<RingBlend> ring_blends;
     // Per picture row: set where the row's band of tiles is drawn whole each
     // pass (the arrow and the dot lie there, and the upright ticks where a
