@@ -81,6 +81,15 @@ public:
         std::copy_n(on_clear_for(alpha).data(), 4, p);
     }
 
+    // blend() of a pixel inside the rows, told whether it is clear.
+    [[gnu::always_inline]] void blend_known(const PictureRows& rows, std::int64_t x, std::int64_t y, std::uint8_t alpha,
+                                            bool onto_clear) {
+        if (onto_clear)
+            std::copy_n(on_clear_for(alpha).data(), 4, rows.at(x, y));
+        else
+            rows.blend_pixel(x, y, with_alpha(colour_, alpha));
+    }
+
     // One alpha over columns [from, to] of row y, all inside the rows.
     void blend_run(const PictureRows& rows, std::int64_t from, std::int64_t to, std::int64_t y, std::uint8_t alpha) {
         if (alpha == 0) return;

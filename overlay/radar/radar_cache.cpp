@@ -259,7 +259,7 @@ void prepare_look(RadarBuffers& buffers, const AudioOverlay& audio, const RadarL
     };
     const auto add_blend = [&](std::int64_t x, std::int64_t y, std::uint8_t alpha) {
         if (alpha != 0 && x >= 0 && y >= 0 && x < side && y < side)
-            ring_blends.push_back({static_cast<std::uint16_t>(x), static_cast<std::uint16_t>(y), alpha});
+            ring_blends.push_back({static_cast<std::uint16_t>(x), static_cast<std::uint16_t>(y), alpha, false});
     };
     const PictureRows all{still};
     if (!recolour) {
@@ -271,7 +271,10 @@ void prepare_look(RadarBuffers& buffers, const AudioOverlay& audio, const RadarL
         }
     }
     OneColourBlender ring_blender(panel.base);
-    for (const auto& [x, y, alpha] : ring_blends) ring_blender.blend(all, x, y, alpha);
+    for (auto& blend : ring_blends) {
+        if (!recolour) blend.onto_clear = all.at(blend.x, blend.y)[3] == 0;
+        ring_blender.blend_known(all, blend.x, blend.y, blend.alpha, blend.onto_clear);
+    }
     if (look.style == RadarStyle::radar) {
         const RadarScene scene = radar_scene(audio, panel);
         if (recolour) {
@@ -323,7 +326,7 @@ void prepare_look(RadarBuffers& buffers, const AudioOverlay& audio, const RadarL
         return kept_bgra[slot];
     };
     if (!recolour) {
-        for (const auto& [x, y, alpha] : ring_blends) reach.push_back(std::uint32_t{y} * side + x);
+        for (const auto& blend : ring_blends) reach.push_back(std::uint32_t{blend.y} * side + blend.x);
         std::sort(reach.begin(), reach.end());
         reach.erase(std::unique(reach.begin(), reach.end()), reach.end());
         cache.still_at.clear();

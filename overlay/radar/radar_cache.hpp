@@ -68,7 +68,10 @@ struct StampedBox {
 };
 struct RingBlend {
     std::uint16_t x = 0, y = 0;  // a picture is at most 1032 pixels a side
-    std::uint8_t alpha = 0;
+    std::uint8_t alpha = 0;      // never 0
+    // Whether the pixel is still clear when this blend reaches it: the alphas
+    // before it alone decide, so a new colour need not look.
+    bool onto_clear = false;
 };
 
 struct RadarCache {
