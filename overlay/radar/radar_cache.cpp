@@ -251,11 +251,11 @@ void prepare_look(RadarBuffers& buffers, const AudioOverlay& audio, const RadarL
     // blends in drawing order, replayed in each new colour, and the boxes
     // capsule looks at for the ticks and the bars style's base line.
     auto& ring_blends = cache.ring_blends;
-    std::vector<std::uint32_t> reach;
+    std::vector<std::uint32_t> reach, boxes;
     const auto add_box = [&](std::int64_t x0, std::int64_t y0, std::int64_t x1, std::int64_t y1) {
         x0 = std::max<std::int64_t>(x0, 0), x1 = std::min<std::int64_t>(x1, side - 1);
         for (auto y = std::max<std::int64_t>(y0, 0); y <= std::min<std::int64_t>(y1, side - 1); ++y)
-            for (auto x = x0; x <= x1; ++x) reach.push_back(static_cast<std::uint32_t>(y * side + x));
+            for (auto x = x0; x <= x1; ++x) boxes.push_back(static_cast<std::uint32_t>(y * side + x));
     };
     const auto add_blend = [&](std::int64_t x, std::int64_t y, std::uint8_t alpha) {
         if (alpha != 0 && x >= 0 && y >= 0 && x < side && y < side)
@@ -271,14 +271,29 @@ void prepare_look(RadarBuffers& buffers, const AudioOverlay& audio, const RadarL
         }
     }
     OneColourBlender ring_blender(panel.base);
-    for (auto& blend : ring_blends) {
-        if (!recolour) blend.onto_clear = all.at(blend.x, blend.y)[3] == 0;
-        ring_blender.blend_known(all, blend.x, blend.y, blend.alpha, blend.onto_clear);
+    const PictureRows lit{cache.lit};
+    if (recolour) {
+        for (std::size_t i = 0; i < ring_blends.size(); ++i)
+            if (const std::uint32_t slot = cache.ring_slot[i]; slot != RadarCache::kNowhere)
+                ring_blender.blend_known(lit, slot, 0, ring_blends[i].alpha, ring_blends[i].onto_clear);
+        // the boxes are drawn over in the picture
+        for (std::size_t i = 0; i < cache.box_at.size(); ++i)
+            if (const std::uint32_t slot = cache.box_slot[i]; slot != RadarCache::kNowhere)
+                std::memcpy(still.pixels.data() + std::size_t{cache.box_at[i]} * 4, lit.at(slot, 0), 4);
+    } else {
+        for (auto& blend : ring_blends) {
+            blend.onto_clear = all.at(blend.x, blend.y)[3] == 0;
+            ring_blender.blend_known(all, blend.x, blend.y, blend.alpha, blend.onto_clear);
+        }
     }
     if (look.style == RadarStyle::radar) {
         const RadarScene scene = radar_scene(audio, panel);
         if (recolour) {
-            for (auto& pixel : cache.layered) std::memcpy(&pixel.under, still.pixels.data() + std::size_t{pixel.at} * 4, 4);
+            for (std::size_t i = 0; i < cache.layered.size(); ++i) {
+                const std::uint32_t slot = cache.layered_slot[i];
+                cache.layered[i].under = 0;
+                if (slot != RadarCache::kNowhere) std::memcpy(&cache.layered[i].under, lit.at(slot, 0), 4);
+            }
         } else if (ticks_meet_bars(scene, side, prepare_bar_pixels(cache, scene, still))) {
             // The upright ticks are drawn after the bars: where no bar reaches
             // them they are still parts too, else their rows are drawn whole.
@@ -325,7 +340,29 @@ void prepare_look(RadarBuffers& buffers, const AudioOverlay& audio, const RadarL
         }
         return kept_bgra[slot];
     };
-    if (!recolour) {
+    std::uint32_t seen = 0;
+    const auto set_still = [&](std::uint32_t at, std::uint32_t straight) {
+        const std::uint32_t value = converted(straight);
+        put_pixel(cache.still.data(), at, value);
+        put_pixel(bgra, at, value);
+        seen |= value;
+    };
+    std::uint32_t straight;
+    if (recolour) {
+        for (std::size_t i = 0; i < cache.box_at.size(); ++i) {
+            std::uint8_t* p = still.pixels.data() + std::size_t{cache.box_at[i]} * 4;
+            if (const std::uint32_t slot = cache.box_slot[i]; slot != RadarCache::kNowhere) std::memcpy(lit.at(slot, 0), p, 4);
+            std::memset(p, 0, 4);
+        }
+        for (std::size_t i = 0; i < cache.still_at.size(); ++i) {
+            std::memcpy(&straight, lit.at(static_cast<std::int64_t>(i), 0), 4);
+            set_still(cache.still_at[i], straight);
+        }
+        std::fill(cache.lit.pixels.begin(), cache.lit.pixels.end(), std::uint8_t{0});
+    } else {
+        std::sort(boxes.begin(), boxes.end());
+        boxes.erase(std::unique(boxes.begin(), boxes.end()), boxes.end());
+        reach = boxes;
         for (const auto& blend : ring_blends) reach.push_back(std::uint32_t{blend.y} * side + blend.x);
         std::sort(reach.begin(), reach.end());
         reach.erase(std::unique(reach.begin(), reach.end()), reach.end());
@@ -333,19 +370,27 @@ void prepare_look(RadarBuffers& buffers, const AudioOverlay& audio, const RadarL
         cache.still_at_whole.clear();
         // the whole rows start from their own still parts each pass
         for (const std::uint32_t at : reach) (cache.whole_row[at / side] ? cache.still_at_whole : cache.still_at).push_back(at);
-    }
-    std::uint32_t seen = 0;
-    for (const std::uint32_t at : cache.still_at) {
-        std::uint32_t straight;
-        std::memcpy(&straight, still.pixels.data() + std::size_t{at} * 4, 4);
-        const std::uint32_t value = converted(straight);
-        put_pixel(cache.still.data(), at, value);
-        put_pixel(bgra, at, value);
-        seen |= value;
+        for (const std::uint32_t at : cache.still_at) {
+            std::memcpy(&straight, still.pixels.data() + std::size_t{at} * 4, 4);
+            set_still(at, straight);
+        }
+        for (const auto* pixels : {&cache.still_at, &cache.still_at_whole})
+            for (const std::uint32_t at : *pixels) put_pixel(still.pixels.data(), at, 0);
+        const auto slot_of = [&](std::uint32_t at) {
+            const auto found = std::lower_bound(cache.still_at.begin(), cache.still_at.end(), at);
+            return found != cache.still_at.end() && *found == at ? static_cast<std::uint32_t>(found - cache.still_at.begin())
+                                                                  : RadarCache::kNowhere;
+        };
+        cache.ring_slot.clear();
+        for (const auto& blend : ring_blends) cache.ring_slot.push_back(slot_of(std::uint32_t{blend.y} * side + blend.x));
+        cache.layered_slot.clear();
+        for (const auto& pixel : cache.layered) cache.layered_slot.push_back(slot_of(pixel.at));
+        cache.box_at = std::move(boxes);
+        cache.box_slot.clear();
+        for (const std::uint32_t at : cache.box_at) cache.box_slot.push_back(slot_of(at));
+        cache.lit = {std::vector<std::uint8_t>(cache.still_at.size() * 4, 0), static_cast<std::uint32_t>(cache.still_at.size()), 1};
     }
     cache.still_clear = seen == 0;
-    for (const auto* pixels : {&cache.still_at, &cache.still_at_whole})
-        for (const std::uint32_t at : *pixels) put_pixel(still.pixels.data(), at, 0);
     prepare_whole_rows(cache, audio, panel);
     cache.valid = true;
 }

@@ -3,6 +3,7 @@
 // converted once per look, and what each pass draws over them.
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <unordered_map>
 #include <vector>
 
@@ -87,6 +88,13 @@ struct RadarCache {
     // blends in drawing order.
     std::vector<std::uint32_t> still_at, still_at_whole;
     std::vector<RingBlend> ring_blends;
+    // For a new colour, the still parts outside the whole rows are drawn in
+    // `lit`, one pixel a place of `still_at`, instead of over the whole
+    // picture: where each ring blend, each layered pixel and each pixel of
+    // the ticks' and base line's boxes (still drawn in `picture`) lies there.
+    static constexpr std::uint32_t kNowhere = std::numeric_limits<std::uint32_t>::max();  // in the whole rows, or reached by no still part
+    core::Raster lit;
+    std::vector<std::uint32_t> ring_slot, layered_slot, box_at, box_slot;
     // Per picture row: set where the row's band of tiles is drawn whole each
     // pass (the arrow and the dot lie there, and the upright ticks where a
     // bar reaches them); elsewhere a pass
