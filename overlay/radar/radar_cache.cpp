@@ -272,12 +272,14 @@ void prepare_look(RadarBuffers& buffers, const AudioOverlay& audio, const RadarL
     }
     OneColourBlender ring_blender(panel.base);
     const PictureRows lit{cache.lit};
+    // boxes wholly in the whole rows are drawn there each pass anyway
+    const bool draw_boxes = !recolour || cache.boxes_outside;
     if (recolour) {
         for (std::size_t i = 0; i < ring_blends.size(); ++i)
             if (const std::uint32_t slot = cache.ring_slot[i]; slot != RadarCache::kNowhere)
                 ring_blender.blend_known(lit, slot, 0, ring_blends[i].alpha, ring_blends[i].onto_clear);
         // the boxes are drawn over in the picture
-        for (std::size_t i = 0; i < cache.box_at.size(); ++i)
+        for (std::size_t i = 0; i < (draw_boxes ? cache.box_at.size() : 0); ++i)
             if (const std::uint32_t slot = cache.box_slot[i]; slot != RadarCache::kNowhere)
                 std::memcpy(still.pixels.data() + std::size_t{cache.box_at[i]} * 4, lit.at(slot, 0), 4);
     } else {
@@ -301,7 +303,7 @@ void prepare_look(RadarBuffers& buffers, const AudioOverlay& audio, const RadarL
             cache.ticks_whole = true;
             prepare_bar_pixels(cache, scene, still);
         }
-        if (!cache.ticks_whole) {
+        if (!cache.ticks_whole && draw_boxes) {
             DrawnTiles unused(side, side);
             for (const Capsule& tick : upright_ticks(scene)) {
                 const auto& [x0, y0, x1, y1, thickness, colour] = tick;
@@ -312,7 +314,7 @@ void prepare_look(RadarBuffers& buffers, const AudioOverlay& audio, const RadarL
                 capsule(all, unused, tick);
             }
         }
-    } else if (look.style == RadarStyle::bars) {
+    } else if (look.style == RadarStyle::bars && draw_boxes) {
         DrawnTiles marks(side, side);
         draw_lines(all, marks, {bars_style_lines(audio, panel).front()});
         if (!recolour)
@@ -349,7 +351,7 @@ void prepare_look(RadarBuffers& buffers, const AudioOverlay& audio, const RadarL
     };
     std::uint32_t straight;
     if (recolour) {
-        for (std::size_t i = 0; i < cache.box_at.size(); ++i) {
+        for (std::size_t i = 0; i < (draw_boxes ? cache.box_at.size() : 0); ++i) {
             std::uint8_t* p = still.pixels.data() + std::size_t{cache.box_at[i]} * 4;
             if (const std::uint32_t slot = cache.box_slot[i]; slot != RadarCache::kNowhere) std::memcpy(lit.at(slot, 0), p, 4);
             std::memset(p, 0, 4);
@@ -388,6 +390,7 @@ void prepare_look(RadarBuffers& buffers, const AudioOverlay& audio, const RadarL
         cache.box_at = std::move(boxes);
         cache.box_slot.clear();
         for (const std::uint32_t at : cache.box_at) cache.box_slot.push_back(slot_of(at));
+        cache.boxes_outside = std::ranges::any_of(cache.box_slot, [](std::uint32_t slot) { return slot != RadarCache::kNowhere; });
         cache.lit = {std::vector<std::uint8_t>(cache.still_at.size() * 4, 0), static_cast<std::uint32_t>(cache.still_at.size()), 1};
     }
     cache.still_clear = seen == 0;

@@ -95,6 +95,7 @@ struct RadarCache {
     static constexpr std::uint32_t kNowhere = std::numeric_limits<std::uint32_t>::max();  // in the whole rows, or reached by no still part
     core::Raster lit;
     std::vector<std::uint32_t> ring_slot, layered_slot, box_at, box_slot;
+    bool boxes_outside = false;  // some pixel of those boxes lies outside the whole rows
     // Per picture row: set where the row's band of tiles is drawn whole each
     // pass (the arrow and the dot lie there, and the upright ticks where a
     // bar reaches them); elsewhere a pass
