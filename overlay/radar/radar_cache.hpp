@@ -92,7 +92,8 @@ struct RadarCache {
     // `lit`, one pixel a place of `still_at`, instead of over the whole
     // picture: where each ring blend, each layered pixel and each pixel of
     // the ticks' and base line's boxes (still drawn in `picture`) lies there.
-    static constexpr std::uint32_t kNowhere = std::numeric_limits<std::uint32_t>::max();  // in the whole rows, or reached by no still part
+    // A place in no slot: in the whole rows, or reached by no still part.
+    static constexpr std::uint32_t kNowhere = std::numeric_limits<std::uint32_t>::max();
     core::Raster lit;
     std::vector<std::uint32_t> ring_slot, layered_slot, box_at, box_slot;
     bool boxes_outside = false;  // some pixel of those boxes lies outside the whole rows
