@@ -9,20 +9,22 @@
 
 namespace pexlor::overlay {
 
-using core::RgbaColor;
-using core::saturate_cast;
-using namespace radar;
+void draw_soft_ring(core::Raster& picture, double c, double r, core::RgbaColor base) {
+    radar::SoftRing(c, r, base).draw(radar::PictureRows{picture});
+}
 
-void draw_soft_ring(core::Raster& picture, double c, double r, RgbaColor base) { SoftRing(c, r, base).draw(PictureRows{picture}); }
-
-void draw_hard_ring(core::Raster& picture, double c, double r, RgbaColor base) { hard_ring_rows(PictureRows{picture}, c, r, base); }
+void draw_hard_ring(core::Raster& picture, double c, double r, core::RgbaColor base) {
+    radar::hard_ring_rows(radar::PictureRows{picture}, c, r, base);
+}
 
 void draw_sector_bar(core::Raster& picture, const SectorBar& bar) {
     DrawnTiles unused(picture.width, picture.height);
-    PreparedBar(bar).draw(PictureRows{picture}, unused);
+    radar::PreparedBar(bar).draw(radar::PictureRows{picture}, unused);
 }
 
 namespace radar {
+
+using core::saturate_cast;
 
 void capsule(const PictureRows& rows, DrawnTiles& tiles, const Capsule& stroke) {
     const auto& [x0, y0, x1, y1, thickness, colour] = stroke;
@@ -47,8 +49,6 @@ void draw_centre_dot(const PictureRows& rows, DrawnTiles& tiles, const AudioOver
         }
 }
 
-}  // namespace radar
-
 namespace {
 
 // The radar style whole, through the given pieces.
@@ -72,7 +72,10 @@ void draw_radar_style(core::Raster& picture, DrawnTiles& tiles, const AudioOverl
 
 }  // namespace
 
+}  // namespace radar
+
 core::Raster draw_audio_picture(const AudioOverlay& audio, const RadarPieces& pieces) {
+    using namespace radar;
     const std::uint32_t W = picture_side(audio);
     core::Raster picture{std::vector<std::uint8_t>(std::size_t{W} * W * 4, 0), W, W};
     DrawnTiles tiles(W, W);
