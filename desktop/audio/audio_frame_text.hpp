@@ -4,7 +4,7 @@
 // non-finite values.
 #include <string>
 
-#include "overlay/engine/audio_frame.hpp"
+#include "overlay/messages/audio_frame.hpp"
 
 namespace pexlor::desktop::audio {
 

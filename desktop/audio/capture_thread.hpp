@@ -17,7 +17,7 @@
 #include "desktop/audio/mix_format.hpp"
 #include "desktop/audio/spectrum_analyzer.hpp"
 #include "desktop/common/guarded.hpp"
-#include "overlay/engine/audio_frame.hpp"
+#include "overlay/messages/audio_frame.hpp"
 
 namespace pexlor::desktop {
 

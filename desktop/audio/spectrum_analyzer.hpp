@@ -9,7 +9,7 @@
 #include <span>
 #include <vector>
 
-#include "overlay/engine/audio_frame.hpp"
+#include "overlay/messages/audio_frame.hpp"
 
 namespace pexlor::desktop::audio {
 

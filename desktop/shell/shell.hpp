@@ -28,7 +28,7 @@
 #include "desktop/shell/settings_text_cache.hpp"
 #include "desktop/shell/shell_ports.hpp"
 #include "system/common/named_thread.hpp"
-#include "overlay/engine/audio_frame.hpp"
+#include "overlay/messages/audio_frame.hpp"
 #include "overlay/capture/capture_sources.hpp"
 #include "overlay/loop/overlay_handle.hpp"
 #include "overlay/messages/overlay_payloads.hpp"

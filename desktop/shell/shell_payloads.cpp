@@ -42,7 +42,8 @@ overlay::CrosshairAppearance appearance_from(const core::Settings& settings) {
 }
 
 overlay::RingSettings ring_from(const core::Settings& settings) {
-    static constexpr std::pair<std::string_view, std::uint8_t> shapes[] = {{"square", 2}, {"cross", 1}};
+    static constexpr std::pair<std::string_view, overlay::RingShape> shapes[] = {{"square", overlay::RingShape::square},
+                                                                                 {"cross", overlay::RingShape::cross}};
     overlay::RingSettings ring;
     ring.baseRadius = settings.dynamicBaseRadius;
     ring.maxRadius = settings.dynamicMaxRadius;
@@ -51,7 +52,7 @@ overlay::RingSettings ring_from(const core::Settings& settings) {
     ring.opacity = settings.dynamicOpacity;
     ring.thickness = settings.dynamicThickness;
     ring.colour = core::parse_hex_color(settings.dynamicColor).value_or(overlay::kOpaqueWhite);
-    ring.shape = choose(settings.dynamicShape, shapes, std::uint8_t{0});
+    ring.shape = choose(settings.dynamicShape, shapes, overlay::RingShape::ring);
     ring.enabled = settings.dynamicEnabled;
     return ring;
 }
@@ -71,7 +72,8 @@ overlay::BindLayout bind_layout_from(const core::Settings& settings) {
 }
 
 overlay::AudioOverlay radar_from(overlay::AudioFrame frame, const core::AudioSettings& audio) {
-    static constexpr std::pair<std::string_view, std::uint8_t> styles[] = {{"spectrum", 0}, {"bars", 1}};
+    static constexpr std::pair<std::string_view, overlay::RadarStyle> styles[] = {{"spectrum", overlay::RadarStyle::spectrum},
+                                                                                 {"bars", overlay::RadarStyle::bars}};
     overlay::AudioOverlay radar;
     radar.frame = std::move(frame);
     radar.posX = audio.overlayPosX;
@@ -84,7 +86,7 @@ overlay::AudioOverlay radar_from(overlay::AudioFrame frame, const core::AudioSet
     radar.accentColour = core::parse_hex_color(audio.overlayAccentColor).value_or(kRadarAccent);
     radar.visible = true;
     radar.centerDot = audio.overlayCenterDot;
-    radar.style = choose(audio.overlayStyle, styles, std::uint8_t{2});
+    radar.style = static_cast<std::uint8_t>(choose(audio.overlayStyle, styles, overlay::RadarStyle::radar));
     return radar;
 }
 

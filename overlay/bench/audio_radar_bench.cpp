@@ -14,7 +14,7 @@
 #include "core/raster/color.hpp"
 #include "memcpy_anchor.hpp"
 #include "naive_audio_radar.hpp"
-#include "overlay/engine/audio_radar.hpp"
+#include "overlay/radar/audio_radar.hpp"
 
 namespace pexlor::overlay {
 namespace {

@@ -12,7 +12,7 @@
 namespace pexlor::overlay {
 namespace {
 
-void ring_pass(benchmark::State& state, std::uint8_t shape, bool draw_ring) {
+void ring_pass(benchmark::State& state, RingShape shape, bool draw_ring) {
     auto raster = core::create_raster(64, 64);
     core::draw_shape(*raster, "cross", 0xFF00FF00u, {24, 2, 4});
     const CrosshairFrames frames{{{raster->pixels, 0}}, 64, 64};
@@ -34,10 +34,10 @@ void ring_pass(benchmark::State& state, std::uint8_t shape, bool draw_ring) {
     }
 }
 
-void BM_RingPassCircle(benchmark::State& state) { ring_pass(state, 0, true); }
-void BM_RingPassCross(benchmark::State& state) { ring_pass(state, 1, true); }
-void BM_RingPassSquare(benchmark::State& state) { ring_pass(state, 2, true); }
-void BM_RingPassWithoutRing(benchmark::State& state) { ring_pass(state, 0, false); }
+void BM_RingPassCircle(benchmark::State& state) { ring_pass(state, RingShape::ring, true); }
+void BM_RingPassCross(benchmark::State& state) { ring_pass(state, RingShape::cross, true); }
+void BM_RingPassSquare(benchmark::State& state) { ring_pass(state, RingShape::square, true); }
+void BM_RingPassWithoutRing(benchmark::State& state) { ring_pass(state, RingShape::ring, false); }
 
 BENCHMARK(BM_RingPassCircle)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_RingPassCross)->Unit(benchmark::kMicrosecond);

@@ -7,7 +7,7 @@
 #include "core/common/numeric.hpp"
 
 #include "core/raster/color.hpp"
-#include "overlay/engine/audio_radar.hpp"
+#include "overlay/radar/audio_radar.hpp"
 #include "overlay/crosshair/crosshair_composition.hpp"
 #include "overlay/magnifier/lens_drawing.hpp"
 #include "overlay/ring/ring_drawing.hpp"

@@ -2,7 +2,7 @@
 // The drawing pass: redraws and presents the crosshair, audio and alert windows.
 #include <chrono>
 
-#include "overlay/engine/audio_radar.hpp"
+#include "overlay/radar/audio_radar.hpp"
 #include "overlay/binds/bind_popup.hpp"
 #include "overlay/crosshair/composed_crosshairs.hpp"
 #include "overlay/platform/overlay_ports.hpp"

@@ -14,7 +14,7 @@
 #include "core/raster/raster_types.hpp"
 #include "core/store/records.hpp"
 #include "core/store/status_settings.hpp"
-#include "overlay/engine/audio_frame.hpp"
+#include "overlay/messages/audio_frame.hpp"
 
 namespace pexlor::overlay {
 
@@ -64,7 +64,7 @@ struct RingSettings {
     double opacity = 0.85;
     double thickness = 2.0;
     RgbaColor colour = kOpaqueWhite;
-    std::uint8_t shape = 0;  // 0 ring, 1 cross, anything else square
+    RingShape shape = RingShape::ring;  // any value past cross is drawn as the square
     bool enabled = false;
 
     friend bool operator==(const RingSettings&, const RingSettings&) = default;

@@ -27,10 +27,10 @@ void draw_dynamic_ring(core::Raster& picture, double anchor_x, double anchor_y, 
     if (!ring.enabled || !(radius > 0.0)) return;
     const core::RgbaColor colour = ring_colour(ring);
     switch (ring.shape) {
-        case 0:
+        case RingShape::ring:
             core::ring_circle(picture, anchor_x, anchor_y, radius, ring.thickness, colour);
             break;
-        case 1:
+        case RingShape::cross:
             core::draw_cross_arms(picture, anchor_x, anchor_y, radius, ring.thickness, colour);
             break;
         default:

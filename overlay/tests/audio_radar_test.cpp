@@ -1,4 +1,4 @@
-#include "overlay/engine/audio_radar.hpp"
+#include "overlay/radar/audio_radar.hpp"
 
 #include <algorithm>
 #include <cmath>

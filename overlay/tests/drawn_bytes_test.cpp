@@ -112,12 +112,12 @@ TEST(DrawnBytes, CrosshairPassesAreUnchanged) {
          6045835175660870273u},
         {"ring grows", [](OverlayState& s) { s.ring_radius = 77.25; }, 4306002020154433492u},
         {"ring shrinks, cross shape", [](OverlayState& s) {
-             s.ring.shape = 1;
+             s.ring.shape = RingShape::cross;
              s.ring_radius = 20.0;
          },
          17685072469329447662u},
         {"square ring, thick", [](OverlayState& s) {
-             s.ring.shape = 2;
+             s.ring.shape = RingShape::square;
              s.ring.thickness = 5.0;
          },
          17504460754248561180u},

@@ -9,7 +9,7 @@
 
 #include "core/common/numeric.hpp"
 #include "core/raster/raster.hpp"
-#include "overlay/engine/audio_radar.hpp"
+#include "overlay/radar/audio_radar.hpp"
 
 namespace pexlor::overlay {
 

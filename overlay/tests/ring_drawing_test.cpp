@@ -32,7 +32,7 @@ Box drawn_box(const core::Raster& r) {
     return box.right < 0 ? Box{} : box;
 }
 
-RingSettings ring(std::uint8_t shape, double thickness, double opacity, core::RgbaColor colour = 0xFF3366CCu) {
+RingSettings ring(RingShape shape, double thickness, double opacity, core::RgbaColor colour = 0xFF3366CCu) {
     RingSettings r;
     r.enabled = true;
     r.shape = shape;
@@ -59,24 +59,24 @@ TEST(DynamicRing, ShapesColoursAndWhatDrawsNothing) {
     const core::RgbaColor c217 = 0xD93366CCu;  // the colour at round(0.85 * 255)
     // Overlapping discs and corners blend more than once: there only "drawn" is checked.
     const core::RgbaColor drawn = 1;
-    RingSettings disabled = ring(0, 2, 0.85);
+    RingSettings disabled = ring(RingShape::ring, 2, 0.85);
     disabled.enabled = false;
     const Case cases[] = {
-        {"ring: the band radius +- thickness/2", ring(0, 2, 0.85), 10, {9, 9, 31, 31},
+        {"ring: the band radius +- thickness/2", ring(RingShape::ring, 2, 0.85), 10, {9, 9, 31, 31},
          {{9, 20, c217}, {11, 20, c217}, {12, 20, 0}, {8, 20, 0}, {20, 31, c217}, {27, 27, c217}, {20, 20, 0}}},
-        {"ring: a thick band reaches the centre", ring(0, 30, 0.85), 10, {0, 0, 40, 40}, {{20, 20, c217}}},
-        {"cross: arms from half the radius", ring(1, 2, 0.85), 10, {9, 9, 31, 31},
+        {"ring: a thick band reaches the centre", ring(RingShape::ring, 30, 0.85), 10, {0, 0, 40, 40}, {{20, 20, c217}}},
+        {"cross: arms from half the radius", ring(RingShape::cross, 2, 0.85), 10, {9, 9, 31, 31},
          {{10, 20, drawn}, {15, 20, drawn}, {17, 20, 0}, {20, 20, 0}, {27, 27, 0}, {20, 30, drawn}, {20, 9, drawn}}},
-        {"square: half-size radius + thickness/2", ring(2, 4, 0.85), 10, {8, 8, 32, 32},
+        {"square: half-size radius + thickness/2", ring(RingShape::square, 4, 0.85), 10, {8, 8, 32, 32},
          {{8, 20, c217}, {11, 20, c217}, {12, 20, 0}, {28, 20, 0}, {29, 20, c217}, {20, 32, c217}, {32, 32, drawn},
           {20, 20, 0}}},
-        {"any other shape is the square", ring(9, 4, 0.85), 10, {8, 8, 32, 32}, {{8, 20, c217}, {12, 20, 0}}},
-        {"opacity above 1 is opaque", ring(0, 2, 1.7), 10, {9, 9, 31, 31}, {{9, 20, 0xFF3366CCu}}},
-        {"the colour's own alpha is ignored", ring(0, 2, 0.85, 0x003366CCu), 10, {9, 9, 31, 31}, {{9, 20, c217}}},
-        {"opacity below 0 shows nothing", ring(0, 2, -0.3), 10, {}, {}},
-        {"NaN opacity shows nothing", ring(0, 2, kNaN), 10, {}, {}},
-        {"radius 0 draws nothing", ring(0, 2, 0.85), 0, {}, {}},
-        {"NaN radius draws nothing", ring(2, 2, 0.85), kNaN, {}, {}},
+        {"any other shape is the square", ring(static_cast<RingShape>(9), 4, 0.85), 10, {8, 8, 32, 32}, {{8, 20, c217}, {12, 20, 0}}},
+        {"opacity above 1 is opaque", ring(RingShape::ring, 2, 1.7), 10, {9, 9, 31, 31}, {{9, 20, 0xFF3366CCu}}},
+        {"the colour's own alpha is ignored", ring(RingShape::ring, 2, 0.85, 0x003366CCu), 10, {9, 9, 31, 31}, {{9, 20, c217}}},
+        {"opacity below 0 shows nothing", ring(RingShape::ring, 2, -0.3), 10, {}, {}},
+        {"NaN opacity shows nothing", ring(RingShape::ring, 2, kNaN), 10, {}, {}},
+        {"radius 0 draws nothing", ring(RingShape::ring, 2, 0.85), 0, {}, {}},
+        {"NaN radius draws nothing", ring(RingShape::square, 2, 0.85), kNaN, {}, {}},
         {"disabled draws nothing", disabled, 10, {}, {}},
     };
     for (const auto& c : cases) {
@@ -97,7 +97,7 @@ TEST(DynamicRing, ShapesColoursAndWhatDrawsNothing) {
 // Blends over what the crosshair drew; it does not replace it.
 TEST(DynamicRing, StaysWithinItsReach) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
-    for (std::uint8_t shape = 0; shape < 3; ++shape)
+    for (const RingShape shape : {RingShape::ring, RingShape::cross, RingShape::square})
         for (const double thickness : {0.0, 0.5, 3.0, 40.0, -5.0, nan})
             for (const double radius : {0.5, 7.3, 30.0}) {
                 auto picture = core::create_raster(160, 160);
@@ -107,7 +107,7 @@ TEST(DynamicRing, StaysWithinItsReach) {
                 const Box box = drawn_box(*picture);
                 if (box == Box{}) continue;
                 const double reach = ring_reach(r, radius);
-                const std::string what = std::to_string(shape) + " t " + std::to_string(thickness) + " r " + std::to_string(radius);
+                const std::string what = std::to_string(static_cast<int>(shape)) + " t " + std::to_string(thickness) + " r " + std::to_string(radius);
                 EXPECT_GE(box.left, std::floor(ax - reach)) << what;
                 EXPECT_GE(box.top, std::floor(ay - reach)) << what;
                 EXPECT_LE(box.right, std::ceil(ax + reach)) << what;
@@ -119,7 +119,7 @@ TEST(DynamicRing, BlendsOverThePicture) {
     auto picture = core::create_raster(41, 41);
     ASSERT_TRUE(picture);
     core::set_pixel(*picture, 10, 20, 0xFF0000FFu);  // opaque red under the band
-    draw_dynamic_ring(*picture, 20, 20, ring(0, 2, 0.5, 0xFFFF0000u), 10);  // half-transparent blue
+    draw_dynamic_ring(*picture, 20, 20, ring(RingShape::ring, 2, 0.5, 0xFFFF0000u), 10);  // half-transparent blue
     const auto blended = core::get_pixel(*picture, 10, 20);
     EXPECT_EQ(blended >> 24, 0xFFu);
     EXPECT_GT(blended & 0xFF, 0x70u) << "red shows through";

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "desktop/audio/audio_status.hpp"
-#include "overlay/engine/audio_frame.hpp"
+#include "overlay/messages/audio_frame.hpp"
 
 namespace pexlor::tools {
 

@@ -69,13 +69,13 @@ TEST(AppearancePayload, CopiesTheRestAsStored) {
 }
 
 TEST(RingPayload, ShapeWordsAndColour) {
-    struct Case { std::string shape; std::string colour; std::uint8_t want_shape; RgbaColor want_colour; };
+    struct Case { std::string shape; std::string colour; overlay::RingShape want_shape; RgbaColor want_colour; };
     const Case cases[] = {
-        {"ring", "#ffffff", 0, 0xFFFFFFFFu},
-        {"cross", "#102030", 1, 0xFF302010u},
-        {"square", "#abc", 2, 0xFFCCBBAAu},
-        {"Square", "", 0, 0xFFFFFFFFu},   // letter case differs: the ring; empty colour: white
-        {"", "not a colour", 0, 0xFFFFFFFFu},
+        {"ring", "#ffffff", overlay::RingShape::ring, 0xFFFFFFFFu},
+        {"cross", "#102030", overlay::RingShape::cross, 0xFF302010u},
+        {"square", "#abc", overlay::RingShape::square, 0xFFCCBBAAu},
+        {"Square", "", overlay::RingShape::ring, 0xFFFFFFFFu},   // letter case differs: the ring; empty colour: white
+        {"", "not a colour", overlay::RingShape::ring, 0xFFFFFFFFu},
     };
     for (const Case& c : cases) {
         core::Settings settings;

@@ -3,18 +3,21 @@
 // converted once per look, and what each pass draws over them.
 #include <array>
 #include <cstdint>
+#include <limits>
 #include <unordered_map>
 #include <vector>
 
 #include "core/raster/color.hpp"
 #include "core/raster/raster_types.hpp"
 #include "overlay/radar/drawn_tiles.hpp"
+#include "overlay/messages/overlay_payloads.hpp"
+#include "overlay/radar/radar_drawing.hpp"
 
 namespace pexlor::overlay {
 
 // Everything of the payload the picture depends on except the frame.
 struct RadarLook {
-    std::uint8_t style = 0;
+    RadarStyle style = RadarStyle::spectrum;
     std::uint64_t size_bits = 0, opacity_bits = 0;  // of the clamped values
     std::uint64_t slices = 0, sector_bars = 0;
     core::RgbaColor colour = 0, accent = 0;
@@ -64,15 +67,12 @@ struct BarLayer {
 struct StampedBox {
     std::int64_t x0 = 0, x1 = -1, y0 = 0, y1 = -1;
 };
-struct RowRange {
-    std::int64_t lo = 0, hi = -1;
-};
-struct StillRun {
-    std::int64_t y = 0, from = 0, to = -1;
-};
 struct RingBlend {
     std::uint16_t x = 0, y = 0;  // a picture is at most 1032 pixels a side
-    std::uint8_t alpha = 0;
+    std::uint8_t alpha = 0;      // never 0
+    // Whether the pixel is still clear when this blend reaches it: the alphas
+    // before it alone decide, so a new colour need not look.
+    bool onto_clear = false;
 };
 
 struct RadarCache {
@@ -83,10 +83,20 @@ struct RadarCache {
     std::vector<std::uint8_t> still;
     // Their straight pixels are drawn here for a new look, then cleared again.
     core::Raster picture;
-    // Where they lie, the same for every colour and opacity: the runs of
-    // pixels they may reach, and the guide rings' blends in drawing order.
-    std::vector<StillRun> still_runs;
+    // Where they lie, the same for every colour and opacity: each pixel they
+    // may set, once, outside the whole rows and in them, and the guide rings'
+    // blends in drawing order.
+    std::vector<std::uint32_t> still_at, still_at_whole;
     std::vector<RingBlend> ring_blends;
+    // For a new colour, the still parts outside the whole rows are drawn in
+    // `lit`, one pixel a place of `still_at`, instead of over the whole
+    // picture: where each ring blend, each layered pixel and each pixel of
+    // the ticks' and base line's boxes (still drawn in `picture`) lies there.
+    // A place in no slot: in the whole rows, or reached by no still part.
+    static constexpr std::uint32_t kNowhere = std::numeric_limits<std::uint32_t>::max();
+    core::Raster lit;
+    std::vector<std::uint32_t> ring_slot, layered_slot, box_at, box_slot;
+    bool boxes_outside = false;  // some pixel of those boxes lies outside the whole rows
     // Per picture row: set where the row's band of tiles is drawn whole each
     // pass (the arrow and the dot lie there, and the upright ticks where a
     // bar reaches them); elsewhere a pass
@@ -98,7 +108,7 @@ struct RadarCache {
     DrawnTiles whole_marks;
     // The radar style.
     std::vector<BarPixels> bars;
-    std::vector<RowRange> bar_rows;  // the rows each bar looks at
+    std::vector<radar::RowRange> bar_rows;  // the rows each bar looks at
     std::vector<LayeredPixel> layered;
     std::vector<BarLayer> layers;
     // The bars and spectrum styles: what each of the last pass's lines covered.
@@ -113,5 +123,24 @@ struct RadarCache {
 
     OnClearBgra& on_clear_for(core::RgbaColor colour);
 };
+
+// What a pass keeps for the next: fresh multi-megabyte buffers each pass
+// cost more in new pages than the drawing, and redrawing the parts no frame
+// changes more than the parts it does.
+struct RadarBuffers {
+    core::Raster band;               // one band of the rows drawn whole, started from its still parts
+    std::vector<std::uint8_t> bgra;  // the last pass's window bytes
+    DrawnTiles drawn;                // the tiles of the rows drawn whole that the last pass drew into
+    RadarCache cache;
+};
+
+namespace radar {
+
+RadarLook look_of(const AudioOverlay& audio);
+
+// A new look: the still parts drawn and converted, the window set to them.
+void prepare_look(RadarBuffers& buffers, const AudioOverlay& audio, const RadarLook& look);
+
+}  // namespace radar
 
 }  // namespace pexlor::overlay

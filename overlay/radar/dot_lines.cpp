@@ -1,0 +1,20 @@
+#include "overlay/radar/dot_lines.hpp"
+
+namespace pexlor::overlay::radar {
+
+void dot_line(const PictureRows& rows, DrawnTiles& tiles, const DotLine& line) {
+    if (line.alpha == 0) return;
+    const core::RgbaColor blended = with_alpha(line.colour, line.alpha);
+    for_each_dot_run(
+        line.x0, line.y0, line.x1, line.y1, line.radius2, rows.width(), rows.top, rows.last_row(),
+        [&](std::int64_t left, std::int64_t top, std::int64_t right, std::int64_t bottom) { tiles.mark(left, top, right, bottom); },
+        [&](std::int64_t y, std::int64_t from, std::int64_t to) {
+            for (auto x = from; x <= to; ++x) rows.blend_pixel(x, y, blended);
+        });
+}
+
+void draw_lines(const PictureRows& rows, DrawnTiles& tiles, const std::vector<DotLine>& lines) {
+    for (const auto& line : lines) dot_line(rows, tiles, line);
+}
+
+}  // namespace pexlor::overlay::radar
