@@ -8,7 +8,7 @@
 // tools/library_fixture; beside each its floor, a bare loopback server
 // (cpp-httplib's) answering a reply of the same size. One step, and a drag of
 // 60 steps until its last value is stored and its state:changed has arrived
-// (tools/slider_figures/slider_harness.hpp; slider_figures prints the same
+// (desktop/bench/slider_harness.hpp; slider_figures prints the same
 // under Wine).
 #include <benchmark/benchmark.h>
 #include <httplib.h>
@@ -18,7 +18,7 @@
 
 #include "desktop/host/event_stream.hpp"
 #include "desktop/host/loopback_host.hpp"
-#include "tools/slider_figures/slider_harness.hpp"
+#include "desktop/bench/slider_harness.hpp"
 
 namespace pexlor::desktop {
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "tools/slider_figures/slider_harness.hpp"
+#include "desktop/bench/slider_harness.hpp"
 
 namespace {
 
