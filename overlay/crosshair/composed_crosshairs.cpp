@@ -33,8 +33,9 @@ const KeptCrosshair& ComposedCrosshairs::get(const CrosshairInputs& in, std::uin
         frames_box_ = opaque_box(in.frames);
         box_revision_ = frames_revision;
         have_box_ = true;
+        shape_ = {};
     }
-    const CrosshairInputs shown{in.frames, index, look_, ring_, screen_, &frames_box_};
+    const CrosshairInputs shown{in.frames, index, look_, ring_, screen_, &frames_box_, &shape_};
     KeptCrosshair made;
     if (!ring_.enabled) {
         // Nothing is drawn on it afterwards: composed straight into the window's form.

@@ -51,6 +51,8 @@ private:
     std::optional<PixelBox> frames_box_;
     std::uint64_t box_revision_ = 0;
     bool have_box_ = false;
+    // Under the same revision: a new look of the same thickness draws on the last shape.
+    KeptShape shape_;
 };
 
 }  // namespace pexlor::overlay

@@ -199,8 +199,8 @@ void apply_colour_mask(std::vector<std::uint8_t>& rgba, RgbaColor mask) {
     }
 }
 
-std::vector<std::uint8_t> add_outline(const std::vector<std::uint8_t>& rgba, std::uint32_t width,
-                                      std::uint32_t height, RgbaColor outline) {
+std::vector<std::uint8_t> outline_coverage(const std::vector<std::uint8_t>& rgba, std::uint32_t width,
+                                           std::uint32_t height) {
     const std::uint64_t pw = std::uint64_t{width} + 2, ph = std::uint64_t{height} + 2;
     // The 3 x 3 maximum of alpha as a maximum over three columns, then over
     // three rows. A row's alphas sit two zeros in, so column x' of the wider
@@ -217,6 +217,13 @@ std::vector<std::uint8_t> add_outline(const std::vector<std::uint8_t>& rgba, std
     std::vector<std::uint8_t> coverage(pw * ph, 0);
     for (std::uint64_t y = 0; y < height; ++y)
         for (std::uint64_t dy = 0; dy < 3; ++dy) max_bytes(&coverage[(y + dy) * pw], &across[y * pw], pw);
+    return coverage;
+}
+
+std::vector<std::uint8_t> add_outline(const std::vector<std::uint8_t>& rgba, std::uint32_t width,
+                                      std::uint32_t height, const std::vector<std::uint8_t>& coverage,
+                                      RgbaColor outline) {
+    const std::uint64_t pw = std::uint64_t{width} + 2, ph = std::uint64_t{height} + 2;
     const std::uint32_t outline_alpha = outline >> 24;
     std::uint32_t pixel_of[256];  // the outline's pixel by coverage
     for (std::uint32_t c = 0; c < 256; ++c) {
@@ -236,6 +243,11 @@ std::vector<std::uint8_t> add_outline(const std::vector<std::uint8_t>& rgba, std
             if (src[3] != 0) blends.blend(src, dst);
     }
     return out;
+}
+
+std::vector<std::uint8_t> add_outline(const std::vector<std::uint8_t>& rgba, std::uint32_t width,
+                                      std::uint32_t height, RgbaColor outline) {
+    return add_outline(rgba, width, height, outline_coverage(rgba, width, height), outline);
 }
 
 std::optional<PixelBox> opaque_box(const CrosshairFrames& frames) {
@@ -469,14 +481,16 @@ void widen_extent(CrosshairPicture& picture, std::int64_t min_x, std::int64_t mi
                              std::max(e.max_x, added.max_x), std::max(e.max_y, added.max_y)};
 }
 
-PreparedFrame prepare_frame(const CrosshairFrames& frames, std::size_t frame_index, const CrosshairAppearance& look) {
+PreparedFrame prepare_frame(const CrosshairFrames& frames, std::size_t frame_index, const CrosshairAppearance& look,
+                            KeptShape* kept) {
     const std::uint64_t source_w = frames.width, source_h = frames.height;
     PreparedFrame prepared;
     prepared.width = source_w;
     prepared.height = source_h;
     // 1. The anchor, from frame 0 for every frame.
     prepared.anchor = find_anchor(frames.frames.front(), frames.width, frames.height);
-    const RgbaFrame& current = frame_index < frames.frames.size() ? frames.frames[frame_index] : frames.frames.front();
+    const std::size_t index = frame_index < frames.frames.size() ? frame_index : 0;
+    const RgbaFrame& current = frames.frames[index];
 
     // The frame itself while no step changes it, else a copy cut or padded
     // with transparency to width * height.
@@ -491,9 +505,20 @@ PreparedFrame prepare_frame(const CrosshairFrames& frames, std::size_t frame_ind
         std::copy_n(current.pixels.begin(), std::min(fitted.size(), current.pixels.size()), fitted.begin());
         own(std::move(fitted));
     }
-    // 2. Thickness.
-    if (const std::uint32_t t = round_to<std::uint32_t>(look.thickness); t != 0)
-        own(dilate(prepared.rgba(), frames.width, frames.height, t));
+    // 2. Thickness, kept with the shape when there is one to keep it in.
+    const std::uint32_t t = round_to<std::uint32_t>(look.thickness);
+    KeptShape fresh;
+    KeptShape& shape = kept ? *kept : fresh;
+    if (!shape.made || shape.frame_index != index || shape.thickness != t) {
+        shape = {true, index, t, {}, {}};
+        if (t != 0) shape.dilated = dilate(prepared.rgba(), frames.width, frames.height, t);
+    }
+    if (t != 0) {
+        if (kept)
+            prepared.borrowed = &shape.dilated;
+        else
+            own(std::move(shape.dilated));
+    }
     // 3. Colour mask, never over an animation's own colours.
     if (look.colorMask && !frames.animated) {
         if (prepared.borrowed) own(*prepared.borrowed);
@@ -501,7 +526,8 @@ PreparedFrame prepare_frame(const CrosshairFrames& frames, std::size_t frame_ind
     }
     // 4. Outline.
     if (look.outlineColor && (*look.outlineColor >> 24) != 0) {
-        own(add_outline(prepared.rgba(), frames.width, frames.height, *look.outlineColor));
+        if (shape.coverage.empty()) shape.coverage = outline_coverage(prepared.rgba(), frames.width, frames.height);
+        own(add_outline(prepared.rgba(), frames.width, frames.height, shape.coverage, *look.outlineColor));
         prepared.width += 2;
         prepared.height += 2;
         prepared.anchor.x += 1.0;
@@ -524,7 +550,7 @@ CrosshairComposition compose(const CrosshairInputs& in, WindowRows* rows, BytesF
     if (!picture_size_allowed(source_w + 2, source_h + 2)) return CrosshairTooLarge{source_w, source_h};
 
     // 1 to 4.
-    const PreparedFrame prepared = prepare_frame(frames, in.frame_index, look);
+    const PreparedFrame prepared = prepare_frame(frames, in.frame_index, look, in.shape);
     const std::uint64_t W = prepared.width, H = prepared.height;
     const Anchor anchor = prepared.anchor;
 

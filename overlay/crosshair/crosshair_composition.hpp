@@ -75,6 +75,18 @@ struct CrosshairTooLarge {
 };
 using CrosshairComposition = std::variant<CrosshairHidden, CrosshairTooLarge, CrosshairPicture>;
 
+// The frame as thickness shapes it, and the outline's coverage of that
+// shape: a new look that keeps the frame and the thickness (another colour,
+// scale, opacity or gap) needs neither anew. Kept by whoever keeps the
+// frames' revision, and emptied when it changes; the composition fills it.
+struct KeptShape {
+    bool made = false;
+    std::size_t frame_index = 0;
+    std::uint32_t thickness = 0;
+    std::vector<std::uint8_t> dilated;   // empty at thickness 0: the frame as it is
+    std::vector<std::uint8_t> coverage;  // empty until an outline needs it
+};
+
 struct CrosshairInputs {
     const CrosshairFrames& frames;
     std::size_t frame_index = 0;
@@ -84,6 +96,9 @@ struct CrosshairInputs {
     // opaque_box(frames) when the caller keeps it from an earlier frame of
     // the same frames; found anew when null (it reads every frame).
     const std::optional<PixelBox>* frames_box = nullptr;
+    // A shape kept from an earlier composition of the same frames; made
+    // anew for this composition alone when null.
+    KeptShape* shape = nullptr;
 };
 
 // Everything up to and including the gap; the ring and the conversion for
@@ -132,9 +147,18 @@ void apply_colour_mask(std::vector<std::uint8_t>& rgba, RgbaColor mask);
 // 4. The picture one pixel larger on every side, over an outline of its 3 x 3 coverage.
 std::vector<std::uint8_t> add_outline(const std::vector<std::uint8_t>& rgba, std::uint32_t width,
                                       std::uint32_t height, RgbaColor outline);
+// The coverage alone, (width + 2) x (height + 2) alphas: the 3 x 3 maximum of
+// the picture's alpha, which no colour changes.
+std::vector<std::uint8_t> outline_coverage(const std::vector<std::uint8_t>& rgba, std::uint32_t width,
+                                           std::uint32_t height);
+// add_outline with the coverage already found.
+std::vector<std::uint8_t> add_outline(const std::vector<std::uint8_t>& rgba, std::uint32_t width,
+                                      std::uint32_t height, const std::vector<std::uint8_t>& coverage,
+                                      RgbaColor outline);
 // 1 to 4 together: the frame as the look changes it before placement, with
-// the anchor in it. It borrows the frame while no step changes it, so the
-// frames must outlive it; they hold a picture of an allowed size.
+// the anchor in it. It borrows the frame while no step changes it, and the
+// kept shape's dilated frame, so both must outlive it; the frames hold a
+// picture of an allowed size.
 struct PreparedFrame {
     const std::vector<std::uint8_t>* borrowed = nullptr;
     std::vector<std::uint8_t> owned;
@@ -144,7 +168,8 @@ struct PreparedFrame {
 
     const std::vector<std::uint8_t>& rgba() const { return borrowed ? *borrowed : owned; }
 };
-PreparedFrame prepare_frame(const CrosshairFrames& frames, std::size_t frame_index, const CrosshairAppearance& look);
+PreparedFrame prepare_frame(const CrosshairFrames& frames, std::size_t frame_index, const CrosshairAppearance& look,
+                            KeptShape* shape = nullptr);
 // 5. The box of every opaque pixel of every frame as received; none when all are transparent.
 std::optional<PixelBox> opaque_box(const CrosshairFrames& frames);
 // 6. One axis's canvas: the scaled size, padded so that the box fits on both

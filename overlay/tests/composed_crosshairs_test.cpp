@@ -87,21 +87,27 @@ TEST(ComposedCrosshairs, GiveWhatComposingAfreshGivesWithinAndBeyondTheBudget) {
 }
 
 // Frames under a new revision are composed again, even at the same size and
-// with every other input the same; the frames are not compared.
+// with every other input the same; the frames are not compared. A thickness
+// and an outline keep the shape they made: the new frames make theirs anew.
 TEST(ComposedCrosshairs, ComposeAgainUnderANewRevision) {
-    CrosshairAppearance look;
-    look.visible = true;
+    CrosshairAppearance plain;
+    plain.visible = true;
+    CrosshairAppearance shaped = plain;
+    shaped.thickness = 2.0;
+    shaped.outlineColor = 0xFF000000u;
     const RingSettings ring;
-    RevisedFrames frames;
-    frames = two_frames();
-    ComposedCrosshairs kept;
-    const auto before = window_bytes(kept.get({*frames, 0, look, ring, {1920, 1080}}, frames.revision()));
-    CrosshairFrames changed = *frames;
-    for (std::size_t i = 3; i < changed.frames[0].pixels.size(); i += 4 * 5) changed.frames[0].pixels[i] = 0;
-    frames = std::move(changed);
-    const auto after = window_bytes(kept.get({*frames, 0, look, ring, {1920, 1080}}, frames.revision()));
-    EXPECT_NE(after, before);
-    EXPECT_EQ(after, window_bytes(compose_crosshair({*frames, 0, look, ring, {1920, 1080}})));
+    for (const auto& look : {plain, shaped}) {
+        RevisedFrames frames;
+        frames = two_frames();
+        ComposedCrosshairs kept;
+        const auto before = window_bytes(kept.get({*frames, 0, look, ring, {1920, 1080}}, frames.revision()));
+        CrosshairFrames changed = *frames;
+        for (std::size_t i = 3; i < changed.frames[0].pixels.size(); i += 4 * 5) changed.frames[0].pixels[i] = 0;
+        frames = std::move(changed);
+        const auto after = window_bytes(kept.get({*frames, 0, look, ring, {1920, 1080}}, frames.revision()));
+        EXPECT_NE(after, before);
+        EXPECT_EQ(after, window_bytes(compose_crosshair({*frames, 0, look, ring, {1920, 1080}})));
+    }
 }
 
 // A replacement draws a revision no frames had; a copy keeps its revision
