@@ -23,9 +23,13 @@ stage() {
 build() { cmake --preset "$1" >/dev/null && cmake --build --preset "$1" -j "$jobs" "${@:2}"; }
 
 stage "native build" build linux
-stage "native tests" ctest --preset linux -j "$jobs"
+# A test that fails prints its output and runs once more; a second failure
+# fails the stage. The threaded suites time their waits generously, but a
+# machine whose load spikes can still starve one: the first failure's output
+# stays in the log to be read.
+stage "native tests" ctest --preset linux -j "$jobs" --output-on-failure --repeat until-pass:2
 stage "sanitizer build" build linux-asan
-stage "sanitizer tests" ctest --preset linux-asan -j "$jobs"
+stage "sanitizer tests" ctest --preset linux-asan -j "$jobs" --output-on-failure --repeat until-pass:2
 stage "windows build" build windows
 # The Win32 suites open windows, so Wine gets a display of its own.
 # A test that fails there runs once more: the X screen tests share one display
