@@ -124,7 +124,10 @@ test('the radar panel is on the X screen', () => {
 async function monitorLevel(seconds, during, settled = async () => {}) {
   const recording = `${process.env.PEXLOR_E2E_WORK}/monitor.wav`;
   fs.rmSync(recording, { force: true });
-  const recorder = spawn('parec', ['--device=pexlor_null.monitor', '--file-format=wav', recording],
+  // Small fragments: by default the server hands a recorder seconds of audio
+  // at a time, so a short window can end with nothing written, and what is
+  // still in the server's buffer when the recorder stops is lost.
+  const recorder = spawn('parec', ['--device=pexlor_null.monitor', '--latency-msec=20', '--file-format=wav', recording],
     { stdio: ['ignore', 'ignore', 'pipe'] });
   let recorderErrors = '';
   recorder.stderr.on('data', (chunk) => { recorderErrors += chunk; });
