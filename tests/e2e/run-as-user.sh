@@ -8,6 +8,7 @@
 # started the Wine session, ends it. Run it inside tools/wine/with-display.sh.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+source "$root/tests/e2e/tray-quit.sh"
 build=$(cd "${1:?usage: run-as-user.sh BUILD_DIR}" && pwd)
 work="$build/as-user-e2e"
 user=${USER:-$(id -un)}
@@ -89,17 +90,9 @@ grep -qx -- '--new-window' "$work/launch.txt" && ! grep -q -- '^--app=' "$work/l
 echo "as user: the guide link opened in chromium as a normal window"
 
 # Quit from the tray ("Quit Pexlor", the menu's sixth item): the first run ends, and the session with it.
-wine "$build/tools/tray_driver/pexlor-tray-driver.exe" pick 6 || fail "the tray driver failed"
-code=""
-for _ in $(seq 1 150); do
-  if ! kill -0 "$first" 2>/dev/null; then
-    wait "$first" && code=0 || code=$?
-    break
-  fi
-  sleep 0.2
-done
-[ -n "$code" ] || fail "the first run did not end after Quit"
+quit_from_tray "$build" "$first" || fail "the tray driver failed"
+[ -n "$quit_code" ] || fail "the first run did not end after Quit"
 first=""
-[ "$code" = 0 ] || fail "the first run exited with $code"
+[ "$quit_code" = 0 ] || fail "the first run exited with $quit_code"
 wait_for 10 session_ended || fail "the Wine session outlived the run that started it"
 echo "as user: the first run exited 0 after Quit and ended the Wine session"

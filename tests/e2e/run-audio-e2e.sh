@@ -5,6 +5,7 @@
 # audio:frame events and the overlay on the X screen.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+source "$root/tests/e2e/tray-quit.sh"
 build=$(cd "${1:?usage: run-audio-e2e.sh BUILD_DIR}" && pwd)
 work="$build/e2e-audio"
 user=${USER:-$(id -un)}
@@ -55,19 +56,11 @@ pexlor=$!
 status=0
 PEXLOR_E2E_LOG="$work/pexlor.log" PEXLOR_E2E_WORK="$work" node --test --test-reporter=tap "$root/tests/e2e/audio.test.js" || status=$?
 
-# Closing the page leaves the program in its tray; it quits from the menu
-# ("Quit Pexlor" is the sixth item once separators are skipped).
+# Closing the page leaves the program in its tray; it quits from the menu.
 sleep 2
 kill -0 "$pexlor" 2>/dev/null || { echo "audio e2e: pexlor.exe ended when its window closed" >&2; status=1; }
-wine "$build/tools/tray_driver/pexlor-tray-driver.exe" pick 6 || status=1
-code=""
-for _ in $(seq 1 150); do
-  if ! kill -0 "$pexlor" 2>/dev/null; then
-    wait "$pexlor" && code=0 || code=$?
-    break
-  fi
-  sleep 0.2
-done
+quit_from_tray "$build" "$pexlor" || status=1
+code=$quit_code
 if [ "$code" != 0 ]; then
   echo "audio e2e: pexlor.exe did not exit with 0 after Quit in its tray menu (${code:-still running})" >&2
   kill "$pexlor" 2>/dev/null || true

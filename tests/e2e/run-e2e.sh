@@ -6,6 +6,7 @@
 # its tray once the page is closed, exits 0 after Quit in the tray menu.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
+source "$root/tests/e2e/tray-quit.sh"
 build=$(cd "${1:?usage: run-e2e.sh BUILD_DIR}" && pwd)
 work="$build/e2e"
 user=${USER:-$(id -un)}
@@ -57,16 +58,8 @@ if ! kill -0 "$pexlor" 2>/dev/null; then
   echo "e2e: pexlor.exe ended when its window closed; it should stay in the tray" >&2
   status=1
 fi
-# "Quit Pexlor" is the menu's sixth item once separators are skipped.
-wine "$build/tools/tray_driver/pexlor-tray-driver.exe" pick 6 || status=1
-code=""
-for _ in $(seq 1 150); do
-  if ! kill -0 "$pexlor" 2>/dev/null; then
-    wait "$pexlor" && code=0 || code=$?
-    break
-  fi
-  sleep 0.2
-done
+quit_from_tray "$build" "$pexlor" || status=1
+code=$quit_code
 if [ -z "$code" ]; then
   echo "e2e: pexlor.exe did not exit after Quit in its tray menu" >&2
   kill "$pexlor" 2>/dev/null || true
