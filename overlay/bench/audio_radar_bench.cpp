@@ -12,29 +12,13 @@
 
 #include "bench_windows.hpp"
 #include "core/raster/color.hpp"
+#include "changing_frames.hpp"
 #include "memcpy_anchor.hpp"
 #include "naive_audio_radar.hpp"
 #include "overlay/radar/audio_radar.hpp"
 
 namespace pexlor::overlay {
 namespace {
-
-// Frames that differ in every band group and in direction.
-std::vector<AudioFrame> changing_frames() {
-    std::vector<AudioFrame> frames(16);
-    std::uint32_t state = 12345;
-    for (std::size_t f = 0; f < frames.size(); ++f) {
-        for (auto* side : {&frames[f].left, &frames[f].right}) {
-            side->resize(128);
-            for (auto& level : *side) {
-                state = state * 1664525u + 1013904223u;
-                level = -60.0f + 60.0f * static_cast<float>(state >> 8) / static_cast<float>(1u << 24);
-            }
-        }
-        frames[f].direction = -1.0f + 2.0f * static_cast<float>(f) / 15.0f;
-    }
-    return frames;
-}
 
 AudioOverlay loud_panel(std::uint8_t style, std::uint64_t slices, std::uint64_t bars) {
     AudioOverlay audio = default_audio_overlay();

@@ -98,14 +98,14 @@ void BindPopup::draw(LayeredWindowPort& alert, const OverlayState& state, Screen
                      std::chrono::steady_clock::time_point now) {
     const auto& showing = state.showing_bind;
     if (!showing || showing->index >= state.binds.size()) {
-        alert.hide();
+        shown_.hide(alert);
         key_.reset();
         content_.reset();
         return;
     }
     const OverlayBind& bind = state.binds[showing->index];
     if (bind.kind == BindKind::sound || (bind.kind == BindKind::image && bind.frames.empty())) {
-        alert.hide();
+        shown_.hide(alert);
         return;
     }
     const double duration = std::max(bind.durationMs > 0.0 ? bind.durationMs : state.bind_layout.durationMs, 1.0);
@@ -114,7 +114,7 @@ void BindPopup::draw(LayeredWindowPort& alert, const OverlayState& state, Screen
                              : std::int64_t{0};
     const auto factor = bind_opacity(elapsed, duration, std::max(state.bind_layout.fadeMs, 0.0));
     if (!factor) {
-        alert.hide();
+        shown_.hide(alert);
         return;
     }
 
@@ -130,7 +130,7 @@ void BindPopup::draw(LayeredWindowPort& alert, const OverlayState& state, Screen
     key.size = size;
     const core::Raster* content = content_for(bind, key, size);
     if (content == nullptr) {
-        alert.hide();
+        shown_.hide(alert);
         return;
     }
 
@@ -141,8 +141,11 @@ void BindPopup::draw(LayeredWindowPort& alert, const OverlayState& state, Screen
     const auto y = core::round_to<std::int32_t>(screen.height * state.bind_layout.posY - height / 2.0);
     // Converting at the fade's opacity gives each pixel alpha round(a x factor),
     // the same bytes as writing those alphas first and converting at 1.0.
+    PictureMakings makings{key, *factor, x, y};
+    if (shown_.shows(makings)) return;
     core::to_premultiplied_bgra_into(content->pixels, *factor, bgra_);
-    (void)alert.present(x, y, width, height, bgra_);  // a failed pop-up is not reported
+    // a failed pop-up is not reported
+    shown_.presented(alert.present(x, y, width, height, bgra_), std::move(makings));
 }
 
 }  // namespace pexlor::overlay

@@ -8,6 +8,7 @@
 
 #include "core/raster/raster_types.hpp"
 #include "overlay/platform/overlay_ports.hpp"
+#include "overlay/platform/shown_picture.hpp"
 #include "overlay/state/overlay_state.hpp"
 #include "overlay/text/text.hpp"
 
@@ -40,6 +41,13 @@ private:
         core::RgbaColor colour = 0;
         friend bool operator==(const ContentKey&, const ContentKey&) = default;
     };
+    // The window picture: the content at one step of the fade, in one place.
+    struct PictureMakings {
+        ContentKey content;
+        double factor = 0;
+        std::int32_t x = 0, y = 0;
+        friend bool operator==(const PictureMakings&, const PictureMakings&) = default;
+    };
     const core::Raster* content_for(const OverlayBind& bind, const ContentKey& key, double size);
 
     FontSource font_;
@@ -47,6 +55,7 @@ private:
     std::optional<core::Raster> content_;  // framed for the window; none: refused as too large
     std::optional<std::chrono::steady_clock::time_point> warned_for_;
     std::vector<std::uint8_t> bgra_;
+    ShownPicture<PictureMakings> shown_;
 };
 
 }  // namespace pexlor::overlay

@@ -25,24 +25,28 @@ void LayerRenderer::render_layers(const LayerWindows& windows, const OverlayStat
 
 void LayerRenderer::render_lens(LayeredWindowPort& window, const OverlayState& state, ScreenSize screen) {
     if (!state.lens) {
-        window.hide();
+        crosshair_shown_.hide(window);
         return;
     }
-    auto drawn = draw_lens(state.magnifier, lens_centre(state.magnifier, state.mouse, screen), *state.lens);
+    const LensCentre centre = lens_centre(state.magnifier, state.mouse, screen);
+    CrosshairWindowMakings makings = LensMakings{state.magnifier, {centre.x, centre.y}, *state.lens};
+    if (crosshair_shown_.shows(makings)) return;
+    auto drawn = draw_lens(state.magnifier, centre, *state.lens);
     if (const auto* refused = std::get_if<LensTooLarge>(&drawn)) {
         if (!warned_lens_too_large_)
             pexlor::log::logger("pexlor_overlay")
                 ->warn("magnifier lens of {0}x{0} px is too large to draw (max {1} px a side, {2} px in all)",
                        refused->side, kMaxPictureSide, kMaxPicturePixels);
         warned_lens_too_large_ = true;
-        window.hide();
+        crosshair_shown_.hide(window, std::move(makings));
         return;
     }
     warned_lens_too_large_ = false;
     auto& lens = std::get<LensDrawing>(drawn);
     core::to_premultiplied_bgra_into(lens.picture.pixels, 1.0, lens_bgra_);
     // A failed presentation of the lens is not worth a message.
-    (void)window.present(lens.x, lens.y, lens.picture.width, lens.picture.height, lens_bgra_);
+    crosshair_shown_.presented(window.present(lens.x, lens.y, lens.picture.width, lens.picture.height, lens_bgra_),
+                               std::move(makings));
 }
 
 void LayerRenderer::render_crosshair(LayeredWindowPort& window, const OverlayState& state, ScreenSize screen) {
@@ -50,10 +54,14 @@ void LayerRenderer::render_crosshair(LayeredWindowPort& window, const OverlaySta
         render_lens(window, state, screen);  // the lens takes this window; no crosshair
         return;
     }
+    CrosshairWindowMakings makings =
+        CrosshairMakings{state.frames.revision(), state.frame_index, state.appearance, state.ring,
+                         state.ring.enabled ? state.ring_radius : 0.0, {screen.width, screen.height}};
+    if (crosshair_shown_.shows(makings)) return;
     const auto& kept = crosshairs_.get({*state.frames, state.frame_index, state.appearance, state.ring, screen}, state.frames.revision());
     const auto& composition = kept.composition;
     if (std::holds_alternative<CrosshairHidden>(composition)) {
-        window.hide();
+        crosshair_shown_.hide(window, std::move(makings));
         return;
     }
     if (const auto* refused = std::get_if<CrosshairTooLarge>(&composition)) {
@@ -62,7 +70,7 @@ void LayerRenderer::render_crosshair(LayeredWindowPort& window, const OverlaySta
                 ->warn("crosshair picture of {}x{} px is too large to draw (max {} px a side, {} px in all)",
                        refused->width, refused->height, kMaxPictureSide, kMaxPicturePixels);
         warned_too_large_ = true;
-        window.hide();
+        crosshair_shown_.hide(window, std::move(makings));
         return;
     }
     warned_too_large_ = false;
@@ -86,6 +94,7 @@ void LayerRenderer::render_crosshair(LayeredWindowPort& window, const OverlaySta
     }
     const auto presented = window.present_drawn(composed.x, composed.y, composed.width, composed.height, draw);
     if (!presented) pexlor::log::logger("pexlor_overlay")->warn("overlay present failed: {}", presented.error());
+    crosshair_shown_.presented(presented, std::move(makings));
 }
 
 }  // namespace pexlor::overlay

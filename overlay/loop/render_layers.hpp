@@ -1,11 +1,15 @@
 #pragma once
 // The drawing pass: redraws and presents the crosshair, audio and alert windows.
 #include <chrono>
+#include <cstdint>
+#include <utility>
+#include <variant>
 
 #include "overlay/radar/audio_radar.hpp"
 #include "overlay/binds/bind_popup.hpp"
 #include "overlay/crosshair/composed_crosshairs.hpp"
 #include "overlay/platform/overlay_ports.hpp"
+#include "overlay/platform/shown_picture.hpp"
 #include "overlay/state/overlay_state.hpp"
 
 namespace pexlor::overlay {
@@ -25,11 +29,30 @@ public:
                        std::chrono::steady_clock::time_point now = {});
 
 private:
+    // What the crosshair window's picture is made of, crosshair or lens.
+    struct CrosshairMakings {
+        std::uint64_t frames_revision = 0;
+        std::size_t frame_index = 0;
+        CrosshairAppearance appearance;
+        RingSettings ring;
+        double ring_radius = 0.0;  // 0 while the ring is off
+        std::pair<std::int32_t, std::int32_t> screen;
+        friend bool operator==(const CrosshairMakings&, const CrosshairMakings&) = default;
+    };
+    struct LensMakings {
+        MagnifierSettings settings;
+        std::pair<double, double> centre;
+        LensPicture picture;
+        friend bool operator==(const LensMakings&, const LensMakings&) = default;
+    };
+
     void render_crosshair(LayeredWindowPort& window, const OverlayState& state, ScreenSize screen);
     void render_lens(LayeredWindowPort& window, const OverlayState& state, ScreenSize screen);
     // One warning per run of refused pictures, not one per pass.
     bool warned_too_large_ = false;
     bool warned_lens_too_large_ = false;
+    using CrosshairWindowMakings = std::variant<CrosshairMakings, LensMakings>;
+    ShownPicture<CrosshairWindowMakings> crosshair_shown_;
     ComposedCrosshairs crosshairs_;
     // The composed picture with the ring drawn on: kept, so that a
     // multi-megabyte copy costs no fresh pages each pass.

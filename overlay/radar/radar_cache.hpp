@@ -2,7 +2,9 @@
 // What the radar panel keeps from one pass to the next: its still parts,
 // converted once per look, and what each pass draws over them.
 #include <array>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <unordered_map>
 #include <vector>
@@ -12,6 +14,7 @@
 #include "overlay/radar/drawn_tiles.hpp"
 #include "overlay/messages/overlay_payloads.hpp"
 #include "overlay/radar/radar_drawing.hpp"
+#include "overlay/platform/shown_picture.hpp"
 
 namespace pexlor::overlay {
 
@@ -124,6 +127,23 @@ struct RadarCache {
     OnClearBgra& on_clear_for(core::RgbaColor colour);
 };
 
+// What the panel's picture is made of: the look, the place and the levels
+// and direction the frame draws; bit for bit, so a NaN level matches itself.
+struct RadarMakings {
+    RadarLook look;
+    std::int32_t x = 0, y = 0;
+    std::vector<float> left, right;
+    float direction = 0.0f;
+
+    friend bool operator==(const RadarMakings& a, const RadarMakings& b) {
+        const auto same = [](const std::vector<float>& p, const std::vector<float>& q) {
+            return p.size() == q.size() && std::memcmp(p.data(), q.data(), p.size() * sizeof(float)) == 0;
+        };
+        return a.look == b.look && a.x == b.x && a.y == b.y && same(a.left, b.left) && same(a.right, b.right) &&
+               std::bit_cast<std::uint32_t>(a.direction) == std::bit_cast<std::uint32_t>(b.direction);
+    }
+};
+
 // What a pass keeps for the next: fresh multi-megabyte buffers each pass
 // cost more in new pages than the drawing, and redrawing the parts no frame
 // changes more than the parts it does.
@@ -132,6 +152,7 @@ struct RadarBuffers {
     std::vector<std::uint8_t> bgra;  // the last pass's window bytes
     DrawnTiles drawn;                // the tiles of the rows drawn whole that the last pass drew into
     RadarCache cache;
+    ShownPicture<RadarMakings> shown;
 };
 
 namespace radar {

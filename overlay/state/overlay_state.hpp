@@ -38,6 +38,7 @@ struct LensPicture {
     double window_y = 0.0;
     double window_width = 0.0;
     double window_height = 0.0;
+    friend bool operator==(const LensPicture&, const LensPicture&) = default;
 };
 
 struct MagnifierCapture {

@@ -1,0 +1,355 @@
+// What the whole overlay costs while it runs: the real loop, on a simulated
+// clock, fed the commands the desktop side sends (radar frames, bind
+// triggers) and the held movement keys, one scenario at a time. Each line
+// gives the loop thread's CPU time per simulated second, the presents of
+// each window a second and the passes that found the layers dirty a second:
+//
+//   NAME: cpu X ms/s, presents crosshair A, radar B, popup C a second, changes D a second
+//
+// then how "everything on" compares with the sum of its parts alone, and
+// what a radar frame costs against one memcpy of its window.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <chrono>
+#include <cstring>
+#include <ctime>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "changing_frames.hpp"
+
+#include "core/raster/raster.hpp"
+#include "core/raster/shapes.hpp"
+#include "overlay/loop/overlay_loop.hpp"
+#include "overlay/radar/audio_radar.hpp"
+
+namespace pexlor::overlay {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+double thread_cpu_ms() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+// Keeps its pixel memory from present to present, as a DIB section does,
+// and counts what it is asked.
+class CountingWindow final : public LayeredWindowPort {
+public:
+    explicit CountingWindow(WindowHandle handle) : handle_(handle) {}
+    std::expected<void, std::string> present(std::int32_t, std::int32_t, std::uint32_t, std::uint32_t,
+                                             std::span<const std::uint8_t> bgra) override {
+        ++presents;
+        sink_ = bgra.empty() ? 0 : bgra[bgra.size() / 2];
+        return {};
+    }
+    std::expected<void, std::string> present_drawn(std::int32_t x, std::int32_t y, std::uint32_t width,
+                                                   std::uint32_t height, const DrawPixels& draw) override {
+        memory_.resize(std::size_t{width} * height * 4);
+        draw(memory_);
+        return present(x, y, width, height, memory_);
+    }
+    void hide() override {}
+    WindowHandle handle() const override { return handle_; }
+
+    std::size_t presents = 0;
+
+private:
+    WindowHandle handle_;
+    std::vector<std::uint8_t> memory_;
+    volatile std::uint8_t sink_ = 0;
+};
+
+class HeldKeys final : public RingKeyWatch {
+public:
+    bool install() override { return true; }
+    void remove() override { held = 0; }
+    std::uint32_t held_keys() override { return held; }
+    std::uint32_t held = 0;
+};
+
+struct Scenario {
+    std::string name;
+    bool crosshair = false;
+    bool animated = false;
+    bool ring = false;
+    bool status = false;
+    bool radar = false;
+    double radar_size = 220.0;
+    bool binds = false;
+};
+
+// Waits end at the earlier of their timeout and the next thing the
+// desktop side (or the keyboard) does; that thing is then delivered.
+class SimulatedPlatform final : public OverlayPlatform {
+public:
+    SimulatedPlatform(const Scenario& scenario, system::Sender<OverlayCommand> commands)
+        : scenario_(scenario), commands_(std::move(commands)) {
+        frames_ = changing_frames();
+    }
+    void set_dpi_awareness() override {}
+    std::expected<std::unique_ptr<LayeredWindowPort>, std::string> create_window(OverlayWindowKind kind) override {
+        auto window = std::make_unique<CountingWindow>(static_cast<WindowHandle>(static_cast<int>(kind) + 1));
+        windows[static_cast<std::size_t>(kind)] = window.get();
+        return std::unique_ptr<LayeredWindowPort>(std::move(window));
+    }
+    std::uint32_t current_thread_id() override { return 1; }
+    void wait_for_messages(std::optional<std::chrono::milliseconds> timeout) override {
+        const double started = thread_cpu_ms();
+        const Clock::time_point next = next_event();
+        Clock::time_point until = timeout ? clock_ + *timeout : next;
+        if (next < until) until = next;
+        clock_ = until;
+        deliver_due();
+        bench_ms += thread_cpu_ms() - started;  // the desktop side's work, not the overlay's
+    }
+    PumpedMessages pump_messages() override { return {}; }
+    ScreenSize screen_size() override { return {2560, 1440}; }
+    WorkArea work_area() override { return {0, 0, 2560, 1400}; }
+    std::uint32_t system_dpi() override { return 96; }
+    std::string fonts_folder() override { return {}; }
+    Clock::time_point now() override { return clock_; }
+    RingKeyWatch* key_watch() override { return &keys_; }
+
+    Clock::time_point clock() const { return clock_; }
+    std::array<CountingWindow*, 4> windows{};
+    double bench_ms = 0.0;
+
+private:
+    static constexpr auto kRadarPeriod = std::chrono::microseconds(33333);
+    static constexpr auto kBindPeriod = 2s;
+    static constexpr auto kKeysPeriod = 1s;  // held for a second, released for a second
+
+    Clock::time_point next_event() const {
+        Clock::time_point next = Clock::time_point::max();
+        if (scenario_.radar) next = std::min(next, next_radar_);
+        if (scenario_.binds) next = std::min(next, next_bind_);
+        if (scenario_.ring) next = std::min(next, next_keys_);
+        return next;
+    }
+    void deliver_due() {
+        if (scenario_.radar && clock_ >= next_radar_) {
+            AudioOverlay audio = radar_payload(scenario_.radar_size);
+            audio.frame = frames_[next_frame_++ % frames_.size()];
+            commands_.send(command::SetAudio{std::move(audio)});
+            next_radar_ += kRadarPeriod;
+        }
+        if (scenario_.binds && clock_ >= next_bind_) {
+            commands_.send(command::TriggerBind{"shot"});
+            next_bind_ += kBindPeriod;
+        }
+        if (scenario_.ring && clock_ >= next_keys_) {
+            keys_.held = keys_.held ? 0 : 1;
+            next_keys_ += kKeysPeriod;
+        }
+    }
+
+public:
+    static AudioOverlay radar_payload(double size) {
+        AudioOverlay audio = default_audio_overlay();
+        audio.visible = true;
+        audio.size = size;
+        return audio;
+    }
+
+private:
+    const Scenario& scenario_;
+    system::Sender<OverlayCommand> commands_;
+    Clock::time_point clock_{std::chrono::seconds(1000)};
+    Clock::time_point next_radar_ = clock_, next_bind_ = clock_, next_keys_ = clock_;
+    std::vector<AudioFrame> frames_;
+    std::size_t next_frame_ = 0;
+    HeldKeys keys_;
+};
+
+// 512 x 512, a cross turning through `count` frames of 40 ms.
+CrosshairFrames gif_frames(std::size_t count) {
+    CrosshairFrames frames{{}, 512, 512};
+    for (std::size_t f = 0; f < count; ++f) {
+        auto raster = core::create_raster(512, 512);
+        const double s = 512.0;
+        core::draw_shape(*raster, "cross", 0xFF00FF00u, {s * (0.2 + 0.2 * static_cast<double>(f) / count), 8.0, 24.0});
+        core::draw_shape(*raster, "circle", 0xC00000FFu, {s * 0.45, 4.0, 0});
+        frames.frames.push_back({std::move(raster->pixels), 40});
+    }
+    return frames;
+}
+
+OverlayBind image_bind() {
+    OverlayBind bind{"shot", "", BindKind::image};
+    bind.width = bind.height = 128;
+    auto raster = core::create_raster(128, 128);
+    core::draw_shape(*raster, "circle", 0xFFFF8000u, {50.0, 6.0, 0});
+    bind.frames.push_back({std::move(raster->pixels), 0});
+    return bind;
+}
+
+struct Figures {
+    double cpu_ms_per_s = 0.0;
+    double crosshair = 0.0, radar = 0.0, popup = 0.0, changes = 0.0;
+};
+
+Figures run(const Scenario& scenario) {
+    constexpr auto kWarmUp = 5s;    // every GIF frame composed once, every buffer touched
+    constexpr auto kMeasured = 20s;
+    auto [command_sender, command_receiver] = system::make_channel<OverlayCommand>();
+    auto [event_sender, event_receiver] = system::make_channel<OverlayEvent>();
+    SimulatedPlatform platform(scenario, command_sender);
+    auto loop = OverlayLoop::start(platform, {std::move(command_receiver), std::move(event_sender), nullptr});
+    if (scenario.crosshair) {
+        CrosshairAppearance look;
+        look.visible = true;
+        command_sender.send(command::SetFrames{scenario.animated ? gif_frames(100) : gif_frames(1)});
+        command_sender.send(command::SetAppearance{look});
+    }
+    if (scenario.ring) {
+        RingSettings ring;
+        ring.enabled = true;
+        command_sender.send(command::SetRing{ring});
+    }
+    if (scenario.status) {
+        StatusPanelSettings status;
+        status.enabled = true;
+        command_sender.send(command::SetStatus{status});
+    }
+    if (scenario.radar) command_sender.send(command::SetAudio{SimulatedPlatform::radar_payload(scenario.radar_size)});
+    if (scenario.binds) command_sender.send(command::SetBinds{{image_bind()}});
+    loop->drain_initial_commands();
+    const auto pass_until = [&](Clock::time_point end, std::size_t* changes) {
+        while (platform.clock() < end) {
+            if (changes && loop->state().layers_dirty) ++*changes;
+            loop->run_pass();
+            while (event_receiver.try_recv()) {
+            }
+        }
+    };
+    pass_until(platform.clock() + kWarmUp, nullptr);
+    std::array<std::size_t, 4> before{};
+    for (std::size_t w = 0; w < 4; ++w) before[w] = platform.windows[w]->presents;
+    std::size_t changes = 0;
+    const double bench_before = platform.bench_ms;
+    const double cpu_before = thread_cpu_ms();
+    pass_until(platform.clock() + kMeasured, &changes);
+    const double cpu = thread_cpu_ms() - cpu_before - (platform.bench_ms - bench_before);
+    const double seconds = std::chrono::duration<double>(kMeasured).count();
+    const auto rate = [&](OverlayWindowKind kind) {
+        const auto w = static_cast<std::size_t>(kind);
+        return static_cast<double>(platform.windows[w]->presents - before[w]) / seconds;
+    };
+    return {cpu / seconds, rate(OverlayWindowKind::crosshair), rate(OverlayWindowKind::audio),
+            rate(OverlayWindowKind::alert), static_cast<double>(changes) / seconds};
+}
+
+Figures report(const Scenario& scenario) {
+    const Figures f = run(scenario);
+    fmt::print("{}: cpu {:.2f} ms/s, presents crosshair {:.1f}, radar {:.1f}, popup {:.1f} a second, changes {:.1f} a second\n",
+               scenario.name, f.cpu_ms_per_s, f.crosshair, f.radar, f.popup, f.changes);
+    std::fflush(stdout);
+    return f;
+}
+
+// Milliseconds for one warm memcpy of `bytes`, the best of several runs.
+double memcpy_ms(std::size_t bytes) {
+    std::vector<std::uint8_t> from(bytes, 0x5A), to(bytes, 0);
+    double best = 1e300;
+    for (int run = 0; run < 20; ++run) {
+        constexpr int kCopies = 200;
+        const double start = thread_cpu_ms();
+        for (int i = 0; i < kCopies; ++i) {
+            from[static_cast<std::size_t>(i) % bytes] = static_cast<std::uint8_t>(i);
+            std::memcpy(to.data(), from.data(), bytes);
+            asm volatile("" : : "r"(to.data()) : "memory");
+        }
+        best = std::min(best, (thread_cpu_ms() - start) / kCopies);
+    }
+    return best;
+}
+
+// One radar frame drawn and presented as the renderer does it, new levels
+// each time; milliseconds a frame, the best of several runs.
+double radar_frame_ms(double size, std::uint8_t style) {
+    AudioOverlay audio = SimulatedPlatform::radar_payload(size);
+    audio.style = style;
+    CountingWindow window(0);
+    RadarBuffers buffers;
+    render_audio_radar(window, audio, {2560, 1440}, buffers);
+    double best = 1e300;
+    for (int run = 0; run < 10; ++run) {
+        constexpr int kFrames = 50;
+        const double start = thread_cpu_ms();
+        for (int i = 0; i < kFrames; ++i) {
+            audio.frame.direction = -1.0f + 2.0f * static_cast<float>((run * kFrames + i) % 16) / 15.0f;
+            audio.frame.left.assign(128, -70.0f + static_cast<float>((i * 7) % 60));
+            audio.frame.right.assign(128, -10.0f - static_cast<float>((i * 11) % 60));
+            render_audio_radar(window, audio, {2560, 1440}, buffers);
+        }
+        best = std::min(best, (thread_cpu_ms() - start) / kFrames);
+    }
+    return best;
+}
+
+std::size_t window_bytes(double size) {
+    const auto side = static_cast<std::size_t>(std::ceil(std::clamp(size, 64.0, 1024.0))) + 8;
+    return side * side * 4;
+}
+
+int run_all() {
+    Scenario animated{"animated crosshair alone", true, true};
+    Scenario ring{"ring alone", true, false, true};
+    Scenario status{"status panel alone"};
+    status.status = true;
+    Scenario radar{"radar alone"};
+    radar.radar = true;
+    Scenario binds{"bind pop-up every 2 s alone"};
+    binds.binds = true;
+    Scenario still{"still crosshair alone", true};
+
+    const Figures f_animated = report(animated);
+    const Figures f_ring = report(ring);
+    const Figures f_status = report(status);
+    const Figures f_radar = report(radar);
+    const Figures f_binds = report(binds);
+    report(still);
+    Scenario still_radar{"still crosshair + radar", true};
+    still_radar.radar = true;
+    report(still_radar);
+    Scenario animated_radar{"animated crosshair + radar", true, true};
+    animated_radar.radar = true;
+    report(animated_radar);
+    Scenario everything{"everything on", true, true, true, true, true, 220.0, true};
+    const Figures f_everything = report(everything);
+    for (const double size : {220.0, 512.0, 1024.0}) {
+        Scenario sized{fmt::format("radar {:.0f} px", size)};
+        sized.radar = true;
+        sized.radar_size = size;
+        report(sized);
+    }
+    const double parts = f_animated.cpu_ms_per_s + f_ring.cpu_ms_per_s + f_status.cpu_ms_per_s + f_radar.cpu_ms_per_s +
+                         f_binds.cpu_ms_per_s;
+    fmt::print("everything on: {:.2f}\u00d7 the sum of the parts alone\n", f_everything.cpu_ms_per_s / parts);
+    // A frame of the 220 px radar in the loop: its second's cost over its 30 frames.
+    const double loop_frame = f_radar.cpu_ms_per_s / std::max(f_radar.radar, 1.0);
+    fmt::print("radar 220 px: {:.2f}\u00d7 a memcpy of its window\n", loop_frame / memcpy_ms(window_bytes(220.0)));
+    // The drawing alone, a frame after another, at each size and style.
+    for (const double size : {220.0, 1024.0}) {
+        const double floor = memcpy_ms(window_bytes(size));
+        for (const std::uint8_t style : {0, 1, 2}) {
+            const double frame = radar_frame_ms(size, style);
+            fmt::print("radar {:.0f} px style {}, drawn alone: {:.2f}\u00d7 a memcpy of its window ({:.3f} ms a frame)\n",
+                       size, style, frame / floor, frame);
+        }
+    }
+    return 0;
+}
+
+}  // namespace
+}  // namespace pexlor::overlay
+
+int main() { return pexlor::overlay::run_all(); }
