@@ -19,10 +19,11 @@ endfunction()
 # pexlor_room(<library> <room> [FOLDERS <folder>...] [FILES <file>...]
 #             [USES <room>...] [LIBS <link items>...]): the room <room> of
 # <library>, the folder of that name below the current source folder unless
-# FOLDERS names others. FILES (below the current source folder) are the
-# room's wherever they stand: a room that claims files is declared before the
-# room whose folder holds them. Win32 sources are compiled only for Windows;
-# their includes are read everywhere.
+# FOLDERS names others, with its win32/ backends below it. A new file in the
+# folder joins the room at the next configure. FILES (below the current
+# source folder) are the room's wherever they stand: a room that claims files
+# is declared before the room whose folder holds them. Win32 sources are
+# compiled only for Windows; their includes are read everywhere.
 function(pexlor_room library room)
   cmake_parse_arguments(ARG "" "" "FOLDERS;FILES;USES;LIBS" ${ARGN})
   if(NOT ARG_FOLDERS)
@@ -42,8 +43,8 @@ function(pexlor_room library room)
   get_property(earlier_claims GLOBAL PROPERTY ${library}_CLAIMED)
   set(found "")
   foreach(folder IN LISTS ARG_FOLDERS)
-    file(GLOB in_folder CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.cpp"
-                                          "${CMAKE_CURRENT_SOURCE_DIR}/${folder}/*.hpp")
+    set(here "${CMAKE_CURRENT_SOURCE_DIR}/${folder}")
+    file(GLOB in_folder CONFIGURE_DEPENDS "${here}/*.cpp" "${here}/*.hpp" "${here}/win32/*.cpp" "${here}/win32/*.hpp")
     list(APPEND found ${in_folder})
   endforeach()
   set(files "")
@@ -94,12 +95,31 @@ function(pexlor_room library room)
   set_property(GLOBAL APPEND PROPERTY ${library}_ROOM_FILES ${files})
 endfunction()
 
-# pexlor_check_rooms(<library>): the check of the includes of <library>'s
-# rooms, which every build of <library> runs first.
+# pexlor_check_rooms(<library> [OUTSIDE <file>...]): the check of the
+# includes of <library>'s rooms, which every build of <library> runs first.
+# A source below the current source folder that no room holds, as in a new
+# folder without a room of its own, fails the configure instead of going
+# unbuilt; tests, fuzzers, benchmarks and OUTSIDE (the program's entry, a
+# fixture library) are no room's.
 function(pexlor_check_rooms library)
+  cmake_parse_arguments(ARG "" "" "OUTSIDE" ${ARGN})
   get_property(rooms GLOBAL PROPERTY ${library}_ROOMS)
   get_property(definitions GLOBAL PROPERTY ${library}_ROOM_DEFINITIONS)
   get_property(files GLOBAL PROPERTY ${library}_ROOM_FILES)
+  file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.hpp")
+  list(FILTER sources EXCLUDE REGEX "/(tests|fuzz|bench)/")
+  set(outside ${ARG_OUTSIDE})
+  list(TRANSFORM outside PREPEND "${CMAKE_CURRENT_SOURCE_DIR}/")
+  set(roomless "")
+  foreach(source IN LISTS sources)
+    if(NOT source IN_LIST files AND NOT source IN_LIST outside)
+      file(RELATIVE_PATH relative "${PROJECT_SOURCE_DIR}" "${source}")
+      string(APPEND roomless "\n  ${relative}")
+    endif()
+  endforeach()
+  if(roomless)
+    message(FATAL_ERROR "Files of ${library} that none of its rooms holds; declare the room of their folder:${roomless}")
+  endif()
   file(RELATIVE_PATH prefix "${PROJECT_SOURCE_DIR}" "${CMAKE_CURRENT_SOURCE_DIR}")
   set(rooms_file "${CMAKE_CURRENT_BINARY_DIR}/${library}_rooms.cmake")
   # Rewritten only when its content changes, so a configure runs no check.

@@ -82,19 +82,3 @@ function(pexlor_unity_sources out name)
   endforeach()
   set(${out} ${result} PARENT_SCOPE)
 endfunction()
-
-# pexlor_layer_sources(<out> [EXCLUDE <regex>]): the sources of the current
-# folder's library: every .cpp below it but tests, fuzzers and benchmarks,
-# the Win32 backends only when building for Windows.
-function(pexlor_layer_sources out)
-  cmake_parse_arguments(ARG "" "EXCLUDE" "" ${ARGN})
-  file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp")
-  list(FILTER sources EXCLUDE REGEX "/(tests|fuzz|bench)/")
-  if(ARG_EXCLUDE)
-    list(FILTER sources EXCLUDE REGEX "${ARG_EXCLUDE}")
-  endif()
-  if(NOT WIN32)
-    list(FILTER sources EXCLUDE REGEX "/win32/")
-  endif()
-  set(${out} ${sources} PARENT_SCOPE)
-endfunction()

@@ -198,12 +198,14 @@
 
   // ---- dialogs ----
 
-  function dialogFrame(title) {
+  // Every dialog of the page is built from these: the dimmed overlay with its
+  // box and heading, the message, the buttons and their row.
+  function dialogFrame(title, role = 'dialog') {
     const overlay = document.createElement('div');
     overlay.className = 'dialog-overlay';
     const box = document.createElement('div');
     box.className = 'dialog';
-    box.setAttribute('role', 'dialog');
+    box.setAttribute('role', role);
     box.setAttribute('aria-modal', 'true');
     const heading = document.createElement('h2');
     heading.textContent = title === undefined || title === null ? '' : String(title);
@@ -220,6 +222,20 @@
     return button;
   }
 
+  function dialogMessage(message) {
+    const text = document.createElement('p');
+    text.className = 'dialog-message';
+    text.textContent = message === undefined || message === null ? '' : String(message);
+    return text;
+  }
+
+  function dialogActions(...buttons) {
+    const actions = document.createElement('div');
+    actions.className = 'dialog-actions';
+    actions.append(...buttons);
+    return actions;
+  }
+
   function promptText(title, initial) {
     return new Promise((resolve) => {
       const { overlay, box } = dialogFrame(title);
@@ -230,10 +246,7 @@
       input.value = initial === undefined || initial === null ? '' : String(initial);
       const cancel = dialogButton('Cancel', 'ghost');
       const save = dialogButton('Save', 'primary');
-      const actions = document.createElement('div');
-      actions.className = 'dialog-actions';
-      actions.append(cancel, save);
-      box.append(input, actions);
+      box.append(input, dialogActions(cancel, save));
       const settle = (value) => {
         overlay.remove();
         resolve(value);
@@ -255,15 +268,9 @@
   function confirmText(title, message, confirmLabel) {
     return new Promise((resolve) => {
       const { overlay, box } = dialogFrame(title);
-      const text = document.createElement('p');
-      text.className = 'dialog-message';
-      text.textContent = message === undefined || message === null ? '' : String(message);
       const cancel = dialogButton('Cancel', 'ghost');
       const confirm = dialogButton(confirmLabel ? String(confirmLabel) : 'Delete', 'danger');
-      const actions = document.createElement('div');
-      actions.className = 'dialog-actions';
-      actions.append(cancel, confirm);
-      box.append(text, actions);
+      box.append(dialogMessage(message), dialogActions(cancel, confirm));
       const settle = (value) => {
         overlay.remove();
         resolve(value);
@@ -276,18 +283,13 @@
     });
   }
 
-  // A message with one "OK" button; resolves once it is closed.
+  // A message with one "OK" button; resolves once it is closed. It stacks
+  // above a dialog already open.
   function alertText(title, message) {
     return new Promise((resolve) => {
-      const { overlay, box } = dialogFrame(title);
-      const text = document.createElement('p');
-      text.className = 'dialog-message';
-      text.textContent = message === undefined || message === null ? '' : String(message);
+      const { overlay, box } = dialogFrame(title, 'alertdialog');
       const ok = dialogButton('OK', 'primary');
-      const actions = document.createElement('div');
-      actions.className = 'dialog-actions';
-      actions.append(ok);
-      box.append(text, actions);
+      box.append(dialogMessage(message), dialogActions(ok));
       ok.addEventListener('click', () => {
         overlay.remove();
         resolve();
@@ -712,6 +714,8 @@
     alertText,
     dialogFrame,
     dialogButton,
+    dialogMessage,
+    dialogActions,
     toast,
     recordHotkey,
     settingNumber,

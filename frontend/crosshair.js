@@ -126,6 +126,11 @@
 
   // The ring, square or cross of the dynamic ring on a box of `size` CSS
   // pixels; the Home tile draws its miniature through the same rules.
+  // A sketch of the overlay's ring, not its pixels, and meant so: the page's
+  // preview rule draws it at the idle radius in CSS pixels whatever the scale,
+  // as a border or as two bars coloured on the box's outer quarters, where the
+  // overlay blends its ring pixel by pixel with the cross's arms from half the
+  // radius to the radius. No fixture of the native drawing can hold them together.
   function styleRing(node, { size, stroke, colour, shape, opacity }) {
     node.dataset.shape = shape;
     const style = node.style;

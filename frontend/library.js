@@ -449,39 +449,10 @@
     return { overlay, box, close };
   }
 
-  function paragraph(text) {
-    const p = document.createElement('p');
-    p.className = 'dialog-message';
-    p.textContent = text;
-    return p;
-  }
-
+  const paragraph = (text) => root.App.dialogMessage(text);
   const button = (text, kind) => root.App.dialogButton(text, kind);
-
-  function actionsRow(...buttons) {
-    const row = document.createElement('div');
-    row.className = 'dialog-actions';
-    row.append(...buttons);
-    return row;
-  }
-
-  // A message with one "OK" button; it stacks above a dialog already open.
-  function messageDialog(title, message) {
-    const overlay = document.createElement('div');
-    overlay.className = 'dialog-overlay';
-    const box = document.createElement('div');
-    box.className = 'dialog';
-    box.setAttribute('role', 'alertdialog');
-    box.setAttribute('aria-modal', 'true');
-    const heading = document.createElement('h2');
-    heading.textContent = title;
-    const ok = button('OK', 'primary');
-    box.append(heading, paragraph(message === undefined || message === null ? '' : String(message)), actionsRow(ok));
-    overlay.appendChild(box);
-    ok.addEventListener('click', () => overlay.remove());
-    document.body.appendChild(overlay);
-    ok.focus();
-  }
+  const actionsRow = (...buttons) => root.App.dialogActions(...buttons);
+  const messageDialog = (title, message) => { root.App.alertText(title, message); };
 
   // ---- clipboard ----
 

@@ -1,7 +1,5 @@
 #include "desktop/audio/mix_format.hpp"
 
-#include <cstring>
-
 #include <fmt/format.h>
 
 namespace pexlor::desktop::audio {
@@ -14,11 +12,6 @@ std::optional<SampleKind> integer_kind(std::uint32_t bits, std::uint32_t size) {
     if (bits == 24 && size == 4) return SampleKind::I24In32;
     if (bits == 32 && size == 4) return SampleKind::I32;
     return std::nullopt;
-}
-
-std::int32_t signed24(std::uint8_t b0, std::uint8_t b1, std::uint8_t b2) {
-    const std::uint32_t raw = std::uint32_t{b0} | std::uint32_t{b1} << 8 | std::uint32_t{b2} << 16;
-    return static_cast<std::int32_t>(raw << 8) >> 8;
 }
 
 }  // namespace
@@ -55,29 +48,6 @@ std::expected<CaptureFormat, std::string> accept_mix_format(const std::optional<
                          .sampleSize = sample_size,
                          .sampleRate = format->sampleRate,
                          .kind = *kind};
-}
-
-float decode_sample(SampleKind kind, std::span<const std::uint8_t> bytes) {
-    switch (kind) {
-        case SampleKind::F32: {
-            float value;
-            std::memcpy(&value, bytes.data(), sizeof value);  // the build's floats are IEEE, little-endian
-            return value;
-        }
-        case SampleKind::I16: {
-            const auto value = static_cast<std::int16_t>(std::uint16_t{bytes[0]} | std::uint16_t{bytes[1]} << 8);
-            return static_cast<float>(value) * 0x1p-15f;
-        }
-        case SampleKind::I24: return static_cast<float>(signed24(bytes[0], bytes[1], bytes[2])) * 0x1p-23f;
-        case SampleKind::I24In32: return static_cast<float>(signed24(bytes[1], bytes[2], bytes[3])) * 0x1p-23f;
-        case SampleKind::I32: {
-            const auto value = static_cast<std::int32_t>(std::uint32_t{bytes[0]} | std::uint32_t{bytes[1]} << 8 |
-                                                         std::uint32_t{bytes[2]} << 16 | std::uint32_t{bytes[3]} << 24);
-            return static_cast<float>(value) * 0x1p-31f;
-        }
-        case SampleKind::U8: return static_cast<float>(static_cast<int>(bytes[0]) - 128) * 0x1p-7f;
-    }
-    return 0.0f;
 }
 
 }  // namespace pexlor::desktop::audio

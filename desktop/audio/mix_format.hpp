@@ -1,18 +1,16 @@
 #pragma once
-// The system's mix format as a plain record, whether the capture loop can
-// read it, and how one stored sample becomes a float.
+// The system's mix format as a plain record, and whether the capture loop
+// can read it (desktop/common/sample_format.hpp then reads its samples).
 #include <array>
 #include <cstdint>
 #include <expected>
 #include <optional>
-#include <span>
 #include <string>
+
+#include "desktop/common/sample_format.hpp"
 
 namespace pexlor::desktop::audio {
 
-inline constexpr std::uint16_t kFormatPcm = 0x0001;
-inline constexpr std::uint16_t kFormatIeeeFloat = 0x0003;
-inline constexpr std::uint16_t kFormatExtensible = 0xFFFE;
 // The size of WAVEFORMATEXTENSIBLE's extension.
 inline constexpr std::uint16_t kExtensibleSize = 22;
 
@@ -43,8 +41,6 @@ struct MixFormat {
     FormatGuid subFormat{};
 };
 
-enum class SampleKind { F32, I16, I24, I24In32, I32, U8 };
-
 struct CaptureFormat {
     std::uint16_t channels = 0;
     std::uint32_t blockSize = 0;   // bytes per frame
@@ -56,8 +52,5 @@ struct CaptureFormat {
 
 // None stands for a null format pointer.
 std::expected<CaptureFormat, std::string> accept_mix_format(const std::optional<MixFormat>& format);
-
-// Little-endian; `bytes` holds at least one sample of the kind.
-float decode_sample(SampleKind kind, std::span<const std::uint8_t> bytes);
 
 }  // namespace pexlor::desktop::audio

@@ -1,7 +1,6 @@
 #include "desktop/sound/wave_reader.hpp"
 
 #include <algorithm>
-#include <bit>
 #include <cstring>
 #include <optional>
 #include <string_view>
@@ -10,10 +9,6 @@
 
 namespace pexlor::desktop::sound {
 namespace {
-
-constexpr std::uint16_t kFormatPcm = 1;
-constexpr std::uint16_t kFormatFloat = 3;
-constexpr std::uint16_t kFormatExtensible = 0xFFFE;
 
 std::uint16_t u16(const std::uint8_t* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
 std::uint32_t u32(const std::uint8_t* p) {
@@ -41,56 +36,27 @@ std::expected<Format, std::string> parse_format(std::span<const std::uint8_t> ch
     return f;
 }
 
-bool decodable(const Format& f) {
-    if (f.tag == kFormatPcm) return f.bits == 8 || f.bits == 16 || f.bits == 24 || f.bits == 32;
-    return f.tag == kFormatFloat && (f.bits == 32 || f.bits == 64);
-}
-
-float float64_sample(const std::uint8_t* p) {
-    const std::uint64_t raw = std::uint64_t{u32(p)} | (std::uint64_t{u32(p + 4)} << 32);
-    return static_cast<float>(std::bit_cast<double>(raw));
-}
-
-float pcm8_sample(const std::uint8_t* p) { return (static_cast<float>(p[0]) - 128.0f) / 128.0f; }
-float pcm16_sample(const std::uint8_t* p) { return static_cast<float>(static_cast<std::int16_t>(u16(p))) / 32768.0f; }
-float pcm24_sample(const std::uint8_t* p) {
-    const auto raw = static_cast<std::int32_t>((std::uint32_t{p[0]} << 8) | (std::uint32_t{p[1]} << 16) |
-                                               (std::uint32_t{p[2]} << 24)) >> 8;
-    return static_cast<float>(raw) / 8388608.0f;
-}
-float pcm32_sample(const std::uint8_t* p) {
-    return static_cast<float>(static_cast<double>(static_cast<std::int32_t>(u32(p))) / 2147483648.0);
-}
-float float32_sample(const std::uint8_t* p) { return std::bit_cast<float>(u32(p)); }
-
-// One loop per sample format, chosen once for a file rather than per sample.
-using SampleLoop = void (*)(const std::uint8_t* in, std::size_t samples, float* out);
-
-template <float (*Sample)(const std::uint8_t*), std::size_t Bytes>
-void convert_all(const std::uint8_t* in, std::size_t samples, float* out) {
-    for (std::size_t i = 0; i < samples; ++i) out[i] = Sample(in + i * Bytes);
-}
-
-SampleLoop sample_loop(const WaveLayout& layout) {
-    if (layout.tag == kFormatFloat)
-        return layout.bits == 32 ? convert_all<float32_sample, 4> : convert_all<float64_sample, 8>;
-    switch (layout.bits) {
-        case 8: return convert_all<pcm8_sample, 1>;
-        case 16: return convert_all<pcm16_sample, 2>;
-        case 24: return convert_all<pcm24_sample, 3>;
-        default: return convert_all<pcm32_sample, 4>;
+// The sample kinds a WAVE file may hold.
+std::optional<SampleKind> sample_kind(std::uint16_t tag, std::uint16_t bits) {
+    if (tag == kFormatIeeeFloat) {
+        if (bits == 32) return SampleKind::F32;
+        if (bits == 64) return SampleKind::F64;
+        return std::nullopt;
     }
-}
-
-void decode_with(SampleLoop loop, const WaveLayout& layout, std::span<const std::uint8_t> bytes, std::span<float> out) {
-    const std::size_t samples = std::min(bytes.size() / (layout.bits / 8u), out.size());
-    loop(bytes.data(), samples, out.data());
+    if (tag != kFormatPcm) return std::nullopt;
+    switch (bits) {
+        case 8: return SampleKind::U8;
+        case 16: return SampleKind::I16;
+        case 24: return SampleKind::I24;
+        case 32: return SampleKind::I32;
+        default: return std::nullopt;
+    }
 }
 
 class WaveDecoder final : public SoundDecoder {
 public:
     WaveDecoder(std::unique_ptr<ByteSource> source, WaveLayout layout)
-        : source_(std::move(source)), layout_(layout), loop_(sample_loop(layout)) {}
+        : source_(std::move(source)), layout_(layout) {}
 
     SoundFormat format() const override { return SoundFormat::wav; }
     std::uint32_t sample_rate() const override { return layout_.sample_rate; }
@@ -104,7 +70,7 @@ public:
         bytes_.resize(want * frame_bytes);
         const std::size_t got = source_->read_at(layout_.data_offset + next_ * frame_bytes, bytes_) / frame_bytes;
         if (got < want) layout_.frames = next_ + got;  // the file shrank under us
-        decode_with(loop_, layout_, std::span(bytes_).first(got * frame_bytes), out);
+        decode_wave_samples(layout_, std::span(bytes_).first(got * frame_bytes), out);
         next_ += got;
         return got;
     }
@@ -113,7 +79,6 @@ private:
     static constexpr std::size_t kChunkFrames = 4096;
     std::unique_ptr<ByteSource> source_;
     WaveLayout layout_;
-    SampleLoop loop_;
     std::uint64_t next_ = 0;
     std::vector<std::uint8_t> bytes_;
 };
@@ -152,19 +117,20 @@ std::expected<WaveLayout, std::string> read_wave_layout(ByteSource& source) {
     if (!format) return std::unexpected("no fmt chunk");
     if (!data) return std::unexpected("no data chunk");
     const Format& f = *format;
-    if (!decodable(f))
+    const std::optional<SampleKind> kind = sample_kind(f.tag, f.bits);
+    if (!kind)
         return std::unexpected("unsupported sample format (tag " + std::to_string(f.tag) + ", " +
                                std::to_string(f.bits) + " bits)");
     if (f.channels == 0 || f.channels > kMaxChannels) return std::unexpected("unsupported channel count");
     if (f.sample_rate == 0 || f.sample_rate > kMaxSampleRate) return std::unexpected("unsupported sample rate");
-    WaveLayout layout{f.tag, f.channels, f.sample_rate, f.bits, data->first, 0};
+    WaveLayout layout{f.tag, *kind, f.channels, f.sample_rate, f.bits, data->first, 0};
     if (f.block_align != layout.frame_bytes()) return std::unexpected("block size does not match the sample format");
     layout.frames = data->second / layout.frame_bytes();  // a partial last frame is dropped
     return layout;
 }
 
 void decode_wave_samples(const WaveLayout& layout, std::span<const std::uint8_t> bytes, std::span<float> out) {
-    decode_with(sample_loop(layout), layout, bytes, out);
+    decode_samples(layout.kind, bytes, out);
 }
 
 std::expected<std::unique_ptr<SoundDecoder>, std::string> open_wave_decoder(std::unique_ptr<ByteSource> source) {

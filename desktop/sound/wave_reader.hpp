@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "desktop/common/sample_format.hpp"
 #include "desktop/sound/byte_source.hpp"
 
 namespace pexlor::desktop::sound {
@@ -22,6 +23,7 @@ struct WaveSound {
 // Where a file's samples are and how they are stored.
 struct WaveLayout {
     std::uint16_t tag = 0;  // 1 integer PCM, 3 float (an EXTENSIBLE file's sub-format)
+    SampleKind kind = SampleKind::I16;
     std::uint16_t channels = 0;
     std::uint32_t sample_rate = 0;
     std::uint16_t bits = 0;

@@ -2,11 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
-#include <cstring>
-#include <limits>
-#include <vector>
-
 namespace pexlor::desktop::audio {
 namespace mix_format_test {
 namespace {
@@ -75,40 +70,6 @@ TEST(MixFormat, Acceptance) {
         EXPECT_EQ(accepted->channels, c.format->channels) << c.name;
         EXPECT_EQ(accepted->sampleRate, 48000u) << c.name;
     }
-}
-
-std::vector<std::uint8_t> float_bytes(float value) {
-    std::vector<std::uint8_t> bytes(4);
-    std::memcpy(bytes.data(), &value, 4);
-    return bytes;
-}
-
-TEST(MixFormat, DecodeSample) {
-    struct Case {
-        SampleKind kind;
-        std::vector<std::uint8_t> bytes;
-        float want;
-    };
-    const Case cases[] = {
-        {SampleKind::I16, {0x00, 0x80}, -1.0f},
-        {SampleKind::I16, {0xFF, 0x7F}, 32767.0f / 32768.0f},
-        {SampleKind::I16, {0x00, 0x40}, 0.5f},
-        {SampleKind::I24, {0x00, 0x00, 0x80}, -1.0f},
-        {SampleKind::I24, {0xFF, 0xFF, 0x7F}, 8388607.0f / 8388608.0f},
-        {SampleKind::I24, {0xFF, 0xFF, 0xFF}, -1.0f / 8388608.0f},
-        {SampleKind::I24In32, {0xAA, 0x00, 0x00, 0x80}, -1.0f},
-        {SampleKind::I24In32, {0xFF, 0x00, 0x00, 0x40}, 0.5f},
-        {SampleKind::I32, {0x00, 0x00, 0x00, 0x80}, -1.0f},
-        {SampleKind::I32, {0x00, 0x00, 0x00, 0x40}, 0.5f},
-        {SampleKind::U8, {0x00}, -1.0f},
-        {SampleKind::U8, {0x80}, 0.0f},
-        {SampleKind::U8, {0xFF}, 127.0f / 128.0f},
-        {SampleKind::F32, float_bytes(-0.25f), -0.25f},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(decode_sample(c.kind, c.bytes), c.want) << static_cast<int>(c.kind) << " " << int(c.bytes[0]);
-    }
-    EXPECT_TRUE(std::isnan(decode_sample(SampleKind::F32, float_bytes(std::numeric_limits<float>::quiet_NaN()))));
 }
 
 }  // namespace
