@@ -9,7 +9,8 @@ function(pexlor_mingw_library target name)
   set(prefix "${PEXLOR_MINGW_PREFIX}/${name}")
   if(NOT EXISTS "${prefix}/.complete")
     message(FATAL_ERROR "The cross-built ${name} is missing from ${prefix}: "
-      "run tools/setup/setup.sh (it runs tools/setup/cross-build-deps.sh)")
+      "tools/setup/cross-build-deps.sh --link-only links the machine's cached build in seconds; "
+      "tools/setup/setup.sh builds it when the cache lacks it")
   endif()
   # Re-run CMake when cross-build-deps.sh points the link at another build.
   set_property(DIRECTORY "${PROJECT_SOURCE_DIR}" APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${prefix}/.complete")

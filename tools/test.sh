@@ -31,6 +31,11 @@ stage "native tests" ctest --preset linux -j "$jobs" --output-on-failure --repea
 stage "sanitizer build" build linux-asan
 stage "sanitizer tests" ctest --preset linux-asan -j "$jobs" --output-on-failure --repeat until-pass:2
 stage "windows build" build windows
+# The pexlor.exe a user gets (tools/run.sh's, the one to copy to Windows):
+# built without the test builds' lock-order checks, and importing only
+# Windows' own DLLs.
+stage "release build" build windows-release --target pexlor
+stage "release program" tools/setup/tests/release-program.sh build/windows-release
 # The Win32 suites open windows, so Wine gets a display of its own.
 # A test that fails there runs once more: the X screen tests share one display
 # with other Wine processes, and a window that takes the foreground at the wrong

@@ -79,7 +79,10 @@ int app_main(StartupEnvironment& environment) {
 
     auto instance = startup.acquire_single_instance();
     if (instance.kind == InstanceStatus::Kind::already_running) {
-        if (!startup.hand_off_to_running_instance()) {
+        // Said either way: a start that ends at once with no word looks like a failed one.
+        if (startup.hand_off_to_running_instance()) {
+            startup_log()->info("Pexlor is already running: handed over to it, which opens its settings window");
+        } else {
             startup_log()->warn("an instance is running but its window could not be found");
         }
         return 0;

@@ -1,9 +1,9 @@
-// One radar pass at the largest size: a style drawn, converted and
+// One radar pass at the largest size the store allows: a style drawn, converted and
 // presented, beside a fresh whole picture with the plain every-pixel-of-the-box
 // rings and bars, and one memcpy of the window's bytes.
 //
 // The goal: BM_AudioRadar/style:N at most 2x BM_AudioRadarMemcpyAnchor/cold:0
-// (the warm memcpy of the same 4 MiB, the stricter of the two anchors; the
+// (the warm memcpy of the same window's bytes, the stricter of the two anchors; the
 // out-of-cache one, cold:2, is what a pass meets when the game has run in
 // between). A pass keeps what no frame changes, so every pass here gets
 // another frame: levels and direction change each time, as they do live;
@@ -13,9 +13,11 @@
 #include "bench_windows.hpp"
 #include "core/raster/color.hpp"
 #include "changing_frames.hpp"
+#include "core/store/setting_bounds.hpp"
 #include "memcpy_anchor.hpp"
 #include "naive_audio_radar.hpp"
 #include "overlay/radar/audio_radar.hpp"
+#include "overlay/radar/radar_geometry.hpp"
 
 namespace pexlor::overlay {
 namespace {
@@ -24,7 +26,7 @@ AudioOverlay loud_panel(std::uint8_t style, std::uint64_t slices, std::uint64_t 
     AudioOverlay audio = default_audio_overlay();
     audio.visible = true;
     audio.style = style;
-    audio.size = 1024.0;
+    audio.size = core::setting_bounds_of("audio.overlaySize").max();
     audio.slices = slices;
     audio.sectorBars = bars;
     audio.frame.left.assign(128, -20.0f);
@@ -89,13 +91,14 @@ void BM_AudioRadarNewLook(benchmark::State& state) {
     }
 }
 
-// The 1024 px panel's window: 1032 x 1032 pixels.
+// The largest panel's window.
 // range(0): 0 warm, 1 into fresh pages, 2 out of the cache.
 void BM_AudioRadarMemcpyAnchor(benchmark::State& state) {
-    constexpr std::size_t kBytes = std::size_t{1032} * 1032 * 4;
-    if (state.range(0) == 0) time_memcpy(state, kBytes);
-    if (state.range(0) == 1) time_memcpy_fresh_destination(state, kBytes);
-    if (state.range(0) == 2) time_memcpy_out_of_cache(state, kBytes);
+    const std::size_t side = radar::picture_side(loud_panel(0, kDefaults.slices, kDefaults.sectorBars));
+    const std::size_t bytes = side * side * 4;
+    if (state.range(0) == 0) time_memcpy(state, bytes);
+    if (state.range(0) == 1) time_memcpy_fresh_destination(state, bytes);
+    if (state.range(0) == 2) time_memcpy_out_of_cache(state, bytes);
 }
 
 BENCHMARK(BM_AudioRadarMemcpyAnchor)->ArgName("cold")->DenseRange(0, 2)->Unit(benchmark::kMillisecond);

@@ -62,6 +62,9 @@ first=$!
 wait_for 90 opened_after "" || fail "the first copy opened no window"
 url=$(launch_url)
 answers "$url" || fail "the first copy's host does not answer"
+# Off the corner of Wine's tray, and as root without the no-sandbox bar.
+grep -qx -- '--window-position=100,20' "$work/launch.txt" || fail "the window opens at chromium's own place"
+[ "$(id -u)" != 0 ] || grep -qx -- '--test-type' "$work/launch.txt" || fail "chromium as root shows its sandbox bar"
 echo "as user: the first copy opened its window on ${url%%\?*}"
 # The window's page holds the event stream; closing the window ends it, and the
 # copy runs on in its tray (a start while the window is open only brings it forward).
@@ -74,6 +77,8 @@ wait_for 40 grep -q 'config window destroyed' "$work/first.log" || fail "the fir
 second=0
 timeout 120 "$root/tools/wine/run-session.sh" "$build/desktop/pexlor.exe" >"$work/second.log" 2>&1 || second=$?
 [ "$second" = 0 ] || fail "the second run exited with $second"
+grep -q 'Pexlor is already running: handed over to it' "$work/second.log" ||
+  fail "the second run did not say it handed over"
 kill -0 "$first" 2>/dev/null || fail "the first run ended with the second"
 wait_for 30 opened_after "$url" || fail "the first copy did not open its window again"
 answers "$(launch_url)" || fail "the first copy's host does not answer after the second start"

@@ -4,10 +4,18 @@
 # installed native -dev packages. Each library is cached outside the checkout
 # under a key of its own inputs (so adding or changing one rebuilds only that
 # one) and linked in as <repo>/.deps/mingw/<name>.
+#   --link-only: link what the cache holds and build nothing (a checkout on a
+#   machine set up from another one); fails, naming them, when some are missing.
 set -euo pipefail
 shopt -s inherit_errexit
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 root=$(cd "$here/../.." && pwd)
+link_only=0
+case "${1:-}" in
+  "") ;;
+  --link-only) link_only=1 ;;
+  *) echo "usage: cross-build-deps.sh [--link-only]" >&2; exit 2 ;;
+esac
 triple=x86_64-w64-mingw32
 toolchain="$here/mingw-deps-toolchain.cmake"
 . "$here/versions.sh"
@@ -344,6 +352,9 @@ if [ ${#pending[@]} -eq 0 ]; then
   link_all
   warn_fallbacks
   exit 0
+fi
+if [ "$link_only" -eq 1 ]; then
+  fail "not in $cache yet: $(for entry in "${pending[@]}"; do read -r name _ <<<"$entry"; printf '%s ' "$name"; done)(run tools/setup/setup.sh)"
 fi
 
 mkdir -p "$cache"

@@ -103,12 +103,16 @@ TEST_F(AppMainTest, ASecondInstanceHandsOverAndStartsNothing) {
     for (const bool hand_off_works : {true, false}) {
         startup.instance = InstanceStatus::Kind::already_running;
         startup.hand_off_works = hand_off_works;
+        const auto logged_before = log.text().size();
         EXPECT_EQ(start(), 0);
         EXPECT_EQ(journal->take(), (Strings{"dpi awareness", "single instance", "hand off"}));
         EXPECT_FALSE(std::filesystem::exists(store_file())) << "nothing written";
-        const bool warned = log.text().find("warning an instance is running but its window could not be found") !=
+        const auto said = log.text().substr(logged_before);
+        const bool warned = said.find("warning an instance is running but its window could not be found") !=
                             std::string::npos;
-        EXPECT_EQ(warned, !hand_off_works);
+        EXPECT_EQ(warned, !hand_off_works) << said;
+        const bool told = said.find("info Pexlor is already running: handed over to it") != std::string::npos;
+        EXPECT_EQ(told, hand_off_works) << said;
     }
 }
 
