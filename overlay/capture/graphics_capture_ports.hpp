@@ -18,6 +18,8 @@ namespace pexlor::overlay {
 
 struct CaptureItemSize {
     std::int32_t width = 0, height = 0;
+
+    friend bool operator==(const CaptureItemSize&, const CaptureItemSize&) = default;
 };
 
 // A frame's Direct3D 11 texture.
@@ -41,6 +43,8 @@ public:
     virtual std::optional<std::int64_t> system_relative_time() = 0;
     // Surface, its IDirect3DDxgiInterfaceAccess, then the texture; none on any failure.
     virtual std::unique_ptr<FrameTexture> texture() = 0;
+    // ContentSize: the window's size when the frame was taken; none when it cannot be read.
+    virtual std::optional<CaptureItemSize> content_size() = 0;
     // IClosable; a failure is ignored.
     virtual void close() = 0;
 };
@@ -51,6 +55,8 @@ public:
     virtual ~FrameSource() = default;
     // TryGetNextFrame; null when no frame waits or the call fails.
     virtual std::unique_ptr<CaptureFrame> try_get_next_frame() = 0;
+    // Recreate on the same device, B8G8R8A8UIntNormalized, 2 buffers, `size`.
+    virtual std::expected<void, std::string> recreate(CaptureItemSize size) = 0;
 };
 
 // Runs on system thread-pool threads, never on the one that registered it.
@@ -95,12 +101,15 @@ public:
 class CaptureDevice {
 public:
     virtual ~CaptureDevice() = default;
+    // ID3D10Multithread::SetMultithreadProtected(TRUE); an error when the
+    // device has no ID3D10Multithread.
+    virtual std::expected<void, std::string> protect_multithreaded() = 0;
     // CreateFreeThreaded: B8G8R8A8UIntNormalized, 2 buffers, `size`.
     virtual std::expected<std::unique_ptr<CaptureFramePool>, std::string> create_frame_pool(CaptureItemSize size) = 0;
     // CreateTexture2D of a B8G8R8A8 staging texture with CPU read access;
     // "no staging texture" when it succeeds without one.
-    virtual std::expected<std::unique_ptr<StagingTexture>, std::string> create_staging_texture(std::uint32_t width,
-                                                                                            std::uint32_t height) = 0;
+    virtual std::expected<std::unique_ptr<StagingTexture>, std::string> ensure_staging_texture(
+        std::uint32_t width, std::uint32_t height) = 0;
     // CopySubresourceRegion of `box` from the frame to the staging texture's corner.
     virtual void copy_region(StagingTexture& to, FrameTexture& from, const LensRegion& box) = 0;
     // Map for reading, `rows` rows of the row pitch copied into `bytes`, Unmap.
@@ -120,6 +129,11 @@ public:
     // D3D11CreateDevice with BGRA support, then CreateDirect3D11DeviceFromDXGIDevice.
     virtual std::expected<std::shared_ptr<CaptureDevice>, std::string> create_device() = 0;
     virtual std::expected<std::unique_ptr<CaptureItemInterop>, std::string> item_interop() = 0;
+    // GraphicsCaptureAccess.RequestAccessAsync(Borderless), Windows 10 build
+    // 20348 and later. False when the system does not offer it or the
+    // request fails; otherwise `answered` runs once, maybe on a system
+    // thread and maybe before this returns, true when the answer is Allowed.
+    virtual bool request_borderless_access(std::function<void(bool allowed)> answered) = 0;
 };
 
 }  // namespace pexlor::overlay

@@ -21,7 +21,8 @@ struct LensRegion {
     friend bool operator==(const LensRegion&, const LensRegion&) = default;
 };
 
-// The capture item's size when the capture started, each side at least 1.
+// The size of the frame pool's surfaces, each side at least 1: the capture
+// item's when the capture started, then each new content size it reported.
 struct SurfaceSize {
     std::uint32_t width = 1, height = 1;
 
@@ -39,11 +40,13 @@ struct RegionCopy {
 class CaptureSession {
 public:
     virtual ~CaptureSession() = default;
-    // Fixed while the capture runs: the frame pool is never re-created.
+    // Changes when a frame shows the window at another size: the pool is
+    // then made again at that size.
     virtual SurfaceSize surface_size() const = 0;
     // Takes at most one frame and copies `region` of it into `bytes`
-    // (row_pitch * height bytes). None when no frame waited or the copy
-    // failed; the caller keeps its picture.
+    // (row_pitch * height bytes). None when no frame waited, the copy
+    // failed or the frame was of another size (the region then needs
+    // working out again); the caller keeps its picture.
     virtual std::optional<RegionCopy> read_region(const LensRegion& region, std::vector<std::uint8_t>& bytes) = 0;
 };
 

@@ -60,8 +60,7 @@ void start_magnifier_capture(OverlayState& state, WindowHandle window, const Com
     auto session = context.window_capture->open_capture(window);
     if (!session) return refuse(std::move(session.error()));
     state.capture.reset();
-    const SurfaceSize surface = (*session)->surface_size();
-    state.capture = MagnifierCapture{std::move(*session), {}, surface};
+    state.capture = MagnifierCapture{std::move(*session), {}};
     state.captured_window = window;
     clear_frame_history(state);
     state.last_read_back = context.now;
@@ -93,7 +92,7 @@ void lens_read_back(OverlayState& state, const WindowBounds& window, ScreenSize 
                     std::chrono::steady_clock::time_point now) {
     if (!state.capture || window.width <= 0 || window.height <= 0) return;
     auto& capture = *state.capture;
-    const auto surface = capture.surface;
+    const auto surface = capture.session->surface_size();
     const auto region = lens_region(state.magnifier, lens_centre(state.magnifier, state.mouse, screen), window,
                                     surface.width, surface.height);
     if (!region) return;

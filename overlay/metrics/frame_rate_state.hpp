@@ -38,6 +38,8 @@ struct FrameRateState {
     std::uint8_t capture_stale = 0;
     Instant last_capture_sample;
     Instant capture_retry;
+    // Logged once while it repeats; a start that works forgets it.
+    std::optional<std::string> last_capture_failure;
 
     Instant last_magnifier_sample;
 

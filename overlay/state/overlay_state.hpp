@@ -44,7 +44,6 @@ struct LensPicture {
 struct MagnifierCapture {
     std::unique_ptr<CaptureSession> session;
     std::vector<std::uint8_t> region_bytes;  // of the last copy
-    SurfaceSize surface;  // the session's, fixed while it runs
 };
 
 struct ScreenPoint {

@@ -149,12 +149,19 @@ void present_sample(OverlayState& state, const CommandContext& context) {
     if (rate.capture) update_capture_fps(state, s, context);
 }
 
+// The magnifier's frame history is then the rate's source: a second capture
+// of the same window would only flip the source every second.
+bool magnifier_captures(const OverlayState& state, WindowHandle window) {
+    return state.magnifier.enabled && state.capture && state.captured_window == window;
+}
+
 void capture_sample(OverlayState& state, const CommandContext& context) {
     auto& rate = state.frame_rate;
     if (context.now - rate.last_capture_sample < 1s || context.now < rate.capture_retry) return;
     const double s = seconds(context.now - rate.last_capture_sample);
     rate.last_capture_sample = context.now;
     const auto candidate = foreground_candidate(context);
+    if (candidate && magnifier_captures(state, *candidate)) return drop_fps_capture(state);
     if (!rate.capture) {
         if (candidate) start_fps_capture(state, *candidate, context);
         return;
@@ -227,7 +234,8 @@ void start_fps_capture(OverlayState& state, WindowHandle window, const CommandCo
     // SetMagnifier and SetStatus, whose refresh would start this again and
     // fail again, without end where capture never works.
     const auto fail = [&](const std::string& text) {
-        fps_log()->warn("could not start the FPS watcher: {}", text);
+        if (rate.last_capture_failure != text) fps_log()->warn("could not start the FPS watcher: {}", text);
+        rate.last_capture_failure = text;
         rate.capture_retry = context.now + 4s;
     };
     auto* capture = context.window_capture;
@@ -236,6 +244,7 @@ void start_fps_capture(OverlayState& state, WindowHandle window, const CommandCo
     auto counting = capture->count_frames(window);
     if (!counting) return fail(counting.error());
     rate.capture = FpsCapture{std::move(*counting), window, 0};
+    rate.last_capture_failure.reset();
     rate.capture_stale = 0;
     rate.last_capture_sample = rate.capture_retry = context.now;
 }

@@ -195,8 +195,9 @@ TEST(PresentRate, FailedStartsAreRetriedAfterTenSecondsFromARefreshAndThirtyFrom
     EXPECT_EQ(rig.present.running, 0);
 }
 
-TEST(CaptureFallback, FailuresAreLoggedNeverShownAndRetriedAfterFourSecondsWithoutAMonitor) {
+TEST(CaptureFallback, FailuresAreLoggedOncePerTextNeverShownAndRetriedAfterFourSecondsWithoutAMonitor) {
     const std::string unsupported = "This version of Windows does not support window capture.";
+    const std::string no_device = "Could not initialise Direct3D: no D3D11 device was returned";
     const struct {
         const char* name;
         bool monitor_runs;
@@ -208,6 +209,12 @@ TEST(CaptureFallback, FailuresAreLoggedNeverShownAndRetriedAfterFourSecondsWitho
     for (const auto& c : cases) {
         Rig rig;
         system::testing::LogCapture log("pexlor_overlay");
+        const auto logged = [&](const std::string& cause) {
+            const std::string line = "warning could not start the FPS watcher: " + cause + "\n";
+            int count = 0;
+            for (auto at = log.text().find(line); at != std::string::npos; at = log.text().find(line, at + 1)) ++count;
+            return count;
+        };
         rig.capture.init_error = unsupported;
         if (!c.monitor_runs) rig.present.failures.assign(5, "StartTraceW failed: Access is denied. (0x80070005)");
         if (c.monitor_runs) {
@@ -218,10 +225,12 @@ TEST(CaptureFallback, FailuresAreLoggedNeverShownAndRetriedAfterFourSecondsWitho
         for (int second = 1; second <= 12; ++second) rig.pass(1s);
         EXPECT_EQ(rig.capture.inits, c.attempts) << c.name;
         EXPECT_TRUE(rig.state.alerts.empty()) << c.name << ": a notice would come back as SetStatus and start it again";
-        const std::string line = "warning could not start the FPS watcher: " + unsupported + "\n";
-        int logged = 0;
-        for (auto at = log.text().find(line); at != std::string::npos; at = log.text().find(line, at + 1)) ++logged;
-        EXPECT_EQ(logged, c.attempts) << c.name << ": every failure is logged\n" << log.text();
+        EXPECT_EQ(logged(unsupported), 1) << c.name << ": logged once while it repeats\n" << log.text();
+
+        rig.capture.init_error = no_device;
+        for (int second = 1; second <= 4; ++second) rig.pass(1s);
+        EXPECT_EQ(logged(no_device), 1) << c.name << ": another failure is logged\n" << log.text();
+        EXPECT_EQ(logged(unsupported), 1) << c.name;
     }
 }
 
@@ -252,8 +261,9 @@ TEST(CaptureFallback, FollowsTheWindowInFront) {
     EXPECT_EQ(shown(rig), Shown{});
 }
 
-// Two sessions of one window: the lens and the counter never wait for each other.
-TEST(LensAndCounter, CaptureTheSameWindowSideBySide) {
+// The lens on the window in front: its frames give the rate, and no second
+// capture of that window counts beside it and flips the source each second.
+TEST(LensAndCounter, TheLensOnTheWindowInFrontIsTheOnlySource) {
     Rig rig;
     rig.present.failures.assign(3, "StartTraceW failed: Access is denied. (0x80070005)");
     rig.refresh();
@@ -262,15 +272,19 @@ TEST(LensAndCounter, CaptureTheSameWindowSideBySide) {
     rig.magnifier(true);
     EXPECT_EQ(rig.capture_calls(), (Calls{"start 10", "stop counting 10"}))
         << "the lens opens; the refresh stops the counter while the magnifier is on";
-    rig.pass(1s);
-    EXPECT_EQ(rig.capture_calls(), (Calls{"count 10"})) << "without a monitor the next sample counts again";
-    EXPECT_TRUE(rig.state.capture && rig.state.frame_rate.capture);
-    rig.capture.counted[kGame] = 50;
-    rig.pass(1s);
-    EXPECT_EQ(shown(rig), (Shown{50.0f, "capture", 4242}));
+    rig.state.frame_intervals_ms = {16.0, 16.0};
+    for (int second = 1; second <= 5; ++second) {
+        rig.state.last_read_back = rig.context.now;  // the lens keeps reading frames
+        rig.state.status_dirty = rig.state.metrics_dirty = false;
+        rig.pass(1s);
+        EXPECT_EQ(shown(rig), (Shown{63.0f, "magnifier", 4242})) << second;
+        EXPECT_EQ(rig.state.metrics_dirty, second == 1) << second << ": the same figure is sent once";
+    }
+    EXPECT_TRUE(rig.capture_calls().empty()) << "the window is captured once";
+    EXPECT_FALSE(rig.state.frame_rate.capture);
 
     rig.magnifier(false);
-    EXPECT_EQ(rig.capture_calls(), (Calls{"close 10"})) << "the counter on the window in front stays";
+    EXPECT_EQ(rig.capture_calls(), (Calls{"close 10", "count 10"})) << "without the lens the counter comes back";
     EXPECT_TRUE(rig.state.alerts.empty());
 }
 

@@ -32,6 +32,8 @@ struct System {
     std::map<std::string, std::string> failing;
     bool supported = true;
     bool settings_offered = true;  // the cursor and border switches
+    bool access_offered = false;   // GraphicsCaptureAccess
+    std::function<void(bool)> answer_access;  // the request's handler, once asked
     CaptureItemSize item_size{1920, 1080};
     int open_pools = 0, open_sessions = 0;
 
@@ -52,6 +54,7 @@ struct System {
 struct FrameScript {
     std::optional<std::int64_t> time = 1'000'000;
     bool texture = true;
+    std::optional<CaptureItemSize> content;  // none: the call fails
 };
 
 class Texture final : public FrameTexture {};
@@ -69,6 +72,7 @@ public:
     std::unique_ptr<FrameTexture> texture() override {
         return script_.texture ? std::make_unique<Texture>() : nullptr;
     }
+    std::optional<CaptureItemSize> content_size() override { return script_.content; }
     void close() override { system_.note(fmt::format("close frame {}", id_)); }
 
 private:
@@ -128,6 +132,11 @@ public:
         ++taken;
         return std::make_unique<Frame>(system_, script, next_id_++);
     }
+    std::expected<void, std::string> recreate(CaptureItemSize size) override {
+        if (auto error = system_.fails("recreate")) return std::unexpected(*error);
+        system_.note(fmt::format("recreate {}x{}", size.width, size.height));
+        return {};
+    }
     void queue(FrameScript script = {}) {
         std::lock_guard guard(frames_lock_);
         waiting_.push_back(script);
@@ -171,6 +180,7 @@ public:
     }
 
     std::unique_ptr<CaptureFrame> try_get_next_frame() override { return frames_->try_get_next_frame(); }
+    std::expected<void, std::string> recreate(CaptureItemSize size) override { return frames_->recreate(size); }
     std::expected<std::int64_t, std::string> add_frame_arrived(FrameArrivedHandler handler) override {
         if (auto error = system_.fails("subscribe")) return std::unexpected(*error);
         frames_->set_handler(std::move(handler));
@@ -194,12 +204,17 @@ private:
 class Device final : public CaptureDevice {
 public:
     Device(System& system, std::shared_ptr<PoolFrames>& last_pool) : system_(system), last_pool_(last_pool) {}
+    std::expected<void, std::string> protect_multithreaded() override {
+        if (auto error = system_.fails("multithread")) return std::unexpected(*error);
+        system_.note("multithread protected");
+        return {};
+    }
     std::expected<std::unique_ptr<CaptureFramePool>, std::string> create_frame_pool(CaptureItemSize size) override {
         if (auto error = system_.fails("frame pool")) return std::unexpected(*error);
         last_pool_ = std::make_shared<PoolFrames>(system_);
         return std::make_unique<Pool>(system_, size, last_pool_);
     }
-    std::expected<std::unique_ptr<StagingTexture>, std::string> create_staging_texture(std::uint32_t width,
+    std::expected<std::unique_ptr<StagingTexture>, std::string> ensure_staging_texture(std::uint32_t width,
                                                                                     std::uint32_t height) override {
         if (auto error = system_.fails("staging")) return std::unexpected(*error);
         system_.note(fmt::format("staging {}x{}", width, height));
@@ -248,6 +263,12 @@ public:
         if (auto error = system_.fails("interop")) return std::unexpected(*error);
         return std::make_unique<Interop>(system_);
     }
+    bool request_borderless_access(std::function<void(bool)> answered) override {
+        if (!system_.access_offered) return false;
+        system_.note("ask for borderless");
+        system_.answer_access = std::move(answered);
+        return true;
+    }
 
 private:
     System& system_;
@@ -286,8 +307,9 @@ TEST(GraphicsCapture, OpensTheSessionStepByStep) {
     EXPECT_TRUE(rig.state.alerts.empty());
     ASSERT_TRUE(rig.state.capture);
     EXPECT_EQ(rig.system.take(),
-              (Calls{"runtime", "device", "item 10", "pool 1920x1080", "cursor false", "border false", "start"}));
-    EXPECT_EQ(rig.state.capture->surface, (SurfaceSize{1920, 1080}));
+              (Calls{"runtime", "device", "multithread protected", "item 10", "pool 1920x1080", "cursor false",
+                     "border false", "start"}));
+    EXPECT_EQ(rig.state.capture->session->surface_size(), (SurfaceSize{1920, 1080}));
 
     // Turned off: the session closes before its pool.
     MagnifierSettings off;
@@ -301,7 +323,7 @@ TEST(GraphicsCapture, OpensTheSessionStepByStep) {
     rig.magnifier_on();
     EXPECT_TRUE(rig.state.alerts.empty());
     EXPECT_EQ(rig.system.take(), (Calls{"item 10", "pool 1x1", "start"}));
-    EXPECT_EQ(rig.state.capture->surface, (SurfaceSize{1, 1}));
+    EXPECT_EQ(rig.state.capture->session->surface_size(), (SurfaceSize{1, 1}));
 }
 
 // Each step that fails: the lens's notice, the counter's warning, and
@@ -443,7 +465,8 @@ TEST(GraphicsCapture, TheCounterCountsAndClosesFramesFromAnotherThreadUntilStopp
     ASSERT_TRUE(counting);
     PoolFrames& pool = *rig.last_pool;
     EXPECT_EQ(rig.system.take(),
-              (Calls{"runtime", "device", "item 10", "pool 1920x1080", "cursor false", "border false", "add handler", "start"}));
+              (Calls{"runtime", "device", "multithread protected", "item 10", "pool 1920x1080", "cursor false",
+                     "border false", "add handler", "start"}));
 
     std::atomic<bool> stopped{false};
     std::atomic<int> delivered_after_stop{0}, handled_after_stop{0};
@@ -478,6 +501,121 @@ TEST(GraphicsCapture, TheCounterCountsAndClosesFramesFromAnotherThreadUntilStopp
     EXPECT_GE(static_cast<std::uint64_t>(taken_at_stop), seen);
     const Calls tail(calls.end() - 3, calls.end());
     EXPECT_EQ(tail, (Calls{"remove handler 42", "close session", "close pool"}));
+}
+
+// The game changes its window size: the pool is made again at the frame's
+// content size, and the lens maps the screen onto the new surface.
+TEST(GraphicsCapture, AFrameOfANewContentSizeRemakesTheLensPoolAtThatSize) {
+    Rig rig;
+    system::testing::LogCapture log("pexlor_overlay::capture");
+    rig.magnifier_on();
+    rig.system.take();
+    const auto pass = [&](FrameScript frame) {
+        rig.last_pool->queue(frame);
+        magnifier_upkeep(rig.state, ScreenPoint{640, 360}, {1920, 1080}, rig.context);
+        return rig.system.take();
+    };
+    // The window is 1280 x 720 on screen, its surface 1920 x 1080: 150 surface pixels a side.
+    EXPECT_EQ(pass({.content = CaptureItemSize{1920, 1080}}),
+              (Calls{"staging 150x150", "copy 885,465..1035,615", "close frame 1"}));
+    rig.state.lens->region = {1, 2, 3};
+
+    // The frame of the new size was made in the old surface: nothing is copied from it.
+    EXPECT_EQ(pass({.content = CaptureItemSize{1280, 720}}), (Calls{"recreate 1280x720", "close frame 2"}));
+    EXPECT_EQ(rig.state.capture->session->surface_size(), (SurfaceSize{1280, 720}));
+    EXPECT_EQ(rig.state.lens->region, (std::vector<std::uint8_t>{1, 2, 3})) << "the picture stays";
+
+    // The next region is in the new surface's pixels (100 a side), and the pool stays.
+    EXPECT_EQ(pass({.content = CaptureItemSize{1280, 720}}), (Calls{"copy 590,310..690,410", "close frame 3"}));
+    EXPECT_EQ(rig.state.lens->surface_width, 1280u);
+    EXPECT_EQ(rig.state.lens->surface_height, 720u);
+    EXPECT_EQ(pass({.content = std::nullopt}), (Calls{"copy 590,310..690,410", "close frame 4"}))
+        << "a size that cannot be read changes nothing";
+
+    // A pool that cannot be made again keeps its size and is not asked again for the same one.
+    rig.system.failing["recreate"] = kDenied;
+    EXPECT_EQ(pass({.content = CaptureItemSize{0, 0}}), (Calls{"copy 590,310..690,410", "close frame 5"}));
+    EXPECT_EQ(pass({.content = CaptureItemSize{1, 1}}), (Calls{"copy 590,310..690,410", "close frame 6"}));
+    EXPECT_EQ(rig.state.capture->session->surface_size(), (SurfaceSize{1280, 720}));
+    EXPECT_EQ(log.text(), "warning could not resize the capture frame pool to 1x1: " + kDenied + "\n");
+}
+
+TEST(GraphicsCapture, TheCounterRemakesItsPoolOnceForEachNewContentSize) {
+    Rig rig;
+    ASSERT_TRUE(rig.capture.init_graphics());
+    auto counting = rig.capture.count_frames(kGame);
+    ASSERT_TRUE(counting);
+    rig.system.take();
+    for (const auto content : {CaptureItemSize{1920, 1080}, CaptureItemSize{1280, 720}, CaptureItemSize{1280, 720}})
+        rig.last_pool->queue({.content = content});
+    ASSERT_TRUE(rig.last_pool->deliver());
+    EXPECT_EQ(rig.system.take(), (Calls{"close frame 1", "recreate 1280x720", "close frame 2", "close frame 3"}));
+    EXPECT_EQ((*counting)->frames(), 3u) << "the frame of the new size counts too";
+}
+
+TEST(GraphicsCapture, TheDeviceIsMadeSafeForTwoThreadsAndAFailureIsOnlyLoggedOnce) {
+    Rig rig;
+    rig.system.failing["multithread"] = "No such interface supported (0x80004002)";
+    system::testing::LogCapture log("pexlor_overlay::capture");
+    rig.magnifier_on();
+    ASSERT_TRUE(rig.state.capture) << "the capture runs without it";
+    MagnifierSettings off;
+    apply_overlay_command(rig.state, command::SetMagnifier{off}, rig.context);
+    rig.magnifier_on();
+    ASSERT_TRUE(rig.state.capture);
+    EXPECT_EQ(log.text(),
+              "warning could not switch on the device's multithread protection: No such interface supported "
+              "(0x80004002)\n");
+}
+
+// Where the system offers GraphicsCaptureAccess, the border goes only from
+// sessions opened after the user allowed it; the loop never waits for the answer.
+TEST(GraphicsCapture, TheBorderIsSwitchedOffOnlyOnceBorderlessCaptureIsAllowed) {
+    const struct {
+        const char* name;
+        bool offered;
+        std::optional<bool> answer;  // none: not answered yet
+        bool border_off_after;       // for the session opened after the answer
+    } cases[] = {
+        {"not offered", false, std::nullopt, true},
+        {"not answered", true, std::nullopt, false},
+        {"allowed", true, true, true},
+        {"refused", true, false, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Rig rig;
+        rig.system.access_offered = c.offered;
+        system::testing::LogCapture log("pexlor_overlay::capture");
+        rig.magnifier_on();
+        const auto opened = [&] {
+            const Calls calls = rig.system.take();
+            EXPECT_TRUE(std::find(calls.begin(), calls.end(), "start") != calls.end());
+            return calls;
+        };
+        const Calls first = opened();
+        const auto asked = std::find(first.begin(), first.end(), "ask for borderless");
+        EXPECT_EQ(asked != first.end(), c.offered);
+        if (c.offered) {
+            EXPECT_LT(asked - first.begin(), std::find(first.begin(), first.end(), "item 10") - first.begin())
+                << "asked before the first session";
+        }
+        EXPECT_EQ(std::count(first.begin(), first.end(), "border false"), c.offered ? 0 : 1);
+
+        if (c.answer) std::thread([&] { rig.system.answer_access(*c.answer); }).join();
+        // The counter, then the lens opened again.
+        start_fps_capture(rig.state, kGame, rig.context);
+        MagnifierSettings off;
+        apply_overlay_command(rig.state, command::SetMagnifier{off}, rig.context);
+        rig.magnifier_on();
+        const Calls later = opened();
+        EXPECT_EQ(std::count(later.begin(), later.end(), "ask for borderless"), 0) << "asked once";
+        EXPECT_EQ(std::count(later.begin(), later.end(), "border false"), c.border_off_after ? 2 : 0);
+        const char* answer_log = !c.answer  ? ""
+                                 : *c.answer ? "info borderless capture allowed\n"
+                                             : "info borderless capture refused: captured windows keep their border\n";
+        EXPECT_EQ(log.text(), answer_log);
+    }
 }
 
 }  // namespace

@@ -158,6 +158,47 @@ struct IDirect3D11CaptureFramePoolStatics2 : IInspectable {
                                                          IDirect3D11CaptureFramePool** result) = 0;
 };
 
+// Windows.Graphics.Capture.GraphicsCaptureAccessKind
+enum GraphicsCaptureAccessKind : INT32 { GraphicsCaptureAccessKind_Borderless = 0 };
+
+// Windows.Security.Authorization.AppCapabilityAccess.AppCapabilityAccessStatus
+enum AppCapabilityAccessStatus : INT32 { AppCapabilityAccessStatus_Allowed = 4 };
+
+// Windows.Foundation.AsyncStatus
+enum AsyncStatus : INT32 { AsyncStatus_Completed = 1 };
+
+struct IAccessStatusOperation;
+
+// Windows.Foundation.AsyncOperationCompletedHandler<AppCapabilityAccessStatus>:
+// parameterised, its IID by the same rule from the signature
+// pinterface({fcdcf02c-e5d8-4478-915a-4d90b74b83a5};enum(Windows.Security.
+// Authorization.AppCapabilityAccess.AppCapabilityAccessStatus;i4)), one line.
+inline constexpr GUID kIID_AccessStatusCompletedHandler{
+    0x6ea0f2e9, 0xbc97, 0x58e8, {0xa3, 0xa6, 0xc8, 0x29, 0xb9, 0xe5, 0xf2, 0xaa}};
+struct IAccessStatusCompletedHandler : IUnknown {
+    virtual HRESULT STDMETHODCALLTYPE Invoke(IAccessStatusOperation* operation, AsyncStatus status) = 0;
+};
+
+// Windows.Foundation.IAsyncOperation<AppCapabilityAccessStatus>: the same, from
+// pinterface({9fc2b0bb-e446-44e2-aa61-9cab8f636af2};enum(Windows.Security.
+// Authorization.AppCapabilityAccess.AppCapabilityAccessStatus;i4)).
+inline constexpr GUID kIID_AccessStatusOperation{
+    0x827caf42, 0x5fe6, 0x5b5b, {0x84, 0xce, 0xc4, 0x48, 0x34, 0x13, 0x4d, 0x3d}};
+struct IAccessStatusOperation : IInspectable {
+    virtual HRESULT STDMETHODCALLTYPE put_Completed(IAccessStatusCompletedHandler* handler) = 0;
+    virtual HRESULT STDMETHODCALLTYPE get_Completed(IAccessStatusCompletedHandler** handler) = 0;
+    virtual HRESULT STDMETHODCALLTYPE GetResults(AppCapabilityAccessStatus* results) = 0;
+};
+
+// Windows.Graphics.Capture.IGraphicsCaptureAccessStatics (Windows 10 build
+// 20348): the statics of the GraphicsCaptureAccess runtime class.
+inline constexpr GUID kIID_IGraphicsCaptureAccessStatics{
+    0x743ed370, 0x06ec, 0x5040, {0xa5, 0x8a, 0x90, 0x1f, 0x0f, 0x75, 0x70, 0x95}};
+struct IGraphicsCaptureAccessStatics : IInspectable {
+    virtual HRESULT STDMETHODCALLTYPE RequestAccessAsync(GraphicsCaptureAccessKind request,
+                                                         IAccessStatusOperation** operation) = 0;
+};
+
 }  // namespace pexlor::overlay::win32::abi
 
 extern "C" {

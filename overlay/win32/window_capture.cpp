@@ -4,6 +4,7 @@
 #include "overlay/win32/window_capture.hpp"
 
 #include <windows.h>
+#include <d3d10.h>
 #include <d3d11.h>
 #include <dxgi.h>
 #include <roapi.h>
@@ -118,6 +119,11 @@ public:
             return nullptr;
         return std::make_unique<Texture>(std::move(texture));
     }
+    std::optional<CaptureItemSize> content_size() override {
+        abi::SizeInt32 size{};
+        if (FAILED(frame_->get_ContentSize(&size))) return std::nullopt;
+        return CaptureItemSize{size.Width, size.Height};
+    }
     void close() override { close_object(frame_.Get()); }
 
 private:
@@ -130,26 +136,38 @@ std::unique_ptr<CaptureFrame> next_frame(abi::IDirect3D11CaptureFramePool* pool)
     return std::make_unique<Frame>(std::move(frame));
 }
 
+std::expected<void, std::string> recreate_pool(abi::IDirect3D11CaptureFramePool* pool, abi::IDirect3DDevice* device,
+                                               CaptureItemSize size) {
+    if (const HRESULT result = pool->Recreate(device, abi::DirectXPixelFormat_B8G8R8A8UIntNormalized, 2,
+                                              abi::SizeInt32{size.width, size.height});
+        FAILED(result))
+        return std::unexpected(hresult_text(result));
+    return {};
+}
+
 // The pool as the handler sees it, for the length of one call.
 class SenderFrames final : public FrameSource {
 public:
-    explicit SenderFrames(abi::IDirect3D11CaptureFramePool* pool) : pool_(pool) {}
+    SenderFrames(abi::IDirect3D11CaptureFramePool* pool, abi::IDirect3DDevice* device) : pool_(pool), device_(device) {}
     std::unique_ptr<CaptureFrame> try_get_next_frame() override { return next_frame(pool_); }
+    std::expected<void, std::string> recreate(CaptureItemSize size) override {
+        return recreate_pool(pool_, device_, size);
+    }
 
 private:
     abi::IDirect3D11CaptureFramePool* pool_;
+    abi::IDirect3DDevice* device_;
 };
 
-// Our FrameArrived delegate. Agile: the pool calls it on thread-pool threads.
-class FrameArrivedDelegate final : public abi::IFrameArrivedHandler {
+// A delegate of ours. Agile: the system calls it on its own threads.
+template <typename Interface, const GUID& kIID>
+class AgileDelegate : public Interface {
 public:
-    explicit FrameArrivedDelegate(FrameArrivedHandler handler) : handler_(std::move(handler)) {}
-
     HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** object) override {
         if (object == nullptr) return E_POINTER;
-        if (iid == __uuidof(IUnknown) || iid == __uuidof(IAgileObject) || iid == abi::kIID_FrameArrivedHandler) {
-            *object = static_cast<abi::IFrameArrivedHandler*>(this);
-            AddRef();
+        if (iid == __uuidof(IUnknown) || iid == __uuidof(IAgileObject) || iid == kIID) {
+            *object = static_cast<Interface*>(this);
+            this->AddRef();
             return S_OK;
         }
         *object = nullptr;
@@ -161,10 +179,23 @@ public:
         if (left == 0) delete this;
         return left;
     }
+
+protected:
+    virtual ~AgileDelegate() = default;
+
+private:
+    std::atomic<ULONG> references_{1};
+};
+
+class FrameArrivedDelegate final : public AgileDelegate<abi::IFrameArrivedHandler, abi::kIID_FrameArrivedHandler> {
+public:
+    FrameArrivedDelegate(FrameArrivedHandler handler, ComPtr<abi::IDirect3DDevice> device)
+        : handler_(std::move(handler)), device_(std::move(device)) {}
+
     HRESULT STDMETHODCALLTYPE Invoke(abi::IDirect3D11CaptureFramePool* sender, IInspectable*) override {
         if (sender == nullptr) return S_OK;
         try {
-            SenderFrames frames(sender);
+            SenderFrames frames(sender, device_.Get());
             handler_(frames);
         } catch (...) {
             // Nothing may unwind into the system's thread.
@@ -173,9 +204,30 @@ public:
     }
 
 private:
-    ~FrameArrivedDelegate() = default;
-    std::atomic<ULONG> references_{1};
     FrameArrivedHandler handler_;
+    ComPtr<abi::IDirect3DDevice> device_;
+};
+
+class AccessAnsweredDelegate final
+    : public AgileDelegate<abi::IAccessStatusCompletedHandler, abi::kIID_AccessStatusCompletedHandler> {
+public:
+    explicit AccessAnsweredDelegate(std::function<void(bool)> answered) : answered_(std::move(answered)) {}
+
+    HRESULT STDMETHODCALLTYPE Invoke(abi::IAccessStatusOperation* operation, abi::AsyncStatus status) override {
+        abi::AppCapabilityAccessStatus answer{};
+        const bool allowed = operation != nullptr && status == abi::AsyncStatus_Completed &&
+                             SUCCEEDED(operation->GetResults(&answer)) &&
+                             answer == abi::AppCapabilityAccessStatus_Allowed;
+        try {
+            answered_(allowed);
+        } catch (...) {
+            // Nothing may unwind into the system's thread.
+        }
+        return S_OK;
+    }
+
+private:
+    std::function<void(bool)> answered_;
 };
 
 class Session final : public GraphicsSession {
@@ -232,13 +284,17 @@ private:
 
 class Pool final : public CaptureFramePool {
 public:
-    explicit Pool(ComPtr<abi::IDirect3D11CaptureFramePool> pool) : pool_(std::move(pool)) {}
+    Pool(ComPtr<abi::IDirect3D11CaptureFramePool> pool, ComPtr<abi::IDirect3DDevice> device)
+        : pool_(std::move(pool)), device_(std::move(device)) {}
     ~Pool() override { close_object(pool_.Get()); }
 
     std::unique_ptr<CaptureFrame> try_get_next_frame() override { return next_frame(pool_.Get()); }
+    std::expected<void, std::string> recreate(CaptureItemSize size) override {
+        return recreate_pool(pool_.Get(), device_.Get(), size);
+    }
     std::expected<std::int64_t, std::string> add_frame_arrived(FrameArrivedHandler handler) override {
         ComPtr<abi::IFrameArrivedHandler> delegate;
-        delegate.Attach(new FrameArrivedDelegate(std::move(handler)));
+        delegate.Attach(new FrameArrivedDelegate(std::move(handler), device_));
         EventRegistrationToken token{};
         if (const HRESULT result = pool_->add_FrameArrived(delegate.Get(), &token); FAILED(result))
             return std::unexpected(hresult_text(result));
@@ -255,6 +311,7 @@ public:
 
 private:
     ComPtr<abi::IDirect3D11CaptureFramePool> pool_;
+    ComPtr<abi::IDirect3DDevice> device_;
 };
 
 class Device final : public CaptureDevice {
@@ -271,10 +328,17 @@ public:
         result = statics->CreateFreeThreaded(winrt_.Get(), abi::DirectXPixelFormat_B8G8R8A8UIntNormalized, 2,
                                              abi::SizeInt32{size.width, size.height}, pool.GetAddressOf());
         if (FAILED(result) || !pool) return std::unexpected(hresult_text(FAILED(result) ? result : kNoObject));
-        return std::make_unique<Pool>(std::move(pool));
+        return std::make_unique<Pool>(std::move(pool), winrt_);
     }
 
-    std::expected<std::unique_ptr<StagingTexture>, std::string> create_staging_texture(std::uint32_t width,
+    std::expected<void, std::string> protect_multithreaded() override {
+        ComPtr<ID3D10Multithread> multithread;
+        if (const HRESULT result = device_.As(&multithread); FAILED(result)) return std::unexpected(hresult_text(result));
+        multithread->SetMultithreadProtected(TRUE);  // gives the previous setting, not a result
+        return {};
+    }
+
+    std::expected<std::unique_ptr<StagingTexture>, std::string> ensure_staging_texture(std::uint32_t width,
                                                                                     std::uint32_t height) override {
         D3D11_TEXTURE2D_DESC description{};
         description.Width = width;
@@ -357,6 +421,21 @@ public:
             FAILED(result))
             return std::unexpected(hresult_text(result));
         return std::make_unique<Interop>(std::move(interop));
+    }
+
+    bool request_borderless_access(std::function<void(bool allowed)> answered) override {
+        ComPtr<abi::IGraphicsCaptureAccessStatics> statics;
+        if (FAILED(Runtime::get().factory(L"Windows.Graphics.Capture.GraphicsCaptureAccess",
+                                          abi::kIID_IGraphicsCaptureAccessStatics, statics)))
+            return false;
+        ComPtr<abi::IAccessStatusOperation> operation;
+        if (FAILED(statics->RequestAccessAsync(abi::GraphicsCaptureAccessKind_Borderless, operation.GetAddressOf())) ||
+            !operation)
+            return false;
+        ComPtr<abi::IAccessStatusCompletedHandler> handler;
+        handler.Attach(new AccessAnsweredDelegate(std::move(answered)));
+        // An operation already complete calls the handler at once, here.
+        return SUCCEEDED(operation->put_Completed(handler.Get()));
     }
 };
 

@@ -151,18 +151,32 @@ std::expected<void, std::string> set_session_cursor(CursorSystem& system, const 
 }
 
 std::expected<void, std::string> set_standard_session_cursor(CursorSystem& system) {
-    return session_cursor_result(system.set_standard_session_cursor(), "the standard arrow");
+    using Arrow = CursorSystem::StandardArrow;
+    const auto scheme = system.set_standard_session_cursor(Arrow::default_scheme_file);
+    if (scheme || !scheme.error().loading) return session_cursor_result(scheme, "the standard arrow");
+    return session_cursor_result(system.set_standard_session_cursor(Arrow::shared_copy), "the standard arrow");
 }
 
-std::expected<void, std::string> set_previous_session_cursor(CursorSystem& system, const CursorBackup& backup) {
-    std::string path = backup.originalValue;
-    if (string_value_type(backup.originalType) == kRegExpandSz) {
-        auto expanded = system.expand_environment_strings(path);
-        if (!expanded)
-            return std::unexpected(fmt::format("could not expand {}: {}", path, win32_error_text(expanded.error())));
-        path = std::move(*expanded);
+std::expected<SessionPointer, std::string> put_back_session_pointer(CursorSystem& system, const CursorBackup& backup) {
+    if (backup.originalExists && !backup.originalValue.empty()) {
+        std::string path = backup.originalValue;
+        if (string_value_type(backup.originalType) == kRegExpandSz) {
+            auto expanded = system.expand_environment_strings(path);
+            if (!expanded)
+                return std::unexpected(
+                    fmt::format("could not expand {}: {}", path, win32_error_text(expanded.error())));
+            path = std::move(*expanded);
+        }
+        const auto set = system.set_session_cursor(path);
+        if (set) return SessionPointer::users_file;
+        // A file that is gone or unreadable would otherwise keep every later
+        // apply and restore from going past it.
+        if (!set.error().loading) return std::unexpected(session_cursor_result(set, path).error());
+        cursor_log()->warn("could not load {}: {}; the standard arrow stands in for it", path,
+                           win32_error_text(set.error().code));
     }
-    return set_session_cursor(system, path);
+    if (auto standard = set_standard_session_cursor(system); !standard) return std::unexpected(standard.error());
+    return SessionPointer::standard_arrow;
 }
 
 }  // namespace pexlor::system

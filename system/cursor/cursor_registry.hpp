@@ -30,11 +30,14 @@ std::expected<void, std::string> restore_arrow_value(CursorSystem& system, const
 std::expected<void, std::string> reload_cursor_scheme(CursorSystem& system);
 // The pointer for this Windows session only; nothing is written to the registry.
 std::expected<void, std::string> set_session_cursor(CursorSystem& system, const std::string& path);
-// The backup's own pointer file for the session, its %NAME% parts expanded
-// when it was stored as REG_EXPAND_SZ; the backup must hold an original value.
-std::expected<void, std::string> set_previous_session_cursor(CursorSystem& system, const CursorBackup& backup);
-// The system's standard arrow for the session, where the user had no file of their own.
+// A real standard arrow for the session: the default scheme's file, else a
+// copy of the shared one.
 std::expected<void, std::string> set_standard_session_cursor(CursorSystem& system);
+enum class SessionPointer { users_file, standard_arrow };
+// The backup's own pointer file for the session (its %NAME% parts expanded
+// when it was stored as REG_EXPAND_SZ); without one, or when it does not
+// load, the standard arrow.
+std::expected<SessionPointer, std::string> put_back_session_pointer(CursorSystem& system, const CursorBackup& backup);
 
 // REG_SZ and REG_EXPAND_SZ are kept; any other type becomes REG_EXPAND_SZ.
 constexpr std::uint32_t string_value_type(std::uint32_t type) {

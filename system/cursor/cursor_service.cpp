@@ -167,17 +167,14 @@ std::expected<bool, std::string> CursorService::restore_from_backup() {
         if (backup.mode == CursorMode::Scheme) return std::unexpected(std::move(reloaded.error()));
         // The registry is the user's already; only the session pointer is
         // still ours. Where reloads always fail (Wine) it is ended by the
-        // user's own file, or without one by the system's standard arrow.
-        // When that cannot be set the user's pointer is not back: the backup
-        // stays for the next try.
-        const bool users_file = backup.originalExists && !backup.originalValue.empty();
-        auto session = users_file ? set_previous_session_cursor(*system_, backup)
-                                  : set_standard_session_cursor(*system_);
+        // user's own file, or by a standard arrow. When neither can be set
+        // the user's pointer is not back: the backup stays for the next try.
+        auto session = put_back_session_pointer(*system_, backup);
         if (!session)
             return std::unexpected(fmt::format("the previous pointer could not be put back: {}; {}",
                                                reloaded.error(), session.error()));
         cursor_log()->warn("{}; the {} was set for the session instead", reloaded.error(),
-                           users_file ? "previous cursor" : "standard arrow");
+                           *session == SessionPointer::users_file ? "previous cursor" : "standard arrow");
     }
     delete_managed_cursor_file(backup.appliedPath, ports_);
     if (auto removed = remove_cursor_backup(ports_); !removed)

@@ -57,9 +57,12 @@ public:
         std::uint32_t code = 0;
     };
     virtual std::expected<void, SessionCursorError> set_session_cursor(std::string_view path) = 0;
-    // The same with the system's own standard arrow (LoadImageW of the
-    // OCR_NORMAL resource) in place of a file.
-    virtual std::expected<void, SessionCursorError> set_standard_session_cursor() = 0;
+    // The same with a standard arrow in place of a file: the Windows default
+    // scheme's arrow file in the system's Cursors folder (LoadCursorFromFileW),
+    // or a copy (CopyImage) of the shared OCR_NORMAL image (LoadImageW with
+    // LR_SHARED), which after a SetSystemCursor may be the replaced pointer.
+    enum class StandardArrow { default_scheme_file, shared_copy };
+    virtual std::expected<void, SessionCursorError> set_standard_session_cursor(StandardArrow arrow) = 0;
     // ExpandEnvironmentStringsW: %NAME% replaced by the variable, unknown
     // names kept; the thread's error code on failure.
     virtual std::expected<std::string, std::uint32_t> expand_environment_strings(std::string_view text) = 0;

@@ -372,13 +372,13 @@ TEST_F(CursorServiceTest, WithoutAFileOfTheUsersTheStandardArrowEndsTheSessionPo
         ASSERT_TRUE(fresh.apply_custom_cursor(still(24)));
         ASSERT_GE(system->calls.size(), 2u);
         EXPECT_EQ(std::vector(system->calls.begin(), system->calls.begin() + 2),
-                  (std::vector<std::string>{"reload", "session standard arrow"}));
+                  (std::vector<std::string>{"reload", "session default scheme arrow"}));
         EXPECT_EQ(system->calls.back(), "session " + path_for(still(24)));
         EXPECT_FALSE(exists(first));
 
         system->calls.clear();
         EXPECT_EQ(fresh.restore_system_cursor(), true);
-        EXPECT_EQ(system->calls, (std::vector<std::string>{"reload", "session standard arrow"}));
+        EXPECT_EQ(system->calls, (std::vector<std::string>{"reload", "session default scheme arrow"}));
         EXPECT_FALSE(exists(backup_path()));
         EXPECT_TRUE(managed_files().empty());
         EXPECT_FALSE(fresh.custom_cursor_active());
@@ -389,7 +389,61 @@ TEST_F(CursorServiceTest, WithoutAFileOfTheUsersTheStandardArrowEndsTheSessionPo
     }
 }
 
-TEST_F(CursorServiceTest, AStaticRestoreThatCannotPutTheUsersPointerBackFailsAndKeepsTheBackup) {
+// The arrow put back is a real standard one: the user's file when it loads,
+// else the default scheme's file, and only then a copy of the shared arrow,
+// which may be our own pointer by now. A user's file that is gone does not
+// keep the backup: it would block every later apply and restore.
+TEST_F(CursorServiceTest, AStaticRestoreFallsBackToAStandardArrowAndRemovesTheBackup) {
+    const CursorSystem::SessionCursorError not_found{true, 2};
+    struct Case {
+        const char* name;
+        std::optional<testing::RegistryValue> arrow;  // the user's value before the apply
+        bool users_file_loads;
+        bool scheme_file_loads;
+        std::vector<std::string> calls;  // of the restore
+        std::string log;
+    };
+    const std::string reload = "warning could not reload the Windows cursor scheme: " + win32_error_text(1439);
+    const std::string gone = "warning could not load C:\\gone.cur: " + win32_error_text(2) +
+                             "; the standard arrow stands in for it\n";
+    const Case cases[] = {
+        {"no value of the user's", std::nullopt, true, true,
+         {"reload", "session default scheme arrow"}, reload + "; the standard arrow was set for the session instead\n"},
+        {"no value of the user's and no default scheme file", std::nullopt, true, false,
+         {"reload", "session default scheme arrow", "session copy of the shared arrow"},
+         reload + "; the standard arrow was set for the session instead\n"},
+        {"the user's file is gone", string_value("C:\\gone.cur"), false, true,
+         {"reload", "session C:\\gone.cur", "session default scheme arrow"},
+         gone + reload + "; the standard arrow was set for the session instead\n"},
+        {"the user's file and the default scheme file are gone", string_value("C:\\gone.cur"), false, false,
+         {"reload", "session C:\\gone.cur", "session default scheme arrow", "session copy of the shared arrow"},
+         gone + reload + "; the standard arrow was set for the session instead\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto system = std::make_shared<FakeCursorSystem>();
+        CursorService fresh{system, ports};
+        if (c.arrow) system->values[u"Arrow"] = *c.arrow;
+        system->reload_failure = 1439;
+        ASSERT_TRUE(fresh.apply_custom_cursor(still()));
+        const auto applied = backup();
+        ASSERT_EQ(applied->mode, CursorMode::Static);
+        if (!c.users_file_loads) system->session_failure = not_found;
+        if (!c.scheme_file_loads) system->scheme_arrow_failure = not_found;
+        system->calls.clear();
+        testing::LogCapture log("pexlor_overlay::cursor");
+
+        EXPECT_EQ(fresh.restore_system_cursor(), true);
+        EXPECT_EQ(system->calls, c.calls);
+        EXPECT_EQ(log.text(), c.log + "info custom cursor restored\n");
+        EXPECT_FALSE(exists(backup_path()));
+        EXPECT_FALSE(exists(applied->appliedPath));
+        EXPECT_FALSE(fresh.custom_cursor_active());
+        EXPECT_EQ(fresh.restore_system_cursor(), false) << "nothing is left to put back";
+    }
+}
+
+TEST_F(CursorServiceTest, AStaticRestoreThatCannotPutThePointerBackFailsAndKeepsTheBackup) {
     const std::string unrestored =
         "the previous pointer could not be put back: could not reload the Windows cursor scheme: " +
         win32_error_text(1439) + "; ";
@@ -397,24 +451,27 @@ TEST_F(CursorServiceTest, AStaticRestoreThatCannotPutTheUsersPointerBackFailsAnd
         const char* name;
         std::optional<testing::RegistryValue> arrow;  // the user's value before the apply
         std::optional<CursorSystem::SessionCursorError> session_failure;
-        std::optional<CursorSystem::SessionCursorError> standard_failure;
+        std::optional<CursorSystem::SessionCursorError> scheme_arrow_failure;
+        std::optional<CursorSystem::SessionCursorError> shared_arrow_failure;
         std::optional<std::uint32_t> expand_failure;
         std::string error;
         std::vector<std::string> calls;  // of the failed restore
     };
     const Case cases[] = {
-        {"no value of the user's and the standard arrow cannot be loaded", std::nullopt, std::nullopt,
-         CursorSystem::SessionCursorError{true, 1813}, std::nullopt,
+        {"no value of the user's and no standard arrow loads", std::nullopt, std::nullopt,
+         CursorSystem::SessionCursorError{true, 2}, CursorSystem::SessionCursorError{true, 1813}, std::nullopt,
          unrestored + "could not load the standard arrow: " + win32_error_text(1813),
-         {"reload", "session standard arrow"}},
+         {"reload", "session default scheme arrow", "session copy of the shared arrow"}},
         {"no value of the user's and the standard arrow cannot be set", std::nullopt, std::nullopt,
-         CursorSystem::SessionCursorError{false, 5}, std::nullopt,
-         unrestored + "could not set the session cursor: " + win32_error_text(5), {"reload", "session standard arrow"}},
-        {"the user's file cannot be loaded", string_value("C:\\gone.cur"), CursorSystem::SessionCursorError{true, 2},
-         std::nullopt, std::nullopt, unrestored + "could not load C:\\gone.cur: " + win32_error_text(2),
-         {"reload", "session C:\\gone.cur"}},
+         CursorSystem::SessionCursorError{false, 5}, std::nullopt, std::nullopt,
+         unrestored + "could not set the session cursor: " + win32_error_text(5),
+         {"reload", "session default scheme arrow"}},
+        {"the user's file loads but cannot be set", string_value("C:\\mine.cur"),
+         CursorSystem::SessionCursorError{false, 5}, std::nullopt, std::nullopt, std::nullopt,
+         unrestored + "could not set the session cursor: " + win32_error_text(5), {"reload", "session C:\\mine.cur"}},
         {"the user's value cannot be expanded", string_value("%X%\\a.cur", kRegExpandSz), std::nullopt, std::nullopt,
-         8u, unrestored + "could not expand %X%\\a.cur: " + win32_error_text(8), {"reload", "expand %X%\\a.cur"}},
+         std::nullopt, 8u, unrestored + "could not expand %X%\\a.cur: " + win32_error_text(8),
+         {"reload", "expand %X%\\a.cur"}},
     };
     for (const auto& c : cases) {
         // A Windows of its own per case; the last restore of each case leaves the folder empty.
@@ -426,7 +483,8 @@ TEST_F(CursorServiceTest, AStaticRestoreThatCannotPutTheUsersPointerBackFailsAnd
         const auto before = backup();
         ASSERT_EQ(before->mode, CursorMode::Static) << c.name;
         system->session_failure = c.session_failure;
-        system->standard_failure = c.standard_failure;
+        system->scheme_arrow_failure = c.scheme_arrow_failure;
+        system->shared_arrow_failure = c.shared_arrow_failure;
         system->expand_failure = c.expand_failure;
         system->calls.clear();
 

@@ -32,7 +32,8 @@ public:
     std::optional<std::int32_t> read_failure;  // the second query, with a buffer
     std::optional<std::uint32_t> reload_failure;
     std::optional<SessionCursorError> session_failure;
-    std::optional<SessionCursorError> standard_failure;
+    std::optional<SessionCursorError> scheme_arrow_failure;  // the default scheme's file
+    std::optional<SessionCursorError> shared_arrow_failure;  // the copy of the shared image
     std::optional<std::uint32_t> expand_failure;
     std::map<std::string, std::string> environment{{"SystemRoot", "C:\\Windows"}};
     int growing_reads = 0;  // reads that find the value grown since its size was asked
@@ -66,9 +67,10 @@ public:
         if (session_failure) return std::unexpected(*session_failure);
         return {};
     }
-    std::expected<void, SessionCursorError> set_standard_session_cursor() override {
-        record("session standard arrow");
-        if (standard_failure) return std::unexpected(*standard_failure);
+    std::expected<void, SessionCursorError> set_standard_session_cursor(StandardArrow arrow) override {
+        const bool scheme = arrow == StandardArrow::default_scheme_file;
+        record(scheme ? "session default scheme arrow" : "session copy of the shared arrow");
+        if (const auto& failure = scheme ? scheme_arrow_failure : shared_arrow_failure) return std::unexpected(*failure);
         return {};
     }
     // %NAME% from `environment`; an unknown name stays as written, as Windows keeps it.

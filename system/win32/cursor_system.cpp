@@ -74,9 +74,20 @@ public:
         return set_arrow(LoadImageW(nullptr, file.c_str(), IMAGE_CURSOR, 0, 0, LR_LOADFROMFILE));
     }
 
-    std::expected<void, SessionCursorError> set_standard_session_cursor() override {
-        // Not shared: SetSystemCursor takes the handle over.
-        return set_arrow(LoadImageW(nullptr, MAKEINTRESOURCEW(kNormalArrow), IMAGE_CURSOR, 0, 0, LR_DEFAULTSIZE));
+    std::expected<void, SessionCursorError> set_standard_session_cursor(StandardArrow arrow) override {
+        if (arrow == StandardArrow::default_scheme_file) {
+            wchar_t folder[MAX_PATH];
+            const UINT length = GetSystemWindowsDirectoryW(folder, MAX_PATH);
+            if (length == 0 || length >= MAX_PATH) return std::unexpected(SessionCursorError{true, GetLastError()});
+            const std::wstring file = std::wstring(folder, length) + L"\\Cursors\\aero_arrow.cur";
+            return set_arrow(LoadCursorFromFileW(file.c_str()));
+        }
+        // The shared image is never ours to hand over: SetSystemCursor
+        // destroys what it is given, so it gets a copy.
+        const HANDLE shared =
+            LoadImageW(nullptr, MAKEINTRESOURCEW(kNormalArrow), IMAGE_CURSOR, 0, 0, LR_DEFAULTSIZE | LR_SHARED);
+        if (shared == nullptr) return std::unexpected(SessionCursorError{true, GetLastError()});
+        return set_arrow(CopyImage(shared, IMAGE_CURSOR, 0, 0, 0));
     }
 
     std::expected<std::string, std::uint32_t> expand_environment_strings(std::string_view text) override {
