@@ -1,7 +1,8 @@
 // The system output: WASAPI shared-mode render on the default console
 // endpoint, event-driven, in the endpoint's own mix format. The output thread
 // opens the stream, hands back the format and then fills the endpoint buffer
-// from the mixer every time the endpoint asks, until the output is closed.
+// from the mixer every time the endpoint asks while a sound plays; between
+// sounds the stream is stopped and the thread waits for the next one.
 #include <windows.h>
 #include <audioclient.h>
 #include <mmdeviceapi.h>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "desktop/sound/sound_player.hpp"
+#include "desktop/sound/stream_run_rule.hpp"
 #include "system/common/named_thread.hpp"
 #include "system/common/system_error.hpp"
 #include "system/log/logging.hpp"
@@ -115,16 +117,34 @@ public:
         return format_;
     }
 
-    // Runs until `stop` is set, or fails with the call that ended the stream.
-    std::expected<void, std::string> run(const PullFrames& pull, HANDLE stop) {
+    // Renders while the run rule says so and waits stopped for the next
+    // sound in between; until `stop` is set, or fails with the call that
+    // ended the stream.
+    std::expected<void, std::string> run(const PullFrames& pull, HANDLE stop, HANDLE wake) {
         std::vector<float> mixed(std::size_t{buffer_frames_} * format_.channels);
-        if (auto filled = fill(pull, mixed); !filled) return filled;
-        if (const HRESULT hr = client_->Start(); FAILED(hr)) return std::unexpected(failed("IAudioClient::Start", hr));
-        started_ = true;
-        const HANDLE waits[] = {stop, event_};
+        StreamRunRule rule(buffer_frames_);
         for (;;) {
-            if (WaitForMultipleObjects(2, waits, FALSE, 2000) == WAIT_OBJECT_0) return {};
-            if (auto filled = fill(pull, mixed); !filled) return filled;
+            if (!started_) {
+                const HANDLE idle[] = {stop, wake};
+                if (WaitForMultipleObjects(2, idle, FALSE, INFINITE) == WAIT_OBJECT_0) return {};
+                rule.sound_queued();
+                // A buffer of silence ahead, so the event fills that follow
+                // pull the sound a device period at a time, as fast as its
+                // thread decodes: one pull of the whole buffer would outrun
+                // the voice and leave a gap in the sound.
+                if (auto silent = fill_silence(); !silent) return silent;
+                if (const HRESULT hr = client_->Start(); FAILED(hr)) return std::unexpected(failed("IAudioClient::Start", hr));
+                started_ = true;
+                continue;
+            }
+            const HANDLE waits[] = {stop, event_, wake};
+            const DWORD woke = WaitForMultipleObjects(3, waits, FALSE, 2000);
+            if (woke == WAIT_OBJECT_0) return {};
+            if (woke == WAIT_OBJECT_0 + 2) rule.sound_queued();
+            if (auto filled = fill(pull, mixed, rule); !filled) return filled;
+            if (!rule.running()) {
+                if (auto stopped = stop_and_reset(); !stopped) return stopped;
+            }
         }
     }
 
@@ -135,7 +155,7 @@ public:
     }
 
 private:
-    std::expected<void, std::string> fill(const PullFrames& pull, std::vector<float>& mixed) {
+    std::expected<void, std::string> fill(const PullFrames& pull, std::vector<float>& mixed, StreamRunRule& rule) {
         UINT32 padding = 0;
         if (const HRESULT hr = client_->GetCurrentPadding(&padding); FAILED(hr))
             return std::unexpected(failed("IAudioClient::GetCurrentPadding", hr));
@@ -145,10 +165,27 @@ private:
         if (const HRESULT hr = render_->GetBuffer(frames, &data); FAILED(hr))
             return std::unexpected(failed("IAudioRenderClient::GetBuffer", hr));
         const std::span<float> block(mixed.data(), std::size_t{frames} * format_.channels);
-        pull(block);
+        rule.filled(frames, pull(block));
         encode_samples(block, format_.encoding, std::span(data, block.size() * format_.sample_bytes()));
         if (const HRESULT hr = render_->ReleaseBuffer(frames, 0); FAILED(hr))
             return std::unexpected(failed("IAudioRenderClient::ReleaseBuffer", hr));
+        return {};
+    }
+
+    std::expected<void, std::string> fill_silence() {
+        BYTE* data = nullptr;
+        if (const HRESULT hr = render_->GetBuffer(buffer_frames_, &data); FAILED(hr))
+            return std::unexpected(failed("IAudioRenderClient::GetBuffer", hr));
+        if (const HRESULT hr = render_->ReleaseBuffer(buffer_frames_, AUDCLNT_BUFFERFLAGS_SILENT); FAILED(hr))
+            return std::unexpected(failed("IAudioRenderClient::ReleaseBuffer", hr));
+        return {};
+    }
+
+    // What is left in the buffer is silence (the run rule); Reset empties it.
+    std::expected<void, std::string> stop_and_reset() {
+        started_ = false;
+        if (const HRESULT hr = client_->Stop(); FAILED(hr)) return std::unexpected(failed("IAudioClient::Stop", hr));
+        if (const HRESULT hr = client_->Reset(); FAILED(hr)) return std::unexpected(failed("IAudioClient::Reset", hr));
         return {};
     }
 
@@ -163,13 +200,16 @@ private:
     bool started_ = false;
 };
 
-// The endpoint went away (unplugged, the stream invalidated): the mixer is
-// still pulled in real time, into nothing, so no sound thread waits forever.
-void drain_until(HANDLE stop, const PullFrames& pull, const OutputFormat& format) {
+// The endpoint went away (unplugged, the stream invalidated): a sound's
+// mixer is still pulled in real time, into nothing, so no sound thread waits
+// forever; between sounds nothing runs.
+void drain_until(HANDLE stop, HANDLE wake, const PullFrames& pull, const OutputFormat& format) {
     std::vector<float> block(std::size_t{format.sample_rate} / 100 * format.channels);
-    do {
-        pull(block);
-    } while (WaitForSingleObject(stop, 10) == WAIT_TIMEOUT);
+    const HANDLE idle[] = {stop, wake};
+    while (WaitForMultipleObjects(2, idle, FALSE, INFINITE) != WAIT_OBJECT_0) {
+        while (pull(block))
+            if (WaitForSingleObject(stop, 10) != WAIT_TIMEOUT) return;
+    }
 }
 
 class WasapiOutput final : public SoundOutputPort {
@@ -177,15 +217,19 @@ public:
     ~WasapiOutput() override {
         close();
         if (stop_) CloseHandle(stop_);
+        if (wake_) CloseHandle(wake_);
     }
 
     std::expected<OutputFormat, std::string> open_default_output(PullFrames pull) override {
         if (!stop_) stop_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
         if (!stop_) return std::unexpected(system::last_system_error("CreateEventW"));
+        // Auto-reset: a wake that arrives while the stream runs is taken by its next wait.
+        if (!wake_) wake_ = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+        if (!wake_) return std::unexpected(system::last_system_error("CreateEventW"));
         auto opened = std::make_shared<std::promise<std::expected<OutputFormat, std::string>>>();
         auto result = opened->get_future();
         auto thread = system::NamedThread::spawn("pexlor-sound-output", system::kDefaultThreadStack,
-                                                  [opened, stop = stop_, pull = std::move(pull)] {
+                                                  [opened, stop = stop_, wake = wake_, pull = std::move(pull)] {
                                                       RenderStream stream;
                                                       auto format = stream.open();
                                                       if (!format) {
@@ -194,14 +238,18 @@ public:
                                                       }
                                                       const OutputFormat kept = *format;
                                                       opened->set_value(std::move(format));
-                                                      if (auto ran = stream.run(pull, stop); !ran) {
+                                                      if (auto ran = stream.run(pull, stop, wake); !ran) {
                                                           sound_log()->warn("the sound output stopped: {}", ran.error());
-                                                          drain_until(stop, pull, kept);
+                                                          drain_until(stop, wake, pull, kept);
                                                       }
                                                   });
         if (!thread) return std::unexpected(thread.error());
         thread_ = std::move(*thread);
         return result.get();
+    }
+
+    void wake() override {
+        if (wake_) SetEvent(wake_);
     }
 
     void close() override {
@@ -213,6 +261,7 @@ public:
 
 private:
     HANDLE stop_ = nullptr;
+    HANDLE wake_ = nullptr;
     std::optional<system::NamedThread> thread_;
 };
 
