@@ -2,7 +2,8 @@
 // endpoint, event-driven, in the endpoint's own mix format. The output thread
 // opens the stream, hands back the format and then fills the endpoint buffer
 // from the mixer every time the endpoint asks while a sound plays; between
-// sounds the stream is stopped and the thread waits for the next one.
+// sounds the stream's client is released (the device and its format kept)
+// and the thread waits for the next sound.
 #include <windows.h>
 #include <audioclient.h>
 #include <mmdeviceapi.h>
@@ -10,6 +11,7 @@
 
 #include <future>
 #include <optional>
+#include <utility>
 #include <vector>
 
 #include "desktop/sound/sound_player.hpp"
@@ -34,6 +36,10 @@ public:
     void** put_void() { return reinterpret_cast<void**>(&p_); }
     T* operator->() const { return p_; }
     T* get() const { return p_; }
+    void reset() {
+        if (p_) p_->Release();
+        p_ = nullptr;
+    }
 
 private:
     T* p_ = nullptr;
@@ -97,23 +103,13 @@ public:
         WAVEFORMATEX* raw = nullptr;
         hr = client_->GetMixFormat(&raw);
         if (FAILED(hr)) return std::unexpected(failed("IAudioClient::GetMixFormat", hr));
-        std::unique_ptr<WAVEFORMATEX, CoTaskFree> mix(raw);
-        auto encoding = encoding_of(*mix);
+        mix_.reset(raw);
+        auto encoding = encoding_of(*mix_);
         if (!encoding) return std::unexpected(encoding.error());
-        constexpr REFERENCE_TIME kBuffer = 100 * 10'000;  // 100 ms
-        hr = client_->Initialize(AUDCLNT_SHAREMODE_SHARED, AUDCLNT_STREAMFLAGS_EVENTCALLBACK, kBuffer, 0, mix.get(), nullptr);
-        if (FAILED(hr)) return std::unexpected(failed("IAudioClient::Initialize", hr));
-        event_ = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-        if (!event_) return std::unexpected(system::last_system_error("CreateEventW"));
-        hr = client_->SetEventHandle(event_);
-        if (FAILED(hr)) return std::unexpected(failed("IAudioClient::SetEventHandle", hr));
-        hr = client_->GetBufferSize(&buffer_frames_);
-        if (FAILED(hr)) return std::unexpected(failed("IAudioClient::GetBufferSize", hr));
-        hr = client_->GetService(__uuidof(IAudioRenderClient), render_.put_void());
-        if (FAILED(hr)) return std::unexpected(failed("IAudioClient::GetService", hr));
-        format_ = {static_cast<std::uint32_t>(mix->nSamplesPerSec), mix->nChannels, *encoding};
+        format_ = {static_cast<std::uint32_t>(mix_->nSamplesPerSec), mix_->nChannels, *encoding};
         if (format_.channels == 0 || format_.sample_rate == 0)
             return std::unexpected(std::string("the output's mix format has no channels or rate"));
+        if (auto initialized = initialize_client(); !initialized) return std::unexpected(initialized.error());
         return format_;
     }
 
@@ -121,13 +117,18 @@ public:
     // sound in between; until `stop` is set, or fails with the call that
     // ended the stream.
     std::expected<void, std::string> run(const PullFrames& pull, HANDLE stop, HANDLE wake) {
-        std::vector<float> mixed(std::size_t{buffer_frames_} * format_.channels);
-        StreamRunRule rule(buffer_frames_);
+        std::vector<float> mixed;
+        std::optional<StreamRunRule> rule;
         for (;;) {
             if (!started_) {
                 const HANDLE idle[] = {stop, wake};
                 if (WaitForMultipleObjects(2, idle, FALSE, INFINITE) == WAIT_OBJECT_0) return {};
-                rule.sound_queued();
+                if (!client_.get()) {
+                    if (auto initialized = initialize_client(); !initialized) return initialized;
+                }
+                mixed.resize(std::size_t{buffer_frames_} * format_.channels);
+                rule.emplace(buffer_frames_);
+                rule->sound_queued();
                 // A buffer of silence ahead, so the event fills that follow
                 // pull the sound a device period at a time, as fast as its
                 // thread decodes: one pull of the whole buffer would outrun
@@ -140,11 +141,9 @@ public:
             const HANDLE waits[] = {stop, event_, wake};
             const DWORD woke = WaitForMultipleObjects(3, waits, FALSE, 2000);
             if (woke == WAIT_OBJECT_0) return {};
-            if (woke == WAIT_OBJECT_0 + 2) rule.sound_queued();
-            if (auto filled = fill(pull, mixed, rule); !filled) return filled;
-            if (!rule.running()) {
-                if (auto stopped = stop_and_reset(); !stopped) return stopped;
-            }
+            if (woke == WAIT_OBJECT_0 + 2) rule->sound_queued();
+            if (auto filled = fill(pull, mixed, *rule); !filled) return filled;
+            if (!rule->running()) release_client();
         }
     }
 
@@ -181,12 +180,36 @@ private:
         return {};
     }
 
-    // What is left in the buffer is silence (the run rule); Reset empties it.
-    std::expected<void, std::string> stop_and_reset() {
-        started_ = false;
-        if (const HRESULT hr = client_->Stop(); FAILED(hr)) return std::unexpected(failed("IAudioClient::Stop", hr));
-        if (const HRESULT hr = client_->Reset(); FAILED(hr)) return std::unexpected(failed("IAudioClient::Reset", hr));
+    std::expected<void, std::string> initialize_client() {
+        if (!client_.get()) {
+            const HRESULT hr = device_->Activate(__uuidof(IAudioClient), CLSCTX_ALL, nullptr, client_.put_void());
+            if (FAILED(hr)) return std::unexpected(failed("IMMDevice::Activate", hr));
+        }
+        constexpr REFERENCE_TIME kBuffer = 100 * 10'000;  // 100 ms
+        HRESULT hr = client_->Initialize(AUDCLNT_SHAREMODE_SHARED, AUDCLNT_STREAMFLAGS_EVENTCALLBACK, kBuffer, 0, mix_.get(), nullptr);
+        if (FAILED(hr)) return std::unexpected(failed("IAudioClient::Initialize", hr));
+        // An event of the client's own: a released client's timer may still set its old one.
+        event_ = CreateEventW(nullptr, FALSE, FALSE, nullptr);
+        if (!event_) return std::unexpected(system::last_system_error("CreateEventW"));
+        hr = client_->SetEventHandle(event_);
+        if (FAILED(hr)) return std::unexpected(failed("IAudioClient::SetEventHandle", hr));
+        hr = client_->GetBufferSize(&buffer_frames_);
+        if (FAILED(hr)) return std::unexpected(failed("IAudioClient::GetBufferSize", hr));
+        hr = client_->GetService(__uuidof(IAudioRenderClient), render_.put_void());
+        if (FAILED(hr)) return std::unexpected(failed("IAudioClient::GetService", hr));
         return {};
+    }
+
+    // What is left in the buffer is silence (the run rule). The client is
+    // released, not only stopped: under Wine a stopped client's timer still
+    // wakes every period. The device and its mix format stay; the next sound
+    // initializes a client on them again.
+    void release_client() {
+        if (started_) (void)client_->Stop();
+        started_ = false;
+        render_.reset();
+        client_.reset();
+        CloseHandle(std::exchange(event_, nullptr));
     }
 
     Apartment apartment_;  // first: left last
@@ -194,6 +217,7 @@ private:
     Com<IMMDevice> device_;
     Com<IAudioClient> client_;
     Com<IAudioRenderClient> render_;
+    std::unique_ptr<WAVEFORMATEX, CoTaskFree> mix_;
     HANDLE event_ = nullptr;
     UINT32 buffer_frames_ = 0;
     OutputFormat format_;
