@@ -64,6 +64,7 @@ std::expected<MergedAudio, std::string> merge_and_store(Shell& shell, const nloh
         result.forced_off = true;
     }
     audio = result.stored;
+    shell.radar_look.remake(audio);
     return result;
 }
 

@@ -109,6 +109,7 @@ void handle_settings_update(CommandCall& call) {
             launch_on_startup = read->launchOnStartup;
             source_named = partial.contains("magnifierSourceName") || partial.contains("magnifierSourceId");
             store->data.settings = std::move(*read);
+            shell.radar_look.remake(store->data.settings.audio);
         }
     }
     if (refused) {

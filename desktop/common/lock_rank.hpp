@@ -21,6 +21,7 @@ inline constexpr LockRank resync_frames{"resync frames", 30};
 inline constexpr LockRank audio_apply{"audio apply", 40};
 inline constexpr LockRank save{"save", 50};
 inline constexpr LockRank store{"store", 60};
+inline constexpr LockRank radar_look{"radar look", 65};
 inline constexpr LockRank switch_feedback{"switch feedback", 70};
 inline constexpr LockRank magnifier_target{"magnifier target", 80};
 inline constexpr LockRank bind_cache{"bind cache", 90};
@@ -40,7 +41,7 @@ inline constexpr LockRank frame_callback{"frame callback", 190};
 // In rising rank.
 inline constexpr std::array kLockRanks{
     lock_rank::publish,          lock_rank::pointer_sync,  lock_rank::resync_frames,   lock_rank::audio_apply,
-    lock_rank::save,             lock_rank::store,         lock_rank::switch_feedback, lock_rank::magnifier_target,
+    lock_rank::save,             lock_rank::store,         lock_rank::radar_look,      lock_rank::switch_feedback, lock_rank::magnifier_target,
     lock_rank::bind_cache,       lock_rank::profile_texts, lock_rank::settings_text,   lock_rank::apo_status,      lock_rank::cursor_signature,
     lock_rank::cursor_error,     lock_rank::status_metrics, lock_rank::save_deadline,  lock_rank::audio_worker,
     lock_rank::capture_status,   lock_rank::audio_frame,   lock_rank::frame_callback,

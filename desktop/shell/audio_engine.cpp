@@ -120,7 +120,11 @@ void sync_audio_capture(Shell& shell) {
 }
 
 void set_audio_overlay(Shell& shell, bool enabled) {
-    shell.store.lock()->data.settings.audio.overlayEnabled = enabled;
+    {
+        auto store = shell.store.lock();
+        store->data.settings.audio.overlayEnabled = enabled;
+        shell.radar_look.remake(store->data.settings.audio);
+    }
     persist_store(shell);
     sync_audio_capture(shell);
     notify_state_changed(shell);

@@ -9,6 +9,7 @@ Shell::Shell(ShellParts parts)
       tray(std::move(parts.tray)),
       audio(std::move(parts.capture)),
       store(lock_rank::store, std::move(parts.store)),
+      radar_look(store.lock()->data.settings.audio),
       apo_status(lock_rank::apo_status, std::move(parts.apo_status)),
       pointer(parts.pointer ? std::move(parts.pointer) : idle_pointer()),
       sounds(parts.sounds ? std::move(parts.sounds) : silent_switch_sounds()),

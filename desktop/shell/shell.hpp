@@ -17,6 +17,7 @@
 #include <variant>
 
 #include "core/store/store_file.hpp"
+#include "desktop/shell/radar_look.hpp"
 #include "desktop/audio/apo_ports.hpp"
 #include "desktop/audio/audio_status.hpp"
 #include "desktop/audio/capture_thread.hpp"
@@ -108,6 +109,8 @@ public:
 
     AudioEngine audio;
     Guarded<core::Store> store;
+    // Remade under `store` wherever the audio settings change.
+    RadarLook radar_look;
     Guarded<std::optional<overlay::WindowHandle>> magnifier_target{lock_rank::magnifier_target};
     Guarded<overlay::StatusMetrics> status_metrics{lock_rank::status_metrics};
     Guarded<std::optional<std::string>> cursor_error{lock_rank::cursor_error};

@@ -109,10 +109,7 @@ overlay::RingSettings ring_payload(Shell& shell) { return ring_from(shell.store.
 overlay::HotkeySet hotkeys_payload(Shell& shell) { return hotkeys_from(shell.store.lock()->data.settings); }
 
 std::optional<overlay::AudioOverlay> radar_payload(Shell& shell, overlay::AudioFrame frame) {
-    auto store = shell.store.lock();
-    const core::AudioSettings& audio = store->data.settings.audio;
-    if (!audio.overlayEnabled) return std::nullopt;
-    return radar_from(std::move(frame), audio);
+    return shell.radar_look.around(std::move(frame));
 }
 
 void push_bind_layout(Shell& shell) {

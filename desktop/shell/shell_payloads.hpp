@@ -21,7 +21,8 @@ overlay::AudioOverlay radar_from(overlay::AudioFrame frame, const core::AudioSet
 // The switches come from the store; magnifierOn is the Shell's flag.
 overlay::StatusPanelSettings status_panel_from(const core::StoreData& data, bool magnifier_on);
 
-// Each takes the store lock for its reads only.
+// Each takes the store lock for its reads only; radar_payload takes none
+// (the Shell's radar look).
 overlay::CrosshairAppearance appearance_payload(Shell& shell);
 overlay::RingSettings ring_payload(Shell& shell);
 overlay::HotkeySet hotkeys_payload(Shell& shell);

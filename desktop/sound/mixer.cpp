@@ -121,13 +121,16 @@ std::size_t Mixer::voice_count() {
     return voices_.size();
 }
 
-void Mixer::mix(std::span<float> out) {
+bool Mixer::mix(std::span<float> out) {
     std::fill(out.begin(), out.end(), 0.0f);
+    bool sounding = false;
     {
         std::lock_guard lock(mutex_);
+        sounding = !voices_.empty();
         std::erase_if(voices_, [&](const std::shared_ptr<Voice>& voice) { return !voice->mix_into(out, channels_, rate_); });
     }
     for (float& s : out) s = std::fmin(std::fmax(s, -1.0f), 1.0f);
+    return sounding;
 }
 
 }  // namespace pexlor::desktop::sound

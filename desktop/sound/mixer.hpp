@@ -66,8 +66,9 @@ public:
 
     // False when kMaxVoices voices are playing.
     bool add(std::shared_ptr<Voice> voice);
-    // Fills `out` (whole output frames) with the mix of every voice.
-    void mix(std::span<float> out);
+    // Fills `out` (whole output frames) with the mix of every voice; false
+    // when no voice was playing, so `out` is silence.
+    bool mix(std::span<float> out);
     std::size_t voice_count();
 
 private:

@@ -11,6 +11,7 @@ public:
     std::expected<OutputFormat, std::string> open_default_output(PullFrames) override {
         return std::unexpected(std::string("this build has no audio output"));
     }
+    void wake() override {}
     void close() override {}
 };
 

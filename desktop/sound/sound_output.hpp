@@ -1,6 +1,8 @@
 #pragma once
 // The port to the system's playback output: open the default output, then
-// let it pull mixed frames on its own thread until it is closed.
+// let it pull mixed frames on its own thread until it is closed. The output
+// renders only while there is something to hear (stream_run_rule.hpp): it
+// stops after a sound and is woken by the next one.
 #include <cstdint>
 #include <expected>
 #include <functional>
@@ -19,8 +21,9 @@ struct OutputFormat {
     std::size_t sample_bytes() const;
 };
 
-// Fills the interleaved float frames it is given (full scale at +-1).
-using PullFrames = std::function<void(std::span<float>)>;
+// Fills the interleaved float frames it is given (full scale at +-1); false
+// when no sound was playing, so the frames are silence.
+using PullFrames = std::function<bool(std::span<float>)>;
 
 class SoundOutputPort {
 public:
@@ -28,6 +31,10 @@ public:
     // The output's format, or the system's reason it could not be opened.
     // On success `pull` is called from the output's thread from then on.
     virtual std::expected<OutputFormat, std::string> open_default_output(PullFrames pull) = 0;
+    // A sound was queued on the mixer: a stopped output starts again, its
+    // first pull taking the sound from its first frame. Any thread; nothing
+    // when the output is not open.
+    virtual void wake() = 0;
     // Ends the output's thread, its stream released, and waits for it; does
     // nothing when nothing is open. The process must not end with the stream
     // open: the system's audio teardown at exit races the stream's own threads.

@@ -24,8 +24,9 @@ SoundPlayer::SoundPlayer(std::shared_ptr<SoundOutputPort> port) : port_(std::mov
 Mixer* SoundPlayer::output() {
     std::call_once(opened_, [&] {
         auto pull = [cell = cell_](std::span<float> out) {
-            if (Mixer* mixer = cell->ready.load(std::memory_order_acquire)) mixer->mix(out);
-            else std::fill(out.begin(), out.end(), 0.0f);
+            if (Mixer* mixer = cell->ready.load(std::memory_order_acquire)) return mixer->mix(out);
+            std::fill(out.begin(), out.end(), 0.0f);
+            return false;
         };
         auto opened = port_->open_default_output(std::move(pull));
         if (!opened) {
@@ -56,6 +57,7 @@ void SoundPlayer::play(SoundDecoder& decoder, Mixer& mixer, float gain) {
         sound_log()->debug("sound dropped: {} sounds are playing", kMaxVoices);
         return;
     }
+    port_->wake();
     while (frames > 0) {
         frames = decoder.read_frames(block);
         voice->push(std::span(block).first(frames * channels));

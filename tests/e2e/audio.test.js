@@ -23,6 +23,7 @@ async function until(what, probe, timeoutMs = 30000) {
 
 let browser;
 let page;
+let quietLevel;
 
 before(async () => {
   const launchFile = process.env.PEXLOR_E2E_LAUNCH_FILE;
@@ -119,9 +120,8 @@ test('the radar panel is on the X screen', () => {
 });
 
 // What reaches the null sink from before `during` starts until `settled`
-// resolves and `seconds` more have passed, band-passed around the bind's
-// 440 Hz note (the tone at 1 kHz falls outside): its RMS level in dB.
-async function monitorLevel(seconds, during, settled = async () => {}) {
+// resolves and `seconds` more have passed: the recording's path.
+async function monitor(seconds, during, settled = async () => {}) {
   const recording = `${process.env.PEXLOR_E2E_WORK}/monitor.wav`;
   fs.rmSync(recording, { force: true });
   // Small fragments: by default the server hands a recorder seconds of audio
@@ -144,10 +144,32 @@ async function monitorLevel(seconds, during, settled = async () => {}) {
   await new Promise((resolve) => setTimeout(resolve, seconds * 1000));
   recorder.kill('SIGINT');
   await ended;
+  assert.ok(written() > 44, `parec wrote nothing: ${recorderErrors || 'no message'}`);
+  return recording;
+}
+
+// The recording band-passed around the bind's 440 Hz note (the tone at
+// 1 kHz falls outside): its RMS level in dB.
+function noteLevel(recording) {
   const stats = spawnSync('sox', [recording, '-n', 'sinc', '300-600', 'stats'], { encoding: 'utf8' }).stderr;
   const level = stats.match(/^RMS lev dB\s+(-?[\d.]+|-inf)/m);
-  assert.ok(level, `sox stats of the recording (${written()} bytes; parec: ${recorderErrors || 'nothing'}):\n${stats}`);
+  assert.ok(level, `sox stats of the recording:\n${stats}`);
   return level[1] === '-inf' ? -Infinity : Number(level[1]);
+}
+
+// How long the note sounds in the recording: from the first to the last
+// moment its band stands above `thresholdDb`, in seconds.
+function noteSeconds(recording, thresholdDb) {
+  const trim = ['silence', '1', '0.005', `${thresholdDb}d`];
+  const stat = spawnSync('sox', [recording, '-n', 'sinc', '300-600', ...trim, 'reverse', ...trim, 'reverse', 'stat'],
+    { encoding: 'utf8' }).stderr;
+  const length = stat.match(/^Length \(seconds\):\s+([\d.]+)/m);
+  assert.ok(length, `sox stat of the note:\n${stat}`);
+  return Number(length[1]);
+}
+
+async function monitorLevel(seconds, during, settled) {
+  return noteLevel(await monitor(seconds, during, settled));
 }
 
 test('a sound bind whose Ogg file carries cover art plays through the sound output', async () => {
@@ -168,6 +190,22 @@ test('a sound bind whose Ogg file carries cover art plays through the sound outp
   assert.ok(!fs.readFileSync(process.env.PEXLOR_E2E_LOG, 'utf8').includes('could not decode'), 'the file decodes');
   // Still answering after the file was decoded to its end.
   assert.equal((await invoke('state_get')).binds.some((b) => b.id === 'e2e-cover'), true);
+  quietLevel = quiet;
+});
+
+// Between sounds the output's stream is stopped: after an idle stretch the
+// next sound starts it again and is heard whole, the 1.5 s note from its
+// first moment to its last.
+test('a sound after an idle stretch is heard whole', async () => {
+  const invoke = (command, args) => page.evaluate(([c, a]) => window.__PEXLOR_HOST__.invoke(c, a), [command, args]);
+  await new Promise((resolve) => setTimeout(resolve, 5000));
+  const recording = await monitor(2.5, () => invoke('bind_trigger', { id: 'e2e-cover' }));
+  const level = noteLevel(recording);
+  const threshold = Math.max(quietLevel + 10, (level + quietLevel) / 2);
+  const seconds = noteSeconds(recording, threshold.toFixed(1));
+  console.log(`the note after an idle stretch: ${level} dB, heard for ${seconds} s above ${threshold.toFixed(1)} dB`);
+  assert.ok(level > quietLevel + 20, 'the note plays');
+  assert.ok(Math.abs(seconds - 1.5) < 0.05, `the note is heard whole: ${seconds} s of 1.5 s`);
 });
 
 test('the page closes', async () => {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <condition_variable>
 #include <fstream>
@@ -89,7 +90,12 @@ struct EngineFixture {
           fixture(testing::ShellOptions{.capture = counted_capture(counters, with_sound)}) {}
 
     Shell& shell() { return *fixture.shell; }
-    void set_radar(bool on) { fixture.shell->store.lock()->data.settings.audio.overlayEnabled = on; }
+    // As the commands change it: the radar's look is remade under the store lock.
+    void set_radar(bool on) {
+        auto store = fixture.shell->store.lock();
+        store->data.settings.audio.overlayEnabled = on;
+        fixture.shell->radar_look.remake(store->data.settings.audio);
+    }
     void set_view(bool open) { fixture.shell->audio_view_active.store(open); }
     overlay::AudioOverlay last_radar() {
         std::optional<overlay::AudioOverlay> radar;
@@ -318,6 +324,46 @@ TEST(AudioFrameSink, SendsTheEventAlwaysAndTheRadarWhileItIsOn) {
             EXPECT_EQ(radars[0].frame, sample_frame());
         }
     }
+}
+
+// A save holds the store lock while it encodes the library; the capture
+// thread's frames reach the radar all the same, in the look last made.
+TEST(AudioFrameSink, FramesFlowWhileASaveHoldsTheStoreLock) {
+    testing::ShellOptions options;
+    for (int i = 0; i < 200; ++i)
+        options.data.profiles.push_back(testing::solid_profile("c" + std::to_string(i), "Crosshair", 64, 64));
+    options.data.settings.audio.overlayEnabled = true;
+    options.data.settings.audio.overlayColor = "#102030";
+    ShellFixture fixture(std::move(options));
+    const auto sink = audio_frame_sink(std::make_shared<testing::FakeApp>(fixture.journal), fixture.shell);
+    std::atomic<int> delivered{0};
+    std::atomic<bool> done{false};
+    std::thread capture([&] {
+        while (!done) {
+            (*sink)(sample_frame());
+            ++delivered;
+            std::this_thread::sleep_for(1ms);
+        }
+    });
+    bool saved = false;
+    bool flowed = false;
+    {
+        auto store = fixture.shell->store.lock();
+        saved = core::prepare_store_save(*store).has_value();
+        const int before = delivered.load();
+        flowed = eventually([&] { return delivered.load() >= before + 3; });
+    }
+    done = true;
+    capture.join();
+    EXPECT_TRUE(saved);
+    EXPECT_TRUE(flowed) << "a frame waited for the store lock";
+    std::size_t radars = 0;
+    for (auto& command : fixture.journal->take_commands())
+        if (auto* set = std::get_if<overlay::command::SetAudio>(&command)) {
+            ++radars;
+            EXPECT_EQ(set->audio.colour, 0xFF302010u);
+        }
+    EXPECT_EQ(radars, static_cast<std::size_t>(delivered.load()));
 }
 
 TEST(AudioFrameSink, NonFiniteNumbersAreEmittedAsNull) {

@@ -7,6 +7,7 @@
 #include <variant>
 #include <vector>
 
+#include "desktop/shell/audio_engine.hpp"
 #include "desktop/tests/support/shell_fixture.hpp"
 #include "system/tests/log_capture.hpp"
 
@@ -175,7 +176,7 @@ TEST(RadarPayload, NothingWhileTheRadarIsOff) {
     overlay::AudioFrame loud;
     loud.energy = 1.0f;
     EXPECT_FALSE(radar_payload(*fixture.shell, loud));
-    fixture.shell->store.lock()->data.settings.audio.overlayEnabled = true;
+    set_audio_overlay(*fixture.shell, true);
     const auto radar = radar_payload(*fixture.shell, loud);
     ASSERT_TRUE(radar);
     EXPECT_EQ(radar->frame.energy, 1.0f);

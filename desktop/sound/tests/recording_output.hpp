@@ -1,15 +1,18 @@
 #pragma once
 // An output for the tests: opens with a chosen format (or refuses), pulls a
-// block of frames at a set pace on its own thread and keeps every sample.
+// block of frames at a set pace on its own thread while the run rule says
+// its stream runs, as the system output does, and keeps every sample.
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <optional>
+#include <utility>
 #include <thread>
 #include <vector>
 
 #include "desktop/sound/sound_output.hpp"
+#include "desktop/sound/stream_run_rule.hpp"
 #include "tests/support/build_path.hpp"
 
 namespace pexlor::desktop::sound::testing {
@@ -21,6 +24,7 @@ public:
         std::optional<std::string> refusal;  // set: the open fails with it
         std::size_t block_frames = 480;
         std::chrono::microseconds pace{200};  // per block: far faster than real time
+        std::size_t buffer_frames = 1920;      // the silence that ends a run
     };
     explicit RecordingOutput(Options options) : options_(std::move(options)) {}
     ~RecordingOutput() override { stop(); }
@@ -32,11 +36,23 @@ public:
         if (options_.refusal) return std::unexpected(*options_.refusal);
         thread_ = std::thread([this, pull = std::move(pull)] {
             std::vector<float> block(options_.block_frames * options_.format.channels);
+            StreamRunRule rule(options_.buffer_frames);
             while (!stopping_) {
+                {
+                    std::unique_lock lock(wake_mutex_);
+                    if (!rule.running()) woken_.wait(lock, [&] { return woke_ || stopping_; });
+                    if (stopping_) break;
+                    if (std::exchange(woke_, false)) rule.sound_queued();
+                }
+                running_ = true;
                 if (!paused_) {
-                    pull(block);
-                    std::lock_guard lock(mutex_);
-                    samples_.insert(samples_.end(), block.begin(), block.end());
+                    const bool sounding = pull(block);
+                    ++pulls;
+                    {
+                        std::lock_guard lock(mutex_);
+                        samples_.insert(samples_.end(), block.begin(), block.end());
+                    }
+                    running_ = rule.filled(options_.block_frames, sounding);
                 }
                 std::this_thread::sleep_for(options_.pace);
             }
@@ -44,14 +60,25 @@ public:
         return options_.format;
     }
 
+    void wake() override {
+        std::lock_guard lock(wake_mutex_);
+        woke_ = true;
+        woken_.notify_one();
+    }
     void close() override {
         ++closes;
         stop();
     }
     void stop() {
-        stopping_ = true;
+        {
+            std::lock_guard lock(wake_mutex_);
+            stopping_ = true;
+            woken_.notify_one();
+        }
         if (thread_.joinable()) thread_.join();
     }
+    // The stream renders: a sound was queued and its silence has not yet run out.
+    bool running() const { return running_; }
     // The pulling thread has ended (or never started).
     bool pulling() const { return thread_.joinable() && !stopping_; }
     void pause(bool paused) { paused_ = paused; }
@@ -66,12 +93,17 @@ public:
 
     std::atomic<int> opens{0};
     std::atomic<int> closes{0};
+    std::atomic<int> pulls{0};
 
 private:
     Options options_;
     std::thread thread_;
     std::atomic<bool> stopping_{false};
     std::atomic<bool> paused_{false};
+    std::atomic<bool> running_{false};
+    std::mutex wake_mutex_;
+    std::condition_variable woken_;
+    bool woke_ = false;
     std::mutex mutex_;
     std::vector<float> samples_;
 };

@@ -120,6 +120,28 @@ TEST(SoundPlayer, OverlappingVoicesAreSummedThenClamped) {
     }
 }
 
+// Between sounds nothing renders; the next sound starts the output again
+// and is heard from its first frame to its last, its silent tail included.
+TEST(SoundPlayer, TheOutputStopsBetweenSoundsAndTheNextIsHeardWhole) {
+    auto output = std::make_shared<RecordingOutput>(RecordingOutput::Options{});
+    SoundPlayer player(output);
+    const Bytes bytes = clip(48000, 2, 2400, 0.5f);
+    for (const char* round : {"the first sound", "a sound after the output stopped"}) {
+        player.play_switch_sound(bytes);
+        for (int i = 0; i < 5000 && output->running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_FALSE(output->running()) << round;
+        const Played played = record(*output, 2);
+        EXPECT_EQ(played.sounding(), 2400u) << round;
+        EXPECT_EQ(played.sounding_span(), 2400u) << round;
+        EXPECT_FLOAT_EQ(played.samples.at(0), 0.3f) << round;
+        EXPECT_GE(played.frames(), 2400u + 1920u) << round;
+        const int pulls = output->pulls;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        EXPECT_EQ(output->pulls, pulls) << round << ": pulled while nothing plays";
+        output->clear();
+    }
+}
+
 // On the mixer alone, with the whole sound buffered: no thread can fall behind.
 TEST(Mixer, ResamplesToTheOutputRateKeepingDurationAndPitch) {
     struct Case {
