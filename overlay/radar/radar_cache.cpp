@@ -214,6 +214,7 @@ void prepare_look(RadarBuffers& buffers, const AudioOverlay& audio, const RadarL
     if (!cache.valid || cache.look.opacity_bits != look.opacity_bits) cache.on_clear.clear();
     cache.valid = false;
     cache.look = look;
+    buffers.whole_row_bars.clear();
     cache.writer = core::PremultipliedBgraWriter(std::clamp(audio.opacity, 0.0, 1.0));
     core::Raster& still = cache.picture;  // all zero between looks
     if (still.width != side || still.pixels.size() != bytes) still = {std::vector<std::uint8_t>(bytes, 0), side, side};

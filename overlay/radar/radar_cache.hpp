@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "core/raster/raster_types.hpp"
 #include "overlay/radar/drawn_tiles.hpp"
 #include "overlay/messages/overlay_payloads.hpp"
+#include "overlay/radar/prepared_bar.hpp"
 #include "overlay/radar/radar_drawing.hpp"
 #include "overlay/platform/shown_picture.hpp"
 
@@ -149,6 +151,9 @@ struct RadarMakings {
 // changes more than the parts it does.
 struct RadarBuffers {
     core::Raster band;               // one band of the rows drawn whole, started from its still parts
+    // The bars that reach the rows drawn whole, prepared the first time a
+    // pass needs them and relit by the passes after; made anew with the look.
+    std::vector<std::optional<radar::PreparedBar>> whole_row_bars;
     std::vector<std::uint8_t> bgra;  // the last pass's window bytes
     DrawnTiles drawn;                // the tiles of the rows drawn whole that the last pass drew into
     RadarCache cache;

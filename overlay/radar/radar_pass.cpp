@@ -321,7 +321,7 @@ void draw_whole_rows(RadarBuffers& buffers, const AudioOverlay& audio, const Pan
     const auto side = static_cast<std::uint32_t>(cache.whole_row.size());
     DrawnTiles drawn = cache.whole_marks;
     // Only the few bars that reach these rows are prepared.
-    std::vector<std::optional<PreparedBar>> bars;
+    auto& bars = buffers.whole_row_bars;
     if (scene) bars.resize(scene->bars.size());
     std::size_t still_at = 0;
     for_each_whole_band(cache.whole_row, [&](std::int64_t top, std::uint32_t height) {
@@ -334,7 +334,9 @@ void draw_whole_rows(RadarBuffers& buffers, const AudioOverlay& audio, const Pan
             draw_radar_scene(
                 rows, drawn, *scene, cache.bar_rows, [](std::size_t) {},
                 [&](std::size_t i) {
-                    if (!bars[i]) bars[i].emplace(scene->bars[i]);
+                    const SectorBar& bar = scene->bars[i];
+                    if (!bars[i]) bars[i].emplace(bar);
+                    bars[i]->relight(bar.alpha, bar.colour);
                     bars[i]->draw(rows, drawn);
                 },
                 false);
