@@ -55,13 +55,15 @@ namespace {
 
 // The rows a pass draws whole, band by band: where something that moves
 // with the frame is drawn after the part a frame changes (the arrow; the
-// dot and the level ticks lie in its rows too), a pixel's blends cannot be
+// dot and the left and right ticks lie in its rows too), a pixel's blends cannot be
 // taken apart into the still parts and the frame's, so there everything is
 // drawn as the rule reads.
 std::vector<std::uint8_t> rows_drawn_whole(const Panel& p, std::uint32_t side) {
     std::vector<std::uint8_t> whole(side, 0);
-    const auto from = std::max<std::int64_t>(0, saturate_cast<std::int64_t>(std::floor(p.c - 3.0)) - 1);
-    const auto to = std::min<std::int64_t>(side - 1, saturate_cast<std::int64_t>(std::ceil(p.c + 3.0)) + 1);
+    // the rows capsule looks at for the arrow (half width 1.5 and its soft
+    // edge), which hold the dot's and the left and right ticks' too
+    const auto from = std::max<std::int64_t>(0, floor_to_int(p.c - 2.5));
+    const auto to = std::min<std::int64_t>(side - 1, ceil_to_int(p.c + 2.5));
     if (from <= to) std::fill(whole.begin() + from, whole.begin() + to + 1, std::uint8_t{1});
     return whole;
 }
