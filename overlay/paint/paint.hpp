@@ -49,10 +49,15 @@ void visit_capsule(std::int64_t first_row, std::int64_t last_row, std::int64_t w
     last_row = std::min<std::int64_t>(row_hi, last_row);
     const std::int64_t first_col = std::max<std::int64_t>(col_lo, 0);
     const std::int64_t last_col = std::min<std::int64_t>(col_hi, width - 1);
+    // A row farther from the segment's rows than the outer distance, with a
+    // margin far above rounding, has no pixel that passes it.
+    const double beyond2 = outer2 * (1.0 + 1e-6);
     for (std::int64_t row = first_row; row <= last_row; ++row) {
+        const double py = static_cast<double>(row) + 0.5;
+        const double row_gap = std::max({0.0, std::min(y0, y1) - py, py - std::max(y0, y1)});
+        if (row_gap * row_gap > beyond2) continue;
         for (std::int64_t col = first_col; col <= last_col; ++col) {
             const double px = static_cast<double>(col) + 0.5;
-            const double py = static_cast<double>(row) + 0.5;
             double t = length2 > 0.0 ? ((px - x0) * dx + (py - y0) * dy) / length2 : 0.0;
             t = std::clamp(t, 0.0, 1.0);
             const double qx = x0 + t * dx;
