@@ -22,13 +22,12 @@ void DrawnTiles::mark(std::int64_t x0, std::int64_t y0, std::int64_t x1, std::in
 
 namespace {
 
-// One row of tiles; `rows` points at its first picture row.
-void convert_tile_row(std::uint8_t* rows, std::size_t row_bytes, std::size_t tile_row, std::size_t height,
+// Picture rows [y0, y1) of one row of tiles; `rows` points at row y0.
+void convert_tile_row(std::uint8_t* rows, std::size_t row_bytes, std::size_t tile_row, std::size_t y0, std::size_t y1,
                       const DrawnTiles& now, const DrawnTiles& before, const core::PremultipliedBgraWriter& writer,
                       std::span<std::uint8_t> bgra) {
     const bool same_grid = before.columns() == now.columns() && before.rows() == now.rows();
     constexpr std::size_t kTile = std::size_t{1} << DrawnTiles::kShift;
-    const std::size_t y0 = tile_row * kTile, y1 = std::min<std::size_t>(y0 + kTile, height);
     // Runs of tiles to convert, or only to clear, along this band.
     std::size_t column = 0;
     while (column < now.columns()) {
@@ -61,14 +60,23 @@ void convert_drawn_tiles(core::Raster& picture, const DrawnTiles& now, const Dra
                          std::span<std::uint8_t> bgra) {
     const core::PremultipliedBgraWriter writer(opacity);
     const std::size_t row_bytes = std::size_t{picture.width} * 4;
-    for (std::size_t tile_row = 0; tile_row < now.rows(); ++tile_row)
-        convert_tile_row(picture.pixels.data() + (tile_row << DrawnTiles::kShift) * row_bytes, row_bytes, tile_row,
-                         picture.height, now, before, writer, bgra);
+    for (std::size_t tile_row = 0; tile_row < now.rows(); ++tile_row) {
+        const std::size_t y0 = tile_row << DrawnTiles::kShift;
+        convert_tile_row(picture.pixels.data() + y0 * row_bytes, row_bytes, tile_row, y0,
+                         std::min<std::size_t>(y0 + (std::size_t{1} << DrawnTiles::kShift), picture.height), now, before, writer, bgra);
+    }
 }
 
-void convert_drawn_band(core::Raster& band, std::size_t tile_row, const DrawnTiles& now, const DrawnTiles& before,
+void convert_drawn_band(core::Raster& band, std::size_t top, const DrawnTiles& now, const DrawnTiles& before,
                         const core::PremultipliedBgraWriter& writer, std::span<std::uint8_t> bgra) {
-    convert_tile_row(band.pixels.data(), std::size_t{band.width} * 4, tile_row, now.height(), now, before, writer, bgra);
+    const std::size_t row_bytes = std::size_t{band.width} * 4, end = top + band.height;
+    // A band may begin and end inside a row of tiles.
+    for (std::size_t y0 = top; y0 < end;) {
+        const std::size_t tile_row = y0 >> DrawnTiles::kShift;
+        const std::size_t y1 = std::min(end, (tile_row + 1) << DrawnTiles::kShift);
+        convert_tile_row(band.pixels.data() + (y0 - top) * row_bytes, row_bytes, tile_row, y0, y1, now, before, writer, bgra);
+        y0 = y1;
+    }
 }
 
 }  // namespace pexlor::overlay

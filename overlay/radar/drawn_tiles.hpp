@@ -42,9 +42,9 @@ private:
 void convert_drawn_tiles(core::Raster& picture, const DrawnTiles& now, const DrawnTiles& before, double opacity,
                          std::span<std::uint8_t> bgra);
 
-// The same for one row of tiles, drawn band by band: `band` holds that
-// row's pixels (its height, up to 16, the rows it has).
-void convert_drawn_band(core::Raster& band, std::size_t tile_row, const DrawnTiles& now, const DrawnTiles& before,
+// The same for the picture rows [top, top + band.height), drawn band by
+// band: `band` holds their pixels; only those rows of their tiles change.
+void convert_drawn_band(core::Raster& band, std::size_t top, const DrawnTiles& now, const DrawnTiles& before,
                         const core::PremultipliedBgraWriter& writer, std::span<std::uint8_t> bgra);
 
 }  // namespace pexlor::overlay

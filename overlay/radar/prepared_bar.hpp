@@ -40,12 +40,20 @@ public:
         full_wedge_ = WedgeColumns::around(bar.c, 0.5, mid_ - (inside_angle - kBarMargin), mid_ + (inside_angle - kBarMargin));
         // Squared distances a margin beyond which radial coverage is surely 0: the
         // slack pixels around each run are turned away without a square root.
-        const double far = bar.rb + bar.hb + 0.5 + kBarMargin, near = bar.rb - bar.hb - 0.5 - kBarMargin;
-        far2_ = far * far;
-        near2_ = near > 0.0 ? near * near : -1.0;
+        const double beyond = bar.rb + bar.hb + 0.5 + kBarMargin, within = bar.rb - bar.hb - 0.5 - kBarMargin;
+        far2_ = beyond * beyond;
+        near2_ = within > 0.0 ? within * within : -1.0;
     }
 
     const BarBox& box() const { return box_; }
+
+    // The same place in another frame's alpha and colour: nothing worked out
+    // above depends on them, so a pass keeps its bars instead of preparing them anew.
+    void relight(std::uint8_t alpha, core::RgbaColor colour) {
+        bar_.alpha = alpha;
+        if ((colour & 0x00FFFFFFu) != (bar_.colour & 0x00FFFFFFu)) blender_ = OneColourBlender(colour);
+        bar_.colour = colour;
+    }
 
     const SectorBar& bar() const { return bar_; }
 

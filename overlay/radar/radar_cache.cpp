@@ -8,6 +8,7 @@
 
 #include "core/common/numeric.hpp"
 #include "core/raster/raster.hpp"
+#include "overlay/paint/paint.hpp"
 #include "overlay/radar/bars_style.hpp"
 #include "overlay/radar/dot_lines.hpp"
 #include "overlay/radar/guide_rings.hpp"
@@ -52,34 +53,41 @@ RadarLook look_of(const AudioOverlay& audio) {
 
 namespace {
 
-// The rows a pass draws whole, band by band: wherever something is drawn
-// after the part a frame changes (the arrow and the dot, and the radar's
-// ticks), a pixel's blends cannot be taken apart into the still parts and
-// the frame's, so there everything is drawn as the rule reads.
-std::vector<std::uint8_t> rows_drawn_whole(const RadarLook& look, const Panel& p, std::uint32_t side, bool with_ticks) {
+// The rows a pass draws whole, band by band: where something that moves
+// with the frame is drawn after the part a frame changes (the arrow; the
+// dot and the left and right ticks lie in its rows too), a pixel's blends cannot be
+// taken apart into the still parts and the frame's, so there everything is
+// drawn as the rule reads.
+std::vector<std::uint8_t> rows_drawn_whole(const Panel& p, std::uint32_t side) {
     std::vector<std::uint8_t> whole(side, 0);
-    const auto cover = [&](double lo, double hi) {
-        const auto from = std::max<std::int64_t>(0, saturate_cast<std::int64_t>(std::floor(lo)) - 1);
-        const auto to = std::min<std::int64_t>(side - 1, saturate_cast<std::int64_t>(std::ceil(hi)) + 1);
-        if (from > to) return;
-        // whole bands of tiles, as the band drawing converts them
-        const auto first = (from >> DrawnTiles::kShift) << DrawnTiles::kShift;
-        const auto last = std::min<std::int64_t>(side - 1, (((to >> DrawnTiles::kShift) + 1) << DrawnTiles::kShift) - 1);
-        std::fill(whole.begin() + first, whole.begin() + last + 1, std::uint8_t{1});
-    };
-    cover(p.c - 3.0, p.c + 3.0);  // the arrow's box, the dot and the horizontal ticks
-    if (look.style == RadarStyle::radar && with_ticks) {
-        const double outer = 0.93 * p.R, m = 1.5;  // a tick's half width plus its soft edge
-        cover(p.c - p.R - m, p.c - outer + m);
-        cover(p.c + outer - m, p.c + p.R + m);
-    }
+    // the rows capsule looks at for the arrow (half width 1.5 and its soft
+    // edge), which hold the dot's and the left and right ticks' too
+    const auto from = std::max<std::int64_t>(0, floor_to_int(p.c - 2.5));
+    const auto to = std::min<std::int64_t>(side - 1, ceil_to_int(p.c + 2.5));
+    if (from <= to) std::fill(whole.begin() + from, whole.begin() + to + 1, std::uint8_t{1});
     return whole;
 }
 
+// The alpha the upright ticks blend at each pixel outside the whole rows,
+// 0 where they blend nothing. They are drawn after the bars, and they lie
+// far apart: no pixel gets both.
+std::vector<std::uint8_t> upright_tick_alphas(const RadarScene& scene, const std::vector<std::uint8_t>& whole_row) {
+    const std::size_t side = whole_row.size();
+    std::vector<std::uint8_t> alphas(side * side, 0);
+    for (const auto& [x0, y0, x1, y1, thickness, colour] : upright_ticks(scene))
+        visit_capsule(0, static_cast<std::int64_t>(side) - 1, static_cast<std::int64_t>(side), x0, y0, x1, y1, thickness,
+                      static_cast<std::uint8_t>(colour >> 24), [&](std::int64_t x, std::int64_t y, std::uint8_t alpha) {
+                          if (!whole_row[static_cast<std::size_t>(y)])
+                              alphas[static_cast<std::size_t>(y) * side + static_cast<std::size_t>(x)] = alpha;
+                      });
+    return alphas;
+}
+
 // Splits the bars' pixels outside the whole rows into those each bar sets
-// alone over clear pixels and those blended layer by layer.
-// Gives back how often a bar reaches each pixel outside the whole rows (2: more than once).
-std::vector<std::uint8_t> prepare_bar_pixels(RadarCache& cache, const RadarScene& scene, core::Raster& still) {
+// alone over clear pixels and those blended layer by layer, a tick's
+// among them.
+void prepare_bar_pixels(RadarCache& cache, const RadarScene& scene, core::Raster& still,
+                        const std::vector<std::uint8_t>& tick_alphas) {
     const std::uint32_t side = still.width;
     std::vector<PreparedBar> bars(scene.bars.begin(), scene.bars.end());
     cache.bar_rows.clear();
@@ -112,7 +120,9 @@ std::vector<std::uint8_t> prepare_bar_pixels(RadarCache& cache, const RadarScene
             });
     }
     first_reach.push_back(reaches.size());
-    const auto alone = [&](std::uint32_t at) { return reached[at] == 1 && still.pixels[std::size_t{at} * 4 + 3] == 0; };
+    const auto alone = [&](std::uint32_t at) {
+        return reached[at] == 1 && tick_alphas[at] == 0 && still.pixels[std::size_t{at} * 4 + 3] == 0;
+    };
     struct Layer {
         std::uint32_t at, bar;
         double cover;
@@ -156,27 +166,11 @@ std::vector<std::uint8_t> prepare_bar_pixels(RadarCache& cache, const RadarScene
         if (cache.layered.empty() || cache.layered.back().at != layer.at) {
             RgbaColor under;
             std::memcpy(&under, still.pixels.data() + std::size_t{layer.at} * 4, 4);
-            cache.layered.push_back({layer.at, under, static_cast<std::uint32_t>(cache.layers.size()), 0});
+            cache.layered.push_back({layer.at, under, static_cast<std::uint32_t>(cache.layers.size()), 0, tick_alphas[layer.at]});
         }
         ++cache.layered.back().layers;
         cache.layers.push_back({layer.bar, layer.cover});
     }
-    return reached;
-}
-
-// Whether a bar reaches any pixel an upright tick may blend (outside the whole rows).
-bool ticks_meet_bars(const RadarScene& scene, std::uint32_t side, const std::vector<std::uint8_t>& reached) {
-    for (const auto& [x0, y0, x1, y1, thickness, colour] : upright_ticks(scene)) {
-        const double m = std::max(thickness * 0.5, 0.5) + 1.0;  // as capsule works it out
-        const auto col_lo = std::max<std::int64_t>(0, saturate_cast<std::int64_t>(std::floor(std::min(x0, x1) - m)));
-        const auto col_hi = std::min<std::int64_t>(side - 1, saturate_cast<std::int64_t>(std::ceil(std::max(x0, x1) + m)));
-        const auto row_lo = std::max<std::int64_t>(0, saturate_cast<std::int64_t>(std::floor(std::min(y0, y1) - m)));
-        const auto row_hi = std::min<std::int64_t>(side - 1, saturate_cast<std::int64_t>(std::ceil(std::max(y0, y1) + m)));
-        for (auto y = row_lo; y <= row_hi; ++y)
-            for (auto x = col_lo; x <= col_hi; ++x)
-                if (reached[static_cast<std::size_t>(y) * side + static_cast<std::size_t>(x)] != 0) return true;
-    }
-    return false;
 }
 
 void prepare_whole_rows(RadarCache& cache, const AudioOverlay& audio, const Panel& panel);
@@ -222,18 +216,18 @@ void prepare_look(RadarBuffers& buffers, const AudioOverlay& audio, const RadarL
     if (!cache.valid || cache.look.opacity_bits != look.opacity_bits) cache.on_clear.clear();
     cache.valid = false;
     cache.look = look;
+    buffers.whole_row_bars.clear();
     cache.writer = core::PremultipliedBgraWriter(std::clamp(audio.opacity, 0.0, 1.0));
     core::Raster& still = cache.picture;  // all zero between looks
     if (still.width != side || still.pixels.size() != bytes) still = {std::vector<std::uint8_t>(bytes, 0), side, side};
     if (!recolour) {
-        cache.whole_row = rows_drawn_whole(look, panel, side, false);
+        cache.whole_row = rows_drawn_whole(panel, side);
         cache.row_nearest.assign(side, std::numeric_limits<double>::infinity());
         cache.stamped.clear();
         cache.bars.clear();
         cache.bar_rows.clear();
         cache.layered.clear();
         cache.layers.clear();
-        cache.ticks_whole = false;
         cache.still.assign(bytes, 0);
         buffers.bgra.assign(bytes, 0);
         buffers.drawn = DrawnTiles(side, side);
@@ -296,14 +290,12 @@ void prepare_look(RadarBuffers& buffers, const AudioOverlay& audio, const RadarL
                 cache.layered[i].under = 0;
                 if (slot != RadarCache::kNowhere) std::memcpy(&cache.layered[i].under, lit.at(slot, 0), 4);
             }
-        } else if (ticks_meet_bars(scene, side, prepare_bar_pixels(cache, scene, still))) {
-            // The upright ticks are drawn after the bars: where no bar reaches
-            // them they are still parts too, else their rows are drawn whole.
-            cache.whole_row = rows_drawn_whole(look, panel, side, true);
-            cache.ticks_whole = true;
-            prepare_bar_pixels(cache, scene, still);
+        } else {
+            prepare_bar_pixels(cache, scene, still, upright_tick_alphas(scene, cache.whole_row));
         }
-        if (!cache.ticks_whole && draw_boxes) {
+        // The upright ticks are drawn after the bars: where no bar reaches
+        // them they are still parts, elsewhere blended over the bars' layers.
+        if (draw_boxes) {
             DrawnTiles unused(side, side);
             for (const Capsule& tick : upright_ticks(scene)) {
                 const auto& [x0, y0, x1, y1, thickness, colour] = tick;
@@ -405,14 +397,9 @@ namespace {
 // with the tiles it marks.
 void prepare_whole_rows(RadarCache& cache, const AudioOverlay& audio, const Panel& panel) {
     const auto side = static_cast<std::uint32_t>(cache.whole_row.size());
-    constexpr std::uint32_t kBand = 1u << DrawnTiles::kShift;
     cache.whole_marks = DrawnTiles(side, side);
     cache.whole_still.clear();
-    std::vector<RowRange> no_bars;
-    for (std::size_t tile_row = 0; tile_row < cache.whole_marks.rows(); ++tile_row) {
-        const std::int64_t top = static_cast<std::int64_t>(tile_row) * kBand;
-        if (!cache.whole_row[static_cast<std::size_t>(top)]) continue;
-        const std::uint32_t height = std::min<std::uint32_t>(kBand, side - static_cast<std::uint32_t>(top));
+    for_each_whole_band(cache.whole_row, [&](std::int64_t top, std::uint32_t height) {
         core::Raster band{std::vector<std::uint8_t>(std::size_t{side} * height * 4, 0), side, height};
         const PictureRows rows{band, top};
         if (cache.look.style == RadarStyle::radar) {
@@ -432,7 +419,7 @@ void prepare_whole_rows(RadarCache& cache, const AudioOverlay& audio, const Pane
             draw_spectrum_rings(rows, cache.whole_marks, panel, [&](double r) { hard_ring_rows(rows, panel.c, r, panel.base); });
         }
         cache.whole_still.insert(cache.whole_still.end(), band.pixels.begin(), band.pixels.end());
-    }
+    });
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <unordered_map>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "core/raster/raster_types.hpp"
 #include "overlay/radar/drawn_tiles.hpp"
 #include "overlay/messages/overlay_payloads.hpp"
+#include "overlay/radar/prepared_bar.hpp"
 #include "overlay/radar/radar_drawing.hpp"
 #include "overlay/platform/shown_picture.hpp"
 
@@ -55,11 +57,13 @@ struct BarPixels {
     std::vector<double> partial_cover;  // radial times angular coverage
 };
 
-// A pixel over a guide ring, or reached by more than one bar: blended layer by layer.
+// A pixel over a guide ring, reached by more than one bar or under an
+// upright tick: blended layer by layer.
 struct LayeredPixel {
     std::uint32_t at = 0;
-    core::RgbaColor under = 0;  // what the still parts leave there
+    core::RgbaColor under = 0;  // what the still parts drawn before the bars leave there
     std::uint32_t first_layer = 0, layers = 0;
+    std::uint8_t tick_alpha = 0;  // the upright tick's blend over the bars, 0 for none
 };
 struct BarLayer {
     std::uint32_t bar = 0;
@@ -100,10 +104,9 @@ struct RadarCache {
     core::Raster lit;
     std::vector<std::uint32_t> ring_slot, layered_slot, box_at, box_slot;
     bool boxes_outside = false;  // some pixel of those boxes lies outside the whole rows
-    // Per picture row: set where the row's band of tiles is drawn whole each
-    // pass (the arrow and the dot lie there, and the upright ticks where a
-    // bar reaches them); elsewhere a pass
-    // only redraws what the frame changes over `still`.
+    // Per picture row: set where the row is drawn whole each pass (the arrow
+    // and the dot lie there); elsewhere a pass only redraws what the frame
+    // changes over `still`.
     std::vector<std::uint8_t> whole_row;
     // The straight pixels the still parts leave in the whole rows, band after
     // band, and the tiles they mark.
@@ -118,7 +121,6 @@ struct RadarCache {
     std::vector<std::vector<StampedBox>> stamped;
     bool lines_apart = false;  // no two lines can ever share a pixel
     bool still_clear = false;  // `still` is all zero outside the whole rows
-    bool ticks_whole = false;  // the radar's upright ticks meet a bar, so their rows are drawn whole
     std::vector<double> row_nearest;       // scratch, one a row
     std::vector<double> point_x, point_y;  // scratch, one a point of a line
     // By colour; at most one a step between base and accent colour.
@@ -149,6 +151,9 @@ struct RadarMakings {
 // changes more than the parts it does.
 struct RadarBuffers {
     core::Raster band;               // one band of the rows drawn whole, started from its still parts
+    // The bars that reach the rows drawn whole, prepared the first time a
+    // pass needs them and relit by the passes after; made anew with the look.
+    std::vector<std::optional<radar::PreparedBar>> whole_row_bars;
     std::vector<std::uint8_t> bgra;  // the last pass's window bytes
     DrawnTiles drawn;                // the tiles of the rows drawn whole that the last pass drew into
     RadarCache cache;
@@ -156,6 +161,23 @@ struct RadarBuffers {
 };
 
 namespace radar {
+
+// The runs of rows `whole_row` sets, a band of at most one tile's height at a
+// time: visit(top, height).
+template <class Visit>
+void for_each_whole_band(const std::vector<std::uint8_t>& whole_row, Visit visit) {
+    constexpr std::size_t kBand = std::size_t{1} << DrawnTiles::kShift;
+    for (std::size_t top = 0; top < whole_row.size();) {
+        if (!whole_row[top]) {
+            ++top;
+            continue;
+        }
+        std::size_t end = top + 1;
+        while (end < whole_row.size() && end - top < kBand && whole_row[end]) ++end;
+        visit(static_cast<std::int64_t>(top), static_cast<std::uint32_t>(end - top));
+        top = end;
+    }
+}
 
 RadarLook look_of(const AudioOverlay& audio);
 

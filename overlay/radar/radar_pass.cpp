@@ -52,8 +52,9 @@ void draw_bars_over_still(RadarCache& cache, const RadarScene& scene, std::uint8
     std::array<std::uint64_t, kKept> kept_key;
     std::array<std::uint32_t, kKept> kept_bgra;
     std::array<bool, kKept> kept{};
+    const RgbaColor tick = scene.ticks[0].colour;
     for (const auto& pixel : cache.layered) {
-        if (pixel.layers == 1) {
+        if (pixel.layers == 1 && pixel.tick_alpha == 0) {
             const SectorBar& bar = scene.bars[cache.layers[pixel.first_layer].bar];
             const std::uint8_t a = alpha_of(cache.layers[pixel.first_layer].cover * static_cast<double>(bar.alpha));
             const std::uint64_t key = (std::uint64_t{pixel.under} << 32) | with_alpha(bar.colour, a);
@@ -76,6 +77,7 @@ void draw_bars_over_still(RadarCache& cache, const RadarScene& scene, std::uint8
             const std::uint8_t a = alpha_of(cache.layers[l].cover * static_cast<double>(bar.alpha));
             if (a != 0) core::blend_pixel(one, 0, 0, with_alpha(bar.colour, a));
         }
+        if (pixel.tick_alpha != 0) core::blend_pixel(one, 0, 0, with_alpha(tick, pixel.tick_alpha));
         writer.write(one.pixels, std::span(bgra + std::size_t{pixel.at} * 4, 4));
     }
 }
@@ -317,16 +319,13 @@ void draw_whole_rows(RadarBuffers& buffers, const AudioOverlay& audio, const Pan
                      const std::vector<DotLine>& lines) {
     const RadarCache& cache = buffers.cache;
     const auto side = static_cast<std::uint32_t>(cache.whole_row.size());
-    constexpr std::uint32_t kBand = 1u << DrawnTiles::kShift;
     DrawnTiles drawn = cache.whole_marks;
     // Only the few bars that reach these rows are prepared.
-    std::vector<std::optional<PreparedBar>> bars;
+    auto& bars = buffers.whole_row_bars;
     if (scene) bars.resize(scene->bars.size());
     std::size_t still_at = 0;
-    for (std::size_t tile_row = 0; tile_row < drawn.rows(); ++tile_row) {
-        const std::int64_t top = static_cast<std::int64_t>(tile_row) * kBand;
-        if (!cache.whole_row[static_cast<std::size_t>(top)]) continue;
-        buffers.band.height = std::min<std::uint32_t>(kBand, side - static_cast<std::uint32_t>(top));
+    for_each_whole_band(cache.whole_row, [&](std::int64_t top, std::uint32_t height) {
+        buffers.band.height = height;
         const std::size_t bytes = std::size_t{side} * buffers.band.height * 4;
         std::memcpy(buffers.band.pixels.data(), cache.whole_still.data() + still_at, bytes);
         still_at += bytes;
@@ -335,7 +334,9 @@ void draw_whole_rows(RadarBuffers& buffers, const AudioOverlay& audio, const Pan
             draw_radar_scene(
                 rows, drawn, *scene, cache.bar_rows, [](std::size_t) {},
                 [&](std::size_t i) {
-                    if (!bars[i]) bars[i].emplace(scene->bars[i]);
+                    const SectorBar& bar = scene->bars[i];
+                    if (!bars[i]) bars[i].emplace(bar);
+                    bars[i]->relight(bar.alpha, bar.colour);
                     bars[i]->draw(rows, drawn);
                 },
                 false);
@@ -345,8 +346,8 @@ void draw_whole_rows(RadarBuffers& buffers, const AudioOverlay& audio, const Pan
         }
         draw_direction_arrow(rows, drawn, audio, panel);
         draw_centre_dot(rows, drawn, audio, panel);
-        convert_drawn_band(buffers.band, tile_row, drawn, buffers.drawn, cache.writer, buffers.bgra);
-    }
+        convert_drawn_band(buffers.band, static_cast<std::size_t>(top), drawn, buffers.drawn, cache.writer, buffers.bgra);
+    });
     buffers.drawn = std::move(drawn);
 }
 
