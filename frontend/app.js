@@ -328,16 +328,25 @@
     return null;
   }
 
-  function accelerator(e) {
-    const name = acceleratorKey(e.key);
+  // Keys that type in any program: a hotkey of one of them without Ctrl, Alt
+  // or Super (Shift still types) would take that typing from every program.
+  const TYPING_NAMES = new Set(['Space', 'Return', 'Backspace', 'Tab']);
+  const typesText = (key, name) => key.length === 1 || TYPING_NAMES.has(name);
+  const TYPING_KEY_HINT = 'Add Ctrl or Alt';
+
+  // A key press as the recorder takes it: { accelerator }, { hint } for a
+  // typing key alone, or null for a key that names nothing.
+  function acceleratorOf(press) {
+    const name = acceleratorKey(press.key);
+    if (!press.ctrlKey && !press.altKey && !press.metaKey && typesText(press.key, name)) return { hint: TYPING_KEY_HINT };
     if (name === null) return null;
     const parts = [];
-    if (e.ctrlKey) parts.push('Ctrl');
-    if (e.altKey) parts.push('Alt');
-    if (e.shiftKey) parts.push('Shift');
-    if (e.metaKey) parts.push('Super');
+    if (press.ctrlKey) parts.push('Ctrl');
+    if (press.altKey) parts.push('Alt');
+    if (press.shiftKey) parts.push('Shift');
+    if (press.metaKey) parts.push('Super');
     parts.push(name);
-    return parts.join('+');
+    return { accelerator: parts.join('+') };
   }
 
   // One recording at a time: a second would leave the first's listener and
@@ -363,8 +372,13 @@
         stopRecording(true);
         return;
       }
-      const text = accelerator(e);
-      if (text === null) return;
+      const taken = acceleratorOf(e);
+      if (taken === null) return;
+      if (taken.hint) {
+        button.textContent = taken.hint;
+        return;
+      }
+      const text = taken.accelerator;
       stopRecording(false);
       button.textContent = text;
       if (typeof onDone === 'function') onDone(text);
@@ -718,6 +732,7 @@
     dialogActions,
     toast,
     recordHotkey,
+    acceleratorOf,
     settingNumber,
     defaultValues,
     colourInputValue,

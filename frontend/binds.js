@@ -133,6 +133,7 @@
     const name = document.createElement('div');
     name.className = 'card-name';
     name.textContent = text(bind.name);
+    name.title = text(bind.name);
     const hotkey = text(bind.hotkey);
     const meta = document.createElement('div');
     meta.className = 'card-size';

@@ -136,9 +136,9 @@
     canvas.width = w;
     canvas.height = h;
     const ctx = canvas.getContext('2d');
-    ctx.fillStyle = themeColour('--bg-2', '#1b1d20');
+    ctx.fillStyle = themeColour('--check-base', '#1b1d20');
     ctx.fillRect(0, 0, w, h);
-    ctx.fillStyle = themeColour('--bg-3', '#24262a');
+    ctx.fillStyle = themeColour('--check-cell', '#24262a');
     for (let row = 0; row * 10 < h; row++) {
       for (let col = row % 2; col * 10 < w; col += 2) ctx.fillRect(col * 10, row * 10, 10, 10);
     }
@@ -252,6 +252,8 @@
     init: wireMagnifierPage,
     render: renderMagnifierPage,
     viewChanged(view) { if (view === 'magnifier') showMagnifierPage(); },
+    // The scene is a picture in the theme's checks: a new theme paints it again.
+    themeChanged() { if ($('view-magnifier').classList.contains('active')) onNextFrame('sceneRequest', showMagnifierPage); },
     // A rejected first load leaves the source list to its refresh button.
     loaded: fillMagnifierSources,
   });

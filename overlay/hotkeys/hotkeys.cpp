@@ -68,6 +68,15 @@ std::optional<std::uint32_t> single_character_key(std::string_view part) {
     return kUnusableKey;
 }
 
+bool types_text(std::uint32_t key) { return (key >= '0' && key <= '9') || (key >= 'A' && key <= 'Z'); }
+
+const HotkeyRegistration* holder_of(const HotkeyRegistration& wanted,
+                                    std::span<const HotkeyRegistration* const> held) {
+    for (const auto* other : held)
+        if (other->modifiers == wanted.modifiers && other->key == wanted.key) return other;
+    return nullptr;
+}
+
 }  // namespace
 
 std::optional<ParsedHotkey> parse_hotkey(std::string_view text) {
@@ -90,15 +99,24 @@ std::optional<ParsedHotkey> parse_hotkey(std::string_view text) {
         }
     }
     if (!key || *key == kUnusableKey) return std::nullopt;
+    // Shift still types: Shift+K takes the capital K.
+    if (types_text(*key) && (modifiers & (kModControl | kModAlt | kModWin)) == 0) return std::nullopt;
     return ParsedHotkey{modifiers, *key};
 }
 
 std::vector<std::int32_t> register_hotkeys(HotkeyService& service, WindowHandle window,
-                                           std::span<const HotkeyRegistration> hotkeys) {
+                                           std::span<const HotkeyRegistration> hotkeys,
+                                           std::span<const HotkeyRegistration> held) {
+    std::vector<const HotkeyRegistration*> ours;
+    for (const auto& hotkey : held) ours.push_back(&hotkey);
     std::vector<std::int32_t> registered;
     for (const auto& hotkey : hotkeys) {
         if (service.register_hotkey(window, hotkey.id, hotkey.modifiers, hotkey.key)) {
             registered.push_back(hotkey.id);
+            ours.push_back(&hotkey);
+        } else if (const auto* holder = holder_of(hotkey, ours)) {
+            pexlor::log::logger("pexlor_overlay::win")
+                ->warn("hotkey {} (vk 0x{:02x}) is already in use by Pexlor's {}", hotkey.id, hotkey.key, holder->holder);
         } else {
             pexlor::log::logger("pexlor_overlay::win")
                 ->warn("hotkey {} (vk 0x{:02x}) is already in use by another app", hotkey.id, hotkey.key);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <utility>
 
+#include <fmt/format.h>
+
 #include "core/common/white_space.hpp"
 #include "overlay/capture/capture_sources.hpp"
 #include "overlay/status/frame_rate.hpp"
@@ -28,19 +30,60 @@ void unregister_all(std::vector<std::int32_t>& ids, const CommandContext& contex
     ids.clear();
 }
 
+struct WantedHotkey {
+    std::int32_t id = 0;
+    std::string text;
+    std::string holder;
+};
+
 // Unparsable texts register nothing and log nothing.
-std::vector<std::int32_t> register_all(std::span<const std::pair<std::int32_t, std::string>> hotkeys,
+std::vector<std::int32_t> register_all(std::span<const WantedHotkey> hotkeys, std::span<const HotkeyRegistration> held,
                                        const CommandContext& context) {
     std::vector<HotkeyRegistration> parsed;
-    for (const auto& [id, text] : hotkeys)
-        if (const auto hotkey = parse_hotkey(text)) parsed.push_back({id, hotkey->modifiers, hotkey->key});
+    for (const auto& wanted : hotkeys)
+        if (const auto hotkey = parse_hotkey(wanted.text))
+            parsed.push_back({wanted.id, hotkey->modifiers, hotkey->key, wanted.holder});
     if (parsed.empty()) return {};
     if (context.hotkeys == nullptr) {
         pexlor::log::logger("pexlor_overlay::win")->debug("no hotkey service: {} hotkeys not registered",
                                                           parsed.size());
         return {};
     }
-    return register_hotkeys(*context.hotkeys, context.crosshair_window, parsed);
+    return register_hotkeys(*context.hotkeys, context.crosshair_window, parsed, held);
+}
+
+constexpr std::int32_t kFirstBindHotkeyId = 100;
+
+WantedHotkey action_hotkey(std::size_t slot, const std::string& text) {
+    return {static_cast<std::int32_t>(slot + 1), text, fmt::format("\"{}\" hotkey ({})", kHotkeyActionNames[slot], text)};
+}
+
+WantedHotkey bind_hotkey(std::size_t index, const OverlayBind& bind) {
+    return {kFirstBindHotkeyId + static_cast<std::int32_t>(index), bind.hotkey,
+            fmt::format("bind \"{}\" hotkey ({})", bind.id, bind.hotkey)};
+}
+
+// The registrations among `ids` of what `wanted` asked for, as now held.
+void keep_held(std::span<const WantedHotkey> wanted, std::span<const std::int32_t> ids,
+               std::vector<HotkeyRegistration>& held) {
+    for (const auto& one : wanted) {
+        if (std::ranges::find(ids, one.id) == ids.end()) continue;
+        if (const auto hotkey = parse_hotkey(one.text)) held.push_back({one.id, hotkey->modifiers, hotkey->key, one.holder});
+    }
+}
+
+std::vector<WantedHotkey> action_hotkeys(const HotkeySet& set) {
+    std::vector<WantedHotkey> wanted;
+    for (std::size_t slot = 0; slot < set.texts.size(); ++slot)
+        if (set.texts[slot]) wanted.push_back(action_hotkey(slot, *set.texts[slot]));
+    return wanted;
+}
+
+std::vector<WantedHotkey> bind_hotkeys(std::span<const OverlayBind> binds) {
+    std::vector<WantedHotkey> wanted;
+    for (std::size_t i = 0; i < binds.size(); ++i)
+        if (!binds[i].hotkey.empty()) wanted.push_back(bind_hotkey(i, binds[i]));
+    return wanted;
 }
 
 void apply_ring(OverlayState& state, RingSettings ring, const CommandContext& context) {
@@ -105,19 +148,21 @@ void apply_magnifier(OverlayState& state, MagnifierSettings settings, const Comm
 void apply_hotkeys(OverlayState& state, HotkeySet set, const CommandContext& context) {
     state.hotkeys = std::move(set);
     unregister_all(state.hotkey_ids, context);
-    std::vector<std::pair<std::int32_t, std::string>> wanted;
-    for (std::size_t slot = 0; slot < state.hotkeys.texts.size(); ++slot)
-        if (state.hotkeys.texts[slot]) wanted.emplace_back(static_cast<std::int32_t>(slot + 1), *state.hotkeys.texts[slot]);
-    state.hotkey_ids = register_all(wanted, context);
+    std::vector<HotkeyRegistration> held;
+    keep_held(bind_hotkeys(state.binds), state.bind_hotkey_ids, held);
+    state.hotkey_ids = register_all(action_hotkeys(state.hotkeys), held, context);
 }
 
+// One at a time, so one bind refused does not hold back the others.
 void apply_binds(OverlayState& state, std::vector<OverlayBind> binds, const CommandContext& context) {
     state.binds = std::move(binds);
     unregister_all(state.bind_hotkey_ids, context);
-    for (std::size_t i = 0; i < state.binds.size(); ++i) {
-        if (state.binds[i].hotkey.empty()) continue;
-        const std::pair<std::int32_t, std::string> one{static_cast<std::int32_t>(100 + i), state.binds[i].hotkey};
-        for (const auto id : register_all({&one, 1}, context)) state.bind_hotkey_ids.push_back(id);
+    std::vector<HotkeyRegistration> held;
+    keep_held(action_hotkeys(state.hotkeys), state.hotkey_ids, held);
+    for (const auto& one : bind_hotkeys(state.binds)) {
+        const auto ids = register_all({&one, 1}, held, context);
+        keep_held({&one, 1}, ids, held);
+        state.bind_hotkey_ids.insert(state.bind_hotkey_ids.end(), ids.begin(), ids.end());
     }
     if (state.showing_bind && state.showing_bind->index >= state.binds.size()) state.showing_bind.reset();
 }

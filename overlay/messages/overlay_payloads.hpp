@@ -88,6 +88,11 @@ struct MagnifierSettings {
 
 inline constexpr std::size_t kHotkeyActions = 9;
 
+// The hotkey actions as the Settings page names them, for ids 1 to 9.
+inline constexpr std::array<std::string_view, kHotkeyActions> kHotkeyActionNames = {
+    "Toggle visibility", "Switch crosshair", "Toggle magnifier",      "Zoom in",             "Zoom out",
+    "Reset zoom",        "Toggle audio radar", "Toggle status overlay", "Toggle custom cursor"};
+
 // One optional text per hotkey action, for the hotkey ids 1 to 9.
 struct HotkeySet {
     std::array<std::optional<std::string>, kHotkeyActions> texts;

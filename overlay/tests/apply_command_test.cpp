@@ -4,6 +4,7 @@
 
 #include "fake_overlay_platform.hpp"
 #include "fake_present_monitor.hpp"
+#include "system/tests/log_capture.hpp"
 
 namespace pexlor::overlay {
 namespace apply_command_test {
@@ -126,6 +127,21 @@ TEST_F(ApplyCommand, BindsRegisterTheirHotkeysByIndex) {
     apply(command::SetBinds{{bind("x", ""), bind("y", "")}});
     EXPECT_TRUE(state.showing_bind) << "a valid index keeps showing";
     EXPECT_TRUE(platform.hotkey_service.registered.empty());
+}
+
+TEST_F(ApplyCommand, ABindOnOneOfOurHotkeysIsRefusedAndTheLogNamesTheHolder) {
+    HotkeySet set;
+    set.texts[0] = "Alt+X";
+    apply(command::SetHotkeys{set});
+    system::testing::LogCapture log("pexlor_overlay::win");
+    apply(command::SetBinds{{bind("a", "Alt+X"), bind("b", "F2")}});
+    EXPECT_EQ(state.bind_hotkey_ids, (std::vector<std::int32_t>{101}));
+    set.texts[8] = "F2";
+    apply(command::SetHotkeys{set});
+    EXPECT_EQ(state.hotkey_ids, (std::vector<std::int32_t>{1}));
+    EXPECT_EQ(log.text(),
+              "warning hotkey 100 (vk 0x58) is already in use by Pexlor's \"Toggle visibility\" hotkey (Alt+X)\n"
+              "warning hotkey 9 (vk 0x71) is already in use by Pexlor's bind \"b\" hotkey (F2)\n");
 }
 
 TEST_F(ApplyCommand, TriggerBindShowsTheFirstMatchUnlessSound) {

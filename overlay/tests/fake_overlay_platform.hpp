@@ -56,16 +56,22 @@ public:
     bool register_hotkey(WindowHandle window, std::int32_t id, std::uint32_t modifiers, std::uint32_t key) override {
         windows.insert(window);
         if (taken_by_others.contains({modifiers, key})) return false;
+        // As Windows: a combination held under another id is refused.
+        for (const auto& [other, combination] : held)
+            if (other != id && combination == std::pair{modifiers, key}) return false;
         journal_.calls.push_back(fmt::format("register {} mods {:#x} vk {:#x}", id, modifiers, key));
         registered.insert(id);
+        held[id] = {modifiers, key};
         return true;
     }
     void unregister(WindowHandle, std::int32_t id) override {
         journal_.calls.push_back("unregister " + std::to_string(id));
         registered.erase(id);
+        held.erase(id);
     }
     std::set<std::pair<std::uint32_t, std::uint32_t>> taken_by_others;  // (modifiers, key)
     std::set<std::int32_t> registered;
+    std::map<std::int32_t, std::pair<std::uint32_t, std::uint32_t>> held;  // id -> (modifiers, key)
     std::set<WindowHandle> windows;  // every window registered on
 
 private:

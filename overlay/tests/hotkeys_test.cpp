@@ -19,20 +19,27 @@ TEST(ParseHotkey, Texts) {
         {"Ctrl+Shift+M", ParsedHotkey{kModControl | kModShift, 0x4D}},
         {" ctrl + shift + m ", ParsedHotkey{kModControl | kModShift, 0x4D}},
         {"CONTROL+alt+M", ParsedHotkey{kModControl | kModAlt, 0x4D}},
-        {"M+Shift", ParsedHotkey{kModShift, 0x4D}},
+        {"M+Alt", ParsedHotkey{kModAlt, 0x4D}},
         {"F8", ParsedHotkey{0, 0x77}},
+        {"Shift+F8", ParsedHotkey{kModShift, 0x77}},
+        // A letter or digit that Ctrl, Alt or Win does not hold back types.
+        {"K", none},
+        {"7", none},
+        {"M+Shift", none},
+        {"Win+K", ParsedHotkey{kModWin, 0x4B}},
         {"f08", ParsedHotkey{0, 0x77}},
         {"F1", ParsedHotkey{0, 0x70}},
         {"F24", ParsedHotkey{0, 0x87}},
         {"F25", none},
         {"F0", none},
-        {"F", ParsedHotkey{0, 0x46}},
+        {"F", none},
+        {"Alt+F", ParsedHotkey{kModAlt, 0x46}},
         {"F99999999999999999999", none},
         {"Alt", none},
         {"Ctrl+1", ParsedHotkey{kModControl, 0x31}},
         {"Ctrl+Space", none},
         {"Ctrl+-", none},
-        {"A+B", ParsedHotkey{0, 0x42}},
+        {"Ctrl+A+B", ParsedHotkey{kModControl, 0x42}},
         {"Shift+A+-", none},
         {"Win+Meta+Super+K", ParsedHotkey{kModWin, 0x4B}},
         {"Ctrl+Ctrl+K", ParsedHotkey{kModControl, 0x4B}},
@@ -40,7 +47,7 @@ TEST(ParseHotkey, Texts) {
         {"+", none},
         {"Ctrl++K", ParsedHotkey{kModControl, 0x4B}},
         // One character is one Unicode scalar, not one byte.
-        {"\xC3\xA9+A", ParsedHotkey{0, 0x41}},
+        {"\xC3\xA9+Alt+A", ParsedHotkey{kModAlt, 0x41}},
         {"A+\xC3\xA9", none},
         // Only ASCII letters fold: fullwidth "Ctrl" is a word, not a modifier.
         {"\xEF\xBC\xA3\xEF\xBD\x94\xEF\xBD\x92\xEF\xBD\x8C+A", none},
@@ -70,6 +77,24 @@ TEST(RegisterHotkeys, ARefusedCombinationIsLoggedAndTheRestRegisterInOrder) {
     EXPECT_EQ(journal.calls, (std::vector<std::string>{"register 7 mods 0x1 vk 0x70", "register 1 mods 0x0 vk 0x41",
                                                        "register 2 mods 0xf vk 0x42"}));
     EXPECT_EQ(service.windows, (std::set<WindowHandle>{55}));
+}
+
+TEST(RegisterHotkeys, ARefusalForOneOfOurOwnNamesIt) {
+    testing::Journal journal;
+    testing::FakeHotkeys service(journal);
+    const HotkeyRegistration held[] = {{1, kModAlt, 0x58, "\"Toggle visibility\" hotkey (Alt+X)"}};
+    ASSERT_EQ(register_hotkeys(service, 55, held), (std::vector<std::int32_t>{1}));
+    service.taken_by_others = {{kModWin, 0x09}};
+    const HotkeyRegistration wanted[] = {{100, kModAlt, 0x58, "bind \"a\" hotkey (Alt+X)"},
+                                         {101, kModControl, 0x42, "bind \"b\" hotkey (Ctrl+B)"},
+                                         {102, kModControl, 0x42, "bind \"c\" hotkey (Ctrl+B)"},
+                                         {103, kModWin, 0x09, "bind \"d\" hotkey (Win+Tab)"}};
+    system::testing::LogCapture log("pexlor_overlay::win");
+    EXPECT_EQ(register_hotkeys(service, 55, wanted, held), (std::vector<std::int32_t>{101}));
+    EXPECT_EQ(log.text(),
+              "warning hotkey 100 (vk 0x58) is already in use by Pexlor's \"Toggle visibility\" hotkey (Alt+X)\n"
+              "warning hotkey 102 (vk 0x42) is already in use by Pexlor's bind \"b\" hotkey (Ctrl+B)\n"
+              "warning hotkey 103 (vk 0x09) is already in use by another app\n");
 }
 
 }  // namespace

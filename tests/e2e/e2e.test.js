@@ -180,19 +180,43 @@ test('state_get answers the whole state', async () => {
   assert.equal(await page.title(), 'Pexlor v1.1.7');
 });
 
-// A slider step as the page sends it: the command, the store write and the
-// state:changed frame it causes, timed from the page.
-test('settings_update round trips from the page', async () => {
-  const times = await page.evaluate(async () => {
-    const out = [];
-    for (let i = 0; i < 21; i++) {
-      const start = performance.now();
-      await window.__PEXLOR_HOST__.invoke('settings_update', { partial: {} });
-      out.push(performance.now() - start);
+// A slider step as the page sends it: one drawn-only key, a new value each
+// call. Each lands in the next state:changed frame and the last in the store
+// file; timed from the page, the command and the frame it causes.
+test('a slider step from the page reaches the next state and the store', async (t) => {
+  const VALUES = [0.5, 0.75];
+  const result = await page.evaluate(async (values) => {
+    const host = window.__PEXLOR_HOST__;
+    const original = (await host.invoke('state_get')).settings.opacity;
+    let frame = null;
+    const unlisten = await host.listen('state:changed', (e) => { if (frame) frame(e.payload.settings.opacity); });
+    const times = [];
+    const shown = [];
+    try {
+      for (let i = 0; i < 21; i++) {
+        const opacity = values[i % 2];
+        const next = new Promise((resolve, reject) => {
+          frame = resolve;
+          setTimeout(() => reject(new Error(`no state:changed after opacity ${opacity}`)), 10000);
+        });
+        const start = performance.now();
+        await host.invoke('settings_update', { partial: { opacity } });
+        shown.push(await next);
+        times.push(performance.now() - start);
+      }
+    } finally {
+      frame = null;
+      unlisten();
     }
-    return out.sort((x, y) => x - y);
-  });
-  console.log(`settings_update under Wine: median ${times[10].toFixed(1)} ms, slowest ${times[20].toFixed(1)} ms`);
+    return { original, shown, times: times.sort((x, y) => x - y) };
+  }, VALUES);
+  assert.deepEqual(result.shown, Array.from({ length: 21 }, (_, i) => VALUES[i % 2]), 'each frame carries its step');
+  await eventually('the last step in the store file', () => storedSettings()?.opacity === VALUES[0]);
+  t.diagnostic(`a slider step under Wine, command to its state:changed: median ${result.times[10].toFixed(1)} ms, slowest ${result.times[20].toFixed(1)} ms`);
+
+  // Back as it was, for the screen tests after this one.
+  await page.evaluate((opacity) => window.__PEXLOR_HOST__.invoke('settings_update', { partial: { opacity } }), result.original);
+  await eventually('the opacity back in the store file', () => storedSettings()?.opacity === result.original);
 });
 
 // Another program on the machine, without the cookie: connections that drip a

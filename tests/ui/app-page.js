@@ -1,6 +1,8 @@
 'use strict';
 // Steps the settings-page tests share: the page up and drawn from the
 // fixture, controls moved as a user moves them, and what reached the host.
+const assert = require('node:assert/strict');
+const { isDeepStrictEqual } = require('node:util');
 const { loadState } = require('./harness.js');
 
 // Resolves once the first snapshot has been drawn.
@@ -66,4 +68,31 @@ async function callsOf(mock, command) {
   return (await mock.calls()).filter((c) => c.command === command).map((c) => c.args);
 }
 
-module.exports = { appReady, snapshot, sentSettings, slide, drag, afterThrottle, dotProfile, toastText, callsOf };
+// Reads again, a frame's time apart, until `accept` holds of the read or the
+// time is up; gives the last read. What a page draws on its next animation
+// frame is read once drawn, at any load. Node's timer, not the page's, so a
+// page with a paused fake clock is read too.
+const FRAME_MS = 16;
+const SETTLE_MS = 5000;
+
+async function settledRead(read, accept) {
+  const until = Date.now() + SETTLE_MS;
+  for (;;) {
+    const value = await read();
+    if (accept(value) || Date.now() > until) return value;
+    await new Promise((resolve) => setTimeout(resolve, FRAME_MS));
+  }
+}
+
+// A waiting assertion: `read` comes to give `expected`.
+async function eventually(read, expected, message) {
+  assert.deepEqual(await settledRead(read, (v) => isDeepStrictEqual(v, expected)), expected, message);
+}
+
+// Past the frame that an action just asked for: for a read that must stay as
+// it is once drawn. Not on a page whose fake clock is paused.
+function framesDrawn(page) {
+  return page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
+}
+
+module.exports = { settledRead, eventually, framesDrawn, appReady, snapshot, sentSettings, slide, drag, afterThrottle, dotProfile, toastText, callsOf };

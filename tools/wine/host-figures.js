@@ -31,14 +31,19 @@ function spread(times) {
   return `median ${at(0.5).toFixed(1)} ms, p95 ${at(0.95).toFixed(1)} ms, slowest ${sorted[sorted.length - 1].toFixed(1)} ms (${sorted.length} calls)`;
 }
 
-// Times `count` calls of one command made by the page itself, one after another.
+// A slider step: one drawn-only key, changed every call.
+const SLIDER_STEPS = [{ partial: { opacity: 0.5 } }, { partial: { opacity: 0.75 } }];
+const sliderStep = (i) => SLIDER_STEPS[i % 2];
+
+// Times `count` calls of one command made by the page itself, one after
+// another; `args` is one argument object, or a list taken in turn.
 function timeCommand(page, command, args, count) {
   return page.evaluate(async ([name, given, n]) => {
     const out = [];
     for (let i = 0; i < n; i++) {
       const start = performance.now();
       try {
-        await window.__PEXLOR_HOST__.invoke(name, given);
+        await window.__PEXLOR_HOST__.invoke(name, Array.isArray(given) ? given[i % given.length] : given);
       } catch {
         // A refused command is timed the same.
       }
@@ -158,12 +163,10 @@ async function attack(page, dripping, endless, calls) {
     await page.goto(url);
     await page.waitForFunction(() => typeof window.__PEXLOR_HOST__ === 'object');
     await sleep(1500);
-    await timeCommand(page, 'settings_update', { partial: {} }, 3);
-    console.log(`settings_update from the page: ${spread(await timeCommand(page, 'settings_update', { partial: {} }, 41))}`);
+    await timeCommand(page, 'settings_update', SLIDER_STEPS, 3);
+    console.log(`settings_update (a slider step) from the page: ${spread(await timeCommand(page, 'settings_update', SLIDER_STEPS, 41))}`);
     console.log(`state_get from the page: ${spread(await timeCommand(page, 'state_get', {}, 11))}`);
-    // A slider step: one drawn-only key, changed every call.
-    const step = (i) => ({ partial: { opacity: 0.5 + (i % 2) * 0.25 } });
-    console.log(`settings_update (a slider step) from a plain client: ${spread(await timeDirect(page, 'settings_update', step, 41))}`);
+    console.log(`settings_update (a slider step) from a plain client: ${spread(await timeDirect(page, 'settings_update', sliderStep, 41))}`);
     console.log(`a command that fails at once, from the page: ${spread(await timeCommand(page, 'no_such_command', {}, 41))}`);
     console.log(`the same from a plain client: ${spread(await timeDirect(page, 'no_such_command', () => ({}), 41))}`);
     console.log(`state_get from a plain client: ${spread(await timeDirect(page, 'state_get', () => ({}), 11))}`);

@@ -103,6 +103,15 @@ test('the preview size of text and image binds', async () => {
   }
 });
 
+test('a long bind name is cut on its card and whole in its title', async () => {
+  const name = 'A bind with a name far too long for the width of one card in the grid';
+  await openBinds(async ({ page }) => {
+    const shown = await page.$eval('.bind-card[data-bind-id="long"] .card-name',
+      (n) => ({ title: n.title, cut: n.scrollWidth > n.clientWidth }));
+    assert.deepEqual(shown, { title: name, cut: true });
+  }, { binds: [bind('long', { name })] });
+});
+
 // A picture taller than its card's thumbnail: red above, blue below.
 const TALL = `data:image/svg+xml,${encodeURIComponent('<svg xmlns="http://www.w3.org/2000/svg" width="40" height="400">'
   + '<rect width="40" height="200" fill="#ff0000"/><rect y="200" width="40" height="200" fill="#0000ff"/></svg>')}`;

@@ -7,7 +7,7 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const path = require('node:path');
 const { startSession } = require('../harness.js');
-const { appReady, snapshot, sentSettings, slide, dotProfile, toastText, callsOf } = require('../app-page.js');
+const { appReady, snapshot, sentSettings, slide, dotProfile, toastText, callsOf, eventually } = require('../app-page.js');
 
 const FIXTURE = JSON.parse(fs.readFileSync(path.join(__dirname, '..', 'fixtures', 'cursor.json'), 'utf8'));
 const ANSWERS = { cursor_presets: FIXTURE.presets, cursor_metrics: FIXTURE.metrics };
@@ -86,7 +86,8 @@ test('the preview box follows the pointer size; a corner click puts the hotspot 
       const sent = (await sentCursors(mock)).at(-1);
       assert.deepEqual([sent.hotspotX, sent.hotspotY], expected, `click at ${x}, ${y}`);
     }
-    assert.equal(await page.$eval('#cursor-hotspot', (n) => [n.style.left, n.style.top].join()), '100%,0%');
+    // The marker moves with the preview, drawn on the next frame.
+    await eventually(() => page.$eval('#cursor-hotspot', (n) => [n.style.left, n.style.top].join()), '100%,0%');
     await page.mouse.click(area.left + area.side / 4, area.top + area.side * 3 / 4);
     const quarter = (await sentCursors(mock)).at(-1);
     assert.ok(Math.abs(quarter.hotspotX - 0.25) < 0.01 && Math.abs(quarter.hotspotY - 0.75) < 0.01, JSON.stringify(quarter));

@@ -4,7 +4,7 @@
 const { test, before, after } = require('node:test');
 const assert = require('node:assert/strict');
 const { startSession } = require('../harness.js');
-const { appReady, slide } = require('../app-page.js');
+const { appReady, slide, eventually, framesDrawn } = require('../app-page.js');
 
 let session;
 before(async () => { session = await startSession(); });
@@ -189,10 +189,10 @@ test('the saved picture leaves hidden layers out and blends a 50 % layer at half
     await page.keyboard.press('Escape');
     await page.click('#draw-layer-add');
     await stroke(page, [[30, 30]]);
+    const names = () => page.$$eval('.layer-row .layer-name', (n) => n.map((e) => e.textContent));
+    await eventually(names, ['Layer 3', 'Layer 2', 'Layer 1'], 'top first');
     await page.click('.layer-row.active .layer-eye');
-    assert.deepEqual(await page.$$eval('.layer-row .layer-name', (n) => n.map((e) => e.textContent)),
-      ['Layer 3', 'Layer 2', 'Layer 1'], 'top first');
-    assert.equal(await page.$eval('.layer-row.active .layer-eye', (b) => b.title), 'Show layer');
+    await eventually(() => page.$eval('.layer-row.active .layer-eye', (b) => b.title), 'Show layer');
     await page.dblclick('.layer-row:nth-child(2) .layer-name');
     await page.fill('.dialog-input', 'Half');
     await page.keyboard.press('Enter');
@@ -316,7 +316,8 @@ test('on a non-square canvas new layers and shape stamps take its size and reach
     await page.click('#draw-shape-add');
     const centre = await page.evaluate(() => Raster.getPixel(Draw.getRaster(), 24, 12)[3]);
     assert.equal(centre, 255, 'the dot sits at the middle pixel of 48 × 24');
-    assert.equal(await page.$eval('.layer-row.active .layer-name', (n) => n.textContent), 'Dot');
+    // The layer list is drawn on the next frame.
+    await eventually(() => page.$eval('.layer-row.active .layer-name', (n) => n.textContent), 'Dot');
 
     await page.keyboard.press('Escape');
     await saveAndSettle(page);
@@ -337,7 +338,8 @@ test('a shape whose stamp is empty adds nothing; centring an empty or centred ca
     await slide(page, 'draw-shape-size', 5);
     await slide(page, 'draw-shape-gap', 20);
     await page.click('#draw-shape-add');
-    assert.equal(await page.$$eval('.layer-row', (r) => r.length), 1);
+    await framesDrawn(page);
+    assert.equal(await page.$$eval('.layer-row', (r) => r.length), 1, 'no layer added, also once drawn');
     await page.keyboard.press('Escape');
     assert.equal(await page.$eval('#draw-shapes-popover', (n) => n.hidden), true);
     await page.click('#draw-align-all');

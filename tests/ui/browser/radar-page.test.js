@@ -459,6 +459,9 @@ test('Equalizer APO readiness and the status tip', async () => {
       'audio-limiter-db', 'audio-boost-db', 'audio-eq-preamp', ...Array.from({ length: 10 }, (_, i) => `audio-eq-band-${i}`),
       'audio-eq-saved', 'audio-eq-apply', 'audio-eq-save', 'audio-eq-load', 'audio-eq-delete', 'audio-eq-restore',
       'footsteps', 'combat', 'spatial', 'off', 'custom'].sort();
+    // The effect rows dim with their boxes, as the profile cards do.
+    const effectRows = () => page.$$eval('#audio-below .check-row:has([id^="audio-effect-"])',
+      (rows) => rows.map((r) => [getComputedStyle(r).opacity, getComputedStyle(r).cursor]));
     const cases = [
       // apo, pendingRestore, disabled, tip, switch shown
       [null, false, listed, DEFAULT_APO_TIP, false],
@@ -477,6 +480,7 @@ test('Equalizer APO readiness and the status tip', async () => {
       assert.deepEqual(await disabled(), expected, label);
       assert.equal(await text(page, '#audio-apo-status'), tip, label);
       assert.equal(await shown(page, '#audio-enhancement-row'), switchShown, label);
+      assert.deepEqual(await effectRows(), Array(4).fill(expected.length > 0 ? ['0.5', 'default'] : ['1', 'pointer']), label);
     }
   });
 });

@@ -5,7 +5,7 @@
 const { test, before, after } = require('node:test');
 const assert = require('node:assert/strict');
 const { startSession } = require('../harness.js');
-const { appReady, snapshot } = require('../app-page.js');
+const { appReady, snapshot, settledRead } = require('../app-page.js');
 
 let session;
 before(async () => { session = await startSession(); });
@@ -318,7 +318,7 @@ test('the hotkey recorder turns one key press into an accelerator', async () => 
       [['Shift', 'Shift+Digit1', 'Control+Escape'], 'Alt+X', []],
       [['Comma', 'ArrowUp'], 'Up', ['rec-a:Up']],
       [['Control+Space'], 'Ctrl+Space', ['rec-a:Ctrl+Space']],
-      [['Enter'], 'Return', ['rec-a:Return']],
+      [['Enter', 'KeyK', 'Control+Enter'], 'Ctrl+Return', ['rec-a:Ctrl+Return']],
     ];
     for (const [keys, shown, reported] of cases) {
       await page.evaluate(() => { document.getElementById('rec-a').textContent = 'Alt+X'; window.done = []; });
@@ -329,14 +329,23 @@ test('the hotkey recorder turns one key press into an accelerator', async () => 
       assert.deepEqual(await page.evaluate(() => window.done), reported, 'no key reached the page');
     }
 
+    // A typing key alone says what it lacks and the recording goes on.
+    await page.evaluate(() => { window.done = []; });
+    await record('rec-a');
+    await page.keyboard.press('KeyK');
+    assert.deepEqual(await button('rec-a'), { text: 'Add Ctrl or Alt', recording: true });
+    await page.keyboard.press('Alt+KeyK');
+    assert.deepEqual(await button('rec-a'), { text: 'Alt+K', recording: false });
+    assert.deepEqual(await page.evaluate(() => window.done), ['rec-a:Alt+K'], 'the hint reported nothing');
+
     // One recording at a time; a view switch or a lost focus ends it too.
     await page.evaluate(() => { document.getElementById('rec-a').textContent = 'Alt+X'; window.done = []; });
     await record('rec-a');
     await record('rec-b');
     assert.deepEqual(await button('rec-a'), { text: 'Alt+X', recording: false }, 'the first gives way, text restored');
-    await page.keyboard.press('KeyK');
-    assert.deepEqual(await button('rec-b'), { text: 'K', recording: false });
-    assert.deepEqual(await page.evaluate(() => window.done), ['rec-b:K']);
+    await page.keyboard.press('Control+KeyK');
+    assert.deepEqual(await button('rec-b'), { text: 'Ctrl+K', recording: false });
+    assert.deepEqual(await page.evaluate(() => window.done), ['rec-b:Ctrl+K']);
 
     for (const end of [() => page.evaluate(() => App.switchView('crosshair')),
       () => page.evaluate(() => window.dispatchEvent(new Event('blur')))]) {
@@ -346,6 +355,95 @@ test('the hotkey recorder turns one key press into an accelerator', async () => 
       assert.deepEqual(await button('rec-a'), { text: 'Alt+X', recording: false });
       await page.keyboard.press('KeyM');
       assert.deepEqual(await page.evaluate(() => window.done), ['page saw a key'], 'the listener is gone');
+    }
+  });
+});
+
+// A key that types, alone or with Shift, would be taken from every program;
+// the keys that type nothing stand alone.
+test('the recorder refuses a typing key without Ctrl, Alt or Super', async () => {
+  const HINT = { hint: 'Add Ctrl or Alt' };
+  const cases = [
+    [{ key: 'k' }, HINT],
+    [{ key: 'K', shiftKey: true }, HINT],
+    [{ key: '7' }, HINT],
+    [{ key: ' ' }, HINT],
+    [{ key: 'Enter' }, HINT],
+    [{ key: 'Backspace' }, HINT],
+    [{ key: 'Tab' }, HINT],
+    [{ key: ',' }, HINT],
+    [{ key: '!', shiftKey: true }, HINT],
+    [{ key: 'k', ctrlKey: true }, { accelerator: 'Ctrl+K' }],
+    [{ key: 'K', altKey: true, shiftKey: true }, { accelerator: 'Alt+Shift+K' }],
+    [{ key: ' ', ctrlKey: true }, { accelerator: 'Ctrl+Space' }],
+    [{ key: 'Enter', metaKey: true }, { accelerator: 'Super+Return' }],
+    [{ key: 'F7' }, { accelerator: 'F7' }],
+    [{ key: 'F7', shiftKey: true }, { accelerator: 'Shift+F7' }],
+    [{ key: 'ArrowUp' }, { accelerator: 'Up' }],
+    [{ key: 'Delete' }, { accelerator: 'Delete' }],
+    [{ key: 'PrintScreen' }, { accelerator: 'PrintScreen' }],
+    [{ key: 'Shift', shiftKey: true }, null],
+    [{ key: ',', ctrlKey: true }, null],
+    [{ key: 'Dead' }, null],
+  ];
+  await session.withPage('/index.html', async ({ page }) => {
+    await appReady(page);
+    const got = await page.evaluate((list) => list.map(([press]) => App.acceleratorOf(press)), cases);
+    cases.forEach(([press, want], i) => assert.deepEqual(got[i], want, JSON.stringify(press)));
+  });
+});
+
+// WCAG contrast of two [r, g, b] colours.
+function contrast(a, b) {
+  const luminance = (rgb) => {
+    const [r, g, b2] = rgb.map((v) => v / 255).map((v) => (v <= 0.03928 ? v / 12.92 : ((v + 0.055) / 1.055) ** 2.4));
+    return 0.2126 * r + 0.7152 * g + 0.0722 * b2;
+  };
+  const [hi, lo] = [luminance(a), luminance(b)].sort((x, y) => y - x);
+  return (hi + 0.05) / (lo + 0.05);
+}
+
+// The two commonest colours of a 20 × 20 corner (one checkerboard tile) as
+// the screen shows it.
+async function checkCells(page, selector) {
+  const box = await (await page.waitForSelector(selector, { state: 'visible' })).boundingBox();
+  const png = (await page.screenshot({ clip: { x: box.x, y: box.y, width: 20, height: 20 } })).toString('base64');
+  return page.evaluate(async (data) => {
+    const image = new Image();
+    image.src = `data:image/png;base64,${data}`;
+    await image.decode();
+    const canvas = new OffscreenCanvas(image.width, image.height);
+    const context = canvas.getContext('2d');
+    context.drawImage(image, 0, 0);
+    const pixels = context.getImageData(0, 0, image.width, image.height).data;
+    const counts = new Map();
+    for (let i = 0; i < pixels.length; i += 4) {
+      const key = `${pixels[i]},${pixels[i + 1]},${pixels[i + 2]}`;
+      counts.set(key, (counts.get(key) || 0) + 1);
+    }
+    return [...counts].sort((a, b) => b[1] - a[1]).slice(0, 2).map(([key]) => key.split(',').map(Number));
+  }, png);
+}
+
+test('in the light theme white and black art both stand out on every checkerboard', async () => {
+  const surfaces = [
+    ['home', '#home-crosshair-mini'], ['home', '#home-radar-mini'], ['crosshair', '#crosshair-stage'],
+    ['magnifier', '#magnifier-scene'], ['draw', '#draw-canvas'], ['library', '#library-grid .card-thumb'],
+    ['audio', '#audio-stage'],
+  ];
+  await session.withPage('/index.html', { state: snapshot({ settings: { theme: 'light' } }) }, async ({ page }) => {
+    await appReady(page);
+    for (const [view, selector] of surfaces) {
+      await page.click(`.rail-button[data-view="${view}"]`);
+      // The magnifier's scene is painted on the frame after the switch.
+      const cells = await settledRead(() => checkCells(page, selector), (c) => c.length === 2);
+      assert.equal(cells.length, 2, `${selector} shows checks`);
+      for (const cell of cells) {
+        for (const [art, rgb] of [['white', [255, 255, 255]], ['black', [0, 0, 0]]]) {
+          const ratio = contrast(cell, rgb);
+          assert.ok(ratio >= 3, `${art} art on ${selector}'s cell rgb(${cell}): ${ratio.toFixed(2)}:1`);
+        }
+      }
     }
   });
 });
