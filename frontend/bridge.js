@@ -27,6 +27,7 @@
   // state:changed names the profiles this page already holds by key alone
   // (a string in place of the object) and lists every key in profileKeys;
   // the whole state is put back once per event, before any page sees it.
+  // state_get's answer lists its keys too, so a reload refills what is held.
   const STATE_CHANGED = 'state:changed';
   const PROFILE_KEYS = 'profileKeys';
   let heldProfiles = new Map();
@@ -56,9 +57,13 @@
   const stateListening = listen(STATE_CHANGED, (payload) => {
     const state = wholeState(payload);
     // A key this page does not hold: the whole state is asked for instead.
-    if (state === undefined) invoke('state_get').then(deliverState, () => {});
+    if (state === undefined) getState().then(deliverState, () => {});
     else deliverState(state);
   });
+
+  function getState() {
+    return invoke('state_get').then(wholeState);
+  }
 
   function listenState(handler) {
     stateHandlers.add(handler);
@@ -73,7 +78,6 @@
 
   // [member path, command, argument keys in parameter order]
   const COMMANDS = [
-    ['getState', 'state_get', []],
     ['saveProfile', 'profile_save', [plain('profile')]],
     ['deleteProfile', 'profile_delete', [plain('id')]],
     ['setActiveProfile', 'profile_set_active', [plain('id')]],
@@ -163,6 +167,7 @@
     if (host && typeof host.watchStream === 'function') host.watchStream((open) => handler(open === true));
   };
 
+  pexlor.getState = getState;
   pexlor.NOT_RUNNING = NOT_RUNNING;
 
   for (const group of Object.values(pexlor)) if (typeof group === 'object') Object.freeze(group);

@@ -195,6 +195,8 @@ std::expected<GifAnimation, std::string> decode_gif(std::span<const std::uint8_t
     Canvas canvas(width, height);
     std::vector<GifPixelType> row;
     std::optional<std::pair<Rect, int>> previous;  // rectangle and disposal of the frame drawn last
+    const std::uint64_t screen_area = std::uint64_t{width} * height;
+    std::uint64_t pixels_decoded = 0;
     for (;;) {
         const GifImageDesc& desc = gif->Image;
         const Rect rect{static_cast<std::uint32_t>(desc.Left), static_cast<std::uint32_t>(desc.Top),
@@ -202,6 +204,10 @@ std::expected<GifAnimation, std::string> decode_gif(std::span<const std::uint8_t
         if (std::uint64_t{rect.width} * rect.height * 4 > kFrameBufferLimit)
             return std::unexpected(fmt::format("Could not decode GIF: a {}\u00d7{} frame exceeds the {} MiB memory limit", rect.width,
                                                rect.height, kFrameBufferLimit >> 20));
+        pixels_decoded += std::uint64_t{rect.width} * rect.height;
+        if (pixels_decoded > kMaxGifScreensPerFrame * screen_area * (animation.frames.size() + 1))
+            return std::unexpected(fmt::format("GIF frames are too large for its screen (max {}\u00d7 its area per frame).",
+                                               kMaxGifScreensPerFrame));
         const ColorMapObject* palette = desc.ColorMap ? desc.ColorMap : gif->SColorMap;
         if (!palette) return std::unexpected("Could not decode GIF: the frame has no colour table");
         if (previous && previous->second == kDisposeBackground) canvas.clear(previous->first);

@@ -20,6 +20,10 @@ struct GifAnimation {
 
 inline constexpr std::uint32_t kMaxGifScreenArea = 65'536;  // 256 x 256
 inline constexpr std::size_t kMaxGifFrames = 200;
+// Frames may be larger than the screen, and are decoded whole before they are
+// clipped; over the file, the pixels decoded may reach this many screens per
+// frame, so one file's decode stays within a fraction of a second.
+inline constexpr std::uint64_t kMaxGifScreensPerFrame = 4;
 
 // At least 6 bytes starting "GIF"; the version is not looked at.
 bool is_gif(std::span<const std::uint8_t> bytes);

@@ -181,6 +181,39 @@ TEST(DecodeGif, EmptyFramesCountAndLargeFramesAreRefused) {
     EXPECT_EQ(refused.error(), "Could not decode GIF: a 8193\u00d78192 frame exceeds the 256 MiB memory limit");
 }
 
+// Frames larger than the screen are decoded whole: the file's pixels are
+// bounded by four screens a frame, counted over the frames so far.
+TEST(DecodeGif, PixelsDecodedAreBoundedByTheScreenAndFrameCount) {
+    const std::string refusal = "GIF frames are too large for its screen (max 4\u00d7 its area per frame).";
+    fx::GifFrameSpec giant{.width = 8192, .height = 8192, .descriptor_only = true};
+    std::vector<fx::GifFrameSpec> spending_saved;  // 99 one-pixel frames save room for a 30 x 200
+    for (int i = 0; i < 99; ++i) spending_saved.push_back(fx::solid_frame(0, 0, 1, 1, 0));
+    spending_saved.push_back(fx::solid_frame(0, 0, 30, 200, 1));
+    struct Case {
+        const char* name;
+        fx::GifRecipe recipe;
+        std::string error;  // empty: decodes
+    };
+    const Case cases[] = {
+        {"four screens in one frame", screen(4, 4, {fx::solid_frame(0, 0, 8, 8, 1)}), ""},
+        {"a row past four screens", screen(4, 4, {fx::solid_frame(0, 0, 8, 8, 1), fx::solid_frame(0, 0, 9, 8, 1)}), refusal},
+        {"one frame past four screens", screen(4, 4, {fx::solid_frame(0, 0, 9, 8, 1)}), refusal},
+        {"small frames leave room for a large one", screen(4, 4, {fx::solid_frame(0, 0, 1, 1, 0), fx::solid_frame(0, 0, 10, 10, 1)}), ""},
+        {"saved over many frames", screen(8, 8, spending_saved), ""},
+        {"8192 x 8192 on 256 x 256, refused on its descriptor", screen(256, 256, {giant}), refusal},
+    };
+    for (const Case& c : cases) {
+        const auto animation = decode_gif(fx::gif_file(c.recipe));
+        if (c.error.empty()) {
+            ASSERT_TRUE(animation) << c.name << ": " << animation.error();
+            EXPECT_EQ(animation->frames.size(), c.recipe.frames.size()) << c.name;
+        } else {
+            ASSERT_FALSE(animation) << c.name;
+            EXPECT_EQ(animation.error(), c.error) << c.name;
+        }
+    }
+}
+
 TEST(DecodeGif, ReadingErrorsAreParseOrDecodeErrors) {
     const auto good = fx::gif_file(screen(2, 2, {fx::solid_frame(0, 0, 2, 2, 0), fx::solid_frame(0, 0, 2, 2, 1)}));
     const auto cut = [&](std::size_t keep) { return fx::Bytes(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(keep)); };

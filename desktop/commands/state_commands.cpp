@@ -82,7 +82,11 @@ std::optional<core::Settings> merged_settings(const core::Settings& stored, cons
 }  // namespace
 
 // The cached profile texts make this far cheaper than building a JSON value.
-void handle_state_get(CommandCall& call) { call.resolve_text(whole_state_pieces(state_snapshot_parts(call.shell()))); }
+// With the keys, so that a page reloading after a frame it could not read
+// holds the texts the next frame names by key.
+void handle_state_get(CommandCall& call) {
+    call.resolve_text(whole_state_pieces(state_snapshot_parts(call.shell()), ProfileKeys::listed));
+}
 
 void handle_settings_update(CommandCall& call) {
     Shell& shell = call.shell();

@@ -1,8 +1,20 @@
 #include "desktop/common/state_parts.hpp"
 
+#include <nlohmann/json.hpp>
+
 namespace pexlor::desktop {
 
-TextPieces whole_state_pieces(const StateParts& parts) {
+std::string profile_keys_member(const StateParts& parts) {
+    std::string member = ",\"";
+    member.append(kProfileKeysMember).append("\":[");
+    for (std::size_t i = 0; i < parts.profiles.size(); ++i) {
+        if (i > 0) member += ',';
+        member += nlohmann::json(parts.profiles[i].key).dump();
+    }
+    return member + ']';
+}
+
+TextPieces whole_state_pieces(const StateParts& parts, ProfileKeys keys) {
     static const TextPieces::Piece comma = std::make_shared<const std::string>(",");
     TextPieces out;
     out.append(parts.head + R"("profiles":[)");
@@ -10,7 +22,7 @@ TextPieces whole_state_pieces(const StateParts& parts) {
         if (i > 0) out.append(comma);
         out.append(parts.profiles[i].text);
     }
-    out.append(']' + parts.tail);
+    out.append(']' + (keys == ProfileKeys::listed ? profile_keys_member(parts) : std::string()) + parts.tail);
     return out;
 }
 

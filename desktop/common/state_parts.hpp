@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "desktop/common/text_pieces.hpp"
@@ -28,9 +29,17 @@ struct StateParts {
 // none sends nothing.
 using StateBuilder = std::function<std::shared_ptr<const StateParts>()>;
 
+// Lists each profile's key, in order, after `profiles`: a page that holds
+// the texts under their keys can read a later snapshot that names them by key.
+inline constexpr std::string_view kProfileKeysMember = "profileKeys";
+enum class ProfileKeys { left_out, listed };
+
+// `,"profileKeys":[...]`, the keys as JSON strings.
+std::string profile_keys_member(const StateParts& parts);
+
 // The whole snapshot: one JSON object with every profile in full, its
 // profile texts shared, not copied.
-TextPieces whole_state_pieces(const StateParts& parts);
+TextPieces whole_state_pieces(const StateParts& parts, ProfileKeys keys = ProfileKeys::left_out);
 std::string whole_state_text(const StateParts& parts);
 
 }  // namespace pexlor::desktop

@@ -292,10 +292,14 @@ private:
     void on_head() {
         const auto& request = head_->get();
         // One length, once: a second one (even the same) or a list is a
-        // request framed two ways.
+        // request framed two ways. The page never sends a transfer coding, and
+        // one that does not end in chunked leaves the body's end unknown, so
+        // any Transfer-Encoding is refused before it can frame anything.
         const auto lengths = request.count(http::field::content_length);
         const auto length = field(request, http::field::content_length);
-        if (lengths > 1 || (length && length->find(',') != std::string_view::npos)) return refuse(400, request.version());
+        if (lengths > 1 || (length && length->find(',') != std::string_view::npos) ||
+            request.count(http::field::transfer_encoding) > 0)
+            return refuse(400, request.version());
         const std::string_view target(request.target().data(), request.target().size());
         const auto question = target.find('?');
         const auto path = target.substr(0, question);

@@ -7,7 +7,8 @@
 //                          program has ended)
 //   listen(event, handler) a promise of an unsubscribe function, settled once
 //                          the event stream is connected; the handler gets
-//                          { event, payload }
+//                          { event, payload }. The first listen for an event
+//                          also gets what arrived of it before.
 //   watchStream(handler)   calls handler(open) at once and whenever the event
 //                          stream connects (true) or drops (false); gives an
 //                          unsubscribe function. The browser reconnects a
@@ -20,7 +21,16 @@
   const CLOSE_WINDOW = 'pexlor:close-window';
   const EXTERNAL_SCHEMES = ['http:', 'https:', 'mailto:', 'tel:'];
 
+  // Every event the program sends. The browser drops an event of a type that
+  // nothing listens to yet, so each is listened to from the start and held
+  // (the latest few) until the page's first listen for it: a state sent while
+  // the page's scripts load is not lost.
+  const PROGRAM_EVENTS = ['state:changed', 'notice', 'status:metrics', 'audio:frame',
+    'update:available', 'update:status', 'update:progress'];
+  const HELD_AT_MOST = 32;
+
   const handlers = new Map();
+  const held = new Map();
   const source = new EventSource('/_pexlor/events');
   const connected = new Promise((resolve) => source.addEventListener('open', () => resolve(), { once: true }));
   let streamOpen = false;
@@ -41,15 +51,24 @@
     return () => { streamWatchers.delete(entry); };
   }
 
-  function deliver(event, message) {
+  function deliver(event, data) {
     let payload;
     try {
-      payload = JSON.parse(message.data);
+      payload = JSON.parse(data);
     } catch {
       return;
     }
     for (const handler of Array.from(handlers.get(event) || [])) handler({ event, payload });
   }
+
+  function receive(event, data) {
+    if (handlers.has(event)) return deliver(event, data);
+    const waiting = held.get(event) || [];
+    waiting.push(data);
+    if (waiting.length > HELD_AT_MOST) waiting.shift();
+    held.set(event, waiting);
+  }
+  for (const event of PROGRAM_EVENTS) source.addEventListener(event, (message) => receive(event, message.data));
 
   source.addEventListener(CLOSE_WINDOW, () => {
     source.close();
@@ -60,7 +79,11 @@
     if (typeof handler !== 'function') return Promise.reject('listen needs a handler function');
     if (!handlers.has(event)) {
       handlers.set(event, new Set());
-      source.addEventListener(String(event), (message) => deliver(event, message));
+      if (!PROGRAM_EVENTS.includes(event)) source.addEventListener(String(event), (message) => deliver(event, message.data));
+      // After this listen returns, and before any later event: those go to the handlers at once.
+      const waiting = held.get(event) || [];
+      held.delete(event);
+      if (waiting.length > 0) queueMicrotask(() => { for (const data of waiting) deliver(event, data); });
     }
     const entry = (e) => handler(e);
     handlers.get(event).add(entry);

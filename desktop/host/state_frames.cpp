@@ -35,13 +35,7 @@ TextPieces StreamProfiles::frame(std::string_view event, const StateParts& parts
             out.append(profile.text);
         }
     }
-    pending.append("],\"").append(kProfileKeysMember).append("\":[");
-    for (std::size_t i = 0; i < quoted_keys.size(); ++i) {
-        if (i > 0) pending += ',';
-        pending += quoted_keys[i];
-    }
-    pending += ']';
-    pending.append(parts.tail).append("\n\n");
+    pending.append("]").append(profile_keys_member(parts)).append(parts.tail).append("\n\n");
     out.append(std::move(pending));
     sent_.clear();
     for (const auto& profile : parts.profiles) sent_.insert(profile.key);

@@ -13,8 +13,6 @@
 
 namespace pexlor::desktop {
 
-inline constexpr std::string_view kProfileKeysMember = "profileKeys";
-
 class StreamProfiles {
 public:
     // The event's frame for this stream, and the snapshot is now the one it

@@ -180,7 +180,7 @@ BridgePassEnd run_bridge_pass(BridgeContext& context) {
     // bridge, so the wait needs no limit of its own.
     Instant deadline = context.next_update_check;
     if (shell.save_pending.load()) {
-        if (const auto save = *shell.save_deadline.lock()) deadline = std::min(deadline, *save);
+        if (const auto save = *shell.save_deadline.lock()) deadline = std::min(deadline, save->due);
     }
     wait_and_drain(context.wake_rx, *context.waiter, deadline);
     const Instant now = shell.clock->now();

@@ -1,5 +1,7 @@
 #include "desktop/shell/persistence.hpp"
 
+#include <algorithm>
+
 #include <fmt/format.h>
 
 #include "desktop/shell/publication.hpp"
@@ -8,9 +10,14 @@
 namespace pexlor::desktop {
 
 void schedule_save(Shell& shell) {
-    shell.save_pending.store(true);
-    const Instant deadline = shell.clock->now() + kSaveDebounce;
-    *shell.save_deadline.lock() = deadline;
+    const Instant now = shell.clock->now();
+    {
+        auto deadline = shell.save_deadline.lock();
+        // Not pending: persist_store has taken every earlier change, so this one starts a burst.
+        const bool burst_goes_on = shell.save_pending.exchange(true) && deadline->has_value();
+        const Instant first_change = burst_goes_on ? (*deadline)->first_change : now;
+        *deadline = SaveDeadline{std::min(now + kSaveDebounce, first_change + kSaveLongestWait), first_change};
+    }
     // The bridge sleeps until its next deadline: this one may be sooner.
     shell.bridge_wake();
 }
@@ -52,7 +59,7 @@ bool persist_if_due(Shell& shell, Instant now) {
     bool due = false;
     {
         auto deadline = shell.save_deadline.lock();
-        due = deadline->has_value() && now >= **deadline;
+        due = deadline->has_value() && now >= (*deadline)->due;
     }
     if (due) persist_store(shell);
     return due;

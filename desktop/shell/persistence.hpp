@@ -7,8 +7,12 @@
 namespace pexlor::desktop {
 
 inline constexpr std::chrono::milliseconds kSaveDebounce{400};
+// A burst that never settles (a slider held moving) is still written this
+// soon after its first change, so a kill loses at most this much.
+inline constexpr std::chrono::milliseconds kSaveLongestWait{2000};
 
-// Marks a save as pending, due 400 ms from now (an earlier deadline is replaced).
+// Marks a save as pending, due 400 ms from now (an earlier deadline is
+// replaced), but never later than 2 s after the first change it holds.
 void schedule_save(Shell& shell);
 
 // Writes the store file now, under the store lock. A failure is logged

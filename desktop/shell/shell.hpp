@@ -77,6 +77,12 @@ struct SwitchStates {
 
 SwitchStates switch_states(const core::Settings& settings);
 
+// When a scheduled save is due, and when the first change it holds was made.
+struct SaveDeadline {
+    Instant due;
+    Instant first_change;
+};
+
 // What start-up hands over. A null tray: the tray thread did not start.
 struct ShellParts {
     overlay::OverlayHandle overlay;
@@ -117,7 +123,7 @@ public:
     Guarded<std::optional<std::uint64_t>> cursor_signature{lock_rank::cursor_signature};
     Guarded<ApoStatus> apo_status;
     // Keeps its last value after the save it scheduled; save_pending says whether it counts.
-    Guarded<std::optional<Instant>> save_deadline{lock_rank::save_deadline};
+    Guarded<std::optional<SaveDeadline>> save_deadline{lock_rank::save_deadline};
     // The binds last sent to the overlay (binds.hpp); none before the first push.
     Guarded<std::optional<BindCache>> bind_cache{lock_rank::bind_cache};
 

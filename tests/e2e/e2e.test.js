@@ -658,6 +658,40 @@ test('the host refuses requests that are not its page', async () => {
   }), 415);
 });
 
+// The raw answer to `bytes`, read until pexlor.exe hangs up.
+function rawExchange(port, bytes) {
+  return new Promise((resolve, reject) => {
+    const socket = net.connect(Number(port), '127.0.0.1', () => socket.end(bytes));
+    let answer = '';
+    socket.on('data', (chunk) => { answer += chunk.toString('latin1'); });
+    socket.on('error', reject);
+    socket.on('close', () => resolve(answer));
+  });
+}
+
+test('a request with any Transfer-Encoding is answered 400 once and closed', async () => {
+  const port = new URL(origin).port;
+  const session = `Cookie: pexlor=${cookie.value}\r\n`;
+  const second = `GET /_pexlor/page-api.js HTTP/1.1\r\nHost: 127.0.0.1:${port}\r\n${session}\r\n`;
+  const shown = async () => (await page.evaluate(() => window.__PEXLOR_HOST__.invoke('state_get'))).settings.overlayVisible;
+  const before = await shown();
+  const command = JSON.stringify({ command: 'overlay_set_visible', args: { visible: !before } });
+  for (const coding of ['gzip', 'identity', 'chunked, gzip', 'chunked']) {
+    const te = `Transfer-Encoding: ${coding}\r\n`;
+    const requests = [
+      ['a GET whose body is a second request', `GET /_pexlor/page-api.js HTTP/1.1\r\nHost: 127.0.0.1:${port}\r\n${session}${te}\r\n${second}`],
+      ['a command with a length too', `POST /_pexlor/invoke HTTP/1.1\r\nHost: 127.0.0.1:${port}\r\n${session}Origin: ${origin}\r\n`
+        + `Content-Type: application/json\r\n${te}Content-Length: ${command.length}\r\n\r\n${command}`],
+    ];
+    for (const [name, bytes] of requests) {
+      const answer = await rawExchange(port, bytes);
+      assert.equal(answer.slice(0, 12), 'HTTP/1.1 400', `${name}, ${coding}`);
+      assert.equal(answer.indexOf('HTTP/1.1 ', 1), -1, `${name}, ${coding}: answered once`);
+    }
+  }
+  assert.equal(await shown(), before, 'the refused command did not run');
+});
+
 function storedLibrary() {
   try {
     const store = JSON.parse(fs.readFileSync(STORE_FILE, 'utf8'));

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/store/settings_value.hpp"
+#include "desktop/commands/tests/library_test_support.hpp"
 #include "desktop/shell/persistence.hpp"
 #include "desktop/tests/support/command_driver.hpp"
 
@@ -261,6 +262,21 @@ TEST(StateGet, AnswersTheSnapshotAndChangesNothing) {
     EXPECT_TRUE(outcome.answer->value.contains("statusMetrics"));
     EXPECT_TRUE(f.sent().empty());
     EXPECT_TRUE(f.app->emitted.empty());
+}
+
+// Each profile's key, in order: a page reloading the state holds the texts
+// that later frames name by key.
+TEST(StateGet, ListsEachProfilesKeyInOrder) {
+    ShellFixture f({.data = testing::three_profiles()});
+    const auto outcome = invoke(f, "state_get");
+    ASSERT_TRUE(outcome.resolved());
+    const auto& profiles = outcome.answer->value["profiles"];
+    const auto& keys = outcome.answer->value["profileKeys"];
+    ASSERT_TRUE(keys.is_array());
+    ASSERT_EQ(profiles.size(), 3u);
+    ASSERT_EQ(keys.size(), profiles.size());
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        EXPECT_TRUE(keys[i].get<std::string>().starts_with(profiles[i]["id"].get<std::string>() + "@")) << keys[i];
 }
 
 TEST(MagnifierSources, OneEntryPerWindowAfterTheSourceIsResolvedAgain) {

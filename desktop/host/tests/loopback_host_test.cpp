@@ -487,9 +487,7 @@ TEST_F(LoopbackHostTest, RefusesOnTheHeadAloneAndNeverReadsTheBody) {
          403},
         {"a form", request_head("POST /_pexlor/invoke HTTP/1.1", port, cookie + origin + "Content-Type: text/plain\r\n" + huge),
          415},
-        {"no length", request_head("POST /_pexlor/invoke HTTP/1.1", port,
-                                   cookie + origin + json_type + "Transfer-Encoding: chunked\r\n"),
-         411},
+        {"no length", request_head("POST /_pexlor/invoke HTTP/1.1", port, cookie + origin + json_type), 411},
         {"beyond the largest command", request_head("POST /_pexlor/invoke HTTP/1.1", port, cookie + origin + json_type + huge),
          413},
         {"PUT", request_head("PUT /_pexlor/invoke HTTP/1.1", port, cookie + origin + json_type + huge), 405},
@@ -637,6 +635,25 @@ TEST_F(LoopbackHostTest, MalformedFramingIsAnswered400AndClosed) {
         ASSERT_TRUE(connection.send(request.head + "{}")) << request.name;
         // receive_all returns only once the host has hung up.
         EXPECT_EQ(status_of(connection.receive_all()), 400) << request.name;
+    }
+    // Any transfer coding, on a GET whose "body" is a second request and on a
+    // command that also gives a length: one 400, then the close.
+    const std::string codings[] = {"chunked", "gzip", "identity", "chunked, gzip", "gzip, chunked", "CHUNKED", ""};
+    const std::string second = request_head("GET /index.html HTTP/1.1", port, "Cookie: pexlor=feedface\r\n");
+    for (const auto& coding : codings) {
+        const std::string te = "Transfer-Encoding: " + coding + "\r\n";
+        const std::string heads[] = {
+            request_head("GET /index.html HTTP/1.1", port, "Cookie: pexlor=feedface\r\n" + te) + second,
+            request_head("POST /_pexlor/invoke HTTP/1.1", port, command + te + "Content-Length: 23\r\n") +
+                R"({"command":"state_get"})",
+        };
+        for (const auto& head : heads) {
+            testing::RawConnection connection(port);
+            ASSERT_TRUE(connection.send(head)) << coding;
+            const auto answer = connection.receive_all();
+            EXPECT_EQ(status_of(answer), 400) << "Transfer-Encoding: " << coding << "\n" << head;
+            EXPECT_EQ(answer.find("HTTP/1.1 ", 1), std::string::npos) << "answered twice: " << coding;
+        }
     }
     std::lock_guard lock(recorder.mutex);
     EXPECT_TRUE(recorder.invoked.empty());

@@ -23,6 +23,12 @@ struct Timeline {
     int end = 2000;
 };
 
+std::vector<int> every_100ms(int from, int to) {
+    std::vector<int> times;
+    for (int t = from; t <= to; t += 100) times.push_back(t);
+    return times;
+}
+
 std::vector<int> write_times(ShellFixture& fixture, const Timeline& timeline, double& last_written_thickness) {
     std::vector<int> writes;
     const std::filesystem::path file = core::platform::native_path(fixture.store_path);
@@ -56,6 +62,9 @@ TEST(DebouncedSave, WritesOnceTheBurstHasSettled) {
         {"one call", {{100}, {}}, {500}, 100},
         {"schedule then save at once", {{100}, {100}}, {100}, 100},
         {"a call after the write schedules again", {{0, 600}, {}}, {400, 1000}, 600},
+        // A slider held moving: written 2 s after the first change of each burst.
+        {"calls every 100 ms for 4 s", {every_100ms(0, 4000), {}, 5000}, {2000, 4100}, 4000},
+        {"an immediate save starts the next burst", {every_100ms(0, 3000), {1000}, 5000}, {1000, 3100}, 3000},
     };
     for (const Case& c : cases) {
         ShellFixture fixture;

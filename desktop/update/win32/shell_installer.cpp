@@ -6,11 +6,18 @@
 #include <fmt/format.h>
 
 #include "desktop/update/system_update_ports.hpp"
+#include "desktop/update/update_failures.hpp"
 #include "desktop/update/win32/wide_text.hpp"
 #include "system/common/system_error.hpp"
 
 namespace pexlor::desktop {
 namespace {
+
+// The calling thread's last error, told as what the installer's step could not do.
+std::string failed(UpdateStep step) {
+    const auto code = system::hresult_from_win32(system::last_error_code());
+    return update_failure(step, system::system_message(code), code);
+}
 
 struct LocalMemory {
     void* memory = nullptr;
@@ -22,17 +29,17 @@ struct LocalMemory {
 std::expected<std::wstring, std::string> current_user_sid() {
     HANDLE token = nullptr;
     if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token))
-        return std::unexpected(system::last_system_error("OpenProcessToken"));
+        return std::unexpected(failed(UpdateStep::make_folder));
     DWORD size = 0;
     GetTokenInformation(token, TokenUser, nullptr, 0, &size);
     std::vector<std::uint8_t> buffer(size);
     const bool got = GetTokenInformation(token, TokenUser, buffer.data(), size, &size);
     CloseHandle(token);
-    if (!got) return std::unexpected(system::last_system_error("GetTokenInformation"));
+    if (!got) return std::unexpected(failed(UpdateStep::make_folder));
     LocalMemory text;
     if (!ConvertSidToStringSidW(reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid,
                                 reinterpret_cast<wchar_t**>(&text.memory)))
-        return std::unexpected(system::last_system_error("ConvertSidToStringSidW"));
+        return std::unexpected(failed(UpdateStep::make_folder));
     return std::wstring(static_cast<wchar_t*>(text.memory));
 }
 
@@ -41,10 +48,10 @@ public:
     std::expected<std::string, std::string> make_private_folder() override {
         wchar_t temp[MAX_PATH + 1]{};
         const DWORD length = GetTempPathW(MAX_PATH + 1, temp);
-        if (length == 0 || length > MAX_PATH) return std::unexpected(system::last_system_error("GetTempPathW"));
+        if (length == 0 || length > MAX_PATH) return std::unexpected(failed(UpdateStep::make_folder));
         unsigned char random[12];
-        if (BCryptGenRandom(nullptr, random, sizeof random, BCRYPT_USE_SYSTEM_PREFERRED_RNG) != 0)
-            return std::unexpected("BCryptGenRandom failed");
+        if (const NTSTATUS status = BCryptGenRandom(nullptr, random, sizeof random, BCRYPT_USE_SYSTEM_PREFERRED_RNG); status != 0)
+            return std::unexpected(update_failure(UpdateStep::make_folder, "", static_cast<std::uint32_t>(status)));
         std::string name = "pexlor-update-";
         for (unsigned char byte : random) name += fmt::format("{:02x}", byte);
 
@@ -56,12 +63,12 @@ public:
         if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1,
                                                                   reinterpret_cast<PSECURITY_DESCRIPTOR*>(&descriptor.memory),
                                                                   nullptr))
-            return std::unexpected(system::last_system_error("ConvertStringSecurityDescriptorToSecurityDescriptorW"));
+            return std::unexpected(failed(UpdateStep::make_folder));
         SECURITY_ATTRIBUTES attributes{sizeof(attributes), descriptor.memory, FALSE};
         std::wstring folder = std::wstring(temp) + core::utf8_to_wide(name);
         // Fails when the name exists, so the folder is always a fresh one.
         if (!CreateDirectoryW(folder.c_str(), &attributes))
-            return std::unexpected(system::last_system_error("CreateDirectoryW " + utf8_text(folder)));
+            return std::unexpected(failed(UpdateStep::make_folder));
         if (!folder.empty() && folder.back() == L'\\') folder.pop_back();
         return utf8_text(folder);
     }
@@ -70,17 +77,17 @@ public:
                                                     std::span<const std::uint8_t> bytes) override {
         const auto wide = core::utf8_to_wide(path);
         const HANDLE file = CreateFileW(wide.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (file == INVALID_HANDLE_VALUE) return std::unexpected(system::last_system_error("CreateFileW " + path));
+        if (file == INVALID_HANDLE_VALUE) return std::unexpected(failed(UpdateStep::write_installer));
         std::expected<void, std::string> result;
         std::size_t written = 0;
         while (written < bytes.size() && result) {
             const DWORD part = static_cast<DWORD>(std::min<std::size_t>(bytes.size() - written, 1u << 24));
             DWORD done = 0;
             if (!WriteFile(file, bytes.data() + written, part, &done, nullptr) || done == 0)
-                result = std::unexpected(system::last_system_error("WriteFile " + path));
+                result = std::unexpected(failed(UpdateStep::write_installer));
             written += done;
         }
-        if (result && !FlushFileBuffers(file)) result = std::unexpected(system::last_system_error("FlushFileBuffers"));
+        if (result && !FlushFileBuffers(file)) result = std::unexpected(failed(UpdateStep::write_installer));
         CloseHandle(file);
         if (!result) DeleteFileW(wide.c_str());
         return result;

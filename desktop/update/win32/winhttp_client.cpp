@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "desktop/update/system_update_ports.hpp"
+#include "desktop/update/update_failures.hpp"
 #include "desktop/update/win32/wide_text.hpp"
 #include "system/common/system_error.hpp"
 
@@ -25,7 +26,7 @@ struct InternetHandle {
 };
 
 // WinHTTP's codes have their messages in winhttp.dll, not in the system table.
-std::string winhttp_error(std::string_view step) {
+std::string winhttp_error(UpdateStep step) {
     const DWORD code = GetLastError();
     wchar_t* buffer = nullptr;
     const DWORD length = FormatMessageW(
@@ -34,7 +35,7 @@ std::string winhttp_error(std::string_view step) {
         GetModuleHandleW(L"winhttp.dll"), code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
     std::string message = length ? utf8_text(std::wstring_view(buffer, length)) : std::string();
     if (buffer != nullptr) LocalFree(buffer);
-    return system::format_system_error(step, message, system::hresult_from_win32(code));
+    return update_failure(step, message, system::hresult_from_win32(code));
 }
 
 // A header of any length as UTF-8; none when the response has none.
@@ -77,7 +78,7 @@ public:
         URL_COMPONENTS parts{};
         parts.dwStructSize = sizeof(parts);
         parts.dwSchemeLength = parts.dwHostNameLength = parts.dwUrlPathLength = parts.dwExtraInfoLength = DWORD(-1);
-        if (!WinHttpCrackUrl(url.c_str(), 0, 0, &parts)) return std::unexpected(winhttp_error("WinHttpCrackUrl"));
+        if (!WinHttpCrackUrl(url.c_str(), 0, 0, &parts)) return std::unexpected(winhttp_error(UpdateStep::read_address));
         const std::wstring host(parts.lpszHostName, parts.dwHostNameLength);
         std::wstring path(parts.lpszUrlPath, parts.dwUrlPathLength);
         path.append(parts.lpszExtraInfo, parts.dwExtraInfoLength);
@@ -87,31 +88,31 @@ public:
         InternetHandle session(WinHttpOpen(L"Pexlor-Updater", proxy.access,
                                            proxy.proxy.empty() ? WINHTTP_NO_PROXY_NAME : proxy.proxy.c_str(),
                                            proxy.bypass.empty() ? WINHTTP_NO_PROXY_BYPASS : proxy.bypass.c_str(), 0));
-        if (!session) return std::unexpected(winhttp_error("WinHttpOpen"));
+        if (!session) return std::unexpected(winhttp_error(UpdateStep::prepare_request));
         const int connect_ms = static_cast<int>(request.connect_timeout.count());
         const int read_ms = static_cast<int>(request.read_timeout.count());
         if (!WinHttpSetTimeouts(session.handle, connect_ms, connect_ms, read_ms, read_ms))
-            return std::unexpected(winhttp_error("WinHttpSetTimeouts"));
+            return std::unexpected(winhttp_error(UpdateStep::prepare_request));
         InternetHandle connection(WinHttpConnect(session.handle, host.c_str(), parts.nPort, 0));
-        if (!connection) return std::unexpected(winhttp_error("WinHttpConnect"));
+        if (!connection) return std::unexpected(winhttp_error(UpdateStep::reach_server));
         const DWORD flags = parts.nScheme == INTERNET_SCHEME_HTTPS ? WINHTTP_FLAG_SECURE : 0;
         InternetHandle http(WinHttpOpenRequest(connection.handle, L"GET", path.c_str(), nullptr, WINHTTP_NO_REFERER,
                                                WINHTTP_DEFAULT_ACCEPT_TYPES, flags));
-        if (!http) return std::unexpected(winhttp_error("WinHttpOpenRequest"));
+        if (!http) return std::unexpected(winhttp_error(UpdateStep::prepare_request));
         // The updater follows redirects itself, each through its address rule.
         DWORD no_redirects = WINHTTP_DISABLE_REDIRECTS;
         if (!WinHttpSetOption(http.handle, WINHTTP_OPTION_DISABLE_FEATURE, &no_redirects, sizeof(no_redirects)))
-            return std::unexpected(winhttp_error("WinHttpSetOption"));
+            return std::unexpected(winhttp_error(UpdateStep::prepare_request));
         const auto accept = L"Accept: " + core::utf8_to_wide(request.accept);
         if (!WinHttpSendRequest(http.handle, accept.c_str(), DWORD(-1), WINHTTP_NO_REQUEST_DATA, 0, 0, 0))
-            return std::unexpected(winhttp_error("WinHttpSendRequest"));
-        if (!WinHttpReceiveResponse(http.handle, nullptr)) return std::unexpected(winhttp_error("WinHttpReceiveResponse"));
+            return std::unexpected(winhttp_error(UpdateStep::reach_server));
+        if (!WinHttpReceiveResponse(http.handle, nullptr)) return std::unexpected(winhttp_error(UpdateStep::await_answer));
 
         HttpHead head;
         DWORD status = 0, size = sizeof(status);
         if (!WinHttpQueryHeaders(http.handle, WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
                                  WINHTTP_HEADER_NAME_BY_INDEX, &status, &size, WINHTTP_NO_HEADER_INDEX))
-            return std::unexpected(winhttp_error("WinHttpQueryHeaders"));
+            return std::unexpected(winhttp_error(UpdateStep::read_answer));
         head.status = static_cast<int>(status);
         wchar_t length[64]{};
         size = sizeof(length);
@@ -125,12 +126,12 @@ public:
         for (;;) {
             DWORD available = 0;
             if (!WinHttpQueryDataAvailable(http.handle, &available))
-                return std::unexpected(winhttp_error("WinHttpQueryDataAvailable"));
+                return std::unexpected(winhttp_error(UpdateStep::receive_data));
             if (available == 0) return {};
             buffer.resize(std::min<DWORD>(available, 1u << 20));
             DWORD read = 0;
             if (!WinHttpReadData(http.handle, buffer.data(), static_cast<DWORD>(buffer.size()), &read))
-                return std::unexpected(winhttp_error("WinHttpReadData"));
+                return std::unexpected(winhttp_error(UpdateStep::receive_data));
             if (read == 0) return {};
             if (!receiver.body({buffer.data(), read})) return {};
         }

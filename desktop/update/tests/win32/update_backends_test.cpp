@@ -155,6 +155,8 @@ TEST_F(UpdateBackends, WinHttpOverLoopback) {
     const auto refused = fetch("http://127.0.0.1:1/nothing");
     ASSERT_FALSE(refused);
     std::printf("a closed port: %s\n", refused.error().c_str());
+    EXPECT_THAT(refused.error(), ::testing::StartsWith("the update server could not be reached: "));
+    EXPECT_THAT(refused.error(), HasSubstr("0x8007")) << "the code after the sentence";
 }
 
 // A whole update: the helper is the package, signed now; the shell starts it passive.
@@ -236,6 +238,9 @@ TEST_F(UpdateBackends, RedirectsSlowAndShortBodiesThroughTheUpdater) {
              R"( is not https","status":"error"})"},
         {"a byte every 50 ms", server->url("/drip/setup.bin"), "the package is arriving too slowly: "},
         {"cut short", server->url("/short/setup.bin"), "the package was cut short: 1000 of 3000 bytes arrived"},
+        // Told as a sentence, the code after it (WinHTTP's timeout, or Winsock's under Wine).
+        {"stalled past the read time-out", server->url("/stall/setup.bin"),
+         "update failed: the connection to the update server broke off: the connection timed out (0x8007"},
     };
     for (const auto& test : cases) {
         server->put("release.json", nlohmann::json{{"version", "1.2.0"},
@@ -250,7 +255,7 @@ TEST_F(UpdateBackends, RedirectsSlowAndShortBodiesThroughTheUpdater) {
             return Updater::create({{"endpoints", {server->url("/release.json")}}, {"pubkey", key.pubkey()}}, "1.1.7",
                                    {make_winhttp_client(), std::make_shared<FakeInstaller>(journal),
                                     std::make_shared<FakeExit>(journal)},
-                                   {.plain_http = PlainHttp::loopback_allowed, .transfer_base = 4s});
+                                   {.plain_http = PlainHttp::loopback_allowed, .read_timeout = 1s, .transfer_base = 4s});
         });
         const auto lines = journal.take();
         ASSERT_FALSE(lines.empty()) << test.name;

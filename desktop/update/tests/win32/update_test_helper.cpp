@@ -4,7 +4,8 @@
 //                    answering n, /accept echoing the Accept header,
 //                    /redirect?to=URL a 302 there, /drip/<file> a byte every
 //                    50 ms, /short/<file> a third of it and the connection
-//                    closed (both with the whole Content-Length); the port
+//                    closed, /stall/<file> a third and 3 s of nothing
+//                    (all with the whole Content-Length); the port
 //                    goes to FOLDER\port once it listens.
 //   --touch FILE     writes FILE (a program the shell started with parameters).
 //   /PASSIVE         an installer in passive mode: writes its arguments to
@@ -74,6 +75,16 @@ int serve(const std::filesystem::path& folder) {
                                       [body](std::size_t offset, std::size_t, httplib::DataSink& sink) {
                                           if (offset >= body->size() / 3) return false;
                                           return sink.write(body->data(), body->size() / 3);
+                                      });
+    });
+    // The whole length announced, a third of it sent, then nothing for 3 s before the close.
+    server.Get(R"(/stall/(.+))", [folder](const httplib::Request& request, httplib::Response& response) {
+        auto body = std::make_shared<std::string>(read_file(folder / request.matches[1].str()));
+        response.set_content_provider(body->size(), "application/octet-stream",
+                                      [body](std::size_t offset, std::size_t, httplib::DataSink& sink) {
+                                          if (offset == 0) return sink.write(body->data(), body->size() / 3);
+                                          std::this_thread::sleep_for(std::chrono::seconds(3));
+                                          return false;
                                       });
     });
     server.Get(R"(/(.+))", [folder](const httplib::Request& request, httplib::Response& response) {
