@@ -1,14 +1,13 @@
 #include "overlay/loop/apply_command.hpp"
 
-#include <algorithm>
 #include <utility>
 
-#include "core/common/white_space.hpp"
-#include "overlay/capture/capture_sources.hpp"
+#include "overlay/binds/apply_binds.hpp"
+#include "overlay/hotkeys/apply_hotkeys.hpp"
+#include "overlay/magnifier/apply_magnifier.hpp"
+#include "overlay/ring/apply_ring.hpp"
+#include "overlay/status/apply_status.hpp"
 #include "overlay/status/frame_rate.hpp"
-#include "overlay/hotkeys/hotkeys.hpp"
-#include "overlay/magnifier/magnifier_capture.hpp"
-#include "system/log/logging.hpp"
 
 namespace pexlor::overlay {
 
@@ -21,151 +20,6 @@ struct Overloaded : F... {
 // clang 16 has no aggregate deduction yet.
 template <typename... F>
 Overloaded(F...) -> Overloaded<F...>;
-
-void unregister_all(std::vector<std::int32_t>& ids, const CommandContext& context) {
-    if (context.hotkeys != nullptr)
-        for (const auto id : ids) context.hotkeys->unregister(context.crosshair_window, id);
-    ids.clear();
-}
-
-// Unparsable texts register nothing and log nothing.
-std::vector<std::int32_t> register_all(std::span<const std::pair<std::int32_t, std::string>> hotkeys,
-                                       const CommandContext& context) {
-    std::vector<HotkeyRegistration> parsed;
-    for (const auto& [id, text] : hotkeys)
-        if (const auto hotkey = parse_hotkey(text)) parsed.push_back({id, hotkey->modifiers, hotkey->key});
-    if (parsed.empty()) return {};
-    if (context.hotkeys == nullptr) {
-        pexlor::log::logger("pexlor_overlay::win")->debug("no hotkey service: {} hotkeys not registered",
-                                                          parsed.size());
-        return {};
-    }
-    return register_hotkeys(*context.hotkeys, context.crosshair_window, parsed);
-}
-
-void apply_ring(OverlayState& state, RingSettings ring, const CommandContext& context) {
-    const bool was_enabled = state.ring.enabled;
-    state.ring = ring;
-    if (!was_enabled) state.ring_radius = ring.baseRadius;
-    const double upper = std::max(ring.maxRadius, ring.baseRadius);
-    // Not std::clamp: a NaN bound must not make the call undefined.
-    state.ring_radius = std::min(std::max(state.ring_radius, ring.baseRadius), upper);
-    if (ring.enabled && !state.key_watch_installed) {
-        state.key_watch_installed = context.key_watch != nullptr && context.key_watch->install();
-    } else if (!ring.enabled && state.key_watch_installed) {
-        if (context.key_watch != nullptr) context.key_watch->remove();
-        state.key_watch_installed = false;
-        state.ring_keys_held = false;
-    }
-}
-
-void apply_magnifier(OverlayState& state, MagnifierSettings settings, const CommandContext& context) {
-    const auto previous_target = state.magnifier.target;
-    const bool was_enabled = state.magnifier.enabled;
-    state.magnifier = std::move(settings);
-    state.refused_focus.reset();
-    auto& m = state.magnifier;
-    if (!m.enabled) {
-        stop_magnifier_capture(state);
-        clear_fps_figure(state);
-        return;
-    }
-    const auto restart_on = [&](WindowHandle window) {
-        if (state.capture && state.captured_window == window) return;
-        stop_magnifier_capture(state);
-        start_magnifier_capture(state, window, context);
-    };
-    if (m.target) {
-        if (context.window_facts != nullptr && is_window_alive(*context.window_facts, *m.target)) {
-            if (!state.capture || previous_target != m.target) {
-                stop_magnifier_capture(state);
-                start_magnifier_capture(state, *m.target, context);
-            }
-        } else if (m.autoFocused) {
-            const auto focused =
-                context.window_facts != nullptr ? foreground_capture_source(*context.window_facts) : std::nullopt;
-            if (!focused) {
-                stop_magnifier_capture(state);
-                push_alert(state.alerts, "Focus the window you want to magnify, then toggle the lens again.");
-            } else {
-                m.target = focused->hwnd;
-                restart_on(focused->hwnd);
-            }
-        } else {
-            stop_magnifier_capture(state);
-            push_alert(state.alerts, "The capture source window is gone \u2014 pick another.");
-        }
-    } else if (!m.autoFocused) {
-        if (!was_enabled) push_alert(state.alerts, "Pick a capture source to use the magnifier.");
-        stop_magnifier_capture(state);
-    }
-    // Absent and automatic: the loop's upkeep picks the focused window.
-}
-
-void apply_hotkeys(OverlayState& state, HotkeySet set, const CommandContext& context) {
-    state.hotkeys = std::move(set);
-    unregister_all(state.hotkey_ids, context);
-    std::vector<std::pair<std::int32_t, std::string>> wanted;
-    for (std::size_t slot = 0; slot < state.hotkeys.texts.size(); ++slot)
-        if (state.hotkeys.texts[slot]) wanted.emplace_back(static_cast<std::int32_t>(slot + 1), *state.hotkeys.texts[slot]);
-    state.hotkey_ids = register_all(wanted, context);
-}
-
-void apply_binds(OverlayState& state, std::vector<OverlayBind> binds, const CommandContext& context) {
-    state.binds = std::move(binds);
-    unregister_all(state.bind_hotkey_ids, context);
-    for (std::size_t i = 0; i < state.binds.size(); ++i) {
-        if (state.binds[i].hotkey.empty()) continue;
-        const std::pair<std::int32_t, std::string> one{static_cast<std::int32_t>(100 + i), state.binds[i].hotkey};
-        for (const auto id : register_all({&one, 1}, context)) state.bind_hotkey_ids.push_back(id);
-    }
-    if (state.showing_bind && state.showing_bind->index >= state.binds.size()) state.showing_bind.reset();
-}
-
-void clear_network(OverlayState& state) {
-    if (!state.status.network) return;
-    state.status.network.reset();
-    state.status_dirty = state.metrics_dirty = true;
-}
-
-// A monitor for the same trimmed host and interval keeps running.
-void follow_ping_settings(OverlayState& state, const CommandContext& context) {
-    const auto& s = state.status;
-    if (!(s.enabled && (s.showConnection || s.showPing || s.showLoss))) {
-        state.net_monitor.reset();
-        clear_network(state);
-        return;
-    }
-    std::string host(core::trim_white_space(s.pingHost));
-    const std::uint32_t interval = ping_interval_ms(s.pingIntervalMs);
-    if (state.net_monitor && state.net_monitor->host() == host && state.net_monitor->interval_ms() == interval) return;
-    state.net_monitor.reset();
-    clear_network(state);
-    auto started = context.net != nullptr ? context.net->start_monitor(std::move(host), interval)
-                                          : std::unexpected(std::string("no network service"));
-    if (!started) {
-        pexlor::log::logger("pexlor_overlay")->warn("could not start the network monitor: {}", started.error());
-        return;
-    }
-    state.net_monitor.emplace(std::move(*started));
-}
-
-void apply_status(OverlayState& state, StatusPanelSettings settings, const CommandContext& context) {
-    auto network = std::move(state.status.network);
-    const auto fps = state.status.fps;
-    state.status = std::move(settings);
-    state.status.network = std::move(network);
-    state.status.fps = fps;
-    follow_ping_settings(state, context);
-    refresh_fps_source(state, context);
-    state.status_dirty = true;
-}
-
-void trigger_bind(OverlayState& state, const std::string& id, std::chrono::steady_clock::time_point now) {
-    const auto found = std::find_if(state.binds.begin(), state.binds.end(), [&](const auto& b) { return b.id == id; });
-    if (found == state.binds.end() || found->kind == BindKind::sound) return;
-    state.showing_bind = ShowingBind{static_cast<std::size_t>(found - state.binds.begin()), 0, 0.0, now};
-}
 
 }  // namespace
 
