@@ -37,9 +37,10 @@ TEST(WindowPicture, WidenedExtentTakesLaterDrawing) {
         auto picture = picture_32(c.before);
         widen_extent(picture, c.min_x, c.min_y, c.max_x, c.max_y);
         EXPECT_EQ(picture.extent, c.after) << c.name;
-        if (c.after != c.before)
+        if (c.after != c.before) {
             for (std::uint64_t y = c.after.max_y - 2; y < c.after.max_y; ++y)
                 EXPECT_EQ(picture.row_repeats[y], 0) << c.name << " row " << y;
+        }
     }
     auto untouched = picture_32({10, 10, 22, 22});
     widen_extent(untouched, 40, 40, 50, 50);
