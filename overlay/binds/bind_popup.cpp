@@ -8,7 +8,7 @@
 #include "core/common/numeric.hpp"
 #include "core/raster/color.hpp"
 #include "core/raster/raster.hpp"
-#include "overlay/crosshair/crosshair_composition.hpp"
+#include "overlay/picture/window_picture.hpp"
 #include "system/log/logging.hpp"
 
 namespace pexlor::overlay {

@@ -8,8 +8,6 @@ namespace pexlor::overlay {
 
 namespace {
 
-constexpr const char* kUnsupported = "This version of Windows does not support window capture.";
-
 std::shared_ptr<spdlog::logger> capture_log() { return pexlor::log::logger("pexlor_overlay::capture"); }
 
 // The lens's and the counter's failures name their own capture.
@@ -149,7 +147,7 @@ std::expected<void, std::string> GraphicsCapture::init_graphics() {
         api_->initialize_runtime();
         runtime_initialized_ = true;
     }
-    if (!api_->capture_supported()) return std::unexpected(std::string(kUnsupported));
+    if (!api_->capture_supported()) return std::unexpected(std::string(kWindowCaptureUnsupported));
     auto device = api_->create_device();
     if (!device) return std::unexpected("Could not initialise Direct3D: " + device.error());
     // The lens uses the immediate context on this thread while the counter's
@@ -182,7 +180,7 @@ bool GraphicsCapture::border_switched_off() const {
 }
 
 std::expected<std::unique_ptr<CaptureSession>, std::string> GraphicsCapture::open_capture(WindowHandle window) {
-    if (!device_) return std::unexpected(std::string(kUnsupported));
+    if (!device_) return std::unexpected(std::string(kWindowCaptureUnsupported));
     auto opened = open_session(*api_, *device_, window, kLensTexts, border_switched_off());
     if (!opened) return std::unexpected(std::move(opened.error()));
     if (auto started = opened->session->start_capture(); !started)
@@ -191,7 +189,7 @@ std::expected<std::unique_ptr<CaptureSession>, std::string> GraphicsCapture::ope
 }
 
 std::expected<std::unique_ptr<FrameCountingCapture>, std::string> GraphicsCapture::count_frames(WindowHandle window) {
-    if (!device_) return std::unexpected(std::string(kUnsupported));
+    if (!device_) return std::unexpected(std::string(kWindowCaptureUnsupported));
     auto opened = open_session(*api_, *device_, window, kCounterTexts, border_switched_off());
     if (!opened) return std::unexpected(std::move(opened.error()));
     auto counted = std::make_shared<CountedFrames>();

@@ -14,6 +14,10 @@
 
 namespace pexlor::overlay {
 
+// What a capture reports where the system offers none, or no capture service
+// was made: the lens's notice and the frame-rate log say the same.
+inline constexpr const char* kWindowCaptureUnsupported = "This version of Windows does not support window capture.";
+
 // A box in the captured surface: x0 <= x < x1, y0 <= y < y1.
 struct LensRegion {
     std::uint32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;

@@ -124,10 +124,6 @@ void max_bytes(std::uint8_t* to, const std::uint8_t* from, std::size_t count) {
 
 }  // namespace
 
-bool picture_size_allowed(std::uint64_t width, std::uint64_t height) {
-    return width <= kMaxPictureSide && height <= kMaxPictureSide && width * height <= kMaxPicturePixels;
-}
-
 AxisPlacement snap_axis(double c, double s, std::uint64_t n) {
     if (std::trunc(c) == c) {
         const std::uint64_t even = n + (n & 1);
@@ -464,22 +460,6 @@ void resample(const WorkingPicture& work, const AxisPlacement& px, const AxisPla
 }
 
 void cut_gap(CrosshairPicture& window, double gap, double s) { cut_gap_into(window.rgba.data(), nullptr, window, gap, s); }
-
-void widen_extent(CrosshairPicture& picture, std::int64_t min_x, std::int64_t min_y, std::int64_t max_x,
-                  std::int64_t max_y) {
-    const auto clip = [](std::int64_t v, std::uint32_t size) {
-        return static_cast<std::uint64_t>(std::clamp<std::int64_t>(v, 0, size));
-    };
-    const PixelBox added{clip(min_x, picture.width), clip(min_y, picture.height), clip(max_x, picture.width),
-                         clip(max_y, picture.height)};
-    if (added.empty()) return;
-    for (std::uint64_t row = added.min_y; row <= added.max_y && row < picture.row_repeats.size(); ++row)
-        picture.row_repeats[row] = 0;
-    PixelBox& e = picture.extent;
-    e = e.empty() ? added
-                  : PixelBox{std::min(e.min_x, added.min_x), std::min(e.min_y, added.min_y),
-                             std::max(e.max_x, added.max_x), std::max(e.max_y, added.max_y)};
-}
 
 PreparedFrame prepare_frame(const CrosshairFrames& frames, std::size_t frame_index, const CrosshairAppearance& look,
                             KeptShape* kept) {

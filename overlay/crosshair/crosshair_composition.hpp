@@ -12,6 +12,7 @@
 #include "core/picture/picture_readers.hpp"
 #include "overlay/crosshair/dilation.hpp"
 #include "overlay/messages/overlay_payloads.hpp"
+#include "overlay/picture/window_picture.hpp"
 
 namespace pexlor::overlay {
 
@@ -26,47 +27,6 @@ struct AxisPlacement {
 
 // Sizes are 64-bit here: a canvas size plus its margins can pass 32 bits.
 AxisPlacement snap_axis(double centre, double scale, std::uint64_t size);
-
-struct ScreenSize {
-    std::int32_t width = 0;
-    std::int32_t height = 0;
-};
-
-// A box of pixels, max exclusive.
-struct PixelBox {
-    std::uint64_t min_x = 0, min_y = 0, max_x = 0, max_y = 0;
-
-    bool empty() const { return min_x >= max_x || min_y >= max_y; }
-    friend bool operator==(const PixelBox&, const PixelBox&) = default;
-};
-
-// Straight-alpha RGBA window picture, anchor in window coordinates and the
-// window's screen position.
-struct CrosshairPicture {
-    std::vector<std::uint8_t> rgba;
-    std::uint32_t width = 0;
-    std::uint32_t height = 0;
-    std::int32_t x = 0;
-    std::int32_t y = 0;
-    double anchor_x = 0.0;
-    double anchor_y = 0.0;
-    // Every pixel outside it is transparent zero, so presenting converts only
-    // this box. Whatever draws into the picture later widens it.
-    PixelBox extent;
-    // Per row, 1 when its bytes are those of the row above (a scaled picture
-    // repeats its rows), so presenting converts it once. Drawing clears it.
-    std::vector<std::uint8_t> row_repeats;
-};
-
-// Widens the extent by a box in window coordinates, clipped to the picture,
-// and marks its rows as no longer repeating the row above.
-void widen_extent(CrosshairPicture& picture, std::int64_t min_x, std::int64_t min_y, std::int64_t max_x,
-                  std::int64_t max_y);
-
-// The largest picture a window is given: a side of 16384 px, 64 Mpx in all.
-inline constexpr std::uint64_t kMaxPictureSide = 16384;
-inline constexpr std::uint64_t kMaxPicturePixels = 64ull * 1024 * 1024;
-bool picture_size_allowed(std::uint64_t width, std::uint64_t height);
 
 struct CrosshairHidden {};
 struct CrosshairTooLarge {

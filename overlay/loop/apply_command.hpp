@@ -1,6 +1,6 @@
 #pragma once
-// How each overlay command changes the overlay state. Never draws: it only
-// marks what must be drawn or reported again.
+// Which feature's apply step each overlay command goes to. Never draws: it
+// only marks what must be drawn or reported again.
 #include "overlay/state/command_context.hpp"
 #include "overlay/messages/overlay_messages.hpp"
 #include "overlay/state/overlay_state.hpp"

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "overlay/hotkeys/apply_hotkeys.hpp"
 #include "overlay/loop/apply_command.hpp"
 #include "overlay/magnifier/magnifier_capture.hpp"
 #include "overlay/text/fonts.hpp"
@@ -156,8 +157,8 @@ void OverlayLoop::handle_hotkeys(const std::vector<std::int32_t>& ids) {
             send_event(std::move(*event));
             continue;
         }
-        if (id < 100 || static_cast<std::size_t>(id - 100) >= state_.binds.size()) continue;
-        const std::string bind_id = state_.binds[static_cast<std::size_t>(id - 100)].id;
+        if (id < kFirstBindHotkeyId || static_cast<std::size_t>(id - kFirstBindHotkeyId) >= state_.binds.size()) continue;
+        const std::string bind_id = state_.binds[static_cast<std::size_t>(id - kFirstBindHotkeyId)].id;
         const auto first = std::find_if(state_.binds.begin(), state_.binds.end(),
                                         [&](const OverlayBind& b) { return b.id == bind_id; });
         if (first->kind != BindKind::sound) {

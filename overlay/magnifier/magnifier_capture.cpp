@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "overlay/capture/capture_sources.hpp"
+#include "overlay/capture/window_capture_ports.hpp"
 
 namespace pexlor::overlay {
 
@@ -55,7 +56,7 @@ void start_magnifier_capture(OverlayState& state, WindowHandle window, const Com
         push_alert(state.alerts, std::move(notice));
         state.refused_focus = window;
     };
-    if (context.window_capture == nullptr) return refuse("This version of Windows does not support window capture.");
+    if (context.window_capture == nullptr) return refuse(kWindowCaptureUnsupported);
     if (auto ready = context.window_capture->init_graphics(); !ready) return refuse(std::move(ready.error()));
     auto session = context.window_capture->open_capture(window);
     if (!session) return refuse(std::move(session.error()));

@@ -4,8 +4,8 @@
 #include <chrono>
 #include <optional>
 
+#include "overlay/picture/window_picture.hpp"
 #include "overlay/state/command_context.hpp"
-#include "overlay/crosshair/crosshair_composition.hpp"
 #include "overlay/state/overlay_state.hpp"
 
 namespace pexlor::overlay {

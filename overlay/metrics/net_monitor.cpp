@@ -4,6 +4,8 @@
 #include <cmath>
 #include <utility>
 
+#include "core/store/setting_bounds.hpp"
+
 namespace pexlor::overlay {
 
 namespace {
@@ -49,7 +51,10 @@ NetworkMetrics ping_results(const std::deque<PingSample>& window, std::uint64_t 
     return r;
 }
 
-std::uint32_t ping_interval_ms(std::uint32_t configured) { return std::clamp<std::uint32_t>(configured, 500, 5000); }
+// The store holds the setting to the same row; a command sent around it is held here.
+std::uint32_t ping_interval_ms(std::uint32_t configured) {
+    return core::clamp_to_bounds(configured, core::setting_bounds_of("status.pingIntervalMs"));
+}
 
 std::chrono::milliseconds ping_timeout(std::uint32_t interval_ms) {
     return std::chrono::milliseconds(std::clamp<std::uint32_t>(interval_ms, 200, 1000));

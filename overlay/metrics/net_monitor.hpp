@@ -32,7 +32,8 @@ struct PingSample {
 NetworkMetrics ping_results(const std::deque<PingSample>& window, std::uint64_t answered_total, bool connected,
                             bool probe_ready);
 
-// Intervals outside 500..5000 ms are clamped; requests time out within 200..1000 ms.
+// Intervals are held to the status.pingIntervalMs bounds (core/store/setting_bounds.hpp);
+// requests time out within 200..1000 ms.
 std::uint32_t ping_interval_ms(std::uint32_t configured);
 std::chrono::milliseconds ping_timeout(std::uint32_t interval_ms);
 

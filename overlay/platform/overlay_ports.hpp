@@ -12,8 +12,8 @@
 #include <utility>
 #include <vector>
 
-#include "overlay/crosshair/crosshair_composition.hpp"
 #include "overlay/messages/overlay_payloads.hpp"
+#include "overlay/picture/window_picture.hpp"
 
 namespace pexlor::overlay {
 

@@ -2,7 +2,7 @@
 // The audio radar panel: a W x W picture of the latest frame in one of three
 // styles, with the direction arrow and the centre dot, and its presentation.
 #include "overlay/messages/overlay_payloads.hpp"
-#include "overlay/crosshair/crosshair_composition.hpp"
+#include "overlay/picture/window_picture.hpp"
 #include "overlay/platform/overlay_ports.hpp"
 #include "overlay/radar/radar_cache.hpp"
 #include "overlay/radar/radar_drawing.hpp"

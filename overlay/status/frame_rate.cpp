@@ -5,6 +5,7 @@
 #include <numeric>
 
 #include "overlay/capture/capture_sources.hpp"
+#include "overlay/capture/window_capture_ports.hpp"
 #include "system/log/logging.hpp"
 
 namespace pexlor::overlay {
@@ -239,7 +240,7 @@ void start_fps_capture(OverlayState& state, WindowHandle window, const CommandCo
         rate.capture_retry = context.now + 4s;
     };
     auto* capture = context.window_capture;
-    if (capture == nullptr) return fail("This version of Windows does not support window capture.");
+    if (capture == nullptr) return fail(kWindowCaptureUnsupported);
     if (auto ready = capture->init_graphics(); !ready) return fail(ready.error());
     auto counting = capture->count_frames(window);
     if (!counting) return fail(counting.error());

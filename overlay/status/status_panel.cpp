@@ -10,7 +10,7 @@
 #include "core/raster/at_least.hpp"
 #include "core/raster/color.hpp"
 #include "core/raster/raster.hpp"
-#include "overlay/crosshair/crosshair_composition.hpp"
+#include "overlay/picture/window_picture.hpp"
 #include "overlay/paint/paint.hpp"
 #include "overlay/text/text.hpp"
 #include "system/log/logging.hpp"

@@ -385,9 +385,6 @@ TEST(CrosshairComposition, OversizedPicturesAreRefused) {
     EXPECT_TRUE(std::holds_alternative<CrosshairTooLarge>(compose_crosshair({frames, 0, shown(), ring, {1280, 800}})));
     CrosshairFrames huge{{{{}, 0}}, 100000, 100000};  // the size says more than the pixels hold
     EXPECT_TRUE(std::holds_alternative<CrosshairTooLarge>(compose_crosshair({huge, 0, shown(), {}, {1280, 800}})));
-    EXPECT_TRUE(picture_size_allowed(16384, 4096));
-    EXPECT_FALSE(picture_size_allowed(16385, 1));
-    EXPECT_FALSE(picture_size_allowed(16384, 4097));
 }
 
 TEST(CrosshairComposition, AReusedBufferGivesTheSamePicture) {
@@ -434,17 +431,6 @@ TEST(CrosshairComposition, ExtentBoundsTheDrawnPixelsAndRowRepeatsAreTrue) {
             EXPECT_TRUE(drawn_row_repeated) << scale;
         }
     }
-}
-
-TEST(CrosshairComposition, WidenedExtentTakesLaterDrawing) {
-    auto picture = compose(frames_of({plus(21)}), shown());
-    const PixelBox before = picture.extent;
-    ASSERT_FALSE(before.empty());
-    widen_extent(picture, -3, 30, 2, 99);  // clipped to the 32 x 32 picture
-    EXPECT_EQ(picture.extent, (PixelBox{0, before.min_y, before.max_x, 32}));
-    for (std::size_t y = 30; y < 32; ++y) EXPECT_EQ(picture.row_repeats[y], 0) << y;
-    widen_extent(picture, 40, 40, 50, 50);  // outside: nothing changes
-    EXPECT_EQ(picture.extent, (PixelBox{0, before.min_y, before.max_x, 32}));
 }
 
 }  // namespace

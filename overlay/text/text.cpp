@@ -7,7 +7,7 @@
 
 #include "core/common/utf8.hpp"
 #include "core/raster/raster.hpp"
-#include "overlay/crosshair/crosshair_composition.hpp"
+#include "overlay/picture/window_picture.hpp"
 
 namespace pexlor::overlay {
 namespace {
