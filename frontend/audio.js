@@ -9,6 +9,8 @@
   const Composition = root.Composition || (typeof require === 'function' ? require('./shared/composition.js') : null);
   const DEFAULTS = (root.SettingsDefaults
     || (typeof require === 'function' ? require('./shared/settings-defaults.js') : null)).audio;
+  const STYLES = (root.SettingWords
+    || (typeof require === 'function' ? require('./shared/setting-words.js') : null))['audio.overlayStyle'];
 
   // ---- drawing ----
 
@@ -16,7 +18,7 @@
   const CEILING_DB = 0;
   const DEG = Math.PI / 180;
   const WHITE = [255, 255, 255];
-  const SIGNAL_FALLBACK = [94, 229, 188];
+  const SIGNAL_FALLBACK = Composition.parseColour(DEFAULTS.overlayAccentColor);
   const BORDER_FALLBACK = [0x2b, 0x2e, 0x32];
   const FAINT_FALLBACK = [0x6b, 0x85, 0x86];
   const LEFT_CUE = [0xff, 0x5c, 0x6c];
@@ -70,6 +72,11 @@
     };
   }
 
+  // A word the store would not keep shows as the default style.
+  function knownStyle(word) {
+    return STYLES.includes(word) ? word : DEFAULTS.overlayStyle;
+  }
+
   function previewLook(settings) {
     const s = settings || {};
     const count = (v, fallback) => {
@@ -77,7 +84,7 @@
       return Number.isFinite(n) && n !== 0 ? n : fallback;
     };
     return {
-      style: s.overlayStyle === 'bars' || s.overlayStyle === 'spectrum' ? s.overlayStyle : DEFAULTS.overlayStyle,
+      style: knownStyle(s.overlayStyle),
       slices: count(s.overlaySlices, DEFAULTS.overlaySlices),
       sectorBars: count(s.overlaySectorBars, DEFAULTS.overlaySectorBars),
       centerDot: typeof s.overlayCenterDot === 'boolean' ? s.overlayCenterDot : DEFAULTS.overlayCenterDot,
@@ -263,6 +270,11 @@
   const App = root.App;
   const pexlor = root.pexlor;
   const $ = (id) => document.getElementById(id);
+  // A slider's bounds as the markup gives them, which the front-end suite
+  // holds to the store's bounds table (slider-bounds.json).
+  const sliderRange = (id) => [Number($(id).min), Number($(id).max)];
+  const preampRange = () => sliderRange('audio-eq-preamp');
+  const gainRange = () => sliderRange('audio-eq-band-0');
   const round = (v) => Math.round(v) + 0;
 
   const MODE_KEY = 'pexlor.audioMode';
@@ -274,8 +286,6 @@
   const EFFECTS = ['limiter', 'boost', 'spatial', 'tinnitus'];
   const EFFECT_KEYS = { limiter: 'limiterEnabled', boost: 'boostEnabled', spatial: 'spatialEnabled', tinnitus: 'tinnitusEnabled' };
   const BAND_COUNT = 10;
-  const PREAMP_RANGE = [-12, 6];
-  const GAIN_RANGE = [-12, 12];
   const APO_REQUIRED = 'Equalizer APO is required for sound enhancement.';
   const SAVE_FAILED = 'Could not save audio settings.';
   const APPLY_FAILED = 'Could not update the audio configuration.';
@@ -294,7 +304,7 @@
   ];
   // [select id, key, setting -> option, option -> setting]
   const LOOK_SELECTS = [
-    ['audio-style', 'overlayStyle', (s) => previewLook(s).style, (v) => (v === 'bars' || v === 'spectrum' ? v : DEFAULTS.overlayStyle)],
+    ['audio-style', 'overlayStyle', (s) => previewLook(s).style, knownStyle],
     ['audio-slices', 'overlaySlices', (s) => String(s.overlaySlices ?? DEFAULTS.overlaySlices), Number],
     ['audio-sector-bars', 'overlaySectorBars', (s) => String(s.overlaySectorBars ?? DEFAULTS.overlaySectorBars), Number],
     ['audio-center-dot', 'overlayCenterDot', (s) => (previewLook(s).centerDot ? 'on' : 'off'), (v) => v === 'on'],
@@ -423,7 +433,7 @@
   function previewSide() {
     const size = settings().overlaySize;
     if (typeof size !== 'number' || !Number.isFinite(size) || size === 0) return DEFAULTS.overlaySize;
-    return round(clamp(size, 160, 400));
+    return round(clamp(size, ...sliderRange('audio-size')));
   }
 
   function renderCanvasBox() {
@@ -700,10 +710,10 @@
     $('audio-apo-status').textContent = statusTipText();
     $('audio-enhancement-row').hidden = apo().installed !== true;
     if (!page.eq.dirty) {
-      page.eq.preamp = Number.isFinite(s.customPreamp) ? clampRound(s.customPreamp, PREAMP_RANGE) : 0;
+      page.eq.preamp = Number.isFinite(s.customPreamp) ? clampRound(s.customPreamp, preampRange()) : 0;
       const gains = Array.isArray(s.customGains) ? s.customGains : [];
       page.eq.gains = Array.from({ length: BAND_COUNT }, (_, i) =>
-        (Number.isFinite(gains[i]) ? clampRound(gains[i], GAIN_RANGE) : 0));
+        (Number.isFinite(gains[i]) ? clampRound(gains[i], gainRange()) : 0));
     }
     renderEqSliders();
     renderSavedCurves();
@@ -732,9 +742,9 @@
   }
 
   function setCurve(preamp, gains) {
-    page.eq.preamp = clampRound(isNumber(preamp) ? preamp : 0, PREAMP_RANGE);
+    page.eq.preamp = clampRound(isNumber(preamp) ? preamp : 0, preampRange());
     page.eq.gains = Array.from({ length: BAND_COUNT }, (_, i) =>
-      clampRound(Array.isArray(gains) && isNumber(gains[i]) ? gains[i] : 0, GAIN_RANGE));
+      clampRound(Array.isArray(gains) && isNumber(gains[i]) ? gains[i] : 0, gainRange()));
     page.eq.dirty = true;
     renderEqSliders();
     applyCustom();
@@ -790,7 +800,7 @@
   function wireEqualiser() {
     eqSliderIds().forEach((id, i) => {
       $(id).addEventListener('input', (e) => {
-        const value = clampRound(e.target.value, i === 0 ? PREAMP_RANGE : GAIN_RANGE);
+        const value = clampRound(e.target.value, sliderRange(id));
         if (i === 0) page.eq.preamp = value;
         else page.eq.gains[i - 1] = value;
         page.eq.dirty = true;

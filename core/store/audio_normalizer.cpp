@@ -35,7 +35,6 @@ AudioCustomProfile normalize_custom_profile(AudioCustomProfile profile) {
 
 AudioSettings normalize_audio_settings(AudioSettings audio) {
     constexpr std::array<std::string_view, 5> profiles{"off", "footsteps", "combat", "spatial", "custom"};
-    constexpr std::array<std::string_view, 3> styles{"radar", "bars", "spectrum"};
     if (!is_one_of(audio.profile, profiles)) audio.profile = "off";
     audio.customPreamp = clamp_to_bounds(audio.customPreamp, setting_bounds_of("audio.customPreamp"));
     audio.customGains = normalized_gains(std::move(audio.customGains));
@@ -54,14 +53,14 @@ AudioSettings normalize_audio_settings(AudioSettings audio) {
     audio.overlayPosY = clamp_to_bounds(audio.overlayPosY, setting_bounds_of("audio.overlayPosY"));
     audio.overlaySize = clamp_to_bounds(audio.overlaySize, setting_bounds_of("audio.overlaySize"));
     audio.overlayOpacity = clamp_to_bounds(audio.overlayOpacity, setting_bounds_of("audio.overlayOpacity"));
-    if (!is_one_of(audio.overlayStyle, styles)) audio.overlayStyle = "radar";
+    if (!is_one_of(audio.overlayStyle, radar_style_words)) audio.overlayStyle = radar_style_words.front();
     if (audio.overlaySlices != 4 && audio.overlaySlices != 8 && audio.overlaySlices != 12 && audio.overlaySlices != 16)
         audio.overlaySlices = 12;
     if (audio.overlaySectorBars != 3 && audio.overlaySectorBars != 5 && audio.overlaySectorBars != 7)
         audio.overlaySectorBars = 3;
     if (audio.overlayPlacement != "around_crosshair") audio.overlayPlacement = "floating";
     if (!parse_hex_color(audio.overlayColor)) audio.overlayColor = "#ffffff";
-    if (!parse_hex_color(audio.overlayAccentColor)) audio.overlayAccentColor = "#5ee5bc";
+    if (!parse_hex_color(audio.overlayAccentColor)) audio.overlayAccentColor = default_radar_accent;
     audio.hotkeyAudio = std::string(trim_white_space(audio.hotkeyAudio));
     if (audio.hotkeyAudio.empty()) audio.hotkeyAudio = "Alt+A";
     return audio;

@@ -1,7 +1,9 @@
 #pragma once
 // The `audio` section of the settings: Equalizer APO and the audio radar.
+#include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/store/extra_map.hpp"
@@ -26,6 +28,12 @@ constexpr std::int32_t clamp_boost_db(std::int32_t db) {
     return clamp_to_bounds(db, setting_bounds_of("audio.boostDb"));
 }
 
+// The radar's style words as the store keeps them, the default first; the
+// settings window gets them through tools/setting_words.
+inline constexpr std::array<std::string_view, 3> radar_style_words{"radar", "bars", "spectrum"};
+// The radar's accent colour, also where a stored one does not parse.
+inline constexpr std::string_view default_radar_accent = "#5ee5bc";
+
 struct AudioSettings {
     bool enabled = false;
     bool overlayEnabled = false;
@@ -43,12 +51,12 @@ struct AudioSettings {
     double overlayPosY = 0.12;
     double overlaySize = 220.0;
     double overlayOpacity = 0.85;
-    std::string overlayStyle = "radar";
+    std::string overlayStyle{radar_style_words.front()};
     std::uint32_t overlaySlices = 12;
     std::uint32_t overlaySectorBars = 3;
     std::string overlayPlacement = "floating";
     std::string overlayColor = "#ffffff";
-    std::string overlayAccentColor = "#5ee5bc";
+    std::string overlayAccentColor{default_radar_accent};
     bool overlayCenterDot = true;
     bool overlayShowLabels = false;
     std::string hotkeyAudio = "Alt+A";

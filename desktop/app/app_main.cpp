@@ -8,6 +8,7 @@
 #include "desktop/shell/bridge_wake.hpp"
 #include "desktop/shell/magnifier_activation.hpp"
 #include "desktop/shell/persistence.hpp"
+#include "desktop/shell/shell_builder.hpp"
 #include "desktop/shell/pointer_sync.hpp"
 #include "desktop/shell/publication.hpp"
 #include "desktop/shell/shell.hpp"
@@ -120,17 +121,15 @@ int app_main(StartupEnvironment& environment) {
 
     auto apo = startup.apo_ports();
     auto apo_status = audio::detect_apo(apo);
-    auto shell = std::make_shared<Shell>(ShellParts{
-        .overlay = std::move(*overlay_handle),
-        .tray = tray,
-        .store = std::move(*store),
-        .apo_status = std::move(apo_status),
-        .pointer = startup.pointer_service(),
-        .sounds = startup.switch_sounds(),
-        .windows = startup.window_facts(),
-        .apo = std::move(apo),
-        .bridge_wake = BridgeWake(wake_tx),
-    });
+    auto shell = ShellBuilder(std::move(*store))
+                     .overlay(std::move(*overlay_handle))
+                     .bridge_wake(wake_tx)
+                     .tray(tray)
+                     .apo(std::move(apo), std::move(apo_status))
+                     .pointer(startup.pointer_service())
+                     .sounds(startup.switch_sounds())
+                     .windows(startup.window_facts())
+                     .build();
 
     run_shell_startup_work(*shell);
 

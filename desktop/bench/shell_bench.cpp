@@ -4,8 +4,10 @@
 // settings change; then a slider step, settings_update through the
 // dispatcher with its publication framed for one open stream, beside its
 // floor, the answer's settings encoded once. For each: time (median), size,
-// how long the audio thread's radar_payload waited on the store lock (worst
-// case), and the peak memory added. Libraries: the 24 built-ins, with a
+// the longest radar_payload call on another thread meanwhile (the audio
+// thread's; it reads the radar look made where the settings change, so it
+// should stay at scheduling noise however long the work holds the store
+// lock), and the peak memory added. Libraries: the 24 built-ins, with a
 // 200-frame 256² animation added, and the 200-crosshair library of
 // tools/library_fixture. Linux only (peak memory from /proc).
 #include <algorithm>
@@ -194,7 +196,8 @@ int main() {
     }
     std::printf("%-22s %-38s %10s %12s %12s %14s\n", "library", "publication", "median ms", "worst wait", "peak MiB",
                 "bytes");
-    std::printf("(worst wait: the longest radar_payload call on another thread, i.e. the store lock's hold)\n");
+    std::printf("(worst wait: the longest radar_payload call on another thread; it takes the radar look's lock, "
+                "not the store's)\n");
     run_library("24 built-ins", *builtins, 21);
     auto with_big = *builtins;
     with_big.push_back(big_animation());

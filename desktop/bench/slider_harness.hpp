@@ -24,7 +24,7 @@
 #include "core/store/store_file.hpp"
 #include "desktop/app/application.hpp"
 #include "desktop/app/program_services.hpp"
-#include "desktop/shell/shell.hpp"
+#include "desktop/shell/shell_builder.hpp"
 #include "system/log/logging.hpp"
 
 namespace pexlor::desktop::slider {
@@ -95,18 +95,11 @@ public:
         std::signal(SIGPIPE, SIG_IGN);
 #endif
         std::filesystem::create_directories(folder_);
-        // The overlay's end is dropped: sends cost their building, not a growing queue.
-        auto [commands, dropped_commands] = system::make_channel<overlay::OverlayCommand>();
-        auto [events_tx, events] = system::make_channel<overlay::OverlayEvent>();
-        { auto dropped = std::move(dropped_commands); }
+        // The builder's overlay is one nobody reads: sends cost their building, not a growing queue.
         auto [wake_tx, wake_rx] = system::make_channel<Wake>();
-        shell_ = std::make_shared<Shell>(ShellParts{
-            .overlay = overlay::OverlayHandle(std::move(commands), std::move(events), std::nullopt, 0, nullptr),
-            .tray = nullptr,
-            .store = core::Store{(folder_ / "pexlor-store.json").string(), std::move(data), std::nullopt},
-            .apo_status = ApoStatus{},
-            .bridge_wake = BridgeWake(wake_tx),
-        });
+        shell_ = ShellBuilder(core::Store{(folder_ / "pexlor-store.json").string(), std::move(data), std::nullopt})
+                     .bridge_wake(wake_tx)
+                     .build();
         wake_ = std::move(wake_tx);
         AppRegistration registration{
             .shell = shell_,

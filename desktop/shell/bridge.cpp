@@ -9,12 +9,14 @@
 #include <fmt/format.h>
 
 #include "core/store/library.hpp"
+#include "core/store/setting_bounds.hpp"
 #include "desktop/shell/binds.hpp"
 #include "desktop/shell/exit_cleanup.hpp"
 #include "desktop/shell/magnifier_activation.hpp"
 #include "desktop/shell/persistence.hpp"
 #include "desktop/shell/pointer_sync.hpp"
 #include "desktop/shell/publication.hpp"
+#include "desktop/shell/radar_switch.hpp"
 #include "desktop/shell/shell_log.hpp"
 #include "desktop/shell/shell_payloads.hpp"
 #include "desktop/shell/status_metrics_json.hpp"
@@ -168,7 +170,7 @@ void quit(BridgeContext& context) {
 
 double stepped_zoom(double zoom, double step) {
     const double tenths = std::round((zoom + step) * 10.0);
-    return std::clamp(tenths / 10.0, 1.0, 8.0);
+    return core::clamp_to_bounds(tenths / 10.0, core::setting_bounds_of("magnifierZoom"));
 }
 
 BridgePassEnd run_bridge_pass(BridgeContext& context) {

@@ -34,7 +34,8 @@ BridgePassEnd run_bridge_pass(BridgeContext& context);
 // The thread's body: passes until the quit path has asked the application to exit.
 void bridge_thread_main(BridgeContext context);
 
-// A zoom step on the grid of tenths, halves away from zero, kept within 1 to 8.
+// A zoom step on the grid of tenths, halves away from zero, kept within the
+// zoom slider's bounds.
 double stepped_zoom(double zoom, double step);
 
 }  // namespace pexlor::desktop

@@ -8,11 +8,6 @@
 
 namespace pexlor::desktop {
 
-void toggle_audio_overlay(Shell& shell) {
-    const bool enabled = shell.store.lock()->data.settings.audio.overlayEnabled;
-    set_audio_overlay(shell, !enabled);
-}
-
 void shutdown(Shell& shell) {
     shell.audio_view_active.store(false);
     // An overlay thread that has already ended drops the send.

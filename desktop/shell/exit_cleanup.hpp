@@ -1,13 +1,10 @@
 #pragma once
-// The radar switch and the exit clean-up that leaves the machine as start-up
-// found it: radar hidden, capture stopped, system pointer and Equalizer APO's
-// config.txt put back.
+// The exit clean-up that leaves the machine as start-up found it: radar
+// hidden, capture stopped, system pointer and Equalizer APO's config.txt put
+// back.
 #include "desktop/shell/shell.hpp"
 
 namespace pexlor::desktop {
-
-// Flips audio.overlayEnabled through set_audio_overlay (which publishes).
-void toggle_audio_overlay(Shell& shell);
 
 // Runs every step whatever the one before did; runs twice on Quit.
 void shutdown(Shell& shell);

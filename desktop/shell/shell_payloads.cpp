@@ -1,5 +1,7 @@
 #include "desktop/shell/shell_payloads.hpp"
 
+#include <algorithm>
+#include <array>
 #include <string_view>
 #include <utility>
 
@@ -14,8 +16,6 @@ namespace {
 
 using overlay::OverlayCommand;
 namespace command = overlay::command;
-
-constexpr overlay::RgbaColor kRadarAccent = 0xFFBCE55Eu;
 
 // Words are compared exactly: "Square" is not "square".
 template <typename Choice, std::size_t N>
@@ -72,8 +72,11 @@ overlay::BindLayout bind_layout_from(const core::Settings& settings) {
 }
 
 overlay::AudioOverlay radar_from(overlay::AudioFrame frame, const core::AudioSettings& audio) {
-    static constexpr std::pair<std::string_view, overlay::RadarStyle> styles[] = {{"spectrum", overlay::RadarStyle::spectrum},
-                                                                                 {"bars", overlay::RadarStyle::bars}};
+    // The payload's style for each of the store's words, in their order.
+    static constexpr std::array styles{overlay::RadarStyle::radar, overlay::RadarStyle::bars,
+                                       overlay::RadarStyle::spectrum};
+    static_assert(styles.size() == core::radar_style_words.size());
+    const auto word = std::ranges::find(core::radar_style_words, audio.overlayStyle);
     overlay::AudioOverlay radar;
     radar.frame = std::move(frame);
     radar.posX = audio.overlayPosX;
@@ -83,10 +86,14 @@ overlay::AudioOverlay radar_from(overlay::AudioFrame frame, const core::AudioSet
     radar.slices = audio.overlaySlices;
     radar.sectorBars = audio.overlaySectorBars;
     radar.colour = core::parse_hex_color(audio.overlayColor).value_or(overlay::kOpaqueWhite);
-    radar.accentColour = core::parse_hex_color(audio.overlayAccentColor).value_or(kRadarAccent);
+    radar.accentColour = core::parse_hex_color(audio.overlayAccentColor)
+                             .or_else([] { return core::parse_hex_color(core::default_radar_accent); })
+                             .value_or(overlay::kOpaqueWhite);
     radar.visible = true;
     radar.centerDot = audio.overlayCenterDot;
-    radar.style = static_cast<std::uint8_t>(choose(audio.overlayStyle, styles, overlay::RadarStyle::radar));
+    // A word the store would not keep draws as its default, the radar.
+    const std::size_t place = word == core::radar_style_words.end() ? 0 : word - core::radar_style_words.begin();
+    radar.style = static_cast<std::uint8_t>(styles[place]);
     return radar;
 }
 

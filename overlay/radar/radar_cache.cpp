@@ -41,10 +41,10 @@ using core::saturate_cast;
 RadarLook look_of(const AudioOverlay& audio) {
     RadarLook look;
     look.style = style_of(audio.style);
-    look.size_bits = std::bit_cast<std::uint64_t>(std::clamp(audio.size, 64.0, 1024.0));
+    look.size_bits = std::bit_cast<std::uint64_t>(guarded_size(audio));
     look.opacity_bits = std::bit_cast<std::uint64_t>(std::clamp(audio.opacity, 0.0, 1.0));
-    look.slices = std::clamp<std::uint64_t>(audio.slices, 4, 24) / 2;
-    look.sector_bars = std::clamp<std::uint64_t>(audio.sectorBars, 2, 9);
+    look.slices = guarded_slices(audio) / 2;
+    look.sector_bars = guarded_sector_bars(audio);
     look.colour = audio.colour;
     look.accent = audio.accentColour & 0x00FFFFFFu;
     look.centre_dot = audio.centerDot;

@@ -31,11 +31,11 @@ RadarStyle style_of(std::uint8_t style) {
 }
 
 std::uint32_t picture_side(const AudioOverlay& audio) {
-    return core::saturate_cast<std::uint32_t>(std::ceil(std::clamp(audio.size, 64.0, 1024.0))) + 8;
+    return core::saturate_cast<std::uint32_t>(std::ceil(guarded_size(audio))) + 8;
 }
 
 Panel panel_of(const AudioOverlay& audio, std::uint32_t side) {
-    const double S = std::clamp(audio.size, 64.0, 1024.0);
+    const double S = guarded_size(audio);
     return {static_cast<double>(side) / 2.0, S / 2.0, audio.colour & 0x00FFFFFFu, audio.accentColour & 0x00FFFFFFu};
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 // What every radar style shares: the panel's size and centre, its colours,
 // the band groups a side's levels are read in, the direction arrow.
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <numbers>
@@ -23,6 +24,18 @@ inline constexpr double kPi = std::numbers::pi;
 
 inline core::RgbaColor with_alpha(core::RgbaColor colour, std::uint8_t alpha) {
     return (colour & 0x00FFFFFFu) | (static_cast<core::RgbaColor>(alpha) << 24);
+}
+
+// The drawing's own guard on a payload's size, slices and bars per slice,
+// wide enough for any panel it can draw. Users reach only the store's
+// narrower rule (core/store/audio_normalizer.cpp: a size of 160 to 400, 4, 8,
+// 12 or 16 slices, 3, 5 or 7 bars); this keeps any other payload drawable.
+inline double guarded_size(const AudioOverlay& audio) { return std::clamp(audio.size, 64.0, 1024.0); }
+inline std::uint64_t guarded_slices(const AudioOverlay& audio) {
+    return std::clamp<std::uint64_t>(audio.slices, 4, 24);
+}
+inline std::uint64_t guarded_sector_bars(const AudioOverlay& audio) {
+    return std::clamp<std::uint64_t>(audio.sectorBars, 2, 9);
 }
 
 // The style a payload's number names: 1 bars, 2 radar, anything else the spectrum.

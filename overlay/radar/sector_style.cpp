@@ -12,9 +12,9 @@ using core::saturate_cast;
 
 RadarScene radar_scene(const AudioOverlay& audio, const Panel& p) {
     RadarScene scene{p, 0.93 * p.R, guide_ring_radii(p), {}, {}};
-    const auto n = std::clamp<std::uint64_t>(audio.slices, 4, 24);
+    const auto n = guarded_slices(audio);
     const auto half = n / 2;
-    const auto m = std::clamp<std::uint64_t>(audio.sectorBars, 2, 9);
+    const auto m = guarded_sector_bars(audio);
     const double inner = 0.3 * p.R;
     const double radial_step = (scene.outer - inner) / static_cast<double>(m);
     const double angular_step = kPi / static_cast<double>(half);

@@ -11,7 +11,7 @@
 #include "desktop/app/program_services.hpp"
 #include "desktop/commands/dispatcher.hpp"
 #include "desktop/shell/publication.hpp"
-#include "desktop/shell/shell.hpp"
+#include "desktop/shell/shell_builder.hpp"
 #include "system/log/logging.hpp"
 #include "tools/command_harness/counting_app.hpp"
 
@@ -31,16 +31,11 @@ void run(benchmark::State& state, Request kind) {
     // The overlay's end is drained each round: sends cost their building, not a growing queue.
     auto [commands, received] = system::make_channel<overlay::OverlayCommand>();
     auto [event_sender, event_receiver] = system::make_channel<overlay::OverlayEvent>();
-    // No bridge runs here: a scheduled save's wake goes nowhere.
-    auto [wake, unheard] = system::make_channel<desktop::Wake>();
-    { auto dropped = std::move(unheard); }
-    auto shell = std::make_shared<desktop::Shell>(desktop::ShellParts{
-        .overlay = overlay::OverlayHandle(std::move(commands), std::move(event_receiver), std::nullopt, 0, nullptr),
-        .tray = nullptr,
-        .store = core::Store{(folder / "pexlor-store.json").string(), std::move(data), std::nullopt},
-        .apo_status = {},
-        .bridge_wake = desktop::BridgeWake(std::move(wake)),
-    });
+    // No bridge runs here: the builder's wake for a scheduled save goes nowhere.
+    auto shell = desktop::ShellBuilder(core::Store{(folder / "pexlor-store.json").string(), std::move(data), std::nullopt})
+                     .overlay(overlay::OverlayHandle(std::move(commands), std::move(event_receiver), std::nullopt, 0,
+                                                     nullptr))
+                     .build();
     shell->store.lock()->data.settings.audio.overlayEnabled = true;
     auto app = std::make_shared<CountingApp>();
     // The program's own services; these requests reach none of them.

@@ -12,7 +12,7 @@
 #include "desktop/app/program_services.hpp"
 #include "desktop/commands/dispatcher.hpp"
 #include "desktop/shell/publication.hpp"
-#include "desktop/shell/shell.hpp"
+#include "desktop/shell/shell_builder.hpp"
 #include "system/log/logging.hpp"
 #include "tools/command_harness/counting_app.hpp"
 
@@ -47,20 +47,11 @@ void run(benchmark::State& state, bool large_library, bool publish_only, bool wh
     }
     if (large_library) data.profiles.push_back(animated_profile(256, 200));
     const auto folder = std::filesystem::temp_directory_path() / "pexlor-command-bench";
-    // The overlay's end is dropped: sends cost their building, not a growing queue.
-    auto [commands, events] = system::make_channel<overlay::OverlayCommand>();
-    auto [event_sender, event_receiver] = system::make_channel<overlay::OverlayEvent>();
-    { auto dropped = std::move(events); }
-    // No bridge runs here: a scheduled save's wake goes nowhere.
-    auto [wake, unheard] = system::make_channel<desktop::Wake>();
-    { auto dropped = std::move(unheard); }
-    auto shell = std::make_shared<desktop::Shell>(desktop::ShellParts{
-        .overlay = overlay::OverlayHandle(std::move(commands), std::move(event_receiver), std::nullopt, 0, nullptr),
-        .tray = nullptr,
-        .store = core::Store{(folder / "pexlor-store.json").string(), std::move(data), std::nullopt},
-        .apo_status = {},
-        .bridge_wake = desktop::BridgeWake(std::move(wake)),
-    });
+    // The builder's overlay is one nobody reads, so sends cost their building,
+    // not a growing queue; no bridge runs here, so its wake goes nowhere.
+    auto shell =
+        desktop::ShellBuilder(core::Store{(folder / "pexlor-store.json").string(), std::move(data), std::nullopt})
+            .build();
     auto app = std::make_shared<CountingApp>();
     // The program's own services; these requests reach none of them.
     const auto services = std::make_shared<desktop::ProgramServices>();

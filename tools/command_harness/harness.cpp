@@ -21,6 +21,7 @@
 #include "desktop/shell/bridge.hpp"
 #include "desktop/shell/message_names.hpp"
 #include "desktop/shell/publication.hpp"
+#include "desktop/shell/shell_builder.hpp"
 #include "desktop/shell/shell_payloads.hpp"
 #include "desktop/update/update_runs.hpp"
 #include "system/log/logging.hpp"
@@ -348,17 +349,15 @@ int run_command_harness(std::istream& input, std::ostream& stream) {
     auto [wake_sender, wake_receiver] = system::make_channel<desktop::Wake>();
 
     HarnessApo apo([&output](const nlohmann::json& line) { output.line(line); });
-    auto shell = std::make_shared<desktop::Shell>(desktop::ShellParts{
-        // A thread id of its own so the handle calls the wake after each send.
-        .overlay = overlay::OverlayHandle(std::move(command_sender), std::move(event_receiver), std::nullopt, 1,
-                                          print_sent_commands),
-        .tray = tray,
-        .store = open_store(),
-        .apo_status = {},
-        .pointer = std::make_shared<HarnessPointer>(output),
-        .apo = apo.ports(),
-        .bridge_wake = desktop::BridgeWake(wake_sender),
-    });
+    auto shell = desktop::ShellBuilder(open_store())
+                     // A thread id of its own so the handle calls the wake after each send.
+                     .overlay(overlay::OverlayHandle(std::move(command_sender), std::move(event_receiver),
+                                                     std::nullopt, 1, print_sent_commands))
+                     .bridge_wake(wake_sender)
+                     .tray(tray)
+                     .apo(apo.ports())
+                     .pointer(std::make_shared<HarnessPointer>(output))
+                     .build();
     desktop::record_switch_baseline(*shell);
     desktop::resync_overlay(*shell);
     shell->app.set(app);

@@ -8,6 +8,7 @@
 #include "desktop/audio/apo_files.hpp"
 #include "desktop/audio/windows_path.hpp"
 #include "desktop/shell/exit_cleanup.hpp"
+#include "desktop/shell/radar_switch.hpp"
 #include "desktop/tests/support/shell_fixture.hpp"
 #include "system/tests/log_capture.hpp"
 #include "desktop/tests/support/fake_apo.hpp"

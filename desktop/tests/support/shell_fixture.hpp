@@ -24,7 +24,7 @@
 #include "core/tests/store_test_support.hpp"
 #include "desktop/shell/bridge_wake.hpp"
 #include "desktop/shell/message_names.hpp"
-#include "desktop/shell/shell.hpp"
+#include "desktop/shell/shell_builder.hpp"
 #include "desktop/tests/support/fake_apo.hpp"
 #include "desktop/tests/support/fake_pointer.hpp"
 #include "desktop/tests/support/fake_shell_services.hpp"
@@ -255,20 +255,18 @@ public:
         bridge_wakes = std::move(wake_receiver);
         store_path = options.store_path.empty() ? folder.file("pexlor-store.json") : options.store_path;
         if (options.pointer) pointer = nullptr;
-        shell = std::make_shared<Shell>(ShellParts{
-            .overlay = overlay::OverlayHandle(std::move(command_sender), std::move(event_receiver), std::nullopt,
-                                              options.waker ? 1 : 0, options.waker),
-            .tray = tray,
-            .store = core::Store{store_path, std::move(options.data), std::nullopt},
-            .apo_status = {},
-            .pointer = options.pointer ? std::move(options.pointer) : pointer,
-            .sounds = sounds,
-            .clock = clock,
-            .capture = std::move(options.capture),
-            .windows = windows,
-            .apo = options.apo ? std::move(*options.apo) : apo.ports(),
-            .bridge_wake = BridgeWake(wake),
-        });
+        shell = ShellBuilder(core::Store{store_path, std::move(options.data), std::nullopt})
+                    .overlay(overlay::OverlayHandle(std::move(command_sender), std::move(event_receiver),
+                                                    std::nullopt, options.waker ? 1 : 0, options.waker))
+                    .bridge_wake(wake)
+                    .tray(tray)
+                    .apo(options.apo ? std::move(*options.apo) : apo.ports())
+                    .pointer(options.pointer ? std::move(options.pointer) : pointer)
+                    .sounds(sounds)
+                    .clock(clock)
+                    .capture(std::move(options.capture))
+                    .windows(windows)
+                    .build();
         if (options.app_set) shell->app.set(app);
     }
 
