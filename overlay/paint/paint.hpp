@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <optional>
 
 #include "core/common/numeric.hpp"
@@ -52,6 +53,10 @@ void visit_capsule(std::int64_t first_row, std::int64_t last_row, std::int64_t w
     // A row farther from the segment's rows than the outer distance, with a
     // margin far above rounding, has no pixel that passes it.
     const double beyond2 = outer2 * (1.0 + 1e-6);
+    // Along a row the offset from the nearest point of the segment mostly
+    // repeats (all along a level one): the last one's alpha is kept.
+    double kept_ex = std::numeric_limits<double>::quiet_NaN(), kept_ey = kept_ex;
+    std::uint8_t kept_a = 0;
     for (std::int64_t row = first_row; row <= last_row; ++row) {
         const double py = static_cast<double>(row) + 0.5;
         const double row_gap = std::max({0.0, std::min(y0, y1) - py, py - std::max(y0, y1)});
@@ -60,14 +65,18 @@ void visit_capsule(std::int64_t first_row, std::int64_t last_row, std::int64_t w
             const double px = static_cast<double>(col) + 0.5;
             double t = length2 > 0.0 ? ((px - x0) * dx + (py - y0) * dy) / length2 : 0.0;
             t = std::clamp(t, 0.0, 1.0);
-            const double qx = x0 + t * dx;
-            const double qy = y0 + t * dy;
-            const double d2 = (px - qx) * (px - qx) + (py - qy) * (py - qy);
+            const double ex = px - (x0 + t * dx);
+            const double ey = py - (y0 + t * dy);
+            const double d2 = ex * ex + ey * ey;
             if (d2 >= outer2) continue;
-            const double coverage = d2 <= inner2 ? 1.0 : std::clamp(hw + 0.5 - std::hypot(px - qx, py - qy), 0.0, 1.0);
-            if (!(coverage > 0.0)) continue;
-            const auto a = static_cast<std::uint8_t>(std::clamp(round_to<std::int32_t>(coverage * alpha), 0, 255));
-            if (a != 0) blend(col, row, a);
+            if (ex != kept_ex || ey != kept_ey) {
+                const double coverage = d2 <= inner2 ? 1.0 : std::clamp(hw + 0.5 - std::hypot(ex, ey), 0.0, 1.0);
+                kept_a = coverage > 0.0
+                             ? static_cast<std::uint8_t>(std::clamp(round_to<std::int32_t>(coverage * alpha), 0, 255))
+                             : std::uint8_t{0};
+                kept_ex = ex, kept_ey = ey;
+            }
+            if (kept_a != 0) blend(col, row, kept_a);
         }
     }
 }

@@ -31,7 +31,10 @@ void capsule(const PictureRows& rows, DrawnTiles& tiles, const Capsule& stroke) 
     const double m = std::max(thickness * 0.5, 0.5) + 1.0;
     rows.mark(tiles, saturate_cast<std::int32_t>(std::floor(std::min(x0, x1) - m)), saturate_cast<std::int32_t>(std::floor(std::min(y0, y1) - m)),
               saturate_cast<std::int32_t>(std::ceil(std::max(x0, x1) + m)), saturate_cast<std::int32_t>(std::ceil(std::max(y0, y1) + m)));
-    paint_capsule_rows(rows.band, rows.top, x0, y0, x1, y1, thickness, colour);
+    // the blends paint_capsule_rows makes, most of them onto clear pixels
+    OneColourBlender blender(colour);
+    visit_capsule(rows.top, rows.last_row(), rows.width(), x0, y0, x1, y1, thickness, static_cast<std::uint8_t>(colour >> 24),
+                  [&](std::int64_t x, std::int64_t y, std::uint8_t alpha) { blender.blend(rows, x, y, alpha); });
 }
 
 void draw_direction_arrow(const PictureRows& rows, DrawnTiles& tiles, const AudioOverlay& audio, const Panel& p) {
