@@ -14,22 +14,21 @@ case "$action" in
   start)
     if [ ! -f "$WINEPREFIX/system.reg" ]; then
       # wineboot takes 15-20 s; a copy of a fresh prefix made by this Wine,
-      # for this user, takes 2. The copy is published by rename, whole.
+      # for this user, takes 2. The template is booted in a folder of its own,
+      # never the caller's: a caller's seeded files (a store, say) would
+      # otherwise end up in every later prefix. Published by rename, whole.
       cache=${XDG_CACHE_HOME:-$HOME/.cache}/pexlor
-      template="$cache/wine-prefix-$(wine --version 2>/dev/null | head -n1 | tr -c 'A-Za-z0-9.~+-' _)-$(id -u)"
-      if [ -f "$template/system.reg" ]; then
-        # Into the folder as it is: a caller may have seeded files in it.
-        mkdir -p "$WINEPREFIX"
-        cp -a "$template/." "$WINEPREFIX/"
-      else
-        mkdir -p "$WINEPREFIX"
-        wineboot -i >/dev/null 2>&1
-        wineserver -w
+      template="$cache/wine-prefix-v2-$(wine --version 2>/dev/null | head -n1 | tr -c 'A-Za-z0-9.~+-' _)-$(id -u)"
+      if [ ! -f "$template/system.reg" ]; then
         mkdir -p "$cache"
         staging=$(mktemp -d "$cache/wine-prefix.XXXXXX")
-        cp -a "$WINEPREFIX/." "$staging/"
+        WINEPREFIX=$staging wineboot -i >/dev/null 2>&1
+        WINEPREFIX=$staging wineserver -w
         mv -T "$staging" "$template" 2>/dev/null || rm -rf "$staging"
       fi
+      # Into the folder as it is: a caller may have seeded files in it.
+      mkdir -p "$WINEPREFIX"
+      cp -a "$template/." "$WINEPREFIX/"
     fi
     # Status 2: another server holds the prefix's lock, so its session is up already.
     status=0
