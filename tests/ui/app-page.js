@@ -95,4 +95,20 @@ function framesDrawn(page) {
   return page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => requestAnimationFrame(resolve))));
 }
 
-module.exports = { settledRead, eventually, framesDrawn, appReady, snapshot, sentSettings, slide, drag, afterThrottle, dotProfile, toastText, callsOf };
+// The RGBA bytes of a box of the page as the screen shows it, read back
+// through a canvas: what a user sees, checkerboard and blending included.
+async function screenPixels(page, clip) {
+  const png = (await page.screenshot({ clip })).toString('base64');
+  return page.evaluate(async (data) => {
+    const image = new Image();
+    image.src = `data:image/png;base64,${data}`;
+    await image.decode();
+    const canvas = new OffscreenCanvas(image.width, image.height);
+    const context = canvas.getContext('2d');
+    context.drawImage(image, 0, 0);
+    const { data: pixels, width, height } = context.getImageData(0, 0, image.width, image.height);
+    return { pixels: [...pixels], width, height };
+  }, png);
+}
+
+module.exports = { screenPixels, settledRead, eventually, framesDrawn, appReady, snapshot, sentSettings, slide, drag, afterThrottle, dotProfile, toastText, callsOf };

@@ -5,7 +5,7 @@
 const { test, before, after } = require('node:test');
 const assert = require('node:assert/strict');
 const { startSession } = require('../harness.js');
-const { appReady, snapshot, sentSettings, drag, afterThrottle, toastText, callsOf } = require('../app-page.js');
+const { appReady, snapshot, sentSettings, drag, afterThrottle, toastText, callsOf, screenPixels } = require('../app-page.js');
 
 let session;
 before(async () => { session = await startSession(); });
@@ -121,24 +121,14 @@ test('a picture bind\'s card thumbnail shows the whole picture', async () => {
     const thumb = await page.waitForSelector('.bind-card[data-bind-id="tall"] .bind-thumb img[src^="data:image/svg"]');
     await page.waitForFunction((img) => img.complete && img.naturalHeight > 0, thumb);
     const box = await (await page.$('.bind-card[data-bind-id="tall"] .bind-thumb')).boundingBox();
-    const png = (await page.screenshot({ clip: box })).toString('base64');
-    // Red and blue rows as the screen shows them, read back through a canvas.
-    const rows = await page.evaluate(async (data) => {
-      const image = new Image();
-      image.src = `data:image/png;base64,${data}`;
-      await image.decode();
-      const canvas = new OffscreenCanvas(image.width, image.height);
-      const context = canvas.getContext('2d');
-      context.drawImage(image, 0, 0);
-      const { data: pixels, width, height } = context.getImageData(0, 0, image.width, image.height);
-      const count = { red: 0, blue: 0 };
-      for (let y = 0; y < height; y++) {
-        const i = (y * width + (width >> 1)) * 4;
-        if (pixels[i] > 200 && pixels[i + 2] < 60) count.red++;
-        if (pixels[i + 2] > 200 && pixels[i] < 60) count.blue++;
-      }
-      return count;
-    }, png);
+    // Red and blue rows as the screen shows them.
+    const { pixels, width, height } = await screenPixels(page, box);
+    const rows = { red: 0, blue: 0 };
+    for (let y = 0; y < height; y++) {
+      const i = (y * width + (width >> 1)) * 4;
+      if (pixels[i] > 200 && pixels[i + 2] < 60) rows.red++;
+      if (pixels[i + 2] > 200 && pixels[i] < 60) rows.blue++;
+    }
     assert.ok(rows.red > 0 && rows.blue > 0 && Math.abs(rows.red - rows.blue) <= 2, JSON.stringify(rows));
   }, { binds: [bind('tall', { kind: 'image', asset: 'tall.svg' })], answers: { bind_preview: { dataUrl: TALL } } });
 });

@@ -5,7 +5,7 @@
 const { test, before, after } = require('node:test');
 const assert = require('node:assert/strict');
 const { startSession } = require('../harness.js');
-const { appReady, snapshot, settledRead } = require('../app-page.js');
+const { appReady, snapshot, settledRead, screenPixels } = require('../app-page.js');
 
 let session;
 before(async () => { session = await startSession(); });
@@ -407,22 +407,13 @@ function contrast(a, b) {
 // the screen shows it.
 async function checkCells(page, selector) {
   const box = await (await page.waitForSelector(selector, { state: 'visible' })).boundingBox();
-  const png = (await page.screenshot({ clip: { x: box.x, y: box.y, width: 20, height: 20 } })).toString('base64');
-  return page.evaluate(async (data) => {
-    const image = new Image();
-    image.src = `data:image/png;base64,${data}`;
-    await image.decode();
-    const canvas = new OffscreenCanvas(image.width, image.height);
-    const context = canvas.getContext('2d');
-    context.drawImage(image, 0, 0);
-    const pixels = context.getImageData(0, 0, image.width, image.height).data;
-    const counts = new Map();
-    for (let i = 0; i < pixels.length; i += 4) {
-      const key = `${pixels[i]},${pixels[i + 1]},${pixels[i + 2]}`;
-      counts.set(key, (counts.get(key) || 0) + 1);
-    }
-    return [...counts].sort((a, b) => b[1] - a[1]).slice(0, 2).map(([key]) => key.split(',').map(Number));
-  }, png);
+  const { pixels } = await screenPixels(page, { x: box.x, y: box.y, width: 20, height: 20 });
+  const counts = new Map();
+  for (let i = 0; i < pixels.length; i += 4) {
+    const key = `${pixels[i]},${pixels[i + 1]},${pixels[i + 2]}`;
+    counts.set(key, (counts.get(key) || 0) + 1);
+  }
+  return [...counts].sort((a, b) => b[1] - a[1]).slice(0, 2).map(([key]) => key.split(',').map(Number));
 }
 
 test('in the light theme white and black art both stand out on every checkerboard', async () => {
