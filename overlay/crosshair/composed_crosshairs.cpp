@@ -43,9 +43,15 @@ const KeptCrosshair& ComposedCrosshairs::get(const CrosshairInputs& in, std::uin
         made.composition = compose_crosshair_rows(shown, made.rows);
         if (!std::holds_alternative<CrosshairPicture>(made.composition)) made.rows = {};
     } else {
+        // The ring is drawn on the picture's pixels, and only within its
+        // reach: the rest of the window is written from rows like any other.
         std::vector<std::uint8_t> storage;
         if (auto* previous = std::get_if<CrosshairPicture>(&passing_.composition)) storage = std::move(previous->rgba);
         made.composition = compose_crosshair(shown, std::move(storage));
+        made.rows = std::move(passing_.rows);
+        if (!std::holds_alternative<CrosshairPicture>(made.composition) ||
+            !std::holds_alternative<CrosshairPicture>(compose_crosshair_rows(shown, made.rows)))
+            made.rows = {};
     }
     const auto* picture = std::get_if<CrosshairPicture>(&made.composition);
     const std::size_t bytes = made.rows.bytes() + (picture ? picture->rgba.capacity() : 0);

@@ -14,9 +14,9 @@
 namespace pexlor::overlay {
 
 struct KeptCrosshair {
-    // Without the ring nothing is drawn on the picture afterwards, so it is
-    // kept converted: `rows` make the window's bytes (write_rows) and the
-    // picture holds no pixels of its own. With the ring, `rows` is empty.
+    // Kept converted: `rows` make the window's bytes (write_rows). Without
+    // the ring nothing is drawn on the picture afterwards, so it holds no
+    // pixels of its own; with the ring it holds them too, for the ring's box.
     CrosshairComposition composition;
     WindowRows rows;
 };

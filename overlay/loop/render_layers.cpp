@@ -16,6 +16,39 @@
 
 namespace pexlor::overlay {
 
+namespace {
+
+// The ring drawn over the composition's pixels within the ring's reach, and
+// that box converted into the window's bytes. `canvas` takes the picture's
+// size, but only the box is copied in and read out: the ring reaches no
+// pixel outside it, and is drawn at the picture's own anchor, so its
+// arithmetic and its bytes are those of a ring drawn on the whole picture.
+void write_ring_box(const CrosshairPicture& composed, const RingSettings& ring, double radius, core::Raster& canvas,
+                    std::span<std::uint8_t> bgra) {
+    const double reach = ring_reach(ring, radius);
+    const auto at = [](double edge, std::uint32_t size) {
+        return static_cast<std::size_t>(std::clamp<std::int64_t>(core::saturate_cast<std::int64_t>(edge), 0, size));
+    };
+    const std::size_t x0 = at(std::floor(composed.anchor_x - reach), composed.width);
+    const std::size_t y0 = at(std::floor(composed.anchor_y - reach), composed.height);
+    const std::size_t x1 = at(std::ceil(composed.anchor_x + reach) + 1, composed.width);
+    const std::size_t y1 = at(std::ceil(composed.anchor_y + reach) + 1, composed.height);
+    const std::size_t row_bytes = std::size_t{composed.width} * 4;
+    if (x0 >= x1 || y0 >= y1 || bgra.size() < y1 * row_bytes) return;
+    canvas.width = composed.width;
+    canvas.height = composed.height;
+    canvas.pixels.resize(composed.rgba.size());
+    const std::size_t left = x0 * 4, box_bytes = (x1 - x0) * 4;
+    for (std::size_t y = y0; y < y1; ++y)
+        std::memcpy(canvas.pixels.data() + y * row_bytes + left, composed.rgba.data() + y * row_bytes + left, box_bytes);
+    draw_dynamic_ring(canvas, composed.anchor_x, composed.anchor_y, ring, radius);
+    for (std::size_t y = y0; y < y1; ++y)
+        core::to_premultiplied_bgra_into(std::span<const std::uint8_t>(canvas.pixels).subspan(y * row_bytes + left, box_bytes),
+                                         1.0, bgra.subspan(y * row_bytes + left, box_bytes));
+}
+
+}  // namespace
+
 void LayerRenderer::render_layers(const LayerWindows& windows, const OverlayState& state, ScreenSize screen,
                                   std::chrono::steady_clock::time_point now) {
     render_crosshair(windows.crosshair, state, screen);
@@ -80,17 +113,13 @@ void LayerRenderer::render_crosshair(LayeredWindowPort& window, const OverlaySta
         // Kept converted: the pass only writes the kept rows out.
         draw = [&](std::span<std::uint8_t> bgra) { write_rows(kept.rows, bgra); };
     } else {
-        // The ring changes from pass to pass and the composition does not: it is drawn on a copy.
-        ringed_ = composed;
-        core::Raster canvas{std::move(ringed_.rgba), ringed_.width, ringed_.height};
-        draw_dynamic_ring(canvas, ringed_.anchor_x, ringed_.anchor_y, state.ring, state.ring_radius);
-        ringed_.rgba = std::move(canvas.pixels);
-        const double reach = ring_reach(state.ring, state.ring_radius);
-        widen_extent(ringed_, core::saturate_cast<std::int64_t>(std::floor(ringed_.anchor_x - reach)),
-                     core::saturate_cast<std::int64_t>(std::floor(ringed_.anchor_y - reach)),
-                     core::saturate_cast<std::int64_t>(std::ceil(ringed_.anchor_x + reach)) + 1,
-                     core::saturate_cast<std::int64_t>(std::ceil(ringed_.anchor_y + reach)) + 1);
-        draw = [&](std::span<std::uint8_t> bgra) { write_premultiplied(ringed_, bgra); };
+        // The ring changes from pass to pass and the composition does not:
+        // the kept rows go out as they are, and only the ring's box is drawn
+        // anew over a copy of the composition's pixels there.
+        draw = [&](std::span<std::uint8_t> bgra) {
+            write_rows(kept.rows, bgra);
+            write_ring_box(composed, state.ring, state.ring_radius, ring_box_, bgra);
+        };
     }
     const auto presented = window.present_drawn(composed.x, composed.y, composed.width, composed.height, draw);
     if (!presented) pexlor::log::logger("pexlor_overlay")->warn("overlay present failed: {}", presented.error());

@@ -54,9 +54,9 @@ private:
     using CrosshairWindowMakings = std::variant<CrosshairMakings, LensMakings>;
     ShownPicture<CrosshairWindowMakings> crosshair_shown_;
     ComposedCrosshairs crosshairs_;
-    // The composed picture with the ring drawn on: kept, so that a
-    // multi-megabyte copy costs no fresh pages each pass.
-    CrosshairPicture ringed_;
+    // The composition's pixels within the ring's box, the ring drawn on
+    // them; the rest is stale. Kept, so that a pass costs no fresh pages.
+    core::Raster ring_box_;
     std::vector<std::uint8_t> lens_bgra_;  // reused: see to_premultiplied_bgra_into
     BindPopup popup_;
     RadarBuffers radar_;

@@ -40,7 +40,7 @@ std::vector<std::uint8_t> window_bytes(const KeptCrosshair& kept) {
 
 // Whether a frame is kept or composed again once the budget is spent, what
 // comes out is what composing it afresh gives; with the ring on the picture
-// itself is handed out, for the ring to be drawn on. One cache goes through
+// itself is handed out too, for the ring's box. One cache goes through
 // every look, so each new look is drawn into the buffers of the last.
 TEST(ComposedCrosshairs, GiveWhatComposingAfreshGivesWithinAndBeyondTheBudget) {
     const CrosshairFrames frames = two_frames();
@@ -74,12 +74,11 @@ TEST(ComposedCrosshairs, GiveWhatComposingAfreshGivesWithinAndBeyondTheBudget) {
                 for (const std::size_t index : {0, 1, 0, 1, 1, 5}) {
                     const KeptCrosshair& got = kept->get({frames, index, look, ring, {1920, 1080}}, 1);
                     const auto& want = expected[index < 2 ? index : 0];
+                    // With the ring the picture keeps its pixels for the ring's box too.
                     if (ring_on) {
-                        EXPECT_TRUE(got.rows.rows.empty());
                         EXPECT_EQ(window_bytes(got.composition), want) << index << " of room " << room_for;
-                    } else {
-                        EXPECT_EQ(window_bytes(got), want) << index << " of room " << room_for;
                     }
+                    EXPECT_EQ(window_bytes(got), want) << index << " of room " << room_for;
                 }
             }
         }
