@@ -1042,11 +1042,9 @@ test('the status rows ping loopback and the frame rate falls back quietly', asyn
   // Each line is stamped after its attempt, whose own length varies: retries are 10 s apart or more
   // from their starts, the stamps to within that variation.
   for (let i = 1; i < times.length; i++) assert.ok(times[i] - times[i - 1] >= 9500, failures.join('\n'));
-  // Each SetStatus tries at once; the loop's own tries come 4 s after a failure.
-  const watched = lines(watcher).slice(before.watcher);
-  const loopTries = watched.map((line) => Date.parse(line.slice(0, 24))).filter((time) => time > started + 2000);
-  assert.ok(loopTries.length >= 5, watched.join('\n'));
-  for (let i = 1; i < loopTries.length; i++) assert.ok(loopTries[i] - loopTries[i - 1] >= 3500, watched.join('\n'));
+  // The loop tries again 4 s after each failure; the same failure's text is logged once in the run.
+  const watched = lines(watcher);
+  assert.equal(watched.length, 1, watched.join('\n'));
   assert.deepEqual(await page.evaluate(() => window.fpsPing.notices), []);
   const last = await page.evaluate(() => window.fpsPing.metrics.filter(Boolean).at(-1));
   assert.equal(last.fps, null, 'no capture under Wine, so no figure');
