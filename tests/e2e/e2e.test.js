@@ -1002,6 +1002,34 @@ test('Add / Import of a large PNG picked in the native dialog adds it scaled to 
   }
 });
 
+// A GIF of a 256 x 256 screen whose frames say 4096 x 4096 each: `count`
+// descriptors with a colour table and a token of image data each.
+function hugeFrameGif(count) {
+  const u16 = (n) => [n & 0xff, n >> 8];
+  const bytes = [...Buffer.from('GIF89a'), ...u16(256), ...u16(256), 0x80, 0, 0, 0, 0, 0, 255, 255, 255];
+  for (let i = 0; i < count; i++) bytes.push(0x2c, ...u16(0), ...u16(0), ...u16(4096), ...u16(4096), 0, 2, 2, 0x4c, 0x01, 0);
+  bytes.push(0x3b);
+  return Buffer.from(bytes);
+}
+
+// Picked as a user would pick it: refused at its first descriptor, before a
+// pixel of it is decoded, and nothing reaches the library.
+test('Add / Import of a GIF whose frames dwarf its screen is refused at once', async () => {
+  const file = path.join(path.dirname(LAUNCH_FILE), 'e2e-huge-frames.gif');
+  fs.writeFileSync(file, hugeFrameGif(200));
+  const answer = page.evaluate(() => window.__PEXLOR_HOST__.invoke('profile_add_file', {}));
+  const [dialog] = await eventually('the "Add or import a crosshair" dialog', () => {
+    const found = windowsTitled('Add or import a crosshair');
+    return found.length > 0 && found;
+  });
+  execFileSync('timeout', ['10', 'xdotool', 'windowfocus', '--sync', dialog]);
+  execFileSync('xdotool', ['type', '--delay', '20', `Z:${file.replaceAll('/', '\\')}`]);
+  execFileSync('xdotool', ['key', 'Return']);
+  assert.deepEqual(await answer, { error: 'GIF frames are too large for its screen (max 4\u00d7 its area per frame).' });
+  const profiles = (await page.evaluate(() => window.__PEXLOR_HOST__.invoke('state_get'))).profiles;
+  assert.ok(!profiles.some((p) => p.name === 'e2e-huge-frames'), 'not in the library');
+});
+
 // The status panel's network and frame-rate rows under Wine. The ping host
 // is loopback in the very command that turns the rows on, so nothing is ever
 // sent to the default public host. Wine's trace session opens no trace, and
