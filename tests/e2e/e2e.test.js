@@ -976,11 +976,9 @@ test('Add / Import opens the native dialog, and cancelling it answers null', asy
   await eventually('the dialog to close', () => windowsTitled('Add or import a crosshair').length === 0);
 });
 
-// A picture larger than 512 a side, picked in the same dialog by typing its
-// path: it is scaled as its rows are decoded and lands in the library.
-test('Add / Import of a large PNG picked in the native dialog adds it scaled to 512', async () => {
-  const file = path.join(path.dirname(LAUNCH_FILE), 'e2e-wide.png');
-  fs.writeFileSync(file, solidPng(1100, [30, 200, 90], 700));
+// Add / Import with `file` picked in the native dialog by typing its path,
+// as a user would; the command's answer.
+async function addPickedFile(file) {
   const answer = page.evaluate(() => window.__PEXLOR_HOST__.invoke('profile_add_file', {}));
   const [dialog] = await eventually('the "Add or import a crosshair" dialog', () => {
     const found = windowsTitled('Add or import a crosshair');
@@ -989,7 +987,15 @@ test('Add / Import of a large PNG picked in the native dialog adds it scaled to 
   execFileSync('timeout', ['10', 'xdotool', 'windowfocus', '--sync', dialog]);
   execFileSync('xdotool', ['type', '--delay', '20', `Z:${file.replaceAll('/', '\\')}`]);
   execFileSync('xdotool', ['key', 'Return']);
-  const added = await answer;
+  return answer;
+}
+
+// A picture larger than 512 a side, picked in the same dialog by typing its
+// path: it is scaled as its rows are decoded and lands in the library.
+test('Add / Import of a large PNG picked in the native dialog adds it scaled to 512', async () => {
+  const file = path.join(path.dirname(LAUNCH_FILE), 'e2e-wide.png');
+  fs.writeFileSync(file, solidPng(1100, [30, 200, 90], 700));
+  const added = await addPickedFile(file);
   try {
     assert.equal(added.name, 'e2e-wide');
     assert.deepEqual([added.width, added.height], [512, 326]);
@@ -1017,15 +1023,7 @@ function hugeFrameGif(count) {
 test('Add / Import of a GIF whose frames dwarf its screen is refused at once', async () => {
   const file = path.join(path.dirname(LAUNCH_FILE), 'e2e-huge-frames.gif');
   fs.writeFileSync(file, hugeFrameGif(200));
-  const answer = page.evaluate(() => window.__PEXLOR_HOST__.invoke('profile_add_file', {}));
-  const [dialog] = await eventually('the "Add or import a crosshair" dialog', () => {
-    const found = windowsTitled('Add or import a crosshair');
-    return found.length > 0 && found;
-  });
-  execFileSync('timeout', ['10', 'xdotool', 'windowfocus', '--sync', dialog]);
-  execFileSync('xdotool', ['type', '--delay', '20', `Z:${file.replaceAll('/', '\\')}`]);
-  execFileSync('xdotool', ['key', 'Return']);
-  assert.deepEqual(await answer, { error: 'GIF frames are too large for its screen (max 4\u00d7 its area per frame).' });
+  assert.deepEqual(await addPickedFile(file), { error: 'GIF frames are too large for its screen (max 4\u00d7 its area per frame).' });
   const profiles = (await page.evaluate(() => window.__PEXLOR_HOST__.invoke('state_get'))).profiles;
   assert.ok(!profiles.some((p) => p.name === 'e2e-huge-frames'), 'not in the library');
 });
