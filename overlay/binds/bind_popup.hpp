@@ -28,6 +28,8 @@ public:
     explicit BindPopup(FontSource font = {}) : font_(std::move(font)) {}
     void draw(LayeredWindowPort& alert, const OverlayState& state, ScreenSize screen,
               std::chrono::steady_clock::time_point now);
+    // The last present failed: the pop-up is due again.
+    bool failed() const { return shown_.failed(); }
 
 private:
     // What the window picture was made from: within one showing a fade pass

@@ -17,6 +17,11 @@ namespace {
 constexpr std::size_t kMaxFrameSteps = 1000;
 constexpr double kMinFrameDelayMs = 10.0;
 constexpr double kMaxPassSeconds = 0.05;
+// A failed present is tried again soon, then less often while it keeps
+// failing: a mode change or the secure desktop passes in a moment, a lost
+// GDI heap may not.
+constexpr std::chrono::milliseconds kFirstRetry{16};
+constexpr std::chrono::milliseconds kLongestRetry{1000};
 
 constexpr std::array<OverlayWindowKind, 4> kWindowOrder = {OverlayWindowKind::crosshair, OverlayWindowKind::alert,
                                                            OverlayWindowKind::audio, OverlayWindowKind::status};
@@ -111,9 +116,15 @@ bool OverlayLoop::drain_initial_commands() {
 bool OverlayLoop::run_pass() {
     // 1. Draw.
     if (state_.layers_dirty) {
-        renderer_.render_layers({*windows_[0], *windows_[1], *windows_[2]}, state_, platform_.screen_size(),
-                                platform_.now());
-        state_.layers_dirty = false;
+        // Each window remembers what it showed, so nothing else would redraw
+        // a still picture whose present failed: the layers stay due.
+        const bool presented = renderer_.render_layers({*windows_[0], *windows_[1], *windows_[2]}, state_,
+                                                       platform_.screen_size(), platform_.now());
+        state_.layers_dirty = !presented;
+        if (presented)
+            retry_wait_.reset();
+        else
+            retry_wait_ = retry_wait_ ? std::min(*retry_wait_ * 2, kLongestRetry) : kFirstRetry;
     }
     if (state_.status_dirty) {
         present_status_panel(*windows_[3], state_.status, platform_.work_area(), platform_.system_dpi(),
@@ -134,7 +145,9 @@ bool OverlayLoop::run_pass() {
         send_event(event::Metrics{std::move(metrics)});
     }
     // 4. Wait.
-    platform_.wait_for_messages(choose_wait_timeout(state_));
+    auto timeout = choose_wait_timeout(state_);
+    if (retry_wait_) timeout = std::min(timeout.value_or(*retry_wait_), *retry_wait_);
+    platform_.wait_for_messages(timeout);
     // 5. Messages.
     const PumpedMessages messages = platform_.pump_messages();
     if (messages.quit) return false;

@@ -3,6 +3,7 @@
 // applies commands, draws what is dirty, reports events and sleeps in a
 // message wait whose timeout depends on what animates.
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -53,6 +54,8 @@ private:
     OverlayState state_;
     std::string fonts_folder_;
     LayerRenderer renderer_;
+    // While a failed present is due: the longest wait before the next try.
+    std::optional<std::chrono::milliseconds> retry_wait_;
 };
 
 // The thread body: starts, sends the thread id (0 when a window failed) on

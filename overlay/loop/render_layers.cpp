@@ -49,11 +49,12 @@ void write_ring_box(const CrosshairPicture& composed, const RingSettings& ring, 
 
 }  // namespace
 
-void LayerRenderer::render_layers(const LayerWindows& windows, const OverlayState& state, ScreenSize screen,
+bool LayerRenderer::render_layers(const LayerWindows& windows, const OverlayState& state, ScreenSize screen,
                                   std::chrono::steady_clock::time_point now) {
     render_crosshair(windows.crosshair, state, screen);
     render_audio_radar(windows.audio, state.audio, screen, radar_);
     popup_.draw(windows.alert, state, screen, now);
+    return !crosshair_shown_.failed() && !radar_.shown.failed() && !popup_.failed();
 }
 
 void LayerRenderer::render_lens(LayeredWindowPort& window, const OverlayState& state, ScreenSize screen) {
@@ -122,8 +123,9 @@ void LayerRenderer::render_crosshair(LayeredWindowPort& window, const OverlaySta
         };
     }
     const auto presented = window.present_drawn(composed.x, composed.y, composed.width, composed.height, draw);
-    if (!presented) pexlor::log::logger("pexlor_overlay")->warn("overlay present failed: {}", presented.error());
     crosshair_shown_.presented(presented, std::move(makings));
+    if (!presented && !crosshair_shown_.failed_again())
+        pexlor::log::logger("pexlor_overlay")->warn("overlay present failed: {}", presented.error());
 }
 
 }  // namespace pexlor::overlay

@@ -24,8 +24,9 @@ class LayerRenderer {
 public:
     // `bind_font` gives the text binds' font when the first one is drawn.
     explicit LayerRenderer(FontSource bind_font = {}) : popup_(std::move(bind_font)) {}
-    // `now` times a showing bind's fade.
-    void render_layers(const LayerWindows& windows, const OverlayState& state, ScreenSize screen,
+    // `now` times a showing bind's fade. False when a window's present
+    // failed: the layers are due again.
+    bool render_layers(const LayerWindows& windows, const OverlayState& state, ScreenSize screen,
                        std::chrono::steady_clock::time_point now = {});
 
 private:

@@ -21,11 +21,22 @@ public:
     // forgotten, so the next pass tries again.
     void presented(const std::expected<void, std::string>& result, Makings makings) {
         hidden_ = false;
-        if (result)
+        if (result) {
             makings_ = std::move(makings);
-        else
-            makings_.reset();
+            failure_.reset();
+            repeated_ = false;
+            return;
+        }
+        makings_.reset();
+        repeated_ = failure_ == result.error();
+        failure_ = result.error();
     }
+
+    // The last present failed: the window is due again.
+    bool failed() const { return failure_.has_value(); }
+    // It failed as the one before it did: a retry that fails the same way is
+    // not worth another message.
+    bool failed_again() const { return repeated_; }
 
     // `makings`, when given, are what led to hiding (a refused picture): the
     // same again is not worked out anew.
@@ -33,11 +44,15 @@ public:
         if (!hidden_) window.hide();
         hidden_ = true;
         makings_ = std::move(makings);
+        failure_.reset();
+        repeated_ = false;
     }
 
 private:
     std::optional<Makings> makings_;
     bool hidden_ = false;
+    std::optional<std::string> failure_;  // the last present's error, while it is due
+    bool repeated_ = false;
 };
 
 }  // namespace pexlor::overlay

@@ -30,6 +30,11 @@ public:
     std::expected<void, std::string> present(std::int32_t x, std::int32_t y, std::uint32_t width, std::uint32_t height,
                                              std::span<const std::uint8_t> bgra) override {
         journal_.calls.push_back("present " + name_);
+        if (!outcomes.empty()) {
+            const bool fails = outcomes.front() == 'x';
+            outcomes.erase(0, 1);
+            if (fails) return std::unexpected(std::string("UpdateLayeredWindow: failed (0x80004005)"));
+        }
         presents.push_back({x, y, width, height, {bgra.begin(), bgra.end()}});
         visible = true;
         return {};
@@ -40,8 +45,11 @@ public:
     }
     WindowHandle handle() const override { return handle_; }
 
-    std::vector<Present> presents;
+    std::vector<Present> presents;  // the ones that succeeded
     bool visible = false;
+    // One letter for each present from now on, 'x' failing and '.' not;
+    // once they are used up every present succeeds.
+    std::string outcomes;
 
 private:
     Journal& journal_;

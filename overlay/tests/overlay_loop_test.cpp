@@ -4,11 +4,14 @@
 
 #include <algorithm>
 #include <atomic>
+#include <functional>
+#include <sstream>
 #include <thread>
 
 #include "fake_net_service.hpp"
 #include "fake_overlay_platform.hpp"
 #include "overlay/loop/overlay_handle.hpp"
+#include "system/tests/log_capture.hpp"
 
 namespace pexlor::overlay {
 namespace overlay_loop_test {
@@ -24,16 +27,15 @@ RgbaFrame dot_frame(std::uint32_t delay = 0) {
     return frame;
 }
 
-class OverlayLoopTest : public ::testing::Test {
-protected:
-    void SetUp() override {
+// A loop on the fake platform, its channels' other ends in hand.
+struct LoopRig {
+    LoopRig() {
         auto [command_sender, command_receiver] = system::make_channel<OverlayCommand>();
         auto [event_sender, event_receiver] = system::make_channel<OverlayEvent>();
         commands = std::move(command_sender);
         events = std::move(event_receiver);
         notify = std::make_shared<const std::function<void()>>([this] { ++notifications; });
         loop = OverlayLoop::start(platform, {std::move(command_receiver), std::move(event_sender), notify});
-        ASSERT_TRUE(loop);
     }
     std::vector<OverlayEvent> drain_events() {
         std::vector<OverlayEvent> all;
@@ -56,6 +58,11 @@ protected:
     int notifications = 0;
     OverlayNotify notify;
     std::unique_ptr<OverlayLoop> loop;
+};
+
+class OverlayLoopTest : public ::testing::Test, protected LoopRig {
+protected:
+    void SetUp() override { ASSERT_TRUE(loop); }
 };
 
 TEST_F(OverlayLoopTest, PassRunsItsStepsInOrder) {
@@ -134,6 +141,93 @@ TEST_F(OverlayLoopTest, OversizedCrosshairIsHiddenNotDrawn) {
     loop->run_pass();
     EXPECT_FALSE(platform.windows["crosshair"]->visible);
     EXPECT_EQ(platform.windows["crosshair"]->presents.size(), 1u);
+}
+
+// Each window remembers what it showed, so a still picture whose present
+// failed is shown by nothing but the retry.
+TEST(OverlayLoopRetry, FailedPresentIsTriedAgainUntilItShows) {
+    using Wait = std::optional<std::chrono::milliseconds>;
+    const Wait no_limit;
+    const auto still = [](std::string outcomes) {
+        return [outcomes](LoopRig& rig) {
+            rig.platform.windows["crosshair"]->outcomes = outcomes;
+            rig.show_still_crosshair();
+            rig.loop->drain_initial_commands();
+        };
+    };
+    const auto off_and_on_again = [](LoopRig& rig) {
+        rig.show_still_crosshair();
+        rig.loop->drain_initial_commands();
+        rig.loop->run_pass();
+        rig.commands.send(command::SetAppearance{});
+        rig.loop->run_pass();
+        rig.loop->run_pass();  // hidden
+        CrosshairAppearance on;
+        on.visible = true;
+        rig.commands.send(command::SetAppearance{on});
+        rig.platform.windows["crosshair"]->outcomes = "x";
+    };
+    const auto radar = [](LoopRig& rig) {
+        AudioOverlay audio;
+        audio.visible = true;
+        rig.commands.send(command::SetAudio{audio});
+        rig.loop->drain_initial_commands();
+        rig.platform.windows["audio"]->outcomes = "x";
+    };
+    const auto popup = [](LoopRig& rig) {
+        OverlayBind text{"t", "", BindKind::text};
+        text.durationMs = 10'000;  // still showing after the passes
+        rig.commands.send(command::SetBinds{{text}});
+        rig.commands.send(command::TriggerBind{"t"});
+        rig.loop->drain_initial_commands();
+        rig.platform.windows["alert"]->outcomes = "x";
+    };
+    const std::string crosshair_failed = "warning overlay present failed: UpdateLayeredWindow: failed (0x80004005)";
+    struct Case {
+        const char* what;
+        std::function<void(LoopRig&)> setup;
+        std::string window;
+        std::size_t present_calls;
+        bool visible;
+        std::vector<Wait> first_waits;  // from the first pass after the setup
+        Wait last_wait;
+        std::vector<std::string> reported;  // the log's lines about a present
+    };
+    const Case cases[] = {
+        {"the first present fails once", still("x"), "crosshair", 2, true, {16ms, no_limit, no_limit}, no_limit,
+         {crosshair_failed}},
+        {"the first three fail", still("xxx"), "crosshair", 4, true, {16ms, 32ms, 64ms, no_limit}, no_limit,
+         {crosshair_failed}},
+        {"failing for longer than the back-off", still("xxxxxxxxxx"), "crosshair", 11, true,
+         {16ms, 32ms, 64ms, 128ms, 256ms, 512ms, 1000ms, 1000ms, 1000ms, 1000ms, no_limit}, no_limit,
+         {crosshair_failed}},
+        {"failing on every try", still(std::string(200, 'x')), "crosshair", 200, false,
+         {16ms, 32ms, 64ms, 128ms, 256ms, 512ms, 1000ms, 1000ms}, 1000ms, {crosshair_failed}},
+        {"off, on again and that present fails", off_and_on_again, "crosshair", 3, true, {no_limit, 16ms, no_limit},
+         no_limit, {crosshair_failed}},
+        {"the radar's present fails", radar, "audio", 2, true, {16ms, 16ms}, 16ms,
+         {"warning audio overlay present failed: UpdateLayeredWindow: failed (0x80004005)"}},
+        {"the pop-up's present fails", popup, "alert", 2, true, {16ms, 16ms}, 16ms, {}},
+    };
+    for (const auto& c : cases) {
+        LoopRig rig;
+        ASSERT_TRUE(rig.loop);
+        system::testing::LogCapture log("pexlor_overlay");
+        c.setup(rig);
+        rig.platform.waits.clear();
+        for (int pass = 0; pass < 200; ++pass) ASSERT_TRUE(rig.loop->run_pass()) << c.what;
+        EXPECT_EQ(rig.count_calls("present " + c.window), c.present_calls) << c.what;
+        EXPECT_EQ(rig.platform.windows[c.window]->visible, c.visible) << c.what;
+        const auto& waits = rig.platform.waits;
+        ASSERT_GE(waits.size(), c.first_waits.size()) << c.what;
+        EXPECT_EQ(std::vector<Wait>(waits.begin(), waits.begin() + c.first_waits.size()), c.first_waits) << c.what;
+        EXPECT_EQ(waits.back(), c.last_wait) << c.what;
+        std::vector<std::string> reported;
+        std::istringstream lines(log.text());
+        for (std::string line; std::getline(lines, line);)
+            if (line.find("present") != std::string::npos) reported.push_back(line);
+        EXPECT_EQ(reported, c.reported) << c.what;
+    }
 }
 
 TEST_F(OverlayLoopTest, NotifyFollowsEveryEventEvenWithTheDesktopGone) {
