@@ -16,6 +16,10 @@ if [ -z "${PEXLOR_IDLE_COST_SINK:-}" ]; then
   PEXLOR_IDLE_COST_SINK=1 PEXLOR_NULL_SINK_RECORD=0 exec "$root/tools/wine/with-null-sink.sh" "$0" "$@"
 fi
 work="$build/idle-cost"
+# The run ends by quitting from the tray; a windows-release build makes only
+# pexlor.exe, so its tray driver is built there first.
+driver="$build/tools/tray_driver/pexlor-tray-driver.exe"
+[ -f "$driver" ] || cmake --build "$build" --target pexlor-tray-driver >/dev/null
 user=${USER:-$(id -un)}
 export WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 data="$WINEPREFIX/drive_c/users/$user/AppData/Roaming/pexlor"
