@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Builds the Windows program as a user gets it (the windows-release preset:
-# none of the test builds' checks) and starts it under Wine on the current
+# none of the test builds' checks or symbols) and starts it under Wine on the current
 # display (a private Xvfb display when there is none). Its Wine prefix, and so
 # its data folder, lives in the build tree. The settings window opens in Linux
 # chromium as an app window (PEXLOR_BROWSER, unless one is set already).
