@@ -34,7 +34,11 @@ std::vector<Candidate> candidates() {
     for (char c = 'a'; c <= 'z'; ++c) out.push_back({std::string(1, c), std::string(1, static_cast<char>(c - 'a' + 'A'))});
     for (char c = 'A'; c <= 'Z'; ++c) out.push_back({std::string(1, c), std::string(1, c)});
     for (char c = '0'; c <= '9'; ++c) out.push_back({std::string(1, c), std::string(1, c)});
-    for (int n = 1; n <= 99; ++n) out.push_back({"F" + std::to_string(n), "F" + std::to_string(n)});
+    for (int n = 1; n <= 99; ++n) {
+        std::string name(1, 'F');
+        name.append(std::to_string(n));
+        out.push_back({name, name});
+    }
     const std::array<std::pair<std::string_view, std::string_view>, 16> named = {{
         {" ", "Space"},
         {"ArrowUp", "Up"},
