@@ -5,6 +5,8 @@
 #include <stdexcept>
 #include <vector>
 
+#include "tools/fixture_writer/frozen_script.hpp"
+
 namespace pexlor::tools {
 
 namespace {
@@ -150,26 +152,13 @@ std::string hotkey_keys_script(const HotkeyParser& parse) {
         keys += keys.empty() ? "\n" : ",\n";
         keys += "      " + nlohmann::json(candidate.key).dump() + ": " + table["keys"][candidate.key].dump();
     }
-    return "// Generated from the overlay's hotkey parser by tools/hotkey_keys; do not edit.\n"
-           "// Regenerate with: cmake --build build/linux --target update_hotkey_keys\n"
-           "(function (root) {\n"
-           "  'use strict';\n"
-           "\n"
-           "  const freeze = (value) => {\n"
-           "    if (value !== null && typeof value === 'object') Object.values(value).forEach(freeze);\n"
-           "    return Object.freeze(value);\n"
-           "  };\n"
-           "\n"
-           "  const HotkeyKeys = freeze({\n"
-           "    \"modifiers\": " + table["modifiers"].dump() + ",\n"
-           "    \"typingModifiers\": " + table["typingModifiers"].dump() + ",\n"
-           "    \"keys\": {" + keys + "\n"
-           "    }\n"
-           "  });\n"
-           "\n"
-           "  root.HotkeyKeys = HotkeyKeys;\n"
-           "  if (typeof module === 'object' && module && module.exports) module.exports = HotkeyKeys;\n"
-           "})(typeof globalThis !== 'undefined' ? globalThis : this);\n";
+    const std::string value = "{\n"
+                              "    \"modifiers\": " + table["modifiers"].dump() + ",\n"
+                              "    \"typingModifiers\": " + table["typingModifiers"].dump() + ",\n"
+                              "    \"keys\": {" + keys + "\n"
+                              "    }\n"
+                              "  }";
+    return frozen_global_script("hotkey_keys", "the overlay's hotkey parser", "HotkeyKeys", value);
 }
 
 }  // namespace pexlor::tools
