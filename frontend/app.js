@@ -198,8 +198,46 @@
 
   // ---- dialogs ----
 
+  // While a dialog is open everything behind it, a dialog under it included,
+  // is inert, and Tab goes round the box's own controls: a key meant for the
+  // dialog can never act on the page. The toast stays out of it, so what it
+  // says is still read out.
+  const openDialogs = [];  // { overlay, box, returnFocus }, the top one last
+  const madeInert = new Set();
+
+  function holdTopDialog() {
+    for (const node of madeInert) node.inert = false;
+    madeInert.clear();
+    const top = openDialogs[openDialogs.length - 1];
+    if (!top) return;
+    for (let node = top.overlay; node !== document.body && node.parentElement; node = node.parentElement) {
+      for (const other of node.parentElement.children) {
+        if (other === node || other.inert || other === toastNode) continue;
+        other.inert = true;
+        madeInert.add(other);
+      }
+    }
+  }
+
+  const TAB_STOPS = 'button, input, select, textarea, a[href], [tabindex]';
+  const tabStops = (box) => Array.from(box.querySelectorAll(TAB_STOPS)).filter((node) =>
+    !node.disabled && node.tabIndex >= 0 && node.getClientRects().length > 0);
+
+  document.addEventListener('keydown', (e) => {
+    const top = openDialogs[openDialogs.length - 1];
+    if (!top || e.key !== 'Tab') return;
+    const stops = tabStops(top.box);
+    const at = document.activeElement;
+    const inside = top.box.contains(at);
+    const edge = e.shiftKey ? stops[0] : stops[stops.length - 1];
+    if (stops.length > 0 && inside && at !== edge) return;
+    e.preventDefault();
+    if (stops.length > 0) (e.shiftKey ? stops[stops.length - 1] : stops[0]).focus();
+  }, true);
+
   // Every dialog of the page is built from these: the dimmed overlay with its
-  // box and heading, the message, the buttons and their row.
+  // box and heading, the message, the buttons and their row. `open` shows it
+  // and holds the page; `close` takes it away and gives the focus back.
   function dialogFrame(title, role = 'dialog') {
     const overlay = document.createElement('div');
     overlay.className = 'dialog-overlay';
@@ -211,7 +249,23 @@
     heading.textContent = title === undefined || title === null ? '' : String(title);
     box.appendChild(heading);
     overlay.appendChild(box);
-    return { overlay, box };
+    const entry = { overlay, box, returnFocus: null };
+    function open() {
+      entry.returnFocus = document.activeElement;
+      document.body.appendChild(overlay);
+      openDialogs.push(entry);
+      holdTopDialog();
+    }
+    function close() {
+      const place = openDialogs.indexOf(entry);
+      if (place < 0) return;
+      openDialogs.splice(place, 1);
+      overlay.remove();
+      holdTopDialog();
+      const back = entry.returnFocus;
+      if (back && back.isConnected && typeof back.focus === 'function' && !back.closest('[inert]')) back.focus();
+    }
+    return { overlay, box, open, close };
   }
 
   function dialogButton(text, kind) {
@@ -238,7 +292,7 @@
 
   function promptText(title, initial) {
     return new Promise((resolve) => {
-      const { overlay, box } = dialogFrame(title);
+      const { overlay, box, open, close } = dialogFrame(title);
       const input = document.createElement('input');
       input.type = 'text';
       input.className = 'dialog-input';
@@ -248,7 +302,7 @@
       const save = dialogButton('Save', 'primary');
       box.append(input, dialogActions(cancel, save));
       const settle = (value) => {
-        overlay.remove();
+        close();
         resolve(value);
       };
       save.addEventListener('click', () => settle(input.value.trim()));
@@ -259,7 +313,7 @@
       });
       // A click beside the box does nothing, not even take the focus away.
       overlay.addEventListener('mousedown', (e) => { if (e.target === overlay) e.preventDefault(); });
-      document.body.appendChild(overlay);
+      open();
       input.focus();
       input.select();
     });
@@ -267,18 +321,18 @@
 
   function confirmText(title, message, confirmLabel) {
     return new Promise((resolve) => {
-      const { overlay, box } = dialogFrame(title);
+      const { overlay, box, open, close } = dialogFrame(title);
       const cancel = dialogButton('Cancel', 'ghost');
       const confirm = dialogButton(confirmLabel ? String(confirmLabel) : 'Delete', 'danger');
       box.append(dialogMessage(message), dialogActions(cancel, confirm));
       const settle = (value) => {
-        overlay.remove();
+        close();
         resolve(value);
       };
       confirm.addEventListener('click', () => settle(true));
       cancel.addEventListener('click', () => settle(false));
       overlay.addEventListener('click', (e) => { if (e.target === overlay) settle(false); });
-      document.body.appendChild(overlay);
+      open();
       cancel.focus();
     });
   }
@@ -287,66 +341,39 @@
   // above a dialog already open.
   function alertText(title, message) {
     return new Promise((resolve) => {
-      const { overlay, box } = dialogFrame(title, 'alertdialog');
+      const { box, open, close } = dialogFrame(title, 'alertdialog');
       const ok = dialogButton('OK', 'primary');
       box.append(dialogMessage(message), dialogActions(ok));
       ok.addEventListener('click', () => {
-        overlay.remove();
+        close();
         resolve();
       });
-      document.body.appendChild(overlay);
+      open();
       ok.focus();
     });
   }
 
   // ---- hotkey recorder ----
 
-  const NAMED_KEYS = {
-    ' ': 'Space',
-    ArrowUp: 'Up',
-    ArrowDown: 'Down',
-    ArrowLeft: 'Left',
-    ArrowRight: 'Right',
-    Enter: 'Return',
-    CapsLock: 'Capslock',
-    Tab: 'Tab',
-    Backspace: 'Backspace',
-    Delete: 'Delete',
-    Home: 'Home',
-    End: 'End',
-    PageUp: 'PageUp',
-    PageDown: 'PageDown',
-    Insert: 'Insert',
-    PrintScreen: 'PrintScreen',
-  };
-
-  // The key as the accelerator names it, from the character the press gives.
-  function acceleratorKey(key) {
-    if (Object.prototype.hasOwnProperty.call(NAMED_KEYS, key)) return NAMED_KEYS[key];
-    if (/^[A-Za-z0-9]$/.test(key)) return key.toUpperCase();
-    if (/^F[0-9]{1,2}$/.test(key)) return key;
-    return null;
-  }
-
-  // Keys that type in any program: a hotkey of one of them without Ctrl, Alt
-  // or Super (Shift still types) would take that typing from every program.
-  const TYPING_NAMES = new Set(['Space', 'Return', 'Backspace', 'Tab']);
-  const typesText = (key, name) => key.length === 1 || TYPING_NAMES.has(name);
+  // The keys the native side registers, and which of them type, from its
+  // own parser (tools/hotkey_keys): the recorder stores nothing that cannot work.
+  const HotkeyKeys = root.HotkeyKeys;
+  const MODIFIER_FLAGS = { Ctrl: 'ctrlKey', Alt: 'altKey', Shift: 'shiftKey', Super: 'metaKey' };
+  // Pressed on the way to a combination: no key of its own, so no hint.
+  const MODIFIER_KEYS = new Set(['Control', 'Alt', 'AltGraph', 'Shift', 'Meta', 'OS', 'Super', 'Hyper', 'Fn',
+    'FnLock', 'Symbol', 'SymbolLock', 'NumLock', 'ScrollLock']);
   const TYPING_KEY_HINT = 'Add Ctrl or Alt';
+  const UNUSABLE_KEY_HINT = 'Use another key';
 
-  // A key press as the recorder takes it: { accelerator }, { hint } for a
-  // typing key alone, or null for a key that names nothing.
+  // A key press as the recorder takes it: { accelerator }, { hint } for a key
+  // that cannot be a hotkey as pressed, or null for a modifier alone.
   function acceleratorOf(press) {
-    const name = acceleratorKey(press.key);
-    if (!press.ctrlKey && !press.altKey && !press.metaKey && typesText(press.key, name)) return { hint: TYPING_KEY_HINT };
-    if (name === null) return null;
-    const parts = [];
-    if (press.ctrlKey) parts.push('Ctrl');
-    if (press.altKey) parts.push('Alt');
-    if (press.shiftKey) parts.push('Shift');
-    if (press.metaKey) parts.push('Super');
-    parts.push(name);
-    return { accelerator: parts.join('+') };
+    if (MODIFIER_KEYS.has(press.key)) return null;
+    const key = Object.prototype.hasOwnProperty.call(HotkeyKeys.keys, press.key) ? HotkeyKeys.keys[press.key] : null;
+    if (!key) return { hint: UNUSABLE_KEY_HINT };
+    const held = HotkeyKeys.modifiers.filter((word) => press[MODIFIER_FLAGS[word]]);
+    if (key.typing && !held.some((word) => HotkeyKeys.typingModifiers.includes(word))) return { hint: TYPING_KEY_HINT };
+    return { accelerator: [...held, key.name].join('+') };
   }
 
   // One recording at a time: a second would leave the first's listener and

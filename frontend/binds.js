@@ -66,11 +66,32 @@
     if (!list.some((b) => b.id === selectedId)) selectedId = list.length > 0 ? list[0].id : null;
   }
 
-  // Every image of an image bind is fetched again on each rebuild.
+  // A bind's picture is asked for once while its bind stays as it is: every
+  // state would otherwise ask again for every image bind. Kept per bind id
+  // as the promise of its data URL (null when none), so rebuilds before the
+  // answer share one request.
+  const previews = new Map();
+  const pictureKey = (bind) => JSON.stringify([bind.kind, bind.asset, bind.updatedAt]);
+
+  function previewOf(bind) {
+    const id = String(bind.id);
+    const key = pictureKey(bind);
+    const held = previews.get(id);
+    if (held && held.key === key) return held.answer;
+    const answer = root.pexlor.bindPreview(id).then(
+      (reply) => (reply && typeof reply.dataUrl === 'string' ? reply.dataUrl : null), () => null);
+    previews.set(id, { key, answer });
+    return answer;
+  }
+
   function fillPreview(image, bind) {
-    root.pexlor.bindPreview(String(bind.id)).then((answer) => {
-      if (answer && typeof answer.dataUrl === 'string') image.src = answer.dataUrl;
-    }, () => {});
+    previewOf(bind).then((url) => { if (url !== null) image.src = url; });
+  }
+
+  // Pictures of binds that are gone are let go.
+  function forgetGonePreviews(list) {
+    const ids = new Set(list.map((b) => String(b.id)));
+    for (const id of previews.keys()) if (!ids.has(id)) previews.delete(id);
   }
 
   // ---- cards ----
@@ -236,10 +257,25 @@
   }
 
   function refresh() {
+    stale = false;
     keepSelection();
+    forgetGonePreviews(binds());
     renderCards();
     renderSliders();
     renderPreview();
+  }
+
+  // A hidden page is drawn once it is shown, and asks for no picture before.
+  let stale = true;
+  const shown = () => $('view-binds').classList.contains('active');
+
+  function render() {
+    if (shown()) refresh();
+    else stale = true;
+  }
+
+  function viewChanged(view) {
+    if (view === 'binds' && stale) refresh();
   }
 
   // ---- new binds ----
@@ -327,5 +363,11 @@
     wireStage();
   }
 
-  root.App.registerPage({ init: wire, render: refresh });
+  // Asked for again once the program is back: an answer lost while it was
+  // gone is held as no picture. The state reload that follows redraws.
+  function reconnected() {
+    previews.clear();
+  }
+
+  root.App.registerPage({ init: wire, render, viewChanged, reconnected });
 })(typeof globalThis !== 'undefined' ? globalThis : this);

@@ -431,20 +431,21 @@
   // The dimming overlay with one wide box; a click beside the box or Escape closes it.
   function modal(heading) {
     if (closeOpenModal) closeOpenModal();
-    const { overlay, box } = root.App.dialogFrame(heading);
+    const frame = root.App.dialogFrame(heading);
+    const { overlay, box } = frame;
     box.classList.add('wide');
     const onKey = (e) => {
       if (e.key === 'Escape') { e.preventDefault(); close(); }
     };
     function close() {
       if (!overlay.isConnected) return;
-      overlay.remove();
+      frame.close();
       document.removeEventListener('keydown', onKey, true);
       if (closeOpenModal === close) closeOpenModal = null;
     }
     overlay.addEventListener('click', (e) => { if (e.target === overlay) close(); });
     document.addEventListener('keydown', onKey, true);
-    document.body.appendChild(overlay);
+    frame.open();
     closeOpenModal = close;
     return { overlay, box, close };
   }

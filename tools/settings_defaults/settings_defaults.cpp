@@ -2,6 +2,7 @@
 
 #include "core/store/settings.hpp"
 #include "core/store/settings_value.hpp"
+#include "tools/fixture_writer/frozen_script.hpp"
 
 namespace pexlor::tools {
 
@@ -21,26 +22,8 @@ std::string indented(const std::string& text, std::string_view indent) {
 
 std::string settings_defaults_script() {
     const auto value = core::settings_to_json_value(core::default_settings());
-    std::string script =
-        "// Generated from the store's settings defaults by tools/settings_defaults; do not edit.\n"
-        "// Regenerate with: cmake --build build/linux --target update_settings_defaults\n"
-        "(function (root) {\n"
-        "  'use strict';\n"
-        "\n"
-        "  const freeze = (value) => {\n"
-        "    if (value !== null && typeof value === 'object') Object.values(value).forEach(freeze);\n"
-        "    return Object.freeze(value);\n"
-        "  };\n"
-        "\n"
-        "  const SettingsDefaults = freeze(";
-    script += indented(value.dump(2), "  ");
-    script +=
-        ");\n"
-        "\n"
-        "  root.SettingsDefaults = SettingsDefaults;\n"
-        "  if (typeof module === 'object' && module && module.exports) module.exports = SettingsDefaults;\n"
-        "})(typeof globalThis !== 'undefined' ? globalThis : this);\n";
-    return script;
+    return frozen_global_script("settings_defaults", "the store's settings defaults", "SettingsDefaults",
+                                indented(value.dump(2), "  "));
 }
 
 }  // namespace pexlor::tools

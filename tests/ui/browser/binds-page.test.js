@@ -281,3 +281,56 @@ test('sliders send numbers live; labels; reset sends the seven keys once', async
     assert.deepEqual(await page.$eval('#binds-preview-item', (n) => [n.style.left, n.style.top]), ['50%', '50%']);
   }, { binds: [bind('one')], settings: { bindDurationMs: 300, bindPosX: 0.1 }, clock: true });
 });
+
+// A slider dragged on another page once had the hidden Binds page ask for
+// every picture on each state:changed. A picture is asked for when its bind
+// changes and the page is shown, and once for its card and the stage alike.
+test('a bind\'s picture is asked for once per change of that bind, and only while the page is shown', async () => {
+  const one = bind('one', { kind: 'image', asset: 'one.png' });
+  const two = bind('two', { kind: 'image', asset: 'two.png' });
+  const words = bind('words');
+  const state = (binds, gap) => snapshot({ binds, settings: { gap } });
+  await session.withPage('/index.html', { state: state([one, two, words], 4), answers: { bind_preview: { dataUrl: PIXEL } } },
+    async ({ page, mock }) => {
+      await appReady(page);
+      const asked = async () => (await callsOf(mock, 'bind_preview')).map((args) => args.id);
+      const emitStates = async (binds, count) => {
+        for (let gap = 0; gap < count; gap++) await mock.emit('state:changed', state(binds, gap));
+      };
+      const show = async (view) => {
+        await page.click(`.rail-button[data-view="${view}"]`);
+        if (view === 'binds') {
+          await page.waitForFunction(() => document.querySelectorAll('#binds-grid img[src^="data:"]').length === 2
+            && document.querySelector('#binds-preview-item img[src^="data:"]') !== null);
+        }
+      };
+
+      await show('crosshair');
+      await emitStates([one, two, words], 10);
+      assert.deepEqual(await asked(), [], 'the hidden page asks for nothing');
+
+      await show('binds');
+      assert.deepEqual((await asked()).sort(), ['one', 'two'], 'once a picture for the cards and the stage');
+      await emitStates([one, two, words], 10);
+      assert.equal((await asked()).length, 2, 'states that leave the binds as they were ask for nothing');
+
+      const twoChanged = { ...two, asset: 'two-b.png', updatedAt: 2 };
+      await emitStates([one, twoChanged, words], 3);
+      assert.deepEqual((await asked()).slice(2), ['two'], 'a changed bind is asked for once');
+
+      await show('home');
+      const oneChanged = { ...one, updatedAt: 3 };
+      await emitStates([oneChanged, twoChanged, words], 3);
+      assert.equal((await asked()).length, 3, 'not while hidden');
+      await show('binds');
+      assert.deepEqual((await asked()).slice(3), ['one'], 'but once it is shown');
+      await show('home');
+      await show('binds');
+      assert.equal((await asked()).length, 4, 'showing the page again asks for nothing');
+
+      // A picture that fails is not asked for again with every state.
+      await mock.reject('bind_preview', 'no such file');
+      await emitStates([oneChanged, { ...twoChanged, updatedAt: 4 }, words], 5);
+      assert.deepEqual((await asked()).slice(4), ['two']);
+    });
+});

@@ -126,14 +126,17 @@ test('the served page API tells the page when its event stream drops and when it
   try {
     const page = await browser.newPage();
     // Each stream gives one comment and ends; the second attempt to reconnect finds nobody.
+    // The watch is set in the page API's own script: from a later one it could
+    // come after the first open and see the stream open at once.
     let attempts = 0;
+    const watched = `${pageApi}
+;window.seen = []; __PEXLOR_HOST__.watchStream((open) => window.seen.push(open));`;
     await page.route('http://pexlor.test/**', (route) => {
       const url = new URL(route.request().url());
       if (url.pathname === '/') {
-        return route.fulfill({ contentType: 'text/html', body: '<script src="/_pexlor/page-api.js"></script>'
-          + '<script>window.seen = []; __PEXLOR_HOST__.watchStream((open) => window.seen.push(open));</script>' });
+        return route.fulfill({ contentType: 'text/html', body: '<script src="/_pexlor/page-api.js"></script>' });
       }
-      if (url.pathname === '/_pexlor/page-api.js') return route.fulfill({ contentType: 'text/javascript', body: pageApi });
+      if (url.pathname === '/_pexlor/page-api.js') return route.fulfill({ contentType: 'text/javascript', body: watched });
       if (url.pathname === '/_pexlor/events') {
         attempts += 1;
         if (attempts === 2) return route.abort('connectionrefused');

@@ -292,6 +292,84 @@ test('prompt and confirm settle by their buttons and keys', async () => {
   });
 });
 
+// Where the focus is after each press of `key`: the index of the focused
+// control among the top dialog's own, or -1 outside its box.
+async function focusWalk(page, key, presses) {
+  const seen = [];
+  for (let i = 0; i < presses; i++) {
+    await page.keyboard.press(key);
+    seen.push(await page.evaluate(() => {
+      const boxes = document.querySelectorAll('.dialog');
+      const box = boxes[boxes.length - 1];
+      return Array.from(box.querySelectorAll('button, input')).indexOf(document.activeElement);
+    }));
+  }
+  return seen;
+}
+
+test('an open dialog holds the keyboard: Tab goes round its box and the page behind is inert', async () => {
+  await session.withPage('/index.html', async ({ page }) => {
+    await appReady(page);
+    const inertOutside = () => page.evaluate(() => ({
+      rail: document.querySelector('.rail-button[data-view="crosshair"]').closest('[inert]') !== null,
+      dialogs: Array.from(document.querySelectorAll('.dialog'), (box) => box.closest('[inert]') !== null),
+      anyInert: document.querySelector('[inert]') !== null,
+    }));
+    const cases = [
+      // dialog, where Tab takes the focus from the control it starts on, then Shift+Tab
+      // (the prompt: input 0, Cancel 1, Save 2, from the input; the confirm: Cancel 0, Delete 1, from Cancel)
+      ['prompt', () => App.promptText('Rename', 'x'), [1, 2, 0, 1, 2], [1, 0, 2, 1, 0]],
+      ['confirm', () => App.confirmText('Delete it?', 'Gone.'), [1, 0, 1, 0, 1], [0, 1, 0, 1, 0]],
+      ['alert', () => App.alertText('Could not add', 'No.'), [0, 0, 0], [0, 0, 0]],
+    ];
+    for (const [kind, show, tabs, backTabs] of cases) {
+      await page.focus('.rail-button[data-view="home"]');
+      await page.evaluate((source) => { window.settled = undefined; (0, eval)(source)().then((v) => { window.settled = v; }); },
+        `(${show})`);
+      await page.waitForSelector('.dialog-overlay');
+      assert.deepEqual(await inertOutside(), { rail: true, dialogs: [false], anyInert: true }, kind);
+      assert.deepEqual(await focusWalk(page, 'Tab', tabs.length), tabs, `${kind}: Tab`);
+      assert.deepEqual(await focusWalk(page, 'Shift+Tab', backTabs.length), backTabs, `${kind}: Shift+Tab`);
+      if (kind === 'confirm') {
+        await page.keyboard.press('Escape');
+        assert.ok(await page.$('.dialog-overlay'), 'the confirm has no keys of its own');
+      }
+      await page.click('.dialog .btn.ghost, .dialog .btn.primary');
+      await page.waitForFunction(() => window.settled !== undefined || !document.querySelector('.dialog-overlay'));
+      assert.deepEqual(await inertOutside(), { rail: false, dialogs: [], anyInert: false }, `${kind}: released`);
+      assert.equal(await page.evaluate(() => document.activeElement.dataset.view), 'home', `${kind}: focus given back`);
+    }
+
+    // An alert over a prompt holds the prompt too, and gives it back when it goes.
+    await page.evaluate(() => { App.promptText('Name', 'x'); App.alertText('Could not save', 'No.'); });
+    assert.deepEqual(await inertOutside(), { rail: true, dialogs: [true, false], anyInert: true });
+    assert.deepEqual(await focusWalk(page, 'Tab', 2), [0, 0]);
+    await page.click('.dialog[role="alertdialog"] .btn.primary');
+    assert.deepEqual(await inertOutside(), { rail: true, dialogs: [false], anyInert: true });
+    assert.deepEqual(await focusWalk(page, 'Tab', 3), [1, 2, 0]);
+    await page.keyboard.press('Escape');
+    assert.deepEqual(await inertOutside(), { rail: false, dialogs: [], anyInert: false });
+  });
+});
+
+// Four Tabs and Enter once reached the rail behind "Delete crosshair" and
+// switched the page while the dialog stayed open.
+test('keys pressed in the Library\'s delete dialog stay in it', async () => {
+  await session.withPage('/index.html', async ({ page, mock }) => {
+    await appReady(page);
+    await page.click('.rail-button[data-view="library"]');
+    await page.hover('.library-card[data-profile-id="p-dot"]');
+    await page.click('.library-card[data-profile-id="p-dot"] [data-action="delete"]');
+    await page.waitForSelector('.dialog-overlay');
+    for (let i = 0; i < 4; i++) await page.keyboard.press('Tab');
+    await page.keyboard.press('Enter');
+    await page.waitForFunction(() => !document.querySelector('.dialog-overlay'));
+    assert.equal(await page.evaluate(() => document.querySelector('ui-page.active').id), 'view-library');
+    assert.deepEqual((await mock.calls()).filter((c) => c.command === 'profile_delete'), [],
+      'four Tabs from "Cancel" come back to it');
+  });
+});
+
 test('the hotkey recorder turns one key press into an accelerator', async () => {
   await session.withPage('/index.html', async ({ page }) => {
     await appReady(page);
@@ -316,9 +394,8 @@ test('the hotkey recorder turns one key press into an accelerator', async () => 
       [['Alt+Shift+KeyC'], 'Alt+Shift+C', ['rec-a:Alt+Shift+C']],
       [['F7'], 'F7', ['rec-a:F7']],
       [['Shift', 'Shift+Digit1', 'Control+Escape'], 'Alt+X', []],
-      [['Comma', 'ArrowUp'], 'Up', ['rec-a:Up']],
-      [['Control+Space'], 'Ctrl+Space', ['rec-a:Ctrl+Space']],
-      [['Enter', 'KeyK', 'Control+Enter'], 'Ctrl+Return', ['rec-a:Ctrl+Return']],
+      // Keys the native side cannot register leave the recording going.
+      [['Control+Space', 'Control+ArrowUp', 'Alt+Home', 'Control+Enter', 'Control+F7'], 'Ctrl+F7', ['rec-a:Ctrl+F7']],
     ];
     for (const [keys, shown, reported] of cases) {
       await page.evaluate(() => { document.getElementById('rec-a').textContent = 'Alt+X'; window.done = []; });
@@ -329,14 +406,16 @@ test('the hotkey recorder turns one key press into an accelerator', async () => 
       assert.deepEqual(await page.evaluate(() => window.done), reported, 'no key reached the page');
     }
 
-    // A typing key alone says what it lacks and the recording goes on.
+    // A key that cannot be a hotkey as pressed says what is wrong and the recording goes on.
     await page.evaluate(() => { window.done = []; });
     await record('rec-a');
     await page.keyboard.press('KeyK');
     assert.deepEqual(await button('rec-a'), { text: 'Add Ctrl or Alt', recording: true });
+    await page.keyboard.press('Control+ArrowUp');
+    assert.deepEqual(await button('rec-a'), { text: 'Use another key', recording: true });
     await page.keyboard.press('Alt+KeyK');
     assert.deepEqual(await button('rec-a'), { text: 'Alt+K', recording: false });
-    assert.deepEqual(await page.evaluate(() => window.done), ['rec-a:Alt+K'], 'the hint reported nothing');
+    assert.deepEqual(await page.evaluate(() => window.done), ['rec-a:Alt+K'], 'the hints reported nothing');
 
     // One recording at a time; a view switch or a lost focus ends it too.
     await page.evaluate(() => { document.getElementById('rec-a').textContent = 'Alt+X'; window.done = []; });
@@ -359,33 +438,51 @@ test('the hotkey recorder turns one key press into an accelerator', async () => 
   });
 });
 
-// A key that types, alone or with Shift, would be taken from every program;
-// the keys that type nothing stand alone.
-test('the recorder refuses a typing key without Ctrl, Alt or Super', async () => {
-  const HINT = { hint: 'Add Ctrl or Alt' };
+// The recorder against the native side's table of the keys it registers
+// (frontend/shared/hotkey-keys.js, written from the parser): a typing key
+// wants Ctrl, Alt or Super, and every key the table leaves out is refused,
+// under any modifiers, so no hotkey is stored that never fires.
+test('the recorder records exactly the hotkeys the native side registers', async () => {
+  const HotkeyKeys = require('../../../frontend/shared/hotkey-keys.js');
+  const TYPING = { hint: 'Add Ctrl or Alt' };
+  const UNUSABLE = { hint: 'Use another key' };
   const cases = [
-    [{ key: 'k' }, HINT],
-    [{ key: 'K', shiftKey: true }, HINT],
-    [{ key: '7' }, HINT],
-    [{ key: ' ' }, HINT],
-    [{ key: 'Enter' }, HINT],
-    [{ key: 'Backspace' }, HINT],
-    [{ key: 'Tab' }, HINT],
-    [{ key: ',' }, HINT],
-    [{ key: '!', shiftKey: true }, HINT],
+    [{ key: 'k' }, TYPING],
+    [{ key: 'K', shiftKey: true }, TYPING],
+    [{ key: '7' }, TYPING],
     [{ key: 'k', ctrlKey: true }, { accelerator: 'Ctrl+K' }],
     [{ key: 'K', altKey: true, shiftKey: true }, { accelerator: 'Alt+Shift+K' }],
-    [{ key: ' ', ctrlKey: true }, { accelerator: 'Ctrl+Space' }],
-    [{ key: 'Enter', metaKey: true }, { accelerator: 'Super+Return' }],
+    [{ key: '7', metaKey: true }, { accelerator: 'Super+7' }],
     [{ key: 'F7' }, { accelerator: 'F7' }],
-    [{ key: 'F7', shiftKey: true }, { accelerator: 'Shift+F7' }],
-    [{ key: 'ArrowUp' }, { accelerator: 'Up' }],
-    [{ key: 'Delete' }, { accelerator: 'Delete' }],
-    [{ key: 'PrintScreen' }, { accelerator: 'PrintScreen' }],
+    [{ key: 'F24', shiftKey: true }, { accelerator: 'Shift+F24' }],
+    [{ key: 'F1', ctrlKey: true, altKey: true, shiftKey: true, metaKey: true }, { accelerator: 'Ctrl+Alt+Shift+Super+F1' }],
+    [{ key: 'F25', ctrlKey: true }, UNUSABLE],
+    [{ key: ' ', altKey: true }, UNUSABLE],
+    [{ key: 'ArrowUp', ctrlKey: true }, UNUSABLE],
+    [{ key: 'Home', ctrlKey: true }, UNUSABLE],
+    [{ key: 'Enter', metaKey: true }, UNUSABLE],
+    [{ key: ',', ctrlKey: true }, UNUSABLE],
+    [{ key: '!', shiftKey: true }, UNUSABLE],
+    [{ key: 'é', ctrlKey: true }, UNUSABLE],
+    [{ key: 'Dead' }, UNUSABLE],
     [{ key: 'Shift', shiftKey: true }, null],
-    [{ key: ',', ctrlKey: true }, null],
-    [{ key: 'Dead' }, null],
+    [{ key: 'Control', ctrlKey: true }, null],
+    [{ key: 'AltGraph', ctrlKey: true, altKey: true }, null],
   ];
+  // Every key of the recorder's naming the table does not hold, under every set of modifiers.
+  const named = [' ', 'ArrowUp', 'ArrowDown', 'ArrowLeft', 'ArrowRight', 'Enter', 'CapsLock', 'Tab', 'Backspace',
+    'Delete', 'Home', 'End', 'PageUp', 'PageDown', 'Insert', 'PrintScreen', 'F25', 'F99', '-', '=', '[', ';', '/']
+    .filter((key) => !Object.hasOwn(HotkeyKeys.keys, key));
+  assert.ok(named.includes(' ') && named.includes('F25'), 'the table refuses Space and F25');
+  const sets = [...Array(16).keys()].map((bits) => ({
+    ctrlKey: (bits & 1) !== 0, altKey: (bits & 2) !== 0, shiftKey: (bits & 4) !== 0, metaKey: (bits & 8) !== 0,
+  }));
+  for (const key of named) for (const set of sets) cases.push([{ key, ...set }, UNUSABLE]);
+  // Every key the table holds, with Ctrl and bare.
+  for (const [key, { name, typing }] of Object.entries(HotkeyKeys.keys)) {
+    cases.push([{ key, ctrlKey: true }, { accelerator: `Ctrl+${name}` }]);
+    cases.push([{ key }, typing ? TYPING : { accelerator: name }]);
+  }
   await session.withPage('/index.html', async ({ page }) => {
     await appReady(page);
     const got = await page.evaluate((list) => list.map(([press]) => App.acceleratorOf(press)), cases);

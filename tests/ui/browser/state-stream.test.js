@@ -15,21 +15,23 @@ const pageApi = fs.readFileSync(path.join(root, 'desktop', 'host', 'page-api.js'
 const bridge = `${fs.readFileSync(path.join(root, 'frontend', 'bridge.js'), 'utf8')}
 ;pexlor.onStateChanged((state) => window.__states.push(state));`;
 
-// bridge.js loads only once the page API's stream has been handed its first
-// state:changed: the window in which the real page's scripts are still loading.
-const LATE = `window.__states = [];
-window.__stream.addEventListener('state:changed', () => {
-  const script = document.createElement('script');
-  script.src = '/bridge.js';
-  document.head.appendChild(script);
-}, { once: true });`;
-const PAGE = '<!doctype html><script src="/_pexlor/page-api.js"></script><script src="/late.js"></script>';
+const PAGE = '<!doctype html><script src="/_pexlor/page-api.js"></script>';
 
-// The stream the page API opens, seen by the page before any script.
+// Runs before any page script: the stream the page API opens, and on it the
+// trigger that loads bridge.js only once the stream has handed the page API
+// its first state:changed (the window in which the real page's scripts are
+// still loading). Set up any later, by a page script, it could miss a state
+// that came first.
 function exposeStream() {
+  window.__states = [];
   const Real = window.EventSource;
   window.EventSource = function EventSource(url, init) {
     window.__stream = new Real(url, init);
+    window.__stream.addEventListener('state:changed', () => {
+      const script = document.createElement('script');
+      script.src = '/bridge.js';
+      document.head.appendChild(script);
+    }, { once: true });
     return window.__stream;
   };
   for (const key of ['CONNECTING', 'OPEN', 'CLOSED']) window.EventSource[key] = Real[key];
@@ -52,7 +54,6 @@ before(async () => {
     const send = (type, body) => response.writeHead(200, { 'Content-Type': type, 'Cache-Control': 'no-store' }).end(body);
     if (url.pathname === '/') return send('text/html', PAGE);
     if (url.pathname === '/_pexlor/page-api.js') return send('text/javascript', pageApi);
-    if (url.pathname === '/late.js') return send('text/javascript', LATE);
     if (url.pathname === '/bridge.js') return send('text/javascript', bridge);
     if (url.pathname === '/_pexlor/events') {
       response.writeHead(200, { 'Content-Type': 'text/event-stream', 'Cache-Control': 'no-store' });
