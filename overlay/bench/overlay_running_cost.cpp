@@ -1,26 +1,35 @@
 // What the whole overlay costs while it runs: the real loop, on a simulated
 // clock, fed the commands the desktop side sends (radar frames, bind
-// triggers) and the held movement keys, one scenario at a time. Each line
-// gives the loop thread's CPU time per simulated second, the presents of
-// each window a second and the passes that found the layers dirty a second:
+// triggers), the held movement keys and a game's presents, one scenario at
+// a time, each run five times. Each line gives the median of the loop
+// thread's CPU time per simulated second (and the runs' spread), the
+// presents of each window a second and the passes that found the layers
+// dirty a second:
 //
-//   NAME: cpu X ms/s, presents crosshair A, radar B, popup C a second, changes D a second
+//   NAME: cpu X ms/s (median of 5, LO-HI), presents crosshair A, radar B, popup C, status D a second, changes E a second
 //
-// then how "everything on" compares with the sum of its parts alone, and
-// what a radar frame costs against one memcpy of its window.
+// then how "everything on" compares with the sum of its parts alone, each
+// part set up as it is in "everything on", and what a radar frame costs
+// against one memcpy of its window, at the store's default and largest size.
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <chrono>
 #include <cstring>
 #include <ctime>
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <system_error>
 #include <vector>
 
 #include <fmt/format.h>
+#include <unistd.h>
 
 #include "changing_frames.hpp"
+#include "fake_present_monitor.hpp"
+#include "fake_window_facts.hpp"
 
 #include "core/raster/raster.hpp"
 #include "core/raster/shapes.hpp"
@@ -52,8 +61,13 @@ public:
     }
     std::expected<void, std::string> present_drawn(std::int32_t x, std::int32_t y, std::uint32_t width,
                                                    std::uint32_t height, const DrawPixels& draw) override {
+        return present_redrawn(x, y, width, height, [&](std::span<std::uint8_t> bgra, bool) { draw(bgra); });
+    }
+    std::expected<void, std::string> present_redrawn(std::int32_t x, std::int32_t y, std::uint32_t width,
+                                                     std::uint32_t height, const RedrawPixels& draw) override {
+        const bool held = memory_.size() == std::size_t{width} * height * 4;
         memory_.resize(std::size_t{width} * height * 4);
-        draw(memory_);
+        draw(memory_, held);
         return present(x, y, width, height, memory_);
     }
     void hide() override {}
@@ -80,7 +94,7 @@ struct Scenario {
     bool crosshair = false;
     bool animated = false;
     bool ring = false;
-    bool status = false;
+    bool status = false;  // with its text drawn and a game's frame rate shown
     bool radar = false;
     double radar_size = 220.0;
     bool binds = false;
@@ -90,9 +104,14 @@ struct Scenario {
 // desktop side (or the keyboard) does; that thing is then delivered.
 class SimulatedPlatform final : public OverlayPlatform {
 public:
-    SimulatedPlatform(const Scenario& scenario, system::Sender<OverlayCommand> commands)
-        : scenario_(scenario), commands_(std::move(commands)) {
+    SimulatedPlatform(const Scenario& scenario, system::Sender<OverlayCommand> commands, std::string fonts)
+        : scenario_(scenario), commands_(std::move(commands)), fonts_(std::move(fonts)) {
         frames_ = changing_frames();
+        testing::FakeWindowInfo game;
+        game.handle = 77;
+        game.title = u"Game";
+        facts_.add(game);
+        facts_.foreground = game.handle;
     }
     void set_dpi_awareness() override {}
     std::expected<std::unique_ptr<LayeredWindowPort>, std::string> create_window(OverlayWindowKind kind) override {
@@ -114,9 +133,11 @@ public:
     ScreenSize screen_size() override { return {2560, 1440}; }
     WorkArea work_area() override { return {0, 0, 2560, 1400}; }
     std::uint32_t system_dpi() override { return 96; }
-    std::string fonts_folder() override { return {}; }
+    std::string fonts_folder() override { return fonts_; }
     Clock::time_point now() override { return clock_; }
     RingKeyWatch* key_watch() override { return &keys_; }
+    WindowFacts* window_facts() override { return scenario_.status ? &facts_ : nullptr; }
+    PresentMonitorService* present_monitor() override { return scenario_.status ? &presents_ : nullptr; }
 
     Clock::time_point clock() const { return clock_; }
     std::array<CountingWindow*, 4> windows{};
@@ -126,15 +147,18 @@ private:
     static constexpr auto kRadarPeriod = std::chrono::microseconds(33333);
     static constexpr auto kBindPeriod = 2s;
     static constexpr auto kKeysPeriod = 1s;  // held for a second, released for a second
+    static constexpr auto kGamePeriod = 1s;  // the game's presents, counted by the second
 
     Clock::time_point next_event() const {
         Clock::time_point next = Clock::time_point::max();
         if (scenario_.radar) next = std::min(next, next_radar_);
         if (scenario_.binds) next = std::min(next, next_bind_);
         if (scenario_.ring) next = std::min(next, next_keys_);
+        if (scenario_.status) next = std::min(next, next_game_);
         return next;
     }
-    void deliver_due() {
+    // Not inlined: overlay/bench/running_cost_instructions.sh leaves it out of the count.
+    [[gnu::noinline]] void deliver_due() {
         if (scenario_.radar && clock_ >= next_radar_) {
             AudioOverlay audio = radar_payload(scenario_.radar_size);
             audio.frame = frames_[next_frame_++ % frames_.size()];
@@ -149,6 +173,11 @@ private:
             keys_.held = keys_.held ? 0 : 1;
             next_keys_ += kKeysPeriod;
         }
+        if (scenario_.status && clock_ >= next_game_) {
+            // 141 to 147 frames a second: the panel's figure changes every second.
+            if (presents_.latest != nullptr) presents_.latest->counters().presents += 141 + game_seconds_++ % 7;
+            next_game_ += kGamePeriod;
+        }
     }
 
 public:
@@ -162,8 +191,12 @@ public:
 private:
     const Scenario& scenario_;
     system::Sender<OverlayCommand> commands_;
+    std::string fonts_;
     Clock::time_point clock_{std::chrono::seconds(1000)};
-    Clock::time_point next_radar_ = clock_, next_bind_ = clock_, next_keys_ = clock_;
+    Clock::time_point next_radar_ = clock_, next_bind_ = clock_, next_keys_ = clock_, next_game_ = clock_;
+    testing::FakeWindowFacts facts_;
+    testing::FakePresentService presents_;
+    std::uint64_t game_seconds_ = 0;
     std::vector<AudioFrame> frames_;
     std::size_t next_frame_ = 0;
     HeldKeys keys_;
@@ -193,15 +226,33 @@ OverlayBind image_bind() {
 
 struct Figures {
     double cpu_ms_per_s = 0.0;
-    double crosshair = 0.0, radar = 0.0, popup = 0.0, changes = 0.0;
+    double crosshair = 0.0, radar = 0.0, popup = 0.0, status = 0.0, changes = 0.0;
 };
 
-Figures run(const Scenario& scenario) {
+template <typename Events>
+void pass_until(OverlayLoop& loop, const SimulatedPlatform& platform, Events& events, Clock::time_point end,
+                std::size_t* changes) {
+    while (platform.clock() < end) {
+        if (changes && loop.state().layers_dirty) ++*changes;
+        loop.run_pass();
+        while (events.try_recv()) {
+        }
+    }
+}
+
+// Not inlined: overlay/bench/running_cost_instructions.sh counts what runs in it.
+template <typename Events>
+[[gnu::noinline]] void measured_passes(OverlayLoop& loop, const SimulatedPlatform& platform, Events& events,
+                                       Clock::time_point end, std::size_t& changes) {
+    pass_until(loop, platform, events, end, &changes);
+}
+
+Figures run(const Scenario& scenario, const std::string& fonts) {
     constexpr auto kWarmUp = 5s;    // every GIF frame composed once, every buffer touched
     constexpr auto kMeasured = 20s;
     auto [command_sender, command_receiver] = system::make_channel<OverlayCommand>();
     auto [event_sender, event_receiver] = system::make_channel<OverlayEvent>();
-    SimulatedPlatform platform(scenario, command_sender);
+    SimulatedPlatform platform(scenario, command_sender, fonts);
     auto loop = OverlayLoop::start(platform, {std::move(command_receiver), std::move(event_sender), nullptr});
     if (scenario.crosshair) {
         CrosshairAppearance look;
@@ -217,26 +268,19 @@ Figures run(const Scenario& scenario) {
     if (scenario.status) {
         StatusPanelSettings status;
         status.enabled = true;
+        status.showFps = true;
         command_sender.send(command::SetStatus{status});
     }
     if (scenario.radar) command_sender.send(command::SetAudio{SimulatedPlatform::radar_payload(scenario.radar_size)});
     if (scenario.binds) command_sender.send(command::SetBinds{{image_bind()}});
     loop->drain_initial_commands();
-    const auto pass_until = [&](Clock::time_point end, std::size_t* changes) {
-        while (platform.clock() < end) {
-            if (changes && loop->state().layers_dirty) ++*changes;
-            loop->run_pass();
-            while (event_receiver.try_recv()) {
-            }
-        }
-    };
-    pass_until(platform.clock() + kWarmUp, nullptr);
+    pass_until(*loop, platform, event_receiver, platform.clock() + kWarmUp, nullptr);
     std::array<std::size_t, 4> before{};
     for (std::size_t w = 0; w < 4; ++w) before[w] = platform.windows[w]->presents;
     std::size_t changes = 0;
     const double bench_before = platform.bench_ms;
     const double cpu_before = thread_cpu_ms();
-    pass_until(platform.clock() + kMeasured, &changes);
+    measured_passes(*loop, platform, event_receiver, platform.clock() + kMeasured, changes);
     const double cpu = thread_cpu_ms() - cpu_before - (platform.bench_ms - bench_before);
     const double seconds = std::chrono::duration<double>(kMeasured).count();
     const auto rate = [&](OverlayWindowKind kind) {
@@ -244,16 +288,54 @@ Figures run(const Scenario& scenario) {
         return static_cast<double>(platform.windows[w]->presents - before[w]) / seconds;
     };
     return {cpu / seconds, rate(OverlayWindowKind::crosshair), rate(OverlayWindowKind::audio),
-            rate(OverlayWindowKind::alert), static_cast<double>(changes) / seconds};
+            rate(OverlayWindowKind::alert), rate(OverlayWindowKind::status), static_cast<double>(changes) / seconds};
 }
 
-Figures report(const Scenario& scenario) {
-    const Figures f = run(scenario);
-    fmt::print("{}: cpu {:.2f} ms/s, presents crosshair {:.1f}, radar {:.1f}, popup {:.1f} a second, changes {:.1f} a second\n",
-               scenario.name, f.cpu_ms_per_s, f.crosshair, f.radar, f.popup, f.changes);
+constexpr int kRuns = 5;
+
+// The runs differ only in their CPU time: the clock is simulated.
+Figures report(const Scenario& scenario, const std::string& fonts, int count = kRuns) {
+    std::vector<Figures> runs;
+    for (int r = 0; r < count; ++r) runs.push_back(run(scenario, fonts));
+    std::ranges::sort(runs, {}, &Figures::cpu_ms_per_s);
+    const Figures f = runs[runs.size() / 2];
+    fmt::print("{}: cpu {:.2f} ms/s (median of {}, {:.2f}-{:.2f}), presents crosshair {:.1f}, radar {:.1f}, popup {:.1f}, "
+               "status {:.1f} a second, changes {:.1f} a second\n",
+               scenario.name, f.cpu_ms_per_s, count, runs.front().cpu_ms_per_s, runs.back().cpu_ms_per_s, f.crosshair,
+               f.radar, f.popup, f.status, f.changes);
     std::fflush(stdout);
     return f;
 }
+
+// A folder holding a monospace font under the name the status panel looks
+// for, so the panel draws its text as it does for users; empty without one.
+class FontsFolder {
+public:
+    FontsFolder() {
+        namespace fs = std::filesystem;
+        std::error_code error;
+        for (const char* font : {"/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf",
+                                 "/usr/share/fonts/truetype/liberation2/LiberationMono-Regular.ttf",
+                                 "/usr/share/fonts/truetype/liberation/LiberationMono-Regular.ttf"}) {
+            if (!fs::exists(font, error)) continue;
+            const fs::path folder = fs::temp_directory_path(error) / fmt::format("pexlor-bench-fonts-{}", getpid());
+            fs::create_directories(folder, error);
+            if (!fs::copy_file(font, folder / "consola.ttf", fs::copy_options::overwrite_existing, error)) break;
+            folder_ = folder;
+            return;
+        }
+    }
+    ~FontsFolder() {
+        std::error_code error;
+        if (!folder_.empty()) std::filesystem::remove_all(folder_, error);
+    }
+    FontsFolder(const FontsFolder&) = delete;
+    FontsFolder& operator=(const FontsFolder&) = delete;
+    std::string path() const { return folder_.empty() ? std::string{} : (folder_ / "").string(); }
+
+private:
+    std::filesystem::path folder_;
+};
 
 // Milliseconds for one warm memcpy of `bytes`, the best of several runs.
 double memcpy_ms(std::size_t bytes) {
@@ -300,45 +382,70 @@ std::size_t window_bytes(double size) {
     return side * side * 4;
 }
 
-int run_all() {
-    Scenario animated{"animated crosshair alone", true, true};
-    Scenario ring{"ring alone", true, false, true};
-    Scenario status{"status panel alone"};
+// `only`: that scenario alone, run once, and nothing else.
+int run_all(std::string_view only) {
+    const FontsFolder fonts_folder;
+    const std::string fonts = fonts_folder.path();
+    if (fonts.empty()) fmt::print("no monospace font found: the status panel draws without its text\n");
+
+    // The parts of "everything on", each as it is there: the ring over the
+    // animated crosshair, the status panel with its text and a game's frame
+    // rate, the radar at the store's default size, a bind every 2 s.
+    Scenario crosshair_ring{"animated crosshair with the ring alone", true, true, true};
+    Scenario status{"status panel with text and frame rate alone"};
     status.status = true;
-    Scenario radar{"radar alone"};
+    Scenario radar{"radar 220 px alone"};
     radar.radar = true;
     Scenario binds{"bind pop-up every 2 s alone"};
     binds.binds = true;
+    Scenario everything{"everything on", true, true, true, true, true, 220.0, true};
     Scenario still{"still crosshair alone", true};
-
-    const Figures f_animated = report(animated);
-    const Figures f_ring = report(ring);
-    const Figures f_status = report(status);
-    const Figures f_radar = report(radar);
-    const Figures f_binds = report(binds);
-    report(still);
+    Scenario animated{"animated crosshair alone", true, true};
+    Scenario still_ring{"ring on a still crosshair alone", true, false, true};
     Scenario still_radar{"still crosshair + radar", true};
     still_radar.radar = true;
-    report(still_radar);
     Scenario animated_radar{"animated crosshair + radar", true, true};
     animated_radar.radar = true;
-    report(animated_radar);
-    Scenario everything{"everything on", true, true, true, true, true, 220.0, true};
-    const Figures f_everything = report(everything);
-    for (const double size : {220.0, 512.0, 1024.0}) {
-        Scenario sized{fmt::format("radar {:.0f} px", size)};
-        sized.radar = true;
-        sized.radar_size = size;
-        report(sized);
+    Scenario largest{"radar 400 px alone"};
+    largest.radar = true;
+    largest.radar_size = 400.0;
+
+    if (!only.empty()) {
+        for (const Scenario* scenario : {&crosshair_ring, &status, &radar, &binds, &everything, &still, &animated,
+                                         &still_ring, &still_radar, &animated_radar, &largest}) {
+            if (scenario->name != only) continue;
+            report(*scenario, fonts, 1);
+            return 0;
+        }
+        fmt::print(stderr, "no scenario \"{}\"\n", only);
+        return 2;
     }
-    const double parts = f_animated.cpu_ms_per_s + f_ring.cpu_ms_per_s + f_status.cpu_ms_per_s + f_radar.cpu_ms_per_s +
-                         f_binds.cpu_ms_per_s;
-    fmt::print("everything on: {:.2f}\u00d7 the sum of the parts alone\n", f_everything.cpu_ms_per_s / parts);
-    // A frame of the 220 px radar in the loop: its second's cost over its 30 frames.
-    const double loop_frame = f_radar.cpu_ms_per_s / std::max(f_radar.radar, 1.0);
-    fmt::print("radar 220 px: {:.2f}\u00d7 a memcpy of its window\n", loop_frame / memcpy_ms(window_bytes(220.0)));
+
+    const Figures f_crosshair_ring = report(crosshair_ring, fonts);
+    const Figures f_status = report(status, fonts);
+    const Figures f_radar = report(radar, fonts);
+    const Figures f_binds = report(binds, fonts);
+    const Figures f_everything = report(everything, fonts);
+    const double parts =
+        f_crosshair_ring.cpu_ms_per_s + f_status.cpu_ms_per_s + f_radar.cpu_ms_per_s + f_binds.cpu_ms_per_s;
+    fmt::print("sum of the parts alone: {:.2f} ms/s; everything on: {:.2f} ms/s, {:.2f}\u00d7 the sum\n", parts,
+               f_everything.cpu_ms_per_s, f_everything.cpu_ms_per_s / parts);
+
+    report(still, fonts);
+    report(animated, fonts);
+    report(still_ring, fonts);
+    report(still_radar, fonts);
+    report(animated_radar, fonts);
+    const Figures f_largest = report(largest, fonts);
+
+    // A frame of the radar in the loop: its second's cost over its 30 frames.
+    for (const auto& [size, figures] : {std::pair{220.0, f_radar}, std::pair{400.0, f_largest}}) {
+        const double loop_frame = figures.cpu_ms_per_s / std::max(figures.radar, 1.0);
+        fmt::print("radar {:.0f} px in the loop: {:.2f}\u00d7 a memcpy of its window\n", size,
+                   loop_frame / memcpy_ms(window_bytes(size)));
+    }
     // The drawing alone, a frame after another, at each size and style.
-    for (const double size : {220.0, 1024.0}) {
+    for (const double size : {220.0, 400.0}) {
         const double floor = memcpy_ms(window_bytes(size));
         for (const std::uint8_t style : {0, 1, 2}) {
             const double frame = radar_frame_ms(size, style);
@@ -352,4 +459,4 @@ int run_all() {
 }  // namespace
 }  // namespace pexlor::overlay
 
-int main() { return pexlor::overlay::run_all(); }
+int main(int argc, char** argv) { return pexlor::overlay::run_all(argc > 1 ? argv[1] : ""); }

@@ -29,23 +29,43 @@ void write_premultiplied(const CrosshairPicture& picture, std::span<std::uint8_t
     }
 }
 
-void write_rows(const WindowRows& kept, std::span<std::uint8_t> bgra) {
-    const std::size_t row_bytes = kept.width * 4;
-    const std::size_t rows = std::min<std::size_t>(kept.rows.size(), bgra.size() / std::max<std::size_t>(row_bytes, 1));
+namespace {
+
+// Columns [x0, x1) of row `y`: the run's pixels there, zero elsewhere, the cleared box zero.
+void write_row_part(const WindowRows& kept, std::size_t y, std::size_t x0, std::size_t x1, std::uint8_t* out) {
+    const WindowRows::Row& row = kept.rows[y];
+    const std::size_t first = std::clamp<std::size_t>(row.first, x0, x1);
+    const std::size_t last = std::clamp<std::size_t>(row.first + row.count, first, x1);
+    std::memset(out + x0 * 4, 0, (first - x0) * 4);
+    if (last > first) std::memcpy(out + first * 4, kept.pixels.data() + row.at + (first - row.first) * 4, (last - first) * 4);
+    std::memset(out + last * 4, 0, (x1 - last) * 4);
     const PixelBox& c = kept.cleared;
-    for (std::size_t y = 0; y < rows; ++y) {
-        std::uint8_t* out = bgra.data() + y * row_bytes;
-        const WindowRows::Row& row = kept.rows[y];
-        if (row.count == 0) {
-            std::memset(out, 0, row_bytes);
-        } else {
-            std::memset(out, 0, row.first * 4);
-            std::memcpy(out + row.first * 4, kept.pixels.data() + row.at, row.count * 4);
-            std::memset(out + (row.first + row.count) * 4, 0, row_bytes - (row.first + row.count) * 4);
-        }
-        if (y >= c.min_y && y < c.max_y) std::memset(out + c.min_x * 4, 0, (c.max_x - c.min_x) * 4);
-    }
+    if (y < c.min_y || y >= c.max_y) return;
+    const std::size_t from = std::clamp<std::size_t>(c.min_x, x0, x1), to = std::clamp<std::size_t>(c.max_x, from, x1);
+    std::memset(out + from * 4, 0, (to - from) * 4);
+}
+
+}  // namespace
+
+void write_rows(const WindowRows& kept, std::span<std::uint8_t> bgra) {
+    write_rows_within(kept, {0, 0, kept.width, bgra.size() / std::max<std::size_t>(kept.width * 4, 1)}, bgra);
+    const std::size_t row_bytes = kept.width * 4;
+    const std::size_t rows = bgra.size() / std::max<std::size_t>(row_bytes, 1);
     std::memset(bgra.data() + rows * row_bytes, 0, bgra.size() - rows * row_bytes);
+}
+
+void write_rows_within(const WindowRows& kept, const PixelBox& box, std::span<std::uint8_t> bgra) {
+    const std::size_t row_bytes = kept.width * 4;
+    const std::size_t rows = bgra.size() / std::max<std::size_t>(row_bytes, 1);
+    const std::size_t x0 = std::min<std::size_t>(box.min_x, kept.width), x1 = std::clamp<std::size_t>(box.max_x, x0, kept.width);
+    const std::size_t y1 = std::min<std::size_t>(box.max_y, rows);
+    for (std::size_t y = box.min_y; y < y1; ++y) {
+        std::uint8_t* out = bgra.data() + y * row_bytes;
+        if (y < kept.rows.size())
+            write_row_part(kept, y, x0, x1, out);
+        else
+            std::memset(out + x0 * 4, 0, (x1 - x0) * 4);
+    }
 }
 
 }  // namespace pexlor::overlay

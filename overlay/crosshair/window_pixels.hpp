@@ -15,5 +15,7 @@ void write_premultiplied(const CrosshairPicture& picture, std::span<std::uint8_t
 // Writes every byte of `bgra` (the rows' width * their number * 4) from the
 // kept rows: each row's run, zero around it, then the cleared box.
 void write_rows(const WindowRows& rows, std::span<std::uint8_t> bgra);
+// The same bytes within `box` alone, the rest of `bgra` left as it is.
+void write_rows_within(const WindowRows& rows, const PixelBox& box, std::span<std::uint8_t> bgra);
 
 }  // namespace pexlor::overlay

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
+#include <utility>
 
 #include "core/common/numeric.hpp"
 
@@ -18,31 +20,34 @@ namespace pexlor::overlay {
 
 namespace {
 
-// The ring drawn over the composition's pixels within the ring's reach, and
-// that box converted into the window's bytes. `canvas` takes the picture's
-// size, but only the box is copied in and read out: the ring reaches no
-// pixel outside it, and is drawn at the picture's own anchor, so its
-// arithmetic and its bytes are those of a ring drawn on the whole picture.
-void write_ring_box(const CrosshairPicture& composed, const RingSettings& ring, double radius, core::Raster& canvas,
-                    std::span<std::uint8_t> bgra) {
+// The pixels the ring can reach, clipped to the picture.
+PixelBox ring_box(const CrosshairPicture& composed, const RingSettings& ring, double radius) {
     const double reach = ring_reach(ring, radius);
     const auto at = [](double edge, std::uint32_t size) {
-        return static_cast<std::size_t>(std::clamp<std::int64_t>(core::saturate_cast<std::int64_t>(edge), 0, size));
+        return static_cast<std::uint64_t>(std::clamp<std::int64_t>(core::saturate_cast<std::int64_t>(edge), 0, size));
     };
-    const std::size_t x0 = at(std::floor(composed.anchor_x - reach), composed.width);
-    const std::size_t y0 = at(std::floor(composed.anchor_y - reach), composed.height);
-    const std::size_t x1 = at(std::ceil(composed.anchor_x + reach) + 1, composed.width);
-    const std::size_t y1 = at(std::ceil(composed.anchor_y + reach) + 1, composed.height);
+    return {at(std::floor(composed.anchor_x - reach), composed.width), at(std::floor(composed.anchor_y - reach), composed.height),
+            at(std::ceil(composed.anchor_x + reach) + 1, composed.width),
+            at(std::ceil(composed.anchor_y + reach) + 1, composed.height)};
+}
+
+// The ring drawn over the composition's pixels within `box`, and that box
+// converted into the window's bytes. `canvas` takes the picture's size, but
+// only the box is copied in and read out: the ring reaches no pixel outside
+// it, and is drawn at the picture's own anchor, so its arithmetic and its
+// bytes are those of a ring drawn on the whole picture.
+void write_ring_box(const CrosshairPicture& composed, const RingSettings& ring, double radius, const PixelBox& box,
+                    core::Raster& canvas, std::span<std::uint8_t> bgra) {
     const std::size_t row_bytes = std::size_t{composed.width} * 4;
-    if (x0 >= x1 || y0 >= y1 || bgra.size() < y1 * row_bytes) return;
+    if (box.empty() || bgra.size() < box.max_y * row_bytes) return;
     canvas.width = composed.width;
     canvas.height = composed.height;
     canvas.pixels.resize(composed.rgba.size());
-    const std::size_t left = x0 * 4, box_bytes = (x1 - x0) * 4;
-    for (std::size_t y = y0; y < y1; ++y)
+    const std::size_t left = box.min_x * 4, box_bytes = (box.max_x - box.min_x) * 4;
+    for (std::size_t y = box.min_y; y < box.max_y; ++y)
         std::memcpy(canvas.pixels.data() + y * row_bytes + left, composed.rgba.data() + y * row_bytes + left, box_bytes);
     draw_dynamic_ring(canvas, composed.anchor_x, composed.anchor_y, ring, radius);
-    for (std::size_t y = y0; y < y1; ++y)
+    for (std::size_t y = box.min_y; y < box.max_y; ++y)
         core::to_premultiplied_bgra_into(std::span<const std::uint8_t>(canvas.pixels).subspan(y * row_bytes + left, box_bytes),
                                          1.0, bgra.subspan(y * row_bytes + left, box_bytes));
 }
@@ -58,6 +63,7 @@ bool LayerRenderer::render_layers(const LayerWindows& windows, const OverlayStat
 }
 
 void LayerRenderer::render_lens(LayeredWindowPort& window, const OverlayState& state, ScreenSize screen) {
+    ringed_.reset();  // the lens takes the window's memory
     if (!state.lens) {
         crosshair_shown_.hide(window);
         return;
@@ -109,20 +115,32 @@ void LayerRenderer::render_crosshair(LayeredWindowPort& window, const OverlaySta
     }
     warned_too_large_ = false;
     const auto& composed = std::get<CrosshairPicture>(composition);
-    LayeredWindowPort::DrawPixels draw;
+    std::expected<void, std::string> presented;
     if (!state.ring.enabled) {
+        ringed_.reset();
         // Kept converted: the pass only writes the kept rows out.
-        draw = [&](std::span<std::uint8_t> bgra) { write_rows(kept.rows, bgra); };
+        presented = window.present_drawn(composed.x, composed.y, composed.width, composed.height,
+                                         [&](std::span<std::uint8_t> bgra) { write_rows(kept.rows, bgra); });
     } else {
         // The ring changes from pass to pass and the composition does not:
         // the kept rows go out as they are, and only the ring's box is drawn
-        // anew over a copy of the composition's pixels there.
-        draw = [&](std::span<std::uint8_t> bgra) {
-            write_rows(kept.rows, bgra);
-            write_ring_box(composed, state.ring, state.ring_radius, ring_box_, bgra);
-        };
+        // anew over a copy of the composition's pixels there. While the
+        // window still holds the last ring on this same composition, only
+        // the last ring's box goes back to the kept rows.
+        auto composition_makings = std::get<CrosshairMakings>(makings);
+        composition_makings.ring_radius = 0.0;
+        const PixelBox box = ring_box(composed, state.ring, state.ring_radius);
+        const std::optional<RingedWindow> last = std::exchange(ringed_, std::nullopt);
+        presented = window.present_redrawn(
+            composed.x, composed.y, composed.width, composed.height, [&](std::span<std::uint8_t> bgra, bool held) {
+                if (held && last && last->composition == composition_makings)
+                    write_rows_within(kept.rows, last->box, bgra);
+                else
+                    write_rows(kept.rows, bgra);
+                write_ring_box(composed, state.ring, state.ring_radius, box, ring_box_, bgra);
+            });
+        if (presented) ringed_ = RingedWindow{std::move(composition_makings), box};
     }
-    const auto presented = window.present_drawn(composed.x, composed.y, composed.width, composed.height, draw);
     crosshair_shown_.presented(presented, std::move(makings));
     if (!presented && !crosshair_shown_.failed_again())
         pexlor::log::logger("pexlor_overlay")->warn("overlay present failed: {}", presented.error());

@@ -2,6 +2,7 @@
 // The drawing pass: redraws and presents the crosshair, audio and alert windows.
 #include <chrono>
 #include <cstdint>
+#include <optional>
 #include <utility>
 #include <variant>
 
@@ -58,6 +59,13 @@ private:
     // The composition's pixels within the ring's box, the ring drawn on
     // them; the rest is stale. Kept, so that a pass costs no fresh pages.
     core::Raster ring_box_;
+    // What the crosshair window's memory holds after a ringed present: the
+    // composition (its makings but the radius) and the ring's box on it.
+    struct RingedWindow {
+        CrosshairMakings composition;
+        PixelBox box;
+    };
+    std::optional<RingedWindow> ringed_;
     std::vector<std::uint8_t> lens_bgra_;  // reused: see to_premultiplied_bgra_into
     BindPopup popup_;
     RadarBuffers radar_;

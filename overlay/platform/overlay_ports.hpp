@@ -45,6 +45,15 @@ public:
         draw(bgra);
         return present(x, y, width, height, bgra);
     }
+    // The same, for a drawing that can leave alone what has not changed:
+    // `held` says the memory still holds the bytes the last present left
+    // there, at this same size; without it every byte is to be written.
+    // A backend without such memory never holds them.
+    using RedrawPixels = std::function<void(std::span<std::uint8_t> bgra, bool held)>;
+    virtual std::expected<void, std::string> present_redrawn(std::int32_t x, std::int32_t y, std::uint32_t width,
+                                                             std::uint32_t height, const RedrawPixels& draw) {
+        return present_drawn(x, y, width, height, [&](std::span<std::uint8_t> bgra) { draw(bgra, false); });
+    }
     // Hides the window when it is shown.
     virtual void hide() = 0;
     virtual WindowHandle handle() const = 0;

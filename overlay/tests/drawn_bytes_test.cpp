@@ -3,6 +3,8 @@
 // The passes share one renderer, as in the program, so whatever it keeps
 // from one pass to the next is checked too; a pinned value is the SipHash of
 // a present's position, size and pixels.
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -160,6 +162,113 @@ TEST(DrawnBytes, CrosshairPassesAreUnchanged) {
         renderer.render_layers(windows.all(), state, {2560, 1440});
         ASSERT_FALSE(windows.crosshair.digests.empty());
         EXPECT_EQ(windows.crosshair.digests.back(), c.digest) << c.what;
+    }
+}
+
+// Keeps its memory from present to present and says so, as a DIB section
+// does. Whether a pass wrote the whole window shows in its first pixel,
+// marked before the pass and put back when the pass left it alone.
+class HoldingWindow final : public LayeredWindowPort {
+public:
+    std::expected<void, std::string> present(std::int32_t, std::int32_t, std::uint32_t, std::uint32_t,
+                                             std::span<const std::uint8_t> bgra) override {
+        memory_.assign(bgra.begin(), bgra.end());
+        return {};
+    }
+    std::expected<void, std::string> present_redrawn(std::int32_t, std::int32_t, std::uint32_t width,
+                                                     std::uint32_t height, const RedrawPixels& draw) override {
+        const bool held = memory_.size() == std::size_t{width} * height * 4;
+        if (!held) memory_.assign(std::size_t{width} * height * 4, 0xA5);
+        const std::array<std::uint8_t, 4> first{memory_[0], memory_[1], memory_[2], memory_[3]};
+        const std::array<std::uint8_t, 4> mark{0x5A, 0x5A, 0x5A, 0x5B};
+        std::ranges::copy(mark, memory_.begin());
+        draw(memory_, held);
+        wrote_all = !std::ranges::equal(mark, std::span(memory_).first(4));
+        if (!wrote_all) std::ranges::copy(first, memory_.begin());
+        return {};
+    }
+    void hide() override {}
+    WindowHandle handle() const override { return {}; }
+
+    const std::vector<std::uint8_t>& memory() const { return memory_; }
+    bool wrote_all = false;
+
+private:
+    std::vector<std::uint8_t> memory_;
+};
+
+// Keeps the last bytes it was given; its memory holds nothing from before.
+class KeepingWindow final : public LayeredWindowPort {
+public:
+    std::expected<void, std::string> present_drawn(std::int32_t x, std::int32_t y, std::uint32_t width,
+                                                   std::uint32_t height, const DrawPixels& draw) override {
+        std::vector<std::uint8_t> memory(std::size_t{width} * height * 4, 0xA5);
+        draw(memory);
+        return present(x, y, width, height, memory);
+    }
+    std::expected<void, std::string> present(std::int32_t, std::int32_t, std::uint32_t, std::uint32_t,
+                                             std::span<const std::uint8_t> bgra) override {
+        bytes.assign(bgra.begin(), bgra.end());
+        ++presents;
+        return {};
+    }
+    void hide() override {}
+    WindowHandle handle() const override { return {}; }
+
+    std::vector<std::uint8_t> bytes;
+    int presents = 0;
+};
+
+// A ring step writes back only the last ring's box and the new one; the
+// window must end up with the bytes a full redraw gives it.
+TEST(DrawnBytes, ARingStepLeavesTheBytesOfAFullRedraw) {
+    OverlayState state;
+    state.appearance.visible = true;
+    state.appearance.scale = 4.0;
+    state.appearance.thickness = 2.0;
+    state.appearance.outlineColor = 0xB0102030u;
+    state.appearance.gap = 3.0;  // a cleared box in the kept rows, under the ring's box
+    state.frames = shape_frames(64, "cross", "dot");
+    state.ring.enabled = true;
+    state.ring_radius = 41.5;
+    struct Case {
+        const char* what;
+        void (*change)(OverlayState&, ScreenSize&);
+        bool wrote_all;
+    };
+    const Case cases[] = {
+        {"ring on", [](OverlayState&, ScreenSize&) {}, true},
+        {"ring grows", [](OverlayState& s, ScreenSize&) { s.ring_radius = 77.25; }, false},
+        {"ring shrinks past the gap", [](OverlayState& s, ScreenSize&) { s.ring_radius = 2.0; }, false},
+        {"a fraction of a pixel", [](OverlayState& s, ScreenSize&) { s.ring_radius = 2.3; }, false},
+        {"the ring's own settings: a new composition", [](OverlayState& s, ScreenSize&) { s.ring.shape = RingShape::square; }, true},
+        {"square ring grows", [](OverlayState& s, ScreenSize&) { s.ring_radius = 60.0; }, false},
+        {"next frame", [](OverlayState& s, ScreenSize&) { s.frame_index = 1; }, true},
+        {"ring step on it", [](OverlayState& s, ScreenSize&) { s.ring_radius = 30.0; }, false},
+        {"hidden", [](OverlayState& s, ScreenSize&) { s.appearance.visible = false; }, false},
+        {"shown again with the ring moved", [](OverlayState& s, ScreenSize&) {
+             s.appearance.visible = true;
+             s.ring_radius = 55.5;
+         },
+         false},
+        {"ring off", [](OverlayState& s, ScreenSize&) { s.ring.enabled = false; }, false},
+        {"ring on again at its last radius", [](OverlayState& s, ScreenSize&) { s.ring.enabled = true; }, true},
+        {"another screen", [](OverlayState&, ScreenSize& screen) { screen = {1920, 1080}; }, true},
+    };
+    HoldingWindow held;
+    KeepingWindow redrawn;
+    RecordingWindow alert, audio;
+    LayerRenderer stepping, redrawing;
+    ScreenSize screen{2560, 1440};
+    for (const auto& c : cases) {
+        c.change(state, screen);
+        const int presents = redrawn.presents;
+        stepping.render_layers({held, alert, audio}, state, screen);
+        redrawing.render_layers({redrawn, alert, audio}, state, screen);
+        if (!state.appearance.visible || !state.ring.enabled) continue;
+        ASSERT_EQ(redrawn.presents, presents + 1) << c.what;
+        EXPECT_EQ(held.memory(), redrawn.bytes) << c.what;
+        EXPECT_EQ(held.wrote_all, c.wrote_all) << c.what;
     }
 }
 

@@ -69,6 +69,11 @@ std::expected<void, std::string> LayeredWindow::present(std::int32_t x, std::int
 
 std::expected<void, std::string> LayeredWindow::present_drawn(std::int32_t x, std::int32_t y, std::uint32_t width,
                                                              std::uint32_t height, const DrawPixels& draw) {
+    return present_redrawn(x, y, width, height, [&](std::span<std::uint8_t> pixels, bool) { draw(pixels); });
+}
+
+std::expected<void, std::string> LayeredWindow::present_redrawn(std::int32_t x, std::int32_t y, std::uint32_t width,
+                                                               std::uint32_t height, const RedrawPixels& draw) {
     if (width == 0 || height == 0) {
         hide();
         return {};
@@ -76,7 +81,8 @@ std::expected<void, std::string> LayeredWindow::present_drawn(std::int32_t x, st
     const std::uint64_t bytes = std::uint64_t{width} * height * 4;
     if (bytes > 0x7FFFFFFFu) return std::unexpected(fmt::format("present: {}x{} px is too large", width, height));
 
-    if (bitmap_ == nullptr || width_ != width || height_ != height) {
+    const bool held = bitmap_ != nullptr && width_ == width && height_ == height;
+    if (!held) {
         release_bitmap();
         BITMAPINFO info{};
         info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
@@ -102,7 +108,7 @@ std::expected<void, std::string> LayeredWindow::present_drawn(std::int32_t x, st
     }
     // GDI may still be reading the section from the last update.
     GdiFlush();
-    draw(std::span(static_cast<std::uint8_t*>(bits_), static_cast<std::size_t>(bytes)));
+    draw(std::span(static_cast<std::uint8_t*>(bits_), static_cast<std::size_t>(bytes)), held);
 
     if (!SetWindowPos(window_, HWND_TOPMOST, x, y, static_cast<int>(width), static_cast<int>(height), SWP_NOACTIVATE))
         return std::unexpected(system::last_system_error("SetWindowPos"));

@@ -24,6 +24,9 @@ public:
     // Draws straight into the DIB section: no copy of the picture in between.
     std::expected<void, std::string> present_drawn(std::int32_t x, std::int32_t y, std::uint32_t width,
                                                    std::uint32_t height, const DrawPixels& draw) override;
+    // The DIB section keeps its bytes from one update to the next until its size changes.
+    std::expected<void, std::string> present_redrawn(std::int32_t x, std::int32_t y, std::uint32_t width,
+                                                     std::uint32_t height, const RedrawPixels& draw) override;
     void hide() override;
     WindowHandle handle() const override { return reinterpret_cast<WindowHandle>(window_); }
 

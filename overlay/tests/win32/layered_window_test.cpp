@@ -78,6 +78,36 @@ TEST(LayeredWindow, DrawsStraightIntoItsBitmap) {
     EXPECT_TRUE(IsWindowVisible(hwnd_of(**window)));
 }
 
+// A redraw is told the bitmap still holds the last present's bytes only
+// while the size stays, whatever wrote them.
+TEST(LayeredWindow, ARedrawKnowsWhenItsBitmapHoldsTheLastBytes) {
+    auto window = LayeredWindow::create(L"PexlorAlertWindow");
+    ASSERT_TRUE(window) << window.error();
+    const std::vector<std::uint8_t> picture(4 * 3 * 4, 0x31);
+    ASSERT_TRUE((*window)->present(10, 10, 4, 3, picture));
+    struct Case {
+        const char* what;
+        std::uint32_t width, height;
+        bool held;
+    };
+    const Case cases[] = {
+        {"after a present of the same size", 4, 3, true},
+        {"after a redraw of the same size", 4, 3, true},
+        {"another size", 3, 4, false},
+        {"that size again", 3, 4, true},
+    };
+    std::uint8_t next = 0x50;
+    std::uint8_t last = 0x31;
+    for (const auto& c : cases) {
+        ASSERT_TRUE((*window)->present_redrawn(0, 0, c.width, c.height, [&](std::span<std::uint8_t> bgra, bool held) {
+            EXPECT_EQ(held, c.held) << c.what;
+            if (held) EXPECT_TRUE(std::ranges::all_of(bgra, [&](std::uint8_t b) { return b == last; })) << c.what;
+            std::ranges::fill(bgra, next);
+        }));
+        last = next++;
+    }
+}
+
 TEST(LayeredWindow, ReportsADisplayModeChangeOnce) {
     auto window = LayeredWindow::create(L"PexlorOverlayWindow");
     ASSERT_TRUE(window) << window.error();
