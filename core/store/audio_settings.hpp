@@ -28,9 +28,8 @@ constexpr std::int32_t clamp_boost_db(std::int32_t db) {
     return clamp_to_bounds(db, setting_bounds_of("audio.boostDb"));
 }
 
-// The words and counts the store keeps these settings to, each list's
-// default first where the list says so; the settings window gets them
-// through tools/setting_words.
+// The words and counts the store keeps these settings to; the settings
+// window gets them through tools/setting_words.
 // The sound profiles, the default (no shaping) first.
 inline constexpr std::array<std::string_view, 5> audio_profile_words{"off", "footsteps", "combat", "spatial", "custom"};
 // The radar's styles, the default first.

@@ -14,7 +14,8 @@
 namespace pexlor::core {
 
 // The dynamic ring's shape words, the default first. The store keeps any
-// word it is sent; one it does not list draws as the default.
+// word it is sent; one it does not list draws as the default. The settings
+// window gets them through tools/setting_words.
 inline constexpr std::array<std::string_view, 3> ring_shape_words{"ring", "cross", "square"};
 
 struct Settings {
