@@ -30,6 +30,7 @@ constexpr std::int32_t clamp_boost_db(std::int32_t db) {
 
 // The words and counts the store keeps these settings to; the settings
 // window gets them through tools/setting_words.
+
 // The sound profiles, the default (no shaping) first.
 inline constexpr std::array<std::string_view, 5> audio_profile_words{"off", "footsteps", "combat", "spatial", "custom"};
 // The radar's styles, the default first.

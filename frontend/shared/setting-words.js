@@ -10,5 +10,6 @@
 
   root.SettingWords = SettingWords;
   root.SettingBounds = SettingBounds;
-  if (typeof module === 'object' && module && module.exports) module.exports = { SettingWords, SettingBounds };
+  if (typeof module === 'object' && module && module.exports)
+    module.exports = { SettingWords, SettingBounds };
 })(typeof globalThis !== 'undefined' ? globalThis : this);

@@ -62,7 +62,8 @@ std::string setting_words_script() {
            "\n"
            "  root.SettingWords = SettingWords;\n"
            "  root.SettingBounds = SettingBounds;\n"
-           "  if (typeof module === 'object' && module && module.exports) module.exports = { SettingWords, SettingBounds };\n"
+           "  if (typeof module === 'object' && module && module.exports)\n"
+           "    module.exports = { SettingWords, SettingBounds };\n"
            "})(typeof globalThis !== 'undefined' ? globalThis : this);\n";
 }
 
