@@ -9,8 +9,9 @@
   const Composition = root.Composition || (typeof require === 'function' ? require('./shared/composition.js') : null);
   const DEFAULTS = (root.SettingsDefaults
     || (typeof require === 'function' ? require('./shared/settings-defaults.js') : null)).audio;
-  const STYLES = (root.SettingWords
-    || (typeof require === 'function' ? require('./shared/setting-words.js') : null))['audio.overlayStyle'];
+  const WORDS = root.SettingWords
+    || (typeof require === 'function' ? require('./shared/setting-words.js').SettingWords : null);
+  const STYLES = WORDS['audio.overlayStyle'];
 
   // ---- drawing ----
 
@@ -282,7 +283,7 @@
   const TILE_MS = 120;
   const THUMBNAIL_SIDE = 256;
   const DEVICES_SHOWN = 3;
-  const PROFILE_IDS = ['off', 'footsteps', 'combat', 'spatial', 'custom'];
+  const PROFILE_IDS = WORDS['audio.profile'];
   const EFFECTS = ['limiter', 'boost', 'spatial', 'tinnitus'];
   const EFFECT_KEYS = { limiter: 'limiterEnabled', boost: 'boostEnabled', spatial: 'spatialEnabled', tinnitus: 'tinnitusEnabled' };
   const BAND_COUNT = 10;

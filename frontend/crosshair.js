@@ -85,7 +85,7 @@
   ];
 
   const PREVIEW_KEYS = new Set(['scale', 'thickness', 'gap', 'colorMask', 'outline', 'outlineColor']);
-  const SHAPES = ['ring', 'cross', 'square'];
+  const SHAPES = root.SettingWords.dynamicShape;
 
   // What "Reset to defaults" puts back: the look and the dynamic ring.
   const RESET_KEYS = ['scale', 'thickness', 'gap', 'offsetX', 'offsetY', 'opacity', 'colorMask', 'outline',

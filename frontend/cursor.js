@@ -13,10 +13,13 @@
   const COLOUR = /^#[0-9a-fA-F]{6}$/;
 
   const DEFAULTS = root.SettingsDefaults.cursor;
+  const BOUNDS = root.SettingBounds;
 
   const { clamp, isPlainObject: isObject } = root.Values;
   const numberOr = (v, fallback) => (typeof v === 'number' && Number.isFinite(v) ? v : fallback);
   const booleanOr = (v, fallback) => (typeof v === 'boolean' ? v : fallback);
+  // A cursor setting held to the store's bounds, in the setting's own unit.
+  const held = (key, v) => clamp(numberOr(v, DEFAULTS[key]), BOUNDS[`cursor.${key}`].min, BOUNDS[`cursor.${key}`].max);
 
   // Keys the page does not know are kept as they are.
   function clampCursor(cursor) {
@@ -25,10 +28,10 @@
     c.source = c.source === 'profile' ? 'profile' : DEFAULTS.source;
     if (typeof c.preset !== 'string') c.preset = DEFAULTS.preset;
     if (typeof c.profileId !== 'string') c.profileId = DEFAULTS.profileId;
-    c.size = Math.round(clamp(numberOr(c.size, DEFAULTS.size), 32, 256));
-    c.hotspotX = clamp(numberOr(c.hotspotX, DEFAULTS.hotspotX), 0, 1);
-    c.hotspotY = clamp(numberOr(c.hotspotY, DEFAULTS.hotspotY), 0, 1);
-    c.opacity = clamp(numberOr(c.opacity, DEFAULTS.opacity), 0.2, 1);
+    c.size = Math.round(held('size', c.size));
+    c.hotspotX = held('hotspotX', c.hotspotX);
+    c.hotspotY = held('hotspotY', c.hotspotY);
+    c.opacity = held('opacity', c.opacity);
     c.outline = booleanOr(c.outline, DEFAULTS.outline);
     if (typeof c.outlineColor !== 'string' || !COLOUR.test(c.outlineColor)) c.outlineColor = DEFAULTS.outlineColor;
     return c;

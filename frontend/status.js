@@ -7,7 +7,9 @@
   const $ = (id) => document.getElementById(id);
   const state = App.state;
   const { runStep, hotkeyText, updateSettings } = App;
-  const { DEFAULT_PING_HOST, STATUS_CORNERS, clampNumber, statusSettings, statusModel, statusCompactValue } = root.StatusModel;
+  const {
+    DEFAULT_PING_HOST, STATUS_CORNERS, bounds, clampNumber, statusSettings, statusModel, statusCompactValue,
+  } = root.StatusModel;
   const { isPlainObject } = root.Values;
 
   // ---- status page ----
@@ -16,8 +18,8 @@
 
   const STATUS_SLIDERS = [
     // input id, key, low, high, label
-    ['status-size', 'textSize', 10, 24, (v) => `${v} px`],
-    ['status-opacity', 'opacity', 20, 100, (v) => `${v}%`],
+    ['status-size', 'textSize', ...bounds('textSize'), (v) => `${v} px`],
+    ['status-opacity', 'opacity', ...bounds('opacity'), (v) => `${v}%`],
   ];
 
   const STATUS_CHECKS = [
@@ -162,7 +164,8 @@
       e.target.value = host;
     });
     $('status-ping-interval').addEventListener('change', (e) => {
-      sendStatus({ pingIntervalMs: clampNumber(e.target.value, 500, 5000, root.SettingsDefaults.status.pingIntervalMs) });
+      const fallback = root.SettingsDefaults.status.pingIntervalMs;
+      sendStatus({ pingIntervalMs: clampNumber(e.target.value, ...bounds('pingIntervalMs'), fallback) });
     });
     for (const [id, key, lo, hi, label] of STATUS_SLIDERS) {
       const slider = $(id);

@@ -13,9 +13,9 @@ namespace {
 constexpr std::size_t band_count = 10;
 constexpr std::size_t max_custom_profiles = 100;
 
-template <std::size_t N>
-bool is_one_of(std::string_view word, const std::array<std::string_view, N>& words) {
-    return std::find(words.begin(), words.end(), word) != words.end();
+template <class T, std::size_t N>
+constexpr bool is_one_of(const T& value, const std::array<T, N>& choices) {
+    return std::find(choices.begin(), choices.end(), value) != choices.end();
 }
 
 std::vector<std::int32_t> normalized_gains(std::vector<std::int32_t> gains) {
@@ -23,6 +23,9 @@ std::vector<std::int32_t> normalized_gains(std::vector<std::int32_t> gains) {
     for (std::int32_t& gain : gains) gain = clamp_to_bounds(gain, setting_bounds_of("audio.customGains"));
     return gains;
 }
+
+static_assert(is_one_of(default_radar_slices, radar_slice_counts));
+static_assert(is_one_of(default_radar_sector_bars, radar_sector_bar_counts));
 
 }  // namespace
 
@@ -34,8 +37,8 @@ AudioCustomProfile normalize_custom_profile(AudioCustomProfile profile) {
 }
 
 AudioSettings normalize_audio_settings(AudioSettings audio) {
-    constexpr std::array<std::string_view, 5> profiles{"off", "footsteps", "combat", "spatial", "custom"};
-    if (!is_one_of(audio.profile, profiles)) audio.profile = "off";
+    if (!is_one_of(std::string_view(audio.profile), audio_profile_words))
+        audio.profile = audio_profile_words.front();
     audio.customPreamp = clamp_to_bounds(audio.customPreamp, setting_bounds_of("audio.customPreamp"));
     audio.customGains = normalized_gains(std::move(audio.customGains));
 
@@ -53,11 +56,11 @@ AudioSettings normalize_audio_settings(AudioSettings audio) {
     audio.overlayPosY = clamp_to_bounds(audio.overlayPosY, setting_bounds_of("audio.overlayPosY"));
     audio.overlaySize = clamp_to_bounds(audio.overlaySize, setting_bounds_of("audio.overlaySize"));
     audio.overlayOpacity = clamp_to_bounds(audio.overlayOpacity, setting_bounds_of("audio.overlayOpacity"));
-    if (!is_one_of(audio.overlayStyle, radar_style_words)) audio.overlayStyle = radar_style_words.front();
-    if (audio.overlaySlices != 4 && audio.overlaySlices != 8 && audio.overlaySlices != 12 && audio.overlaySlices != 16)
-        audio.overlaySlices = 12;
-    if (audio.overlaySectorBars != 3 && audio.overlaySectorBars != 5 && audio.overlaySectorBars != 7)
-        audio.overlaySectorBars = 3;
+    if (!is_one_of(std::string_view(audio.overlayStyle), radar_style_words))
+        audio.overlayStyle = radar_style_words.front();
+    if (!is_one_of(audio.overlaySlices, radar_slice_counts)) audio.overlaySlices = default_radar_slices;
+    if (!is_one_of(audio.overlaySectorBars, radar_sector_bar_counts))
+        audio.overlaySectorBars = default_radar_sector_bars;
     if (audio.overlayPlacement != "around_crosshair") audio.overlayPlacement = "floating";
     if (!parse_hex_color(audio.overlayColor)) audio.overlayColor = "#ffffff";
     if (!parse_hex_color(audio.overlayAccentColor)) audio.overlayAccentColor = default_radar_accent;

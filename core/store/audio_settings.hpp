@@ -28,16 +28,25 @@ constexpr std::int32_t clamp_boost_db(std::int32_t db) {
     return clamp_to_bounds(db, setting_bounds_of("audio.boostDb"));
 }
 
-// The radar's style words as the store keeps them, the default first; the
-// settings window gets them through tools/setting_words.
+// The words and counts the store keeps these settings to; the settings
+// window gets them through tools/setting_words.
+
+// The sound profiles, the default (no shaping) first.
+inline constexpr std::array<std::string_view, 5> audio_profile_words{"off", "footsteps", "combat", "spatial", "custom"};
+// The radar's styles, the default first.
 inline constexpr std::array<std::string_view, 3> radar_style_words{"radar", "bars", "spectrum"};
+// The radar's slice counts and the bars of each slice, in rising order.
+inline constexpr std::array<std::uint32_t, 4> radar_slice_counts{4, 8, 12, 16};
+inline constexpr std::uint32_t default_radar_slices = 12;
+inline constexpr std::array<std::uint32_t, 3> radar_sector_bar_counts{3, 5, 7};
+inline constexpr std::uint32_t default_radar_sector_bars = 3;
 // The radar's accent colour, also where a stored one does not parse.
 inline constexpr std::string_view default_radar_accent = "#5ee5bc";
 
 struct AudioSettings {
     bool enabled = false;
     bool overlayEnabled = false;
-    std::string profile = "off";
+    std::string profile{audio_profile_words.front()};
     std::int32_t customPreamp = 0;
     std::vector<std::int32_t> customGains = std::vector<std::int32_t>(10, 0);
     std::vector<AudioCustomProfile> customProfiles;
@@ -52,8 +61,8 @@ struct AudioSettings {
     double overlaySize = 220.0;
     double overlayOpacity = 0.85;
     std::string overlayStyle{radar_style_words.front()};
-    std::uint32_t overlaySlices = 12;
-    std::uint32_t overlaySectorBars = 3;
+    std::uint32_t overlaySlices = default_radar_slices;
+    std::uint32_t overlaySectorBars = default_radar_sector_bars;
     std::string overlayPlacement = "floating";
     std::string overlayColor = "#ffffff";
     std::string overlayAccentColor{default_radar_accent};

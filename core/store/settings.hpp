@@ -1,8 +1,10 @@
 #pragma once
 // Every user setting apart from the crosshair library and the binds. Field
 // order is the store text's key order.
+#include <array>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "core/store/audio_settings.hpp"
 #include "core/store/cursor_settings.hpp"
@@ -10,6 +12,11 @@
 #include "core/store/status_settings.hpp"
 
 namespace pexlor::core {
+
+// The dynamic ring's shape words, the default first. The store keeps any
+// word it is sent; one it does not list draws as the default. The settings
+// window gets them through tools/setting_words.
+inline constexpr std::array<std::string_view, 3> ring_shape_words{"ring", "cross", "square"};
 
 struct Settings {
     std::optional<std::string> activeProfileId;
@@ -47,7 +54,7 @@ struct Settings {
     double dynamicOpacity = 0.85;
     std::string dynamicColor = "#ffffff";
     double dynamicThickness = 2.0;
-    std::string dynamicShape = "ring";
+    std::string dynamicShape{ring_shape_words.front()};
     AudioSettings audio;
     StatusSettings status;
     CursorSettings cursor;

@@ -36,7 +36,8 @@ struct StatusSettings {
 
 inline StatusSettings default_status_settings() { return {}; }
 
-// The `corner` words by place: bit 0 is the right side, bit 1 the bottom.
+// The `corner` words by place: bit 0 is the right side, bit 1 the bottom. The
+// settings window gets them through tools/setting_words.
 inline constexpr std::array<std::string_view, 4> status_corners{"top_left", "top_right", "bottom_left",
                                                                 "bottom_right"};
 

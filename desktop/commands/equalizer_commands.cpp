@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/common/white_space.hpp"
+#include "core/store/audio_settings.hpp"
 #include "core/store/text_bounds.hpp"
 #include "desktop/audio/apo_config_text.hpp"
 #include "desktop/audio/apo_detection.hpp"
@@ -20,8 +21,6 @@
 
 namespace pexlor::desktop {
 namespace {
-
-constexpr std::array<std::string_view, 5> kProfileIds = {"off", "footsteps", "combat", "spatial", "custom"};
 
 nlohmann::json success() { return {{"success", true}}; }
 nlohmann::json error(std::string message) { return {{"error", std::move(message)}}; }
@@ -117,7 +116,8 @@ void handle_audio_set_enabled(CommandCall& call) {
 
 void handle_audio_apply_profile(CommandCall& call) {
     const auto& id = call.argument<std::string>(0);
-    if (std::ranges::find(kProfileIds, id) == kProfileIds.end()) return call.resolve(error("Unknown audio profile."));
+    if (std::ranges::find(core::audio_profile_words, id) == core::audio_profile_words.end())
+        return call.resolve(error("Unknown audio profile."));
     std::optional<std::string> refused;
     {
         auto store = call.shell().store.lock();

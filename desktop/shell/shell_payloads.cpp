@@ -17,14 +17,6 @@ namespace {
 using overlay::OverlayCommand;
 namespace command = overlay::command;
 
-// Words are compared exactly: "Square" is not "square".
-template <typename Choice, std::size_t N>
-Choice choose(std::string_view word, const std::pair<std::string_view, Choice> (&words)[N], Choice fallback) {
-    for (const auto& [text, choice] : words)
-        if (word == text) return choice;
-    return fallback;
-}
-
 }  // namespace
 
 overlay::CrosshairAppearance appearance_from(const core::Settings& settings) {
@@ -42,8 +34,10 @@ overlay::CrosshairAppearance appearance_from(const core::Settings& settings) {
 }
 
 overlay::RingSettings ring_from(const core::Settings& settings) {
-    static constexpr std::pair<std::string_view, overlay::RingShape> shapes[] = {{"square", overlay::RingShape::square},
-                                                                                 {"cross", overlay::RingShape::cross}};
+    // The payload's shape for each of the store's words, in their order.
+    static constexpr std::array shapes{overlay::RingShape::ring, overlay::RingShape::cross, overlay::RingShape::square};
+    static_assert(shapes.size() == core::ring_shape_words.size());
+    const auto word = std::ranges::find(core::ring_shape_words, settings.dynamicShape);
     overlay::RingSettings ring;
     ring.baseRadius = settings.dynamicBaseRadius;
     ring.maxRadius = settings.dynamicMaxRadius;
@@ -52,7 +46,9 @@ overlay::RingSettings ring_from(const core::Settings& settings) {
     ring.opacity = settings.dynamicOpacity;
     ring.thickness = settings.dynamicThickness;
     ring.colour = core::parse_hex_color(settings.dynamicColor).value_or(overlay::kOpaqueWhite);
-    ring.shape = choose(settings.dynamicShape, shapes, overlay::RingShape::ring);
+    // A word the store does not list (compared exactly: "Square" is not
+    // "square") draws as its default, the ring.
+    ring.shape = shapes[word == core::ring_shape_words.end() ? 0 : word - core::ring_shape_words.begin()];
     ring.enabled = settings.dynamicEnabled;
     return ring;
 }

@@ -8,11 +8,16 @@
   const { clamp, isPlainObject } = root.Values || (typeof require === 'function' ? require('./values.js') : null);
   const DEFAULTS = (root.SettingsDefaults
     || (typeof require === 'function' ? require('./settings-defaults.js') : null)).status;
+  const { SettingWords: WORDS, SettingBounds: BOUNDS } = root.SettingBounds ? root
+    : (typeof require === 'function' ? require('./setting-words.js') : null);
 
   const DEFAULT_PING_HOST = DEFAULTS.pingHost;
-  const STATUS_CORNERS = ['top_left', 'top_right', 'bottom_left', 'bottom_right'];
+  const STATUS_CORNERS = WORDS['status.corner'];
   const PING_INTERVALS = [500, 1000, 2000, 5000];
   const PROFILE_NAME_LIMIT = 28;
+
+  // The store's bounds of a status setting, [low, high].
+  const bounds = (key) => [BOUNDS[`status.${key}`].min, BOUNDS[`status.${key}`].max];
 
   // Text that spells a number counts as one; null, booleans and objects do not.
   function clampNumber(value, lo, hi, fallback) {
@@ -26,13 +31,13 @@
   function statusSettings(section) {
     const s = isPlainObject(section) ? section : {};
     const host = typeof s.pingHost === 'string' ? s.pingHost.trim() : '';
-    const interval = clampNumber(s.pingIntervalMs, 500, 5000, DEFAULTS.pingIntervalMs);
+    const interval = clampNumber(s.pingIntervalMs, ...bounds('pingIntervalMs'), DEFAULTS.pingIntervalMs);
     const flag = (key) => (typeof s[key] === 'boolean' ? s[key] : DEFAULTS[key]);
     return {
       enabled: flag('enabled'),
       compact: flag('compact'),
-      textSize: clampNumber(s.textSize, 10, 24, DEFAULTS.textSize),
-      opacity: clampNumber(s.opacity, 20, 100, DEFAULTS.opacity),
+      textSize: clampNumber(s.textSize, ...bounds('textSize'), DEFAULTS.textSize),
+      opacity: clampNumber(s.opacity, ...bounds('opacity'), DEFAULTS.opacity),
       corner: STATUS_CORNERS.includes(s.corner) ? s.corner : DEFAULTS.corner,
       showAppearance: flag('showAppearance'),
       showMagnifier: flag('showMagnifier'),
@@ -106,7 +111,7 @@
   }
 
   const StatusModel = Object.freeze({
-    DEFAULT_PING_HOST, STATUS_CORNERS, clampNumber, statusSettings, statusModel, statusCompactValue,
+    DEFAULT_PING_HOST, STATUS_CORNERS, bounds, clampNumber, statusSettings, statusModel, statusCompactValue,
   });
 
   if (typeof module === 'object' && module && module.exports) {

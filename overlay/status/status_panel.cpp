@@ -7,9 +7,9 @@
 
 #include "core/common/utf8.hpp"
 #include "core/common/white_space.hpp"
-#include "core/raster/at_least.hpp"
 #include "core/raster/color.hpp"
 #include "core/raster/raster.hpp"
+#include "core/store/setting_bounds.hpp"
 #include "overlay/picture/window_picture.hpp"
 #include "overlay/paint/paint.hpp"
 #include "overlay/text/text.hpp"
@@ -145,7 +145,7 @@ StatusSizes status_sizes(double text_size, std::uint32_t dpi, const FontFace* fo
     StatusSizes z;
     z.scale = std::clamp(static_cast<double>(std::max<std::uint32_t>(dpi, 96)) / 96.0, 1.0, 4.0);
     const double s = z.scale;
-    z.px = std::clamp(text_size, 10.0, 24.0) * s;
+    z.px = core::clamp_to_bounds(text_size, core::setting_bounds_of("status.textSize")) * s;
     if (font != nullptr) {
         const auto metrics = font->line_metrics();
         const double scaled =
@@ -284,7 +284,8 @@ void present_status_panel(LayeredWindowPort& window, const StatusPanelSettings& 
     const StatusLayout layout = layout_status_panel(settings, dpi, font);
     const auto [x, y] = place_status_panel(layout, core::status_corner_place(settings.corner), area);
     const core::Raster picture = draw_status_panel(layout, font);
-    const double opacity = std::min(core::at_least(static_cast<double>(settings.opacity), 20.0), 100.0) / 100.0;
+    const double opacity =
+        core::clamp_to_bounds(static_cast<double>(settings.opacity), core::setting_bounds_of("status.opacity")) / 100.0;
     const auto bgra = core::to_premultiplied_bgra(picture.pixels, opacity);
     if (auto presented = window.present(x, y, picture.width, picture.height, bgra); !presented)
         pexlor::log::logger("pexlor_overlay")->warn("status overlay present failed: {}", presented.error());

@@ -1,16 +1,21 @@
 #pragma once
-// The settings window's word lists script, made from the store's own tables.
+// The settings window's word lists and bounds script, made from the store's
+// own tables.
 #include <string>
 
 #include <nlohmann/json.hpp>
 
 namespace pexlor::tools {
 
-// Each setting the store keeps to a list of words, by its "section.key",
-// with its words in the store's order (the default first).
+// Each setting the store keeps to a list of choices (words, or counts), by
+// its "section.key", in the table's order.
 nlohmann::json setting_words_json();
-// A plain script that defines the frozen `SettingWords` object (that JSON) on
-// the global object, and as module.exports under Node.
+// Each row of the settings' bounds table, by its key: `min` and `max` in the
+// setting's own unit, as the store and the page's scripts clamp it.
+nlohmann::json setting_bounds_json();
+// A plain script that defines the frozen `SettingWords` and `SettingBounds`
+// objects (those JSON) on the global object, and both as module.exports
+// under Node.
 std::string setting_words_script();
 
 }  // namespace pexlor::tools

@@ -1,13 +1,12 @@
 #include "tools/slider_bounds/slider_bounds.hpp"
 
-#include <cmath>
-#include <cstdint>
 #include <stdexcept>
 #include <string_view>
 #include <vector>
 
 #include "core/store/audio_settings.hpp"
 #include "core/store/setting_bounds.hpp"
+#include "tools/fixture_writer/json_number.hpp"
 
 namespace pexlor::tools {
 
@@ -62,11 +61,6 @@ std::vector<Slider> sliders() {
     return out;
 }
 
-// Whole numbers written without a fraction, as the page's markup has them.
-nlohmann::json number(double value) {
-    if (value == std::floor(value)) return static_cast<std::int64_t>(value);
-    return value;
-}
 
 }  // namespace
 
@@ -79,9 +73,9 @@ nlohmann::json slider_bounds_json() {
         if (row.step <= 0) throw std::invalid_argument("no step for " + std::string(slider.key));
         out.push_back({{"slider", slider.name},
                        {"key", std::string(slider.key)},
-                       {"min", number(row.low)},
-                       {"max", number(row.high)},
-                       {"step", number(row.step)}});
+                       {"min", json_number(row.low)},
+                       {"max", json_number(row.high)},
+                       {"step", json_number(row.step)}});
     }
     return out;
 }
