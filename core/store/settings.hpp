@@ -11,6 +11,9 @@
 
 namespace pexlor::core {
 
+// Also what the zoom reset hotkey puts back.
+inline constexpr double default_magnifier_zoom = 2.0;
+
 struct Settings {
     std::optional<std::string> activeProfileId;
     bool overlayVisible = false;
@@ -28,7 +31,7 @@ struct Settings {
     std::string hotkeyMode = "toggle";
     std::string hotkeyStatus = "Alt+V";
     std::string hotkeyCursor = "Alt+Shift+C";
-    double magnifierZoom = 2.0;
+    double magnifierZoom = default_magnifier_zoom;
     double magnifierSize = 280.0;
     double magnifierPosX = 0.5;
     double magnifierPosY = 0.5;

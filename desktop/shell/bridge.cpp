@@ -10,6 +10,7 @@
 
 #include "core/store/library.hpp"
 #include "core/store/setting_bounds.hpp"
+#include "core/store/settings.hpp"
 #include "desktop/shell/binds.hpp"
 #include "desktop/shell/exit_cleanup.hpp"
 #include "desktop/shell/magnifier_activation.hpp"
@@ -65,7 +66,7 @@ private:
     void on_event(const overlay::event::ZoomIn&) { change_zoom(+0.5); }
     void on_event(const overlay::event::ZoomOut&) { change_zoom(-0.5); }
     void on_event(const overlay::event::ZoomReset&) {
-        shell_.store.lock()->data.settings.magnifierZoom = 2.0;
+        shell_.store.lock()->data.settings.magnifierZoom = core::default_magnifier_zoom;
         persist_store(shell_);
         push_magnifier(shell_);
     }
