@@ -81,10 +81,8 @@ private:
     void on_event(const overlay::event::Notice& e) {
         shell_log()->warn("overlay: {}", e.text);
         emit_notice(shell_, e.text);
-        shell_.magnifier_active.store(false);
-        push_magnifier(shell_);
-        push_status_panel(shell_);
-        push_tray_state(shell_);
+        // Whatever the overlay reports, the lens goes off.
+        set_switch(shell_, Switch::magnifier, false);
     }
 
     void next_crosshair() {
