@@ -4,6 +4,8 @@
   'use strict';
 
   const host = root.__PEXLOR_HOST__;
+  // The names of the events the program sends, from its own list.
+  const EVENT = root.PageEvents.program;
 
   // What a command rejects with once the program has ended: the host marks a
   // request that found neither the program nor its event stream.
@@ -28,7 +30,7 @@
   // (a string in place of the object) and lists every key in profileKeys;
   // the whole state is put back once per event, before any page sees it.
   // state_get's answer lists its keys too, so a reload refills what is held.
-  const STATE_CHANGED = 'state:changed';
+  const STATE_CHANGED = EVENT.stateChanged;
   const PROFILE_KEYS = 'profileKeys';
   let heldProfiles = new Map();
   const stateHandlers = new Set();
@@ -126,13 +128,13 @@
 
   // [member path, event, whether the member hands back the unsubscribe promise]
   const EVENTS = [
-    ['audio.onFrame', 'audio:frame', true],
-    ['onStateChanged', 'state:changed', false],
-    ['onStatusMetrics', 'status:metrics', false],
-    ['onNotice', 'notice', false],
-    ['onUpdateAvailable', 'update:available', false],
-    ['onUpdateStatus', 'update:status', false],
-    ['onUpdateProgress', 'update:progress', false],
+    ['audio.onFrame', EVENT.audioFrame, true],
+    ['onStateChanged', EVENT.stateChanged, false],
+    ['onStatusMetrics', EVENT.statusMetrics, false],
+    ['onNotice', EVENT.notice, false],
+    ['onUpdateAvailable', EVENT.updateAvailable, false],
+    ['onUpdateStatus', EVENT.updateStatus, false],
+    ['onUpdateProgress', EVENT.updateProgress, false],
   ];
 
   const pexlor = {};

@@ -17,6 +17,8 @@ namespace pexlor::core {
 // word it is sent; one it does not list draws as the default. The settings
 // window gets them through tools/setting_words.
 inline constexpr std::array<std::string_view, 3> ring_shape_words{"ring", "cross", "square"};
+// Also what the zoom reset hotkey puts back.
+inline constexpr double default_magnifier_zoom = 2.0;
 
 struct Settings {
     std::optional<std::string> activeProfileId;
@@ -35,7 +37,7 @@ struct Settings {
     std::string hotkeyMode = "toggle";
     std::string hotkeyStatus = "Alt+V";
     std::string hotkeyCursor = "Alt+Shift+C";
-    double magnifierZoom = 2.0;
+    double magnifierZoom = default_magnifier_zoom;
     double magnifierSize = 280.0;
     double magnifierPosX = 0.5;
     double magnifierPosY = 0.5;

@@ -20,6 +20,7 @@
 #include "desktop/shell/publication.hpp"
 #include "desktop/shell/shell.hpp"
 #include "desktop/shell/shell_payloads.hpp"
+#include "desktop/shell/switches.hpp"
 
 namespace pexlor::desktop {
 
@@ -82,7 +83,7 @@ void handle_audio_refresh_status(CommandCall& call) {
 
 void handle_audio_set_overlay(CommandCall& call) {
     Shell& shell = call.shell();
-    set_audio_overlay(shell, call.argument<bool>(0));
+    set_switch(shell, Switch::radar, call.argument<bool>(0));
     call.resolve(collect_audio_status(shell));
 }
 

@@ -141,7 +141,7 @@ void handle_settings_update(CommandCall& call) {
 
 void handle_overlay_set_visible(CommandCall& call) {
     Shell& shell = call.shell();
-    set_overlay_visible(shell, call.argument<bool>(0));
+    set_switch(shell, Switch::crosshair, call.argument<bool>(0));
     notify_state_changed(shell);
     bool visible = false;
     {
@@ -153,7 +153,7 @@ void handle_overlay_set_visible(CommandCall& call) {
 
 void handle_overlay_toggle(CommandCall& call) {
     Shell& shell = call.shell();
-    const bool visible = toggle_overlay(shell);
+    const bool visible = toggle_switch(shell, Switch::crosshair);
     notify_state_changed(shell);
     call.resolve(visible);
 }

@@ -22,7 +22,4 @@ std::string event_frame_text(std::string_view name, std::string_view json_text);
 // The keep-alive comment line.
 inline constexpr std::string_view kKeepAliveFrame = ": keep-alive\n\n";
 
-// The internal event that tells the page-API script to close its window.
-inline constexpr std::string_view kCloseWindowEvent = "pexlor:close-window";
-
 }  // namespace pexlor::desktop

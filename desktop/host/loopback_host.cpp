@@ -21,7 +21,9 @@
 #include <boost/beast/http/write.hpp>
 
 #include "core/json/reader.hpp"
+#include "desktop/common/page_events.hpp"
 #include "desktop/host/event_stream.hpp"
+#include "desktop/host/page_api_text.hpp"
 #include "desktop/host/state_frames.hpp"
 #include "desktop/host/text_pieces_body.hpp"
 #include "system/common/named_thread.hpp"
@@ -35,7 +37,6 @@ namespace http = beast::http;
 using tcp = asio::ip::tcp;
 using namespace std::chrono_literals;
 
-constexpr std::string_view kTitlePlaceholder = "\"__PEXLOR_WINDOW_TITLE__\"";
 // Connections that have not yet sent an allowed request; past this the oldest goes.
 constexpr std::size_t kUnauthorisedMax = 32;
 constexpr auto kIdleLimit = 30s;
@@ -53,12 +54,6 @@ constexpr std::size_t kWaitingBytesMax = std::size_t{16} << 20;
 using Frame = std::shared_ptr<const TextPieces>;
 
 Frame make_frame(std::string text) { return std::make_shared<const TextPieces>(std::move(text)); }
-
-std::string fill_title(std::string script, const std::string& title) {
-    const auto at = script.find(kTitlePlaceholder);
-    if (at != std::string::npos) script.replace(at, kTitlePlaceholder.size(), nlohmann::json(title).dump());
-    return script;
-}
 
 std::optional<std::string_view> field(const http::fields& fields, http::field name) {
     const auto found = fields.find(name);
@@ -353,7 +348,7 @@ private:
         const auto& config = host_.config;
         if (path == "/_pexlor/events") return open_stream();
         if (path == "/_pexlor/page-api.js") {
-            return respond(with_body(make_response(200, version), fill_title(config.page_api, config.window_title),
+            return respond(with_body(make_response(200, version), served_page_api(config.page_api, config.window_title),
                                      "text/javascript"));
         }
         if (path == "/favicon.ico") {

@@ -48,7 +48,7 @@ struct HostCallbacks {
 
 struct HostConfig {
     const AssetTable* assets = nullptr;
-    std::string page_api;      // the script; its title placeholder is filled in
+    std::string page_api;      // the script; its placeholders are filled in (page_api_text.hpp)
     std::string window_title;  // set as the page's document title
     std::string favicon;       // .ico bytes; empty: 404
     std::string cookie_secret;   // the per-run secret of the session cookie

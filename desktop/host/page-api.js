@@ -17,16 +17,17 @@
 (function () {
   'use strict';
 
+  // The host writes these in as it serves the script, the events from the
+  // program's own list (desktop/common/page_events.hpp).
   const TITLE = "__PEXLOR_WINDOW_TITLE__";
-  const CLOSE_WINDOW = 'pexlor:close-window';
+  const CLOSE_WINDOW = "__PEXLOR_CLOSE_WINDOW_EVENT__";
   const EXTERNAL_SCHEMES = ['http:', 'https:', 'mailto:', 'tel:'];
 
   // Every event the program sends. The browser drops an event of a type that
   // nothing listens to yet, so each is listened to from the start and held
   // (the latest few) until the page's first listen for it: a state sent while
   // the page's scripts load is not lost.
-  const PROGRAM_EVENTS = ['state:changed', 'notice', 'status:metrics', 'audio:frame',
-    'update:available', 'update:status', 'update:progress'];
+  const PROGRAM_EVENTS = __PEXLOR_PROGRAM_EVENTS__;
   const HELD_AT_MOST = 32;
 
   const handlers = new Map();

@@ -3,8 +3,6 @@
 #include <exception>
 #include <utility>
 
-#include "desktop/shell/persistence.hpp"
-#include "desktop/shell/publication.hpp"
 #include "desktop/shell/shell_log.hpp"
 #include "desktop/shell/shell_payloads.hpp"
 #include "system/log/logging.hpp"
@@ -117,17 +115,6 @@ void sync_audio_capture(Shell& shell) {
     push_tray_state(shell);
     auto radar = radar_payload(shell, audio_engine_latest_frame(shell.audio));
     shell.overlay.send(overlay::command::SetAudio{radar ? std::move(*radar) : overlay::default_audio_overlay()});
-}
-
-void set_audio_overlay(Shell& shell, bool enabled) {
-    {
-        auto store = shell.store.lock();
-        store->data.settings.audio.overlayEnabled = enabled;
-        shell.radar_look.remake(store->data.settings.audio);
-    }
-    persist_store(shell);
-    sync_audio_capture(shell);
-    notify_state_changed(shell);
 }
 
 nlohmann::json collect_audio_status(Shell& shell) {

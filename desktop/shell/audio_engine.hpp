@@ -20,9 +20,6 @@ overlay::AudioFrame audio_engine_latest_frame(AudioEngine& audio);
 // thread that cannot start is logged and the next call tries again.
 void sync_audio_capture(Shell& shell);
 
-// The radar switch: stored and saved at once, capture synced, state:changed published.
-void set_audio_overlay(Shell& shell, bool enabled);
-
 // The AudioStatus object of the capture status and the cached Equalizer APO status.
 nlohmann::json collect_audio_status(Shell& shell);
 

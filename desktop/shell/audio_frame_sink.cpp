@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "desktop/audio/audio_frame_text.hpp"
+#include "desktop/common/page_events.hpp"
 #include "desktop/shell/shell_payloads.hpp"
 
 namespace pexlor::desktop {
@@ -10,7 +11,7 @@ namespace pexlor::desktop {
 FrameCallback audio_frame_sink(std::shared_ptr<AppHandle> app, std::weak_ptr<Shell> shell) {
     return std::make_shared<const std::function<void(overlay::AudioFrame)>>(
         [app = std::move(app), shell = std::move(shell)](overlay::AudioFrame frame) {
-            app->emit_text("audio:frame", audio::audio_frame_text(frame));
+            app->emit_text(kAudioFrameEvent, audio::audio_frame_text(frame));
             const auto live = shell.lock();
             if (!live) return;
             if (auto radar = radar_payload(*live, std::move(frame))) {

@@ -10,13 +10,13 @@
 
 #include "core/store/library.hpp"
 #include "core/store/setting_bounds.hpp"
+#include "core/store/settings.hpp"
 #include "desktop/shell/binds.hpp"
 #include "desktop/shell/exit_cleanup.hpp"
-#include "desktop/shell/magnifier_activation.hpp"
+#include "desktop/shell/magnifier_payload.hpp"
 #include "desktop/shell/persistence.hpp"
 #include "desktop/shell/pointer_sync.hpp"
 #include "desktop/shell/publication.hpp"
-#include "desktop/shell/radar_switch.hpp"
 #include "desktop/shell/shell_log.hpp"
 #include "desktop/shell/shell_payloads.hpp"
 #include "desktop/shell/status_metrics_json.hpp"
@@ -48,9 +48,9 @@ public:
             case TrayAction::OpenSettings:
                 if (const auto* app = shell_.app.get()) (*app)->open_settings_window();
                 break;
-            case TrayAction::ToggleOverlay: toggle_overlay(shell_); break;
-            case TrayAction::ToggleMagnifier: toggle_magnifier(); break;
-            case TrayAction::ToggleAudioRadar: toggle_audio_overlay(shell_); break;
+            case TrayAction::ToggleOverlay: toggle_switch(shell_, Switch::crosshair); break;
+            case TrayAction::ToggleMagnifier: toggle_switch(shell_, Switch::magnifier); break;
+            case TrayAction::ToggleAudioRadar: toggle_switch(shell_, Switch::radar); break;
             case TrayAction::RestoreCursor: restore_pointer(); break;
             case TrayAction::Quit: flags.quit_requested = true; break;
         }
@@ -59,34 +59,19 @@ public:
     PassFlags flags;
 
 private:
-    void on_event(const overlay::event::ToggleOverlay&) { toggle_overlay(shell_); }
+    void on_event(const overlay::event::ToggleOverlay&) { toggle_switch(shell_, Switch::crosshair); }
     void on_event(const overlay::event::NextCrosshair&) { next_crosshair(); }
-    void on_event(const overlay::event::ToggleMagnifier&) { toggle_magnifier(); }
+    void on_event(const overlay::event::ToggleMagnifier&) { toggle_switch(shell_, Switch::magnifier); }
     void on_event(const overlay::event::ZoomIn&) { change_zoom(+0.5); }
     void on_event(const overlay::event::ZoomOut&) { change_zoom(-0.5); }
     void on_event(const overlay::event::ZoomReset&) {
-        shell_.store.lock()->data.settings.magnifierZoom = 2.0;
+        shell_.store.lock()->data.settings.magnifierZoom = core::default_magnifier_zoom;
         persist_store(shell_);
         push_magnifier(shell_);
     }
-    void on_event(const overlay::event::ToggleAudioRadar&) { toggle_audio_overlay(shell_); }
-    void on_event(const overlay::event::ToggleStatus&) {
-        {
-            auto store = shell_.store.lock();
-            store->data.settings.status.enabled = !store->data.settings.status.enabled;
-        }
-        persist_store(shell_);
-        push_status_panel(shell_);
-    }
-    void on_event(const overlay::event::ToggleCursor&) {
-        {
-            auto store = shell_.store.lock();
-            store->data.settings.cursor.enabled = !store->data.settings.cursor.enabled;
-        }
-        persist_store(shell_);
-        // Not forced: an unchanged pointer design is not applied again.
-        apply_cursor(shell_, false);
-    }
+    void on_event(const overlay::event::ToggleAudioRadar&) { toggle_switch(shell_, Switch::radar); }
+    void on_event(const overlay::event::ToggleStatus&) { toggle_switch(shell_, Switch::status); }
+    void on_event(const overlay::event::ToggleCursor&) { toggle_switch(shell_, Switch::cursor); }
     void on_event(const overlay::event::BindTriggered& e) { play_bind_sound(shell_, e.id, services_.bind_sounds()); }
     void on_event(const overlay::event::Metrics& e) {
         // A broken lock drops the metrics; the publication still goes out.
@@ -96,13 +81,9 @@ private:
     void on_event(const overlay::event::Notice& e) {
         shell_log()->warn("overlay: {}", e.text);
         emit_notice(shell_, e.text);
-        shell_.magnifier_active.store(false);
-        push_magnifier(shell_);
-        push_status_panel(shell_);
-        push_tray_state(shell_);
+        // Whatever the overlay reports, the lens goes off.
+        set_switch(shell_, Switch::magnifier, false);
     }
-
-    void toggle_magnifier() { set_magnifier_active(shell_, !shell_.magnifier_active.load()); }
 
     void next_crosshair() {
         std::string id;

@@ -2,7 +2,6 @@
 
 #include "desktop/shell/publication.hpp"
 #include "desktop/shell/shell_log.hpp"
-#include "desktop/shell/shell_payloads.hpp"
 
 namespace pexlor::desktop {
 
@@ -37,37 +36,32 @@ void resolve_magnifier_source(Shell& shell) {
     *shell.magnifier_target.lock() = found;
 }
 
-void set_magnifier_active(Shell& shell, bool on) {
-    if (on) {
-        const auto [id, name] = magnifier_source_setting(shell);
-        const bool automatic = is_automatic_source(id);
-        const auto candidate = automatic ? focused_candidate(shell) : find_by_title(shell, name);
-        bool settled = false;
-        {
-            auto target = shell.magnifier_target.lock();
-            if (candidate) {
-                *target = candidate;
-                settled = true;
-            } else if (*target && **target != 0 && shell.windows && shell.windows->is_window(**target)) {
-                settled = true;  // a live window stays even when its title changed
-            } else if (auto again = find_by_title(shell, name)) {
-                *target = again;
-                settled = true;
-            } else {
-                target->reset();
-            }
+bool settle_magnifier_target(Shell& shell) {
+    const auto [id, name] = magnifier_source_setting(shell);
+    const bool automatic = is_automatic_source(id);
+    const auto candidate = automatic ? focused_candidate(shell) : find_by_title(shell, name);
+    bool settled = false;
+    {
+        auto target = shell.magnifier_target.lock();
+        if (candidate) {
+            *target = candidate;
+            settled = true;
+        } else if (*target && **target != 0 && shell.windows && shell.windows->is_window(**target)) {
+            settled = true;  // a live window stays even when its title changed
+        } else if (auto again = find_by_title(shell, name)) {
+            *target = again;
+            settled = true;
+        } else {
+            target->reset();
         }
-        if (!settled && !automatic) {
-            shell_log()->warn("magnifier requested with no usable capture source");
-            emit_notice(shell, "The selected capture window isn't open. Pick another window in Settings.");
-            return;
-        }
-        if (!settled) emit_notice(shell, "Focus the window you want to magnify \u2014 the lens will pick it up.");
     }
-    shell.magnifier_active.store(on);
-    push_magnifier(shell);
-    push_status_panel(shell);
-    push_tray_state(shell);
+    if (!settled && !automatic) {
+        shell_log()->warn("magnifier requested with no usable capture source");
+        emit_notice(shell, "The selected capture window isn't open. Pick another window in Settings.");
+        return false;
+    }
+    if (!settled) emit_notice(shell, "Focus the window you want to magnify \u2014 the lens will pick it up.");
+    return true;
 }
 
 }  // namespace pexlor::desktop

@@ -1,5 +1,5 @@
 #pragma once
-// Which window the magnifier captures, and the switch that turns it on.
+// Which window the magnifier captures.
 #include <string>
 #include <utility>
 
@@ -14,6 +14,9 @@ std::pair<std::string, std::string> magnifier_source_setting(Shell& shell);
 // A named source is looked up by its title; the automatic one is left alone.
 void resolve_magnifier_source(Shell& shell);
 
-void set_magnifier_active(Shell& shell, bool on);
+// Before the lens turns on: the focused window or the named one becomes the
+// target, a live one it had stays. False, with a notice, when a named window
+// is not open; with none to focus the lens may still turn on and waits.
+bool settle_magnifier_target(Shell& shell);
 
 }  // namespace pexlor::desktop

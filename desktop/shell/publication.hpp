@@ -6,13 +6,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "desktop/common/page_events.hpp"
 #include "desktop/shell/shell.hpp"
 
 namespace pexlor::desktop {
-
-inline constexpr std::string_view kStateChangedEvent = "state:changed";
-inline constexpr std::string_view kNoticeEvent = "notice";
-inline constexpr std::string_view kStatusMetricsEvent = "status:metrics";
 
 // Switch-feedback sounds, the status panel re-push, then state:changed with
 // the snapshot (nothing emitted before `app` is set), which the handle makes

@@ -11,9 +11,9 @@ Shell::Shell(ShellParts parts)
       store(lock_rank::store, std::move(parts.store)),
       radar_look(store.lock()->data.settings.audio),
       apo_status(lock_rank::apo_status, std::move(parts.apo_status)),
-      pointer(parts.pointer ? std::move(parts.pointer) : idle_pointer()),
-      sounds(parts.sounds ? std::move(parts.sounds) : silent_switch_sounds()),
-      clock(parts.clock ? std::move(parts.clock) : steady_clock_port()),
+      pointer(std::move(parts.pointer)),
+      sounds(std::move(parts.sounds)),
+      clock(std::move(parts.clock)),
       bridge_wake(std::move(parts.bridge_wake)),
       windows(std::move(parts.windows)),
       apo(std::move(parts.apo)) {}

@@ -83,7 +83,9 @@ struct SaveDeadline {
     Instant first_change;
 };
 
-// What start-up hands over. A null tray: the tray thread did not start.
+// What start-up hands over, with the defaults of the parts that have one
+// (ShellBuilder replaces only what it is handed). A null tray: the tray
+// thread did not start.
 struct ShellParts {
     overlay::OverlayHandle overlay;
     std::shared_ptr<TrayPort> tray;

@@ -76,10 +76,10 @@ std::shared_ptr<Shell> ShellBuilder::build() {
         .windows = std::move(windows_),
         .bridge_wake = BridgeWake(wake_ ? std::move(*wake_) : unheard_wake()),
     };
-    // The Shell puts its own default in place of a null port.
-    parts.pointer = std::move(pointer_);
-    parts.sounds = std::move(sounds_);
-    parts.clock = std::move(clock_);
+    // What was not handed over keeps its ShellParts default.
+    if (pointer_) parts.pointer = std::move(pointer_);
+    if (sounds_) parts.sounds = std::move(sounds_);
+    if (clock_) parts.clock = std::move(clock_);
     if (capture_) parts.capture = std::move(*capture_);
     if (apo_) parts.apo = std::move(*apo_);
     return std::make_shared<Shell>(std::move(parts));

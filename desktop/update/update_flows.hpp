@@ -8,15 +8,12 @@
 #include <string>
 #include <string_view>
 
+#include "desktop/common/page_events.hpp"
 #include "desktop/update/updater.hpp"
 
 namespace pexlor::desktop {
 
 class AppHandle;
-
-inline constexpr std::string_view kUpdateAvailableEvent = "update:available";
-inline constexpr std::string_view kUpdateStatusEvent = "update:status";
-inline constexpr std::string_view kUpdateProgressEvent = "update:progress";
 
 // Obtains an updater built from the application configuration.
 using ObtainUpdater = std::function<std::expected<Updater, std::string>()>;

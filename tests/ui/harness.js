@@ -105,4 +105,15 @@ async function startSession() {
   };
 }
 
-module.exports = { startSession, launchBrowser, loadState };
+// desktop/host/page-api.js as the program's host serves it, its placeholders
+// filled from the page's copy of the program's event list.
+function servedPageApi(title = 'Pexlor') {
+  const root = path.resolve(__dirname, '..', '..');
+  const PageEvents = require(path.join(root, 'frontend', 'shared', 'page-events.js'));
+  return fs.readFileSync(path.join(root, 'desktop', 'host', 'page-api.js'), 'utf8')
+    .replace('__PEXLOR_PROGRAM_EVENTS__', () => JSON.stringify(Object.values(PageEvents.program)))
+    .replace('"__PEXLOR_CLOSE_WINDOW_EVENT__"', () => JSON.stringify(PageEvents.closeWindow))
+    .replace('"__PEXLOR_WINDOW_TITLE__"', () => JSON.stringify(title));
+}
+
+module.exports = { startSession, launchBrowser, loadState, servedPageApi };

@@ -8,7 +8,7 @@
 #include "desktop/audio/apo_files.hpp"
 #include "desktop/audio/windows_path.hpp"
 #include "desktop/shell/exit_cleanup.hpp"
-#include "desktop/shell/radar_switch.hpp"
+#include "desktop/shell/switches.hpp"
 #include "desktop/tests/support/shell_fixture.hpp"
 #include "system/tests/log_capture.hpp"
 #include "desktop/tests/support/fake_apo.hpp"
@@ -230,9 +230,9 @@ TEST_F(ApoControl, ShutdownClearsPendingAfterSuccessfulRemoval) {
 
 TEST_F(ApoControl, RadarToggleFlipsAndSaves) {
     start(enhancement(false));
-    toggle_audio_overlay(*fixture->shell);
+    toggle_switch(*fixture->shell, Switch::radar);
     EXPECT_TRUE(fixture->shell->store.lock()->data.settings.audio.overlayEnabled);
-    toggle_audio_overlay(*fixture->shell);
+    toggle_switch(*fixture->shell, Switch::radar);
     EXPECT_FALSE(fixture->shell->store.lock()->data.settings.audio.overlayEnabled);
     const auto saved = nlohmann::json::parse(core::testing::read_text(fixture->store_path));
     EXPECT_FALSE(saved["settings"]["audio"]["overlayEnabled"].get<bool>());

@@ -13,6 +13,7 @@
 #include "desktop/audio/audio_frame_text.hpp"
 #include "desktop/shell/audio_frame_sink.hpp"
 #include "desktop/shell/publication.hpp"
+#include "desktop/shell/switches.hpp"
 #include "core/store/settings_value.hpp"
 #include "desktop/tests/support/shell_fixture.hpp"
 #include "system/tests/log_capture.hpp"
@@ -263,7 +264,7 @@ TEST(AudioEngine, TheRadarSwitchSavesSyncsAndPublishes) {
     EngineFixture engine(false);
     engine.fixture.set_app();
     record_switch_baseline(engine.shell());
-    set_audio_overlay(engine.shell(), true);
+    set_switch(engine.shell(), Switch::radar, true);
     EXPECT_TRUE(stored_settings(engine.fixture.store_path).audio.overlayEnabled);
     EXPECT_TRUE(audio_engine_is_running(engine.shell().audio));
     EXPECT_EQ(engine.fixture.journal->take(), (std::vector<std::string>{"SetHotkeys", "tray 001", "SetAudio",
@@ -271,13 +272,13 @@ TEST(AudioEngine, TheRadarSwitchSavesSyncsAndPublishes) {
 
     // Already on: saved again and published, but no switch sound.
     std::remove(engine.fixture.store_path.c_str());
-    set_audio_overlay(engine.shell(), true);
+    set_switch(engine.shell(), Switch::radar, true);
     EXPECT_TRUE(stored_settings(engine.fixture.store_path).audio.overlayEnabled);
     EXPECT_EQ(engine.fixture.journal->take(),
               (std::vector<std::string>{"SetHotkeys", "tray 001", "SetAudio", "SetStatus", "emit state:changed"}));
     EXPECT_EQ(engine.counters->spawns, 1);
 
-    set_audio_overlay(engine.shell(), false);
+    set_switch(engine.shell(), Switch::radar, false);
     EXPECT_FALSE(audio_engine_is_running(engine.shell().audio));
     EXPECT_EQ(engine.counters->alive, 0);
 }

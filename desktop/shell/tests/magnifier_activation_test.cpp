@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "desktop/shell/publication.hpp"
+#include "desktop/shell/switches.hpp"
 #include "desktop/tests/support/shell_fixture.hpp"
 #include "system/tests/log_capture.hpp"
 
@@ -51,7 +52,7 @@ TEST_F(MagnifierActivation, AutomaticModeTakesTheFocusedCandidate) {
         fx.shell->magnifier_active = false;
         *fx.shell->magnifier_target.lock() = std::nullopt;
         fx.windows->foreground = 10;
-        set_magnifier_active(*fx.shell, true);
+        set_switch(*fx.shell, Switch::magnifier, true);
         const auto payloads = sent();
         ASSERT_EQ(payloads.size(), 1u) << id;
         EXPECT_TRUE(payloads[0].enabled && payloads[0].autoFocused) << id;
@@ -65,7 +66,7 @@ TEST_F(MagnifierActivation, AutomaticModeWithoutAWindowTurnsOnAndWaits) {
     source("auto:focused");
     fx.windows->windows[0].tool = true;  // focused but not capturable
     fx.windows->foreground = 10;
-    set_magnifier_active(*fx.shell, true);
+    set_switch(*fx.shell, Switch::magnifier, true);
     EXPECT_EQ(notices(), Entries{kFocusHint});
     const auto payloads = sent();
     ASSERT_EQ(payloads.size(), 1u);
@@ -76,7 +77,7 @@ TEST_F(MagnifierActivation, AutomaticModeWithoutAWindowTurnsOnAndWaits) {
 
 TEST_F(MagnifierActivation, NamedModeFindsStaleAndMissingWindows) {
     source("Game", "Game");
-    set_magnifier_active(*fx.shell, true);
+    set_switch(*fx.shell, Switch::magnifier, true);
     auto payloads = sent();
     ASSERT_EQ(payloads.size(), 1u);
     EXPECT_TRUE(payloads[0].enabled);
@@ -85,7 +86,7 @@ TEST_F(MagnifierActivation, NamedModeFindsStaleAndMissingWindows) {
 
     // Renamed but still a window: the previous handle stays.
     fx.windows->windows[0].title = u"Game - paused";
-    set_magnifier_active(*fx.shell, true);
+    set_switch(*fx.shell, Switch::magnifier, true);
     payloads = sent();
     ASSERT_EQ(payloads.size(), 1u);
     EXPECT_EQ(payloads[0].target, 10u);
@@ -94,7 +95,7 @@ TEST_F(MagnifierActivation, NamedModeFindsStaleAndMissingWindows) {
     fx.windows->close(10);
     fx.shell->magnifier_active = false;
     fx.journal->take();
-    set_magnifier_active(*fx.shell, true);
+    set_switch(*fx.shell, Switch::magnifier, true);
     EXPECT_TRUE(sent().empty());
     EXPECT_FALSE(fx.shell->magnifier_active.load());  // unchanged
     EXPECT_EQ(*fx.shell->magnifier_target.lock(), std::nullopt);
@@ -106,7 +107,7 @@ TEST_F(MagnifierActivation, TurningOffAlwaysPushesInOrderWithoutANotice) {
     source("Gone", "Gone");
     fx.shell->magnifier_active = true;
     fx.journal->take();
-    set_magnifier_active(*fx.shell, false);
+    set_switch(*fx.shell, Switch::magnifier, false);
     const auto entries = fx.journal->take();
     ASSERT_GE(entries.size(), 3u);
     EXPECT_EQ(entries[0], "SetMagnifier");

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "desktop/shell/audio_engine.hpp"
+#include "desktop/shell/switches.hpp"
 #include "desktop/tests/support/shell_fixture.hpp"
 #include "system/tests/log_capture.hpp"
 
@@ -176,7 +177,7 @@ TEST(RadarPayload, NothingWhileTheRadarIsOff) {
     overlay::AudioFrame loud;
     loud.energy = 1.0f;
     EXPECT_FALSE(radar_payload(*fixture.shell, loud));
-    set_audio_overlay(*fixture.shell, true);
+    set_switch(*fixture.shell, Switch::radar, true);
     const auto radar = radar_payload(*fixture.shell, loud);
     ASSERT_TRUE(radar);
     EXPECT_EQ(radar->frame.energy, 1.0f);

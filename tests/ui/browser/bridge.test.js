@@ -79,13 +79,19 @@ const READINGS = [
 ];
 
 // member, event, returns the subscription: the bridge's own table, read from
-// its source (the JSON round trip gives this realm's arrays for deepEqual).
+// its source with the names it reads (the JSON round trip gives this realm's
+// arrays for deepEqual).
+const PageEvents = require('../../../frontend/shared/page-events.js');
 const EVENTS = (() => {
   const source = fs.readFileSync(path.resolve(__dirname, '../../../frontend/bridge.js'), 'utf8');
   const table = /const EVENTS = (\[[^;]*\]);/.exec(source);
   assert.ok(table, 'bridge.js declares its EVENTS table');
-  return JSON.parse(JSON.stringify(vm.runInNewContext(table[1])));
+  return JSON.parse(JSON.stringify(vm.runInNewContext(table[1], { EVENT: PageEvents.program })));
 })();
+
+test('the bridge has a member for every event the program sends, and for nothing else', () => {
+  assert.deepEqual(EVENTS.map(([, event]) => event).sort(), Object.values(PageEvents.program).sort());
+});
 
 test('every command member invokes a command of the table with the keys the dispatcher reads', async () => {
   await session.withPage('/index.html', async ({ page, mock }) => {

@@ -55,10 +55,8 @@ test('a switch turned after the program has ended says it is not running and doe
 });
 
 test('the served page API marks a request that finds neither the program nor its event stream', async () => {
-  const fs = require('node:fs');
-  const path = require('node:path');
-  const { launchBrowser } = require('../harness.js');
-  const pageApi = fs.readFileSync(path.join(__dirname, '..', '..', '..', 'desktop', 'host', 'page-api.js'), 'utf8');
+  const { launchBrowser, servedPageApi } = require('../harness.js');
+  const pageApi = servedPageApi();
   const browser = await launchBrowser();
   try {
     const page = await browser.newPage();
@@ -118,10 +116,8 @@ test('an event stream that stays away brings a lasting "not running" banner, gon
 });
 
 test('the served page API tells the page when its event stream drops and when it is back', async () => {
-  const fs = require('node:fs');
-  const path = require('node:path');
-  const { launchBrowser } = require('../harness.js');
-  const pageApi = fs.readFileSync(path.join(__dirname, '..', '..', '..', 'desktop', 'host', 'page-api.js'), 'utf8');
+  const { launchBrowser, servedPageApi } = require('../harness.js');
+  const pageApi = servedPageApi();
   const browser = await launchBrowser();
   try {
     const page = await browser.newPage();

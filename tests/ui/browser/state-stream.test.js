@@ -7,12 +7,13 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const http = require('node:http');
 const path = require('node:path');
-const { launchBrowser, loadState } = require('../harness.js');
+const { launchBrowser, loadState, servedPageApi } = require('../harness.js');
 
 const root = path.resolve(__dirname, '..', '..', '..');
-const pageApi = fs.readFileSync(path.join(root, 'desktop', 'host', 'page-api.js'), 'utf8');
+const pageApi = servedPageApi();
 // The page's own handler is set in the same script, so nothing it is handed comes before it.
-const bridge = `${fs.readFileSync(path.join(root, 'frontend', 'bridge.js'), 'utf8')}
+const bridge = `${fs.readFileSync(path.join(root, 'frontend', 'shared', 'page-events.js'), 'utf8')}
+;${fs.readFileSync(path.join(root, 'frontend', 'bridge.js'), 'utf8')}
 ;pexlor.onStateChanged((state) => window.__states.push(state));`;
 
 const PAGE = '<!doctype html><script src="/_pexlor/page-api.js"></script>';

@@ -9,6 +9,7 @@ const path = require('node:path');
 const vm = require('node:vm');
 
 const bridgeSource = fs.readFileSync(path.resolve(__dirname, '../../../frontend/bridge.js'), 'utf8');
+const PageEvents = require('../../../frontend/shared/page-events.js');
 const fixtures = path.resolve(__dirname, '../fixtures');
 const readFixture = (name) => JSON.parse(fs.readFileSync(path.join(fixtures, name), 'utf8'));
 
@@ -26,7 +27,7 @@ function loadBridge(answers = {}) {
       return Promise.resolve(answers[command]);
     },
   };
-  const context = { __PEXLOR_HOST__: host };
+  const context = { __PEXLOR_HOST__: host, PageEvents };
   vm.runInNewContext(bridgeSource, context);
   const send = (event, payload) => listeners.get(event)({ event, payload });
   return { pexlor: context.pexlor, send, invoked };
