@@ -13,7 +13,7 @@
 #include "overlay/loop/overlay_handle.hpp"
 #include "overlay/win32/hotkey_service.hpp"
 #include "overlay/win32/layered_window.hpp"
-#include "system/win32/missing_declarations.hpp"
+#include "system/common/win32/missing_declarations.hpp"
 #include "overlay/win32/net_service.hpp"
 #include "overlay/win32/present_monitor.hpp"
 #include "overlay/win32/ring_key_watch.hpp"

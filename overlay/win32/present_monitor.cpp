@@ -14,7 +14,7 @@
 #include "system/common/named_thread.hpp"
 #include "system/common/system_error.hpp"
 #include "system/log/logging.hpp"
-#include "system/win32/missing_declarations.hpp"
+#include "system/common/win32/missing_declarations.hpp"
 
 namespace pexlor::overlay::win32 {
 
