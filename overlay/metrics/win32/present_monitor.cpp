@@ -1,6 +1,6 @@
 // The present-event counter: a real-time ETW session with the DXGI, D3D9
 // and DxgKrnl providers, consumed on pexlor-present-etw.
-#include "overlay/win32/present_monitor.hpp"
+#include "overlay/metrics/win32/present_monitor.hpp"
 
 #include <windows.h>
 #include <evntcons.h>
