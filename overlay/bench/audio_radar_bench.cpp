@@ -18,13 +18,13 @@
 #include "naive_audio_radar.hpp"
 #include "overlay/radar/audio_radar.hpp"
 #include "overlay/radar/radar_geometry.hpp"
+#include "overlay/tests/shown_radar.hpp"
 
 namespace pexlor::overlay {
 namespace {
 
 AudioOverlay loud_panel(std::uint8_t style, std::uint64_t slices, std::uint64_t bars) {
-    AudioOverlay audio = default_audio_overlay();
-    audio.visible = true;
+    AudioOverlay audio = shown_radar();
     audio.style = style;
     audio.size = core::setting_bounds_of("audio.overlaySize").max();
     audio.slices = slices;
@@ -62,14 +62,14 @@ void whole_picture_pass(benchmark::State& state, std::uint8_t style, const Radar
     }
 }
 
-const AudioOverlay kDefaults = default_audio_overlay();
+const AudioOverlay kShown = shown_radar();
 
 void BM_AudioRadar(benchmark::State& state) {
-    radar_pass(state, static_cast<std::uint8_t>(state.range(0)), kDefaults.slices, kDefaults.sectorBars);
+    radar_pass(state, static_cast<std::uint8_t>(state.range(0)), kShown.slices, kShown.sectorBars);
 }
 void BM_AudioRadarNaive(benchmark::State& state) {
-    whole_picture_pass(state, static_cast<std::uint8_t>(state.range(0)), kNaiveRadarPieces, kDefaults.slices,
-                       kDefaults.sectorBars);
+    whole_picture_pass(state, static_cast<std::uint8_t>(state.range(0)), kNaiveRadarPieces, kShown.slices,
+                       kShown.sectorBars);
 }
 void BM_AudioRadarMostSectors(benchmark::State& state) {
     if (state.range(0))
@@ -81,7 +81,7 @@ void BM_AudioRadarMostSectors(benchmark::State& state) {
 // What a change of look costs: every pass another colour, so the kept parts
 // are made anew each time (a slider dragged on the Radar page).
 void BM_AudioRadarNewLook(benchmark::State& state) {
-    AudioOverlay audio = loud_panel(static_cast<std::uint8_t>(state.range(0)), kDefaults.slices, kDefaults.sectorBars);
+    AudioOverlay audio = loud_panel(static_cast<std::uint8_t>(state.range(0)), kShown.slices, kShown.sectorBars);
     NullWindow window;
     RadarBuffers buffers;
     std::uint32_t step = 0;
@@ -94,7 +94,7 @@ void BM_AudioRadarNewLook(benchmark::State& state) {
 // The largest panel's window.
 // range(0): 0 warm, 1 into fresh pages, 2 out of the cache.
 void BM_AudioRadarMemcpyAnchor(benchmark::State& state) {
-    const std::size_t side = radar::picture_side(loud_panel(0, kDefaults.slices, kDefaults.sectorBars));
+    const std::size_t side = radar::picture_side(loud_panel(0, kShown.slices, kShown.sectorBars));
     const std::size_t bytes = side * side * 4;
     if (state.range(0) == 0) time_memcpy(state, bytes);
     if (state.range(0) == 1) time_memcpy_fresh_destination(state, bytes);

@@ -35,6 +35,7 @@
 #include "core/raster/shapes.hpp"
 #include "overlay/loop/overlay_loop.hpp"
 #include "overlay/radar/audio_radar.hpp"
+#include "overlay/tests/shown_radar.hpp"
 
 namespace pexlor::overlay {
 namespace {
@@ -182,8 +183,7 @@ private:
 
 public:
     static AudioOverlay radar_payload(double size) {
-        AudioOverlay audio = default_audio_overlay();
-        audio.visible = true;
+        AudioOverlay audio = shown_radar();
         audio.size = size;
         return audio;
     }

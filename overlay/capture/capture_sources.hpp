@@ -21,7 +21,7 @@ struct WindowBounds {
 };
 
 // The raw window queries, one system call each; the Win32 backend is
-// overlay/win32/window_facts.cpp.
+// overlay/capture/win32/window_facts.cpp.
 class WindowFacts {
 public:
     virtual ~WindowFacts() = default;

@@ -3,7 +3,7 @@
 // the system each. An error is the system's text for the failure ("Access is
 // denied. (0x80070005)"); what it means for the user is said above the port
 // (overlay/capture/graphics_capture.cpp). The Win32 backend is
-// overlay/win32/window_capture.cpp; tests script it.
+// overlay/capture/win32/window_capture.cpp; tests script it.
 #include <cstdint>
 #include <expected>
 #include <functional>

@@ -136,19 +136,21 @@ struct BindLayout {
 
 enum class RadarStyle : std::uint8_t { spectrum = 0, bars = 1, radar = 2 };
 
+// The desktop fills every field of a shown radar from the store, and a
+// hidden one draws nothing, so the look holds no defaults of its own.
 struct AudioOverlay {
     AudioFrame frame;
-    double posX = 0.5;
-    double posY = 0.12;
-    double size = 220.0;
-    double opacity = 0.85;
-    std::uint64_t slices = 12;
-    std::uint64_t sectorBars = 5;
-    RgbaColor colour = kOpaqueWhite;
-    RgbaColor accentColour = 0xFFBCE55Eu;
+    double posX = 0.0;
+    double posY = 0.0;
+    double size = 0.0;
+    double opacity = 0.0;
+    std::uint64_t slices = 0;
+    std::uint64_t sectorBars = 0;
+    RgbaColor colour = 0;
+    RgbaColor accentColour = 0;
     bool visible = false;
-    bool centerDot = true;
-    std::uint8_t style = 2;
+    bool centerDot = false;
+    std::uint8_t style = 0;
 
     friend bool operator==(const AudioOverlay&, const AudioOverlay&) = default;
 };

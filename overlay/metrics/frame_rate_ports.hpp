@@ -1,6 +1,6 @@
 #pragma once
 // The present-event counter as the overlay thread needs it. The Win32
-// backend runs a real-time trace session (overlay/win32/present_monitor.cpp);
+// backend runs a real-time trace session (overlay/metrics/win32/present_monitor.cpp);
 // tests replay events into the counters.
 #include <expected>
 #include <memory>

@@ -30,17 +30,12 @@ struct CrosshairPicture {
     double anchor_x = 0.0;
     double anchor_y = 0.0;
     // Every pixel outside it is transparent zero, so presenting converts only
-    // this box. Whatever draws into the picture later widens it.
+    // this box.
     PixelBox extent;
     // Per row, 1 when its bytes are those of the row above (a scaled picture
-    // repeats its rows), so presenting converts it once. Drawing clears it.
+    // repeats its rows), so presenting converts it once.
     std::vector<std::uint8_t> row_repeats;
 };
-
-// Widens the extent by a box in window coordinates, clipped to the picture,
-// and marks its rows as no longer repeating the row above.
-void widen_extent(CrosshairPicture& picture, std::int64_t min_x, std::int64_t min_y, std::int64_t max_x,
-                  std::int64_t max_y);
 
 // The largest picture a window is given: a side of 16384 px, 64 Mpx in all.
 inline constexpr std::uint64_t kMaxPictureSide = 16384;

@@ -1,6 +1,7 @@
 #pragma once
 // What the overlay thread needs of the operating system, in its own words.
-// The Win32 backend (overlay/win32/) serves it in the program; tests give fakes.
+// The Win32 backend (loop/win32/overlay_platform.cpp, over the rooms' win32/
+// backends) serves it in the program; tests give fakes.
 #include <chrono>
 #include <cstdint>
 #include <expected>

@@ -11,6 +11,7 @@
 #include "core/raster/color.hpp"
 #include "core/raster/raster.hpp"
 #include "fake_overlay_platform.hpp"
+#include "overlay/tests/shown_radar.hpp"
 #include "system/tests/log_capture.hpp"
 #include "naive_audio_radar.hpp"
 
@@ -22,8 +23,7 @@ constexpr double kPi = std::numbers::pi;
 constexpr std::uint8_t kStyles[] = {0, 1, 2};
 
 AudioOverlay panel(std::uint8_t style, double size = 300.0) {
-    AudioOverlay audio = default_audio_overlay();
-    audio.visible = true;
+    AudioOverlay audio = shown_radar();
     audio.style = style;
     audio.size = size;
     audio.colour = 0xFFFFFFFFu;

@@ -17,6 +17,7 @@
 #include "core/raster/raster.hpp"
 #include "core/raster/shapes.hpp"
 #include "overlay/loop/render_layers.hpp"
+#include "overlay/tests/shown_radar.hpp"
 
 namespace pexlor::overlay {
 namespace drawn_bytes_test {
@@ -274,14 +275,14 @@ TEST(DrawnBytes, ARingStepLeavesTheBytesOfAFullRedraw) {
 
 TEST(DrawnBytes, RadarPassesAreUnchanged) {
     OverlayState state;
-    state.audio.visible = true;
+    state.audio = shown_radar();
     struct Case {
         const char* what;
         void (*change)(AudioOverlay&);
         std::uint64_t digest;
     };
     const Case cases[] = {
-        {"radar, defaults", [](AudioOverlay&) {}, 11136328636803685777u},
+        {"radar", [](AudioOverlay&) {}, 11136328636803685777u},
         {"spectrum", [](AudioOverlay& a) { a.style = 0; }, 5026324445248831003u},
         {"spectrum, ramp, arrow right", [](AudioOverlay& a) {
              a.frame.left = ramp(128, -80.0f, 5.0f);

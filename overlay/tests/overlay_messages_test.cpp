@@ -17,18 +17,6 @@ TEST(OverlayMessages, HotkeyIdsOneToNineAreTheNineActions) {
     for (const int id : {0, 10, 99, 100, -1}) EXPECT_FALSE(hotkey_event(id)) << id;
 }
 
-TEST(OverlayMessages, DefaultAudioOverlayIsTheRadarSwitchedOff) {
-    const AudioOverlay audio = default_audio_overlay();
-    EXPECT_FALSE(audio.visible);
-    EXPECT_EQ(audio.frame.left, std::vector<float>(128, -80.0f));
-    EXPECT_EQ(audio.frame.right, std::vector<float>(128, -80.0f));
-    EXPECT_FALSE(audio.frame.running);
-    EXPECT_EQ(audio.accentColour, 0xFFBCE55Eu);
-    EXPECT_EQ(audio.style, 2);
-    EXPECT_EQ(audio.slices, 12u);
-    EXPECT_EQ(audio.sectorBars, 5u);
-}
-
 TEST(OverlayMessages, CrosshairFramesFromAProfile) {
     core::Profile profile;
     profile.width = 1;

@@ -10,6 +10,7 @@
 #include "overlay/radar/radar_geometry.hpp"
 #include "overlay/radar/sector_style.hpp"
 #include "overlay/radar/spectrum_style.hpp"
+#include "overlay/tests/shown_radar.hpp"
 
 namespace pexlor::overlay {
 namespace radar_geometry_test {
@@ -21,7 +22,7 @@ constexpr core::RgbaColor kBase = 0xFFFFFF, kAccent = 0xBCE55E;
 
 // A 200 px panel (R 100, centre 104) with every level of both sides at `level` dB.
 AudioOverlay panel(float level, std::uint64_t slices = 12, std::uint64_t bars = 5) {
-    AudioOverlay audio = default_audio_overlay();
+    AudioOverlay audio = shown_radar();
     audio.size = 200.0;
     audio.slices = slices;
     audio.sectorBars = bars;

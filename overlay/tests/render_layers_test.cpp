@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "overlay/loop/render_layers.hpp"
+#include "overlay/tests/shown_radar.hpp"
 
 namespace pexlor::overlay {
 namespace render_layers_test {
@@ -49,7 +50,7 @@ TEST(RenderLayers, EachWindowPresentsOnlyWhenItsOwnPictureChanges) {
     OverlayState state;
     state.appearance.visible = true;
     state.frames = CrosshairFrames{{dot(255), dot(90)}, 3, 3};
-    state.audio.visible = true;
+    state.audio = shown_radar();
     OverlayBind bind{"b", "", BindKind::image};
     bind.width = bind.height = 3;
     bind.frames = {dot(200)};

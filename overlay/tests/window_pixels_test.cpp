@@ -32,12 +32,8 @@ TEST(WindowPixels, ConvertingTheExtentGivesTheWholePictureConverted) {
     ring.maxRadius = 20;
     for (const double scale : {1.0, 2.5, 4.0}) {
         look.scale = scale;
-        auto composed = compose_crosshair({frames, 0, look, ring, {800, 600}});
-        auto& picture = std::get<CrosshairPicture>(composed);
-        // Something drawn later outside the crosshair, as the ring will be.
-        picture.rgba[(1 * picture.width + 2) * 4 + 3] = 255;
-        picture.rgba[(1 * picture.width + 2) * 4] = 99;
-        widen_extent(picture, 2, 1, 3, 2);
+        const auto composed = compose_crosshair({frames, 0, look, ring, {800, 600}});
+        const auto& picture = std::get<CrosshairPicture>(composed);
         std::vector<std::uint8_t> window_memory(picture.rgba.size(), 0xAB);  // whatever the memory held
         write_premultiplied(picture, window_memory);
         EXPECT_EQ(window_memory, core::to_premultiplied_bgra(picture.rgba, 1.0)) << scale;

@@ -2,7 +2,7 @@
 // What the pointer replacement needs of Windows, in its own words: the
 // per-user cursor key (HKEY_CURRENT_USER\Control Panel\Cursors), the scheme
 // reload, the session pointer and the figures the pointer size comes from.
-// system/win32/cursor_system.cpp serves it; tests give a fake.
+// system/cursor/win32/cursor_system.cpp serves it; tests give a fake.
 #include <cstdint>
 #include <expected>
 #include <memory>

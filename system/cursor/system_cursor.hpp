@@ -1,6 +1,6 @@
 #pragma once
 // The process's one pointer service over Windows and the real data folder
-// (system/win32/cursor_system.cpp; the native build has none). The crash
+// (system/cursor/win32/cursor_system.cpp; the native build has none). The crash
 // handler, the session end and the desktop side all reach the same lock.
 #include "system/cursor/cursor_service.hpp"
 

@@ -1,6 +1,6 @@
 #pragma once
 // What the tray thread needs of the operating system, in its own words. The
-// Win32 backend (system/win32/tray_platform.cpp) serves it in the program;
+// Win32 backend (system/tray/win32/tray_platform.cpp) serves it in the program;
 // tests give a fake.
 #include <cstdint>
 #include <expected>

@@ -1,13 +1,21 @@
-# The rooms file of a small house: low, and high above it using low. low.hpp
-# includes shared.hpp, which stands in high/ but is low's; high.hpp includes
-# both. Each test adds one file of its own to the low room (ADDED).
+# The rooms file of a small house on the cellar and under the loft: low, and
+# high above it using low. low.hpp includes shared.hpp, which stands in high/
+# but is low's; high.hpp includes both. Each test adds one file of its own
+# (ADDED) to the room of its folder.
 set(prefix house)
+set(layers_below cellar)
+set(layers_above loft)
 set(rooms low high)
 set(room_low_folders low)
 set(room_low_claims house/high/shared.hpp)
 set(room_low_uses)
-set(room_low_files house/low/low.hpp house/high/shared.hpp ${ADDED})
+set(room_low_files house/low/low.hpp house/high/shared.hpp)
 set(room_high_folders high)
 set(room_high_claims)
 set(room_high_uses low)
 set(room_high_files house/high/high.hpp)
+if(ADDED MATCHES "^house/high/")
+  list(APPEND room_high_files ${ADDED})
+elseif(ADDED)
+  list(APPEND room_low_files ${ADDED})
+endif()

@@ -21,7 +21,7 @@
 #include "system/common/system_error.hpp"
 #include "system/cursor/system_cursor.hpp"
 #include "system/log/logging.hpp"
-#include "overlay/win32/window_facts.hpp"
+#include "overlay/capture/win32/window_facts.hpp"
 
 namespace pexlor::desktop {
 namespace {

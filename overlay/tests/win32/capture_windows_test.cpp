@@ -13,8 +13,8 @@
 
 #include "overlay/capture/capture_sources.hpp"
 #include "overlay/capture/graphics_capture.hpp"
-#include "overlay/win32/window_capture.hpp"
-#include "overlay/win32/window_facts.hpp"
+#include "overlay/capture/win32/window_capture.hpp"
+#include "overlay/capture/win32/window_facts.hpp"
 
 namespace pexlor::overlay {
 namespace capture_windows_test {

@@ -10,9 +10,9 @@
 #include "system/tests/log_capture.hpp"
 #include "overlay/hotkeys/hotkeys.hpp"
 #include "overlay/ring/ring_keys.hpp"
-#include "overlay/win32/hotkey_service.hpp"
-#include "overlay/win32/layered_window.hpp"
-#include "overlay/win32/ring_key_watch.hpp"
+#include "overlay/hotkeys/win32/hotkey_service.hpp"
+#include "overlay/platform/win32/layered_window.hpp"
+#include "overlay/ring/win32/ring_key_watch.hpp"
 
 namespace pexlor::overlay::win32 {
 namespace hotkeys_and_key_watch_test {

@@ -1,6 +1,6 @@
 // The Win32 layered window under Wine: styles, showing, hiding and the checks
 // on what it is asked to present.
-#include "overlay/win32/layered_window.hpp"
+#include "overlay/platform/win32/layered_window.hpp"
 
 #include <gtest/gtest.h>
 

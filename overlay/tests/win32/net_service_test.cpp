@@ -3,7 +3,7 @@
 
 #include <thread>
 
-#include "overlay/win32/net_service.hpp"
+#include "overlay/metrics/win32/net_service.hpp"
 
 namespace pexlor::overlay::win32 {
 namespace net_service_test {

@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "overlay/win32/present_monitor.hpp"
+#include "overlay/metrics/win32/present_monitor.hpp"
 
 namespace pexlor::overlay::win32 {
 namespace present_trace_test {

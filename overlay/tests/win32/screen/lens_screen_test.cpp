@@ -12,7 +12,7 @@
 #include "overlay/loop/render_layers.hpp"
 #include "overlay/tests/fake_window_capture.hpp"
 #include "overlay/tests/fake_window_facts.hpp"
-#include "overlay/win32/overlay_platform.hpp"
+#include "overlay/loop/win32/overlay_platform.hpp"
 #include "screen_harness.hpp"
 
 namespace pexlor::overlay {

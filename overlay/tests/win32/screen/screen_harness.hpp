@@ -15,7 +15,7 @@
 #include <thread>
 #include <vector>
 
-#include "overlay/win32/layered_window.hpp"
+#include "overlay/platform/win32/layered_window.hpp"
 
 namespace pexlor::overlay::screen_test {
 

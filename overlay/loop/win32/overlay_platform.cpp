@@ -2,7 +2,7 @@
 // the screen size, the WM_APP wake, hotkeys, the movement-key watch, the
 // window queries, window capture, the frame-rate and ping services and the
 // pointer position.
-#include "overlay/win32/overlay_platform.hpp"
+#include "overlay/loop/win32/overlay_platform.hpp"
 
 #include <windows.h>
 
@@ -11,14 +11,14 @@
 #include "core/common/utf16.hpp"
 #include "overlay/capture/graphics_capture.hpp"
 #include "overlay/loop/overlay_handle.hpp"
-#include "overlay/win32/hotkey_service.hpp"
-#include "overlay/win32/layered_window.hpp"
-#include "system/win32/missing_declarations.hpp"
-#include "overlay/win32/net_service.hpp"
-#include "overlay/win32/present_monitor.hpp"
-#include "overlay/win32/ring_key_watch.hpp"
-#include "overlay/win32/window_capture.hpp"
-#include "overlay/win32/window_facts.hpp"
+#include "overlay/hotkeys/win32/hotkey_service.hpp"
+#include "overlay/platform/win32/layered_window.hpp"
+#include "system/common/win32/missing_declarations.hpp"
+#include "overlay/metrics/win32/net_service.hpp"
+#include "overlay/metrics/win32/present_monitor.hpp"
+#include "overlay/ring/win32/ring_key_watch.hpp"
+#include "overlay/capture/win32/window_capture.hpp"
+#include "overlay/capture/win32/window_facts.hpp"
 
 namespace pexlor::overlay {
 

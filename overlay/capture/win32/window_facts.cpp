@@ -1,4 +1,4 @@
-#include "overlay/win32/window_facts.hpp"
+#include "overlay/capture/win32/window_facts.hpp"
 
 #include <windows.h>
 #include <dwmapi.h>

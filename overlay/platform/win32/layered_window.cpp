@@ -1,4 +1,4 @@
-#include "overlay/win32/layered_window.hpp"
+#include "overlay/platform/win32/layered_window.hpp"
 
 #include <cstring>
 #include <utility>

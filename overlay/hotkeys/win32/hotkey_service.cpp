@@ -1,4 +1,4 @@
-#include "overlay/win32/hotkey_service.hpp"
+#include "overlay/hotkeys/win32/hotkey_service.hpp"
 
 #include <windows.h>
 

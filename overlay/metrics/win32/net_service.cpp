@@ -1,6 +1,6 @@
 // The ping monitor's system calls: ICMP echo, the resolver and the
 // connection state.
-#include "overlay/win32/net_service.hpp"
+#include "overlay/metrics/win32/net_service.hpp"
 
 #include <winsock2.h>
 #include <ws2tcpip.h>

@@ -7,7 +7,7 @@
 #include "core/store/store_ports.hpp"
 #include "system/cursor/cursor_registry.hpp"
 #include "system/cursor/system_cursor.hpp"
-#include "system/win32/missing_declarations.hpp"
+#include "system/common/win32/missing_declarations.hpp"
 
 namespace pexlor::system {
 

@@ -1,7 +1,7 @@
 // Windows.Graphics.Capture of one window and the Direct3D 11 device under it.
 // The Windows Runtime's functions are looked up in combase.dll when capture
 // is first asked for, so a start that never captures does not load it.
-#include "overlay/win32/window_capture.hpp"
+#include "overlay/capture/win32/window_capture.hpp"
 
 #include <windows.h>
 #include <d3d10.h>
@@ -14,7 +14,7 @@
 #include <atomic>
 #include <cstring>
 
-#include "overlay/win32/graphics_capture_abi.hpp"
+#include "overlay/capture/win32/graphics_capture_abi.hpp"
 #include "system/common/system_error.hpp"
 
 namespace pexlor::overlay::win32 {

@@ -1,6 +1,6 @@
 // The present-event counter: a real-time ETW session with the DXGI, D3D9
 // and DxgKrnl providers, consumed on pexlor-present-etw.
-#include "overlay/win32/present_monitor.hpp"
+#include "overlay/metrics/win32/present_monitor.hpp"
 
 #include <windows.h>
 #include <evntcons.h>
@@ -14,7 +14,7 @@
 #include "system/common/named_thread.hpp"
 #include "system/common/system_error.hpp"
 #include "system/log/logging.hpp"
-#include "system/win32/missing_declarations.hpp"
+#include "system/common/win32/missing_declarations.hpp"
 
 namespace pexlor::overlay::win32 {
 

@@ -4,7 +4,7 @@
 
 #include "core/common/utf16.hpp"
 #include "system/common/system_error.hpp"
-#include "system/win32/missing_declarations.hpp"
+#include "system/common/win32/missing_declarations.hpp"
 
 namespace pexlor::system {
 

@@ -1,4 +1,4 @@
-#include "overlay/win32/ring_key_watch.hpp"
+#include "overlay/ring/win32/ring_key_watch.hpp"
 
 #include <atomic>
 #include <expected>
