@@ -23,8 +23,8 @@ SoundPlayer::SoundPlayer(std::shared_ptr<SoundOutputPort> port) : port_(std::mov
 
 Mixer* SoundPlayer::output() {
     std::call_once(opened_, [&] {
-        auto pull = [cell = cell_](std::span<float> out) {
-            if (Mixer* mixer = cell->ready.load(std::memory_order_acquire)) return mixer->mix(out);
+        auto pull = [cell = cell_](std::span<float> out, const OutputFormat& format) {
+            if (Mixer* mixer = cell->ready.load(std::memory_order_acquire)) return mixer->mix(out, format.channels, format.sample_rate);
             std::fill(out.begin(), out.end(), 0.0f);
             return false;
         };
@@ -34,7 +34,7 @@ Mixer* SoundPlayer::output() {
             return;
         }
         sound_log()->debug("sound output opened: {} Hz, {} channels", opened->sample_rate, opened->channels);
-        cell_->mixer = std::make_unique<Mixer>(opened->sample_rate, opened->channels);
+        cell_->mixer = std::make_unique<Mixer>();
         cell_->ready.store(cell_->mixer.get(), std::memory_order_release);
     });
     return cell_->ready.load(std::memory_order_acquire);
