@@ -37,8 +37,9 @@ wine "$build/desktop/pexlor.exe" >"$work/pexlor.log" 2>&1 &
 pexlor=$!
 
 status=0
-python3 - "$launch" "$WINEPREFIX" "$work/pexlor.log" <<'PY' || status=$?
-import http.client, json, os, re, sys, time
+PYTHONPATH="$root/tools/wine" python3 - "$launch" "$WINEPREFIX" "$work/pexlor.log" <<'PY' || status=$?
+import os, sys, time
+from host_client import open_host
 
 launch_file, prefix, log = sys.argv[1], os.path.realpath(sys.argv[2]), sys.argv[3]
 WINDOW = 30.0
@@ -72,44 +73,7 @@ def window():
     elapsed = time.monotonic() - began
     return {n: (cpu_ticks(n) - before[n]) / TICK / elapsed * 100 for n in names}
 
-deadline = time.time() + 120
-url = None
-while time.time() < deadline and url is None:
-    try:
-        url = re.search(r"http://127\.0\.0\.1:(\d+)(/_pexlor/launch\?token=[0-9a-f]+)", open(launch_file).read())
-    except FileNotFoundError:
-        pass
-    time.sleep(0.1)
-if url is None:
-    sys.exit("idle-cost: no launch file")
-port = int(url.group(1))
-connection = http.client.HTTPConnection("127.0.0.1", port, timeout=30)
-connection.request("GET", url.group(2))
-response = connection.getresponse()
-response.read()
-connection.close()
-cookie = "; ".join(v.split(";", 1)[0] for k, v in response.getheaders() if k.lower() == "set-cookie")
-
-def invoke(command):
-    # A connection of its own: the host may close the launch page's one.
-    body = json.dumps({"command": command, "args": {}}).encode()
-    headers = {"Cookie": cookie, "Origin": f"http://127.0.0.1:{port}", "Content-Type": "application/json"}
-    for _ in range(50):
-        asking = http.client.HTTPConnection("127.0.0.1", port, timeout=30)
-        try:
-            asking.request("POST", "/_pexlor/invoke", body, headers)
-            response = asking.getresponse()
-            answer = response.read()
-        except (ConnectionError, http.client.HTTPException):
-            time.sleep(0.1)
-            continue
-        finally:
-            asking.close()
-        if response.status == 200 and answer.startswith(b'{"resolve"'):
-            return json.loads(answer)["resolve"]
-        time.sleep(0.1)
-    sys.exit(f"idle-cost: {command} was not answered")
-
+invoke = open_host(launch_file)
 state = invoke("state_get")
 on = (state["settings"]["overlayVisible"], state["settings"]["audio"]["overlayEnabled"], state["settings"]["status"]["enabled"])
 if on != (True, True, True):
