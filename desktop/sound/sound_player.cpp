@@ -1,6 +1,7 @@
 #include "desktop/sound/sound_player.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -57,6 +58,7 @@ void SoundPlayer::play(SoundDecoder& decoder, Mixer& mixer, float gain) {
         sound_log()->debug("sound dropped: {} sounds are playing", kMaxVoices);
         return;
     }
+    const auto began = std::chrono::steady_clock::now();
     port_->wake();
     while (frames > 0) {
         frames = decoder.read_frames(block);
@@ -64,6 +66,8 @@ void SoundPlayer::play(SoundDecoder& decoder, Mixer& mixer, float gain) {
     }
     voice->finish();
     voice->wait_until_played();
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - began);
+    sound_log()->debug("sound played to its end in {} ms", took.count());
 }
 
 void SoundPlayer::play_switch_sound(std::span<const std::uint8_t> clip) {
