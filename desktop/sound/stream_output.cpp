@@ -53,6 +53,8 @@ public:
                     auto opened = device_.open_default();
                     if (!opened) {
                         failures_.warn("could not open an audio output device", opened.error());
+                        run_began_ = device_.now();
+                        run_pulled_ = 0;
                         const Ended drained = drain();
                         if (drained == Ended::stop) return;
                         if (drained == Ended::woken) continue;
@@ -92,8 +94,11 @@ private:
         // event; more would only delay it.
         const std::span<float> first = std::span(block).first(period * format.channels);
         std::ranges::fill(first, 0.0f);
+        run_began_ = device_.now();
+        run_pulled_ = 0;
         if (auto written = stream.write(first); !written) return std::unexpected(written.error());
         rule.filled(period, pull_(first, format));
+        run_pulled_ = period;
         if (auto written = stream.write(first); !written) return std::unexpected(written.error());
         if (auto started = stream.start(); !started) return std::unexpected(started.error());
         for (;;) {
@@ -109,24 +114,24 @@ private:
             if (frames == 0) continue;
             const std::span<float> out = std::span(block).first(frames * format.channels);
             rule.filled(frames, pull_(out, format));
+            run_pulled_ += frames;
             if (auto written = stream.write(out); !written) return std::unexpected(written.error());
             if (!rule.running()) return Ended::idle;
         }
     }
 
     // No stream: the voices still playing are pulled into nothing at the
-    // pace they would have played, so each sound's thread ends on time.
-    // A wake is a new sound, which tries a stream again.
+    // pace a stream started with the run would have played them (a device
+    // that fell behind before it failed is caught up), so each sound's
+    // thread ends on time. A wake is a new sound, which tries a stream again.
     Ended drain() {
         const OutputFormat format = last_.value_or(kDrainFormat);
         const std::size_t block_frames = format.sample_rate / 100;
         std::vector<float> block(block_frames * format.channels);
-        const auto began = device_.now();
-        std::size_t pulled = 0;
         for (;;) {
-            const auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(device_.now() - began);
+            const auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(device_.now() - run_began_);
             const auto due = static_cast<std::size_t>(elapsed.count()) * format.sample_rate / 1'000'000 + block_frames;
-            for (; pulled < due; pulled += block_frames)
+            for (; run_pulled_ < due; run_pulled_ += block_frames)
                 if (!pull_(block, format)) return Ended::idle;
             switch (device_.wait(kDrainStep)) {
                 case Woke::stop: return Ended::stop;
@@ -140,6 +145,9 @@ private:
     const PullFrames& pull_;
     const std::chrono::milliseconds linger_;
     std::optional<OutputFormat> last_;
+    // The run of the stream last started: when, and the frames pulled since.
+    std::chrono::nanoseconds run_began_{0};
+    std::size_t run_pulled_ = 0;
     FailureLog failures_;
 };
 
