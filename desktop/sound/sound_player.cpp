@@ -52,8 +52,14 @@ void SoundPlayer::play(SoundDecoder& decoder, Mixer& mixer, float gain) {
     const std::uint16_t channels = decoder.channels();
     auto voice = std::make_shared<Voice>(decoder.sample_rate(), channels, gain);
     std::vector<float> block(kDecodeFrames * channels);
-    std::size_t frames = decoder.read_frames(block);
-    voice->push(std::span(block).first(frames * channels));
+    // Most of the voice's buffer decoded before the output sees it: a new
+    // stream takes its first frames in a few large fills.
+    std::size_t frames = 0;
+    for (std::size_t blocks = 0; blocks < kVoiceBufferFrames / kDecodeFrames - 1; ++blocks) {
+        frames = decoder.read_frames(block);
+        voice->push(std::span(block).first(frames * channels));
+        if (frames == 0) break;
+    }
     if (!mixer.add(voice)) {
         sound_log()->debug("sound dropped: {} sounds are playing", kMaxVoices);
         return;

@@ -16,6 +16,7 @@ auto output_log() { return log::logger("pexlor_desktop::sound"); }
 // A device that asks for nothing this long has stopped without saying so.
 constexpr std::chrono::milliseconds kDeviceSilence{2000};
 constexpr std::chrono::milliseconds kDrainStep{10};
+constexpr int kDrainCatchUp = 4;
 // What a stream that failed before any opened is drained at.
 constexpr OutputFormat kDrainFormat{48000, 2, SampleEncoding::float32};
 
@@ -82,23 +83,24 @@ private:
         last_ = format;
         const std::size_t buffer = stream.buffer_frames();
         const std::size_t period = std::clamp<std::size_t>(stream.period_frames(), 1, buffer);
-        // At most two periods a fill: a new voice holds only its first decoded
-        // block, and one pull of the whole buffer would outrun it.
-        const std::size_t step = std::min(buffer, 2 * period);
+        // At most four periods a fill: a new voice holds only its first
+        // decoded blocks, and one pull of the whole buffer would outrun it.
+        const std::size_t step = std::min(buffer, 4 * period);
         const auto linger = static_cast<std::size_t>(linger_.count()) * format.sample_rate / 1000;
         StreamRunRule rule(std::max(buffer, linger));
         rule.sound_queued();
         std::vector<float> block(step * format.channels);
 
-        // One period of silence ahead of the sound covers a late first
-        // event; more would only delay it.
-        const std::span<float> first = std::span(block).first(period * format.channels);
-        std::ranges::fill(first, 0.0f);
+        // One period of silence ahead of the sound, more would only delay
+        // it; then three of the sound, so a late first event finds the
+        // device still playing.
+        const std::span<float> silence = std::span(block).first(period * format.channels);
+        std::ranges::fill(silence, 0.0f);
         run_began_ = device_.now();
-        run_pulled_ = 0;
-        if (auto written = stream.write(first); !written) return std::unexpected(written.error());
-        rule.filled(period, pull_(first, format));
-        run_pulled_ = period;
+        if (auto written = stream.write(silence); !written) return std::unexpected(written.error());
+        run_pulled_ = std::min(3 * period, step);
+        const std::span<float> first = std::span(block).first(run_pulled_ * format.channels);
+        rule.filled(run_pulled_, pull_(first, format));
         if (auto written = stream.write(first); !written) return std::unexpected(written.error());
         if (auto started = stream.start(); !started) return std::unexpected(started.error());
         for (;;) {
@@ -131,7 +133,8 @@ private:
         for (;;) {
             const auto elapsed = std::chrono::duration_cast<std::chrono::microseconds>(device_.now() - run_began_);
             const auto due = static_cast<std::size_t>(elapsed.count()) * format.sample_rate / 1'000'000 + block_frames;
-            for (; run_pulled_ < due; run_pulled_ += block_frames)
+            // Catching up a few blocks a step: more at once would outrun the voices' decoding.
+            for (int caught = 0; run_pulled_ < due && caught < kDrainCatchUp; run_pulled_ += block_frames, ++caught)
                 if (!pull_(block, format)) return Ended::idle;
             switch (device_.wait(kDrainStep)) {
                 case Woke::stop: return Ended::stop;
