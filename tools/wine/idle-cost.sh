@@ -15,29 +15,11 @@ build=$(cd "${1:?usage: idle-cost.sh BUILD_DIR}" && pwd)
 if [ -z "${PEXLOR_IDLE_COST_SINK:-}" ]; then
   PEXLOR_IDLE_COST_SINK=1 PEXLOR_NULL_SINK_RECORD=0 exec "$root/tools/wine/with-null-sink.sh" "$0" "$@"
 fi
-work="$build/idle-cost"
-user=${USER:-$(id -un)}
-export WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-data="$WINEPREFIX/drive_c/users/$user/AppData/Roaming/pexlor"
-launch="$work/launch.txt"
-rm -rf "$data" "$launch"
-mkdir -p "$data"
-printf '%s\n' '{"profiles":[],"binds":[],"settings":{"overlayVisible":true,"soundEnabled":true,"status":{"enabled":true},"audio":{"overlayEnabled":true}},"defaultsVersion":0}' \
-  >"$data/pexlor-store.json"
-"$root/tools/wine/wine-session.sh" start "$WINEPREFIX"
-pexlor=""
-cleanup() {
-  if [ -n "$pexlor" ] && kill -0 "$pexlor" 2>/dev/null; then kill "$pexlor" 2>/dev/null || true; fi
-  "$root/tools/wine/wine-session.sh" stop "$WINEPREFIX"
-}
-trap cleanup EXIT
-export PEXLOR_BROWSER="$root/tests/e2e/record-launch.sh" PEXLOR_E2E_LAUNCH_FILE="$launch" PEXLOR_LOG=debug
-export PEXLOR_UPDATE_ENDPOINT='https://127.0.0.1:9/api/update/{{target}}/{{arch}}/{{current_version}}'
-wine "$build/desktop/pexlor.exe" >"$work/pexlor.log" 2>&1 &
-pexlor=$!
+source "$root/tools/wine/program-in-prefix.sh"
+start_program "$build" "$build/idle-cost" '{"profiles":[],"binds":[],"settings":{"overlayVisible":true,"soundEnabled":true,"status":{"enabled":true},"audio":{"overlayEnabled":true}},"defaultsVersion":0}'
 
 status=0
-PYTHONPATH="$root/tools/wine" python3 - "$launch" "$WINEPREFIX" "$work/pexlor.log" <<'PY' || status=$?
+PYTHONPATH="$root/tools/wine" python3 - "$launch" "$WINEPREFIX" "$program_log" <<'PY' || status=$?
 import os, sys, time
 from host_client import open_host
 
@@ -95,8 +77,5 @@ print(f"idle: before any sound {before['pexlor.exe']:.2f} %, after a switch soun
 print(f"wineserver: before any sound {before['wineserver']:.2f} %, after a switch sound {after['wineserver']:.2f} %")
 PY
 
-source "$root/tests/e2e/tray-quit.sh"
-quit_from_tray "$build" "$pexlor" || status=1
-[ "$quit_code" = 0 ] || { echo "idle-cost: pexlor.exe did not quit from its tray (${quit_code:-still running})" >&2; status=1; }
-[ "$status" = 0 ] || { echo "--- pexlor.exe log" >&2; tail -n 40 "$work/pexlor.log" >&2; }
+quit_program idle-cost || status=1
 exit "$status"

@@ -17,29 +17,13 @@ build=$(cd "${1:?usage: sound-latency.sh BUILD_DIR}" && pwd)
 if [ -z "${PEXLOR_LATENCY_SINK:-}" ]; then
   PEXLOR_LATENCY_SINK=1 PEXLOR_NULL_SINK_RECORD=0 exec "$root/tools/wine/with-null-sink.sh" "$0" "$@"
 fi
-work="$build/sound-latency"
-user=${USER:-$(id -un)}
-export WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-data="$WINEPREFIX/drive_c/users/$user/AppData/Roaming/pexlor"
-launch="$work/launch.txt"
-rm -rf "$data" "$launch"
+source "$root/tools/wine/program-in-prefix.sh"
+start_program "$build" "$build/sound-latency" '{"profiles":[],"binds":[],"settings":{},"defaultsVersion":0}'
 mkdir -p "$data/assets"
-printf '%s\n' '{"profiles":[],"binds":[],"settings":{},"defaultsVersion":0}' >"$data/pexlor-store.json"
 sox -n -r 48000 -c 2 -b 16 "$data/assets/latency.wav" synth 0.15 sine 1000 vol 0.5
-"$root/tools/wine/wine-session.sh" start "$WINEPREFIX"
-pexlor=""
-cleanup() {
-  if [ -n "$pexlor" ] && kill -0 "$pexlor" 2>/dev/null; then kill "$pexlor" 2>/dev/null || true; fi
-  "$root/tools/wine/wine-session.sh" stop "$WINEPREFIX"
-}
-trap cleanup EXIT
-export PEXLOR_BROWSER="$root/tests/e2e/record-launch.sh" PEXLOR_E2E_LAUNCH_FILE="$launch" PEXLOR_LOG=debug
-export PEXLOR_UPDATE_ENDPOINT='https://127.0.0.1:9/api/update/{{target}}/{{arch}}/{{current_version}}'
-wine "$build/desktop/pexlor.exe" >"$work/pexlor.log" 2>&1 &
-pexlor=$!
 
 status=0
-PYTHONPATH="$root/tools/wine" python3 - "$launch" "$work/pexlor.log" <<'PY' || status=$?
+PYTHONPATH="$root/tools/wine" python3 - "$launch" "$program_log" <<'PY' || status=$?
 import statistics, subprocess, sys, threading, time
 from host_client import open_host
 
@@ -104,8 +88,5 @@ print("running:    " + " ".join(f"{v:.0f}" for v in running_ms) + " ms", file=sy
 print(f"sound start: after 5 s idle {statistics.median(idle_ms):.0f} ms, on a running stream {statistics.median(running_ms):.0f} ms")
 PY
 
-source "$root/tests/e2e/tray-quit.sh"
-quit_from_tray "$build" "$pexlor" || status=1
-[ "$quit_code" = 0 ] || { echo "sound-latency: pexlor.exe did not quit from its tray (${quit_code:-still running})" >&2; status=1; }
-[ "$status" = 0 ] || { echo "--- pexlor.exe log" >&2; tail -n 40 "$work/pexlor.log" >&2; }
+quit_program sound-latency || status=1
 exit "$status"
