@@ -17,7 +17,7 @@ auto output_log() { return log::logger("pexlor_desktop::sound"); }
 constexpr std::chrono::milliseconds kDeviceSilence{2000};
 constexpr std::chrono::milliseconds kDrainStep{10};
 constexpr int kDrainCatchUp = 4;
-// What a stream that failed before any opened is drained at.
+// The drain's format before any stream has run.
 constexpr OutputFormat kDrainFormat{48000, 2, SampleEncoding::float32};
 
 // Each distinct failure once: a device that keeps failing the same way
