@@ -149,7 +149,7 @@ void BM_MixerSixteenVoicesPerSecond(benchmark::State& state) {
     std::vector<float> block(480 * 2);
     for (auto _ : state) {
         state.PauseTiming();
-        Mixer mixer(48000, 2);
+        Mixer mixer;
         for (std::size_t v = 0; v < kMaxVoices; ++v) {
             auto voice = std::make_shared<Voice>(44100, 2, 0.6f, 44100);
             voice->push(source);
@@ -158,7 +158,7 @@ void BM_MixerSixteenVoicesPerSecond(benchmark::State& state) {
         }
         state.ResumeTiming();
         for (int b = 0; b < 100; ++b) {
-            mixer.mix(block);
+            mixer.mix(block, 2, 48000);
             benchmark::DoNotOptimize(block.data());
         }
     }

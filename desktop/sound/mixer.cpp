@@ -107,8 +107,6 @@ bool Voice::mix_into(std::span<float> out, std::uint16_t out_channels, std::uint
     return true;
 }
 
-Mixer::Mixer(std::uint32_t sample_rate, std::uint16_t channels) : rate_(sample_rate), channels_(channels) {}
-
 bool Mixer::add(std::shared_ptr<Voice> voice) {
     std::lock_guard lock(mutex_);
     if (voices_.size() >= kMaxVoices) return false;
@@ -121,13 +119,13 @@ std::size_t Mixer::voice_count() {
     return voices_.size();
 }
 
-bool Mixer::mix(std::span<float> out) {
+bool Mixer::mix(std::span<float> out, std::uint16_t channels, std::uint32_t rate) {
     std::fill(out.begin(), out.end(), 0.0f);
     bool sounding = false;
     {
         std::lock_guard lock(mutex_);
         sounding = !voices_.empty();
-        std::erase_if(voices_, [&](const std::shared_ptr<Voice>& voice) { return !voice->mix_into(out, channels_, rate_); });
+        std::erase_if(voices_, [&](const std::shared_ptr<Voice>& voice) { return !voice->mix_into(out, channels, rate); });
     }
     for (float& s : out) s = std::fmin(std::fmax(s, -1.0f), 1.0f);
     return sounding;

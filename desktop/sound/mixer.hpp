@@ -59,21 +59,15 @@ private:
 
 class Mixer {
 public:
-    Mixer(std::uint32_t sample_rate, std::uint16_t channels);
-
-    std::uint32_t sample_rate() const { return rate_; }
-    std::uint16_t channels() const { return channels_; }
-
     // False when kMaxVoices voices are playing.
     bool add(std::shared_ptr<Voice> voice);
-    // Fills `out` (whole output frames) with the mix of every voice; false
-    // when no voice was playing, so `out` is silence.
-    bool mix(std::span<float> out);
+    // Fills `out` (whole frames of `channels` at `rate`) with the mix of
+    // every voice; false when no voice was playing, so `out` is silence.
+    // The format is the stream's, so it may change between calls.
+    bool mix(std::span<float> out, std::uint16_t channels, std::uint32_t rate);
     std::size_t voice_count();
 
 private:
-    const std::uint32_t rate_;
-    const std::uint16_t channels_;
     std::mutex mutex_;
     std::vector<std::shared_ptr<Voice>> voices_;
 };

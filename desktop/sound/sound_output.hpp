@@ -2,7 +2,8 @@
 // The port to the system's playback output: open the default output, then
 // let it pull mixed frames on its own thread until it is closed. The output
 // renders only while there is something to hear (stream_run_rule.hpp): it
-// stops after a sound and is woken by the next one.
+// stops after a sound and is woken by the next one, which may find another
+// device in another format (stream_output.hpp).
 #include <cstdint>
 #include <expected>
 #include <functional>
@@ -21,15 +22,15 @@ struct OutputFormat {
     std::size_t sample_bytes() const;
 };
 
-// Fills the interleaved float frames it is given (full scale at +-1); false
-// when no sound was playing, so the frames are silence.
-using PullFrames = std::function<bool(std::span<float>)>;
+// Fills the interleaved float frames it is given (full scale at +-1) in the
+// stream's format; false when no sound was playing, so the frames are silence.
+using PullFrames = std::function<bool(std::span<float>, const OutputFormat&)>;
 
 class SoundOutputPort {
 public:
     virtual ~SoundOutputPort() = default;
-    // The output's format, or the system's reason it could not be opened.
-    // On success `pull` is called from the output's thread from then on.
+    // The first stream's format, or the system's reason no output could be
+    // opened. On success `pull` is called from the output's thread from then on.
     virtual std::expected<OutputFormat, std::string> open_default_output(PullFrames pull) = 0;
     // A sound was queued on the mixer: a stopped output starts again, its
     // first pull taking the sound from its first frame. Any thread; nothing

@@ -1,6 +1,7 @@
 #include "desktop/sound/sound_player.hpp"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -23,8 +24,8 @@ SoundPlayer::SoundPlayer(std::shared_ptr<SoundOutputPort> port) : port_(std::mov
 
 Mixer* SoundPlayer::output() {
     std::call_once(opened_, [&] {
-        auto pull = [cell = cell_](std::span<float> out) {
-            if (Mixer* mixer = cell->ready.load(std::memory_order_acquire)) return mixer->mix(out);
+        auto pull = [cell = cell_](std::span<float> out, const OutputFormat& format) {
+            if (Mixer* mixer = cell->ready.load(std::memory_order_acquire)) return mixer->mix(out, format.channels, format.sample_rate);
             std::fill(out.begin(), out.end(), 0.0f);
             return false;
         };
@@ -34,7 +35,7 @@ Mixer* SoundPlayer::output() {
             return;
         }
         sound_log()->debug("sound output opened: {} Hz, {} channels", opened->sample_rate, opened->channels);
-        cell_->mixer = std::make_unique<Mixer>(opened->sample_rate, opened->channels);
+        cell_->mixer = std::make_unique<Mixer>();
         cell_->ready.store(cell_->mixer.get(), std::memory_order_release);
     });
     return cell_->ready.load(std::memory_order_acquire);
@@ -51,12 +52,19 @@ void SoundPlayer::play(SoundDecoder& decoder, Mixer& mixer, float gain) {
     const std::uint16_t channels = decoder.channels();
     auto voice = std::make_shared<Voice>(decoder.sample_rate(), channels, gain);
     std::vector<float> block(kDecodeFrames * channels);
-    std::size_t frames = decoder.read_frames(block);
-    voice->push(std::span(block).first(frames * channels));
+    // Most of the voice's buffer decoded before the output sees it: a new
+    // stream takes its first frames in a few large fills.
+    std::size_t frames = 0;
+    for (std::size_t blocks = 0; blocks < kVoiceBufferFrames / kDecodeFrames - 1; ++blocks) {
+        frames = decoder.read_frames(block);
+        voice->push(std::span(block).first(frames * channels));
+        if (frames == 0) break;
+    }
     if (!mixer.add(voice)) {
         sound_log()->debug("sound dropped: {} sounds are playing", kMaxVoices);
         return;
     }
+    const auto began = std::chrono::steady_clock::now();
     port_->wake();
     while (frames > 0) {
         frames = decoder.read_frames(block);
@@ -64,6 +72,8 @@ void SoundPlayer::play(SoundDecoder& decoder, Mixer& mixer, float gain) {
     }
     voice->finish();
     voice->wait_until_played();
+    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - began);
+    sound_log()->debug("sound played to its end in {} ms", took.count());
 }
 
 void SoundPlayer::play_switch_sound(std::span<const std::uint8_t> clip) {

@@ -1,7 +1,8 @@
 #pragma once
 // Plays switch clips and bind sound files on the process's one output. The
-// output is opened by the first sound that needs it (std::call_once) and kept;
-// a failed opening is logged once and every later sound is silent.
+// output is opened by the first sound that needs it (std::call_once) and kept
+// (it finds the device in use for each run of sounds itself); when that first
+// opening fails, it is logged once and every later sound is silent.
 #include <atomic>
 #include <cstdint>
 #include <memory>

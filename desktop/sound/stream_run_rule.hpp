@@ -1,15 +1,16 @@
 #pragma once
-// When the output's stream runs: from a queued sound until a whole device
-// buffer of silence has followed the last voice. A stream that renders
-// silence costs the process a share of a core for as long as it runs, and a
-// stream stopped sooner would cut the tail still queued in the device.
+// When the output's stream runs: from a queued sound until `linger` frames of
+// silence have followed the last voice. A stream that renders silence costs
+// the process a share of a core for as long as it runs, so it stops; it
+// lingers a little first, so a burst of sounds shares one stream, and never
+// less than a device buffer, which would cut the tail still queued there.
 #include <cstddef>
 
 namespace pexlor::desktop::sound {
 
 class StreamRunRule {
 public:
-    explicit StreamRunRule(std::size_t buffer_frames) : buffer_frames_(buffer_frames) {}
+    explicit StreamRunRule(std::size_t linger_frames) : linger_frames_(linger_frames) {}
 
     bool running() const { return running_; }
     // A sound was queued on the mixer.
@@ -21,12 +22,12 @@ public:
     // them. Whether the stream keeps running.
     bool filled(std::size_t frames, bool sounding) {
         silent_frames_ = sounding ? 0 : silent_frames_ + frames;
-        if (silent_frames_ >= buffer_frames_) running_ = false;
+        if (silent_frames_ >= linger_frames_) running_ = false;
         return running_;
     }
 
 private:
-    const std::size_t buffer_frames_;
+    const std::size_t linger_frames_;
     std::size_t silent_frames_ = 0;
     bool running_ = false;
 };

@@ -121,13 +121,13 @@ test('the radar panel is on the X screen', () => {
 
 // What reaches the null sink from before `during` starts until `settled`
 // resolves and `seconds` more have passed: the recording's path.
-async function monitor(seconds, during, settled = async () => {}) {
+async function monitor(seconds, during, settled = async () => {}, sink = 'pexlor_null') {
   const recording = `${process.env.PEXLOR_E2E_WORK}/monitor.wav`;
   fs.rmSync(recording, { force: true });
   // Small fragments: by default the server hands a recorder seconds of audio
   // at a time, so a short window can end with nothing written, and what is
   // still in the server's buffer when the recorder stops is lost.
-  const recorder = spawn('parec', ['--device=pexlor_null.monitor', '--latency-msec=20', '--file-format=wav', recording],
+  const recorder = spawn('parec', [`--device=${sink}.monitor`, '--latency-msec=20', '--file-format=wav', recording],
     { stdio: ['ignore', 'ignore', 'pipe'] });
   let recorderErrors = '';
   recorder.stderr.on('data', (chunk) => { recorderErrors += chunk; });
@@ -168,8 +168,8 @@ function noteSeconds(recording, thresholdDb) {
   return Number(length[1]);
 }
 
-async function monitorLevel(seconds, during, settled) {
-  return noteLevel(await monitor(seconds, during, settled));
+async function monitorLevel(seconds, during, settled, sink) {
+  return noteLevel(await monitor(seconds, during, settled, sink));
 }
 
 test('a sound bind whose Ogg file carries cover art plays through the sound output', async () => {
@@ -206,6 +206,47 @@ test('a sound after an idle stretch is heard whole', async () => {
   console.log(`the note after an idle stretch: ${level} dB, heard for ${seconds} s above ${threshold.toFixed(1)} dB`);
   assert.ok(level > quietLevel + 20, 'the note plays');
   assert.ok(Math.abs(seconds - 1.5) < 0.05, `the note is heard whole: ${seconds} s of 1.5 s`);
+});
+
+// The user's output device changes. Under Wine the default endpoint is the
+// sound server's default sink. The only sink unloaded is a headset pulled:
+// with nowhere to move the stream, the server ends it and the stream fails.
+// (With another sink left, the server moves the stream there instead.)
+const pactl = (...args) => execFileSync('pactl', args, { encoding: 'utf8' });
+const logLines = (text) => fs.readFileSync(process.env.PEXLOR_E2E_LOG, 'utf8').split('\n').filter((line) => line.includes(text));
+
+test('the output device pulled mid-sound: that sound ends on time and the next plays on the new default', async () => {
+  const invoke = (command, args) => page.evaluate(([c, a]) => window.__PEXLOR_HOST__.invoke(c, a), [command, args]);
+  const bind = { id: 'e2e-long', name: 'Long', kind: 'sound', hotkey: '', asset: 'e2e-long.ogg', volume: 1 };
+  assert.equal((await invoke('bind_save', { bind })).id, 'e2e-long');
+  const first = pactl('list', 'short', 'modules').split('\n').find((line) => line.includes('sink_name=pexlor_null'));
+  const played = logLines('sound played to its end in ').length;
+  await invoke('bind_trigger', { id: 'e2e-long' });
+  await new Promise((resolve) => setTimeout(resolve, 1000));
+  pactl('unload-module', first.split('\t')[0]);
+  const line = await until('the 3-s sound to end', () => logLines('sound played to its end in ')[played], 15000);
+  const ms = Number(line.match(/in (\d+) ms/)[1]);
+  const stopped = logLines('the sound output stopped:');
+  console.log(`the 3-s sound with its device pulled after 1 s ended in ${ms} ms; ${stopped.join(' | ') || 'no stop logged'}`);
+  assert.equal(stopped.length, 1, 'the stream on the pulled device failed, once');
+  assert.ok(ms <= 3000 + 100, `the sound's thread ended ${ms} ms after it started`);
+  pactl('load-module', 'module-null-sink', 'sink_name=pexlor_second', 'rate=48000', 'channels=2');
+  pactl('set-default-sink', 'pexlor_second');
+  const level = await monitorLevel(2.5, () => invoke('bind_trigger', { id: 'e2e-cover' }), undefined, 'pexlor_second');
+  console.log(`440 Hz band on the new default sink: ${level} dB`);
+  assert.ok(level > quietLevel + 20, 'the next sound plays on the new default');
+});
+
+test('the default output switched between sounds: the next sound is on the new default', async () => {
+  const invoke = (command, args) => page.evaluate(([c, a]) => window.__PEXLOR_HOST__.invoke(c, a), [command, args]);
+  pactl('load-module', 'module-null-sink', 'sink_name=pexlor_third', 'rate=44100', 'channels=1');
+  pactl('set-default-sink', 'pexlor_third');
+  // The stream of the sound before has stopped lingering.
+  await new Promise((resolve) => setTimeout(resolve, 1500));
+  const level = await monitorLevel(2.5, () => invoke('bind_trigger', { id: 'e2e-cover' }), undefined, 'pexlor_third');
+  const reopened = logLines('sound output reopened:').pop();
+  console.log(`440 Hz band on the sink made the default between sounds: ${level} dB; ${reopened}`);
+  assert.ok(level > quietLevel + 20, 'the sound plays on the new default');
 });
 
 test('the page closes', async () => {

@@ -46,6 +46,8 @@ mkdir -p "$data/assets" "$work/shapes"
 sox -n -r 44100 -c 2 "$work/note.ogg" synth 1.5 sine 440 vol 0.7
 "$shapes" "$work/note.ogg" "$work/shapes" >/dev/null
 cp "$work/shapes/cover-then-tags-small-pages.ogg" "$data/assets/e2e-cover.ogg"
+# A 3-s note for the output device pulled while it plays.
+sox -n -r 44100 -c 2 "$data/assets/e2e-long.ogg" synth 3 sine 440 vol 0.7
 paplay --device=pexlor_null "$work/tone.wav" &
 pids+=($!)
 

@@ -15,34 +15,13 @@ build=$(cd "${1:?usage: idle-cost.sh BUILD_DIR}" && pwd)
 if [ -z "${PEXLOR_IDLE_COST_SINK:-}" ]; then
   PEXLOR_IDLE_COST_SINK=1 PEXLOR_NULL_SINK_RECORD=0 exec "$root/tools/wine/with-null-sink.sh" "$0" "$@"
 fi
-work="$build/idle-cost"
-# The run ends by quitting from the tray; a windows-release build makes only
-# pexlor.exe, so its tray driver is built there first.
-driver="$build/tools/tray_driver/pexlor-tray-driver.exe"
-[ -f "$driver" ] || cmake --build "$build" --target pexlor-tray-driver >/dev/null
-user=${USER:-$(id -un)}
-export WINEPREFIX="$work/prefix" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-data="$WINEPREFIX/drive_c/users/$user/AppData/Roaming/pexlor"
-launch="$work/launch.txt"
-rm -rf "$data" "$launch"
-mkdir -p "$data"
-printf '%s\n' '{"profiles":[],"binds":[],"settings":{"overlayVisible":true,"soundEnabled":true,"status":{"enabled":true},"audio":{"overlayEnabled":true}},"defaultsVersion":0}' \
-  >"$data/pexlor-store.json"
-"$root/tools/wine/wine-session.sh" start "$WINEPREFIX"
-pexlor=""
-cleanup() {
-  if [ -n "$pexlor" ] && kill -0 "$pexlor" 2>/dev/null; then kill "$pexlor" 2>/dev/null || true; fi
-  "$root/tools/wine/wine-session.sh" stop "$WINEPREFIX"
-}
-trap cleanup EXIT
-export PEXLOR_BROWSER="$root/tests/e2e/record-launch.sh" PEXLOR_E2E_LAUNCH_FILE="$launch" PEXLOR_LOG=debug
-export PEXLOR_UPDATE_ENDPOINT='https://127.0.0.1:9/api/update/{{target}}/{{arch}}/{{current_version}}'
-wine "$build/desktop/pexlor.exe" >"$work/pexlor.log" 2>&1 &
-pexlor=$!
+source "$root/tools/wine/program-in-prefix.sh"
+start_program "$build" "$build/idle-cost" '{"profiles":[],"binds":[],"settings":{"overlayVisible":true,"soundEnabled":true,"status":{"enabled":true},"audio":{"overlayEnabled":true}},"defaultsVersion":0}'
 
 status=0
-python3 - "$launch" "$WINEPREFIX" "$work/pexlor.log" <<'PY' || status=$?
-import http.client, json, os, re, sys, time
+PYTHONPATH="$root/tools/wine" python3 - "$launch" "$WINEPREFIX" "$program_log" <<'PY' || status=$?
+import os, sys, time
+from host_client import open_host
 
 launch_file, prefix, log = sys.argv[1], os.path.realpath(sys.argv[2]), sys.argv[3]
 WINDOW = 30.0
@@ -76,44 +55,7 @@ def window():
     elapsed = time.monotonic() - began
     return {n: (cpu_ticks(n) - before[n]) / TICK / elapsed * 100 for n in names}
 
-deadline = time.time() + 120
-url = None
-while time.time() < deadline and url is None:
-    try:
-        url = re.search(r"http://127\.0\.0\.1:(\d+)(/_pexlor/launch\?token=[0-9a-f]+)", open(launch_file).read())
-    except FileNotFoundError:
-        pass
-    time.sleep(0.1)
-if url is None:
-    sys.exit("idle-cost: no launch file")
-port = int(url.group(1))
-connection = http.client.HTTPConnection("127.0.0.1", port, timeout=30)
-connection.request("GET", url.group(2))
-response = connection.getresponse()
-response.read()
-connection.close()
-cookie = "; ".join(v.split(";", 1)[0] for k, v in response.getheaders() if k.lower() == "set-cookie")
-
-def invoke(command):
-    # A connection of its own: the host may close the launch page's one.
-    body = json.dumps({"command": command, "args": {}}).encode()
-    headers = {"Cookie": cookie, "Origin": f"http://127.0.0.1:{port}", "Content-Type": "application/json"}
-    for _ in range(50):
-        asking = http.client.HTTPConnection("127.0.0.1", port, timeout=30)
-        try:
-            asking.request("POST", "/_pexlor/invoke", body, headers)
-            response = asking.getresponse()
-            answer = response.read()
-        except (ConnectionError, http.client.HTTPException):
-            time.sleep(0.1)
-            continue
-        finally:
-            asking.close()
-        if response.status == 200 and answer.startswith(b'{"resolve"'):
-            return json.loads(answer)["resolve"]
-        time.sleep(0.1)
-    sys.exit(f"idle-cost: {command} was not answered")
-
+invoke = open_host(launch_file)
 state = invoke("state_get")
 on = (state["settings"]["overlayVisible"], state["settings"]["audio"]["overlayEnabled"], state["settings"]["status"]["enabled"])
 if on != (True, True, True):
@@ -135,8 +77,5 @@ print(f"idle: before any sound {before['pexlor.exe']:.2f} %, after a switch soun
 print(f"wineserver: before any sound {before['wineserver']:.2f} %, after a switch sound {after['wineserver']:.2f} %")
 PY
 
-source "$root/tests/e2e/tray-quit.sh"
-quit_from_tray "$build" "$pexlor" || status=1
-[ "$quit_code" = 0 ] || { echo "idle-cost: pexlor.exe did not quit from its tray (${quit_code:-still running})" >&2; status=1; }
-[ "$status" = 0 ] || { echo "--- pexlor.exe log" >&2; tail -n 40 "$work/pexlor.log" >&2; }
+quit_program idle-cost || status=1
 exit "$status"

@@ -46,7 +46,7 @@ public:
                 }
                 running_ = true;
                 if (!paused_) {
-                    const bool sounding = pull(block);
+                    const bool sounding = pull(block, options_.format);
                     ++pulls;
                     {
                         std::lock_guard lock(mutex_);

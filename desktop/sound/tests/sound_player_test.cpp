@@ -156,12 +156,12 @@ TEST(Mixer, ResamplesToTheOutputRateKeepingDurationAndPitch) {
         auto voice = std::make_shared<Voice>(c.rate, c.channels, 1.0f, c.rate);
         voice->push(sine);
         voice->finish();
-        Mixer mixer(48000, 2);
+        Mixer mixer;
         ASSERT_TRUE(mixer.add(voice));
         Played played{{}, 2};
         std::vector<float> block(480 * 2);
         while (mixer.voice_count() > 0) {
-            mixer.mix(block);
+            mixer.mix(block, 2, 48000);
             played.samples.insert(played.samples.end(), block.begin(), block.end());
         }
         // One second at 48 kHz, give or take the resampler's last frame.

@@ -1,5 +1,7 @@
 #pragma once
 // Writes small RIFF/WAVE files byte by byte for tests.
+#include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <iterator>
 #include <vector>
@@ -56,6 +58,13 @@ inline Bytes wave(const Bytes& fmt, const Bytes& data, const Bytes& before_data 
     put32(out, static_cast<std::uint32_t>(chunks.size()));
     out.insert(out.end(), chunks.begin(), chunks.end());
     return out;
+}
+
+// A float WAV whose every sample is `level`.
+inline Bytes level_wave(std::uint32_t rate, std::uint16_t channels, std::size_t frames, float level) {
+    Bytes data;
+    for (std::size_t i = 0; i < frames * channels; ++i) put32(data, std::bit_cast<std::uint32_t>(level));
+    return wave(fmt_body(3, channels, rate, 32, false), data);
 }
 
 }  // namespace pexlor::desktop::sound::testing_wave

@@ -1,24 +1,20 @@
-// The system output: WASAPI shared-mode render on the default console
-// endpoint, event-driven, in the endpoint's own mix format. The output thread
-// opens the stream, hands back the format and then fills the endpoint buffer
-// from the mixer every time the endpoint asks while a sound plays; between
-// sounds the stream's client is released (the device and its format kept)
-// and the thread waits for the next sound.
+// The render device port on WASAPI: a shared-mode, event-driven stream on
+// the default console endpoint, in the endpoint's mix format, each read
+// when the stream opens. The stream's client is released with the stream:
+// under Wine a stopped client's timer still wakes every period.
 #include <windows.h>
 #include <audioclient.h>
 #include <mmdeviceapi.h>
 #include <mmreg.h>
 
-#include <future>
-#include <optional>
+#include <chrono>
+#include <memory>
 #include <utility>
-#include <vector>
 
+#include "desktop/sound/render_device.hpp"
 #include "desktop/sound/sound_player.hpp"
-#include "desktop/sound/stream_run_rule.hpp"
-#include "system/common/named_thread.hpp"
+#include "desktop/sound/stream_output.hpp"
 #include "system/common/system_error.hpp"
-#include "system/log/logging.hpp"
 
 namespace pexlor::desktop::sound {
 namespace {
@@ -48,8 +44,6 @@ private:
 struct CoTaskFree {
     void operator()(void* p) const { CoTaskMemFree(p); }
 };
-
-auto sound_log() { return log::logger("pexlor_desktop::sound"); }
 
 std::string failed(std::string_view step, HRESULT hr) {
     return system::system_error_text(step, static_cast<std::uint32_t>(hr));
@@ -88,209 +82,166 @@ private:
     bool entered_ = false;
 };
 
-class RenderStream {
+// The output thread's COM: the enumerator is released before the apartment is left.
+struct ThreadSession {
+    Apartment apartment;
+    Com<IMMDeviceEnumerator> enumerator;
+};
+
+class Event {
 public:
-    std::expected<OutputFormat, std::string> open() {
-        HRESULT hr = apartment_.enter();
-        if (FAILED(hr)) return std::unexpected(failed("CoInitializeEx", hr));
-        hr = CoCreateInstance(__uuidof(MMDeviceEnumerator), nullptr, CLSCTX_ALL, __uuidof(IMMDeviceEnumerator),
-                              enumerator_.put_void());
-        if (FAILED(hr)) return std::unexpected(failed("CoCreateInstance(MMDeviceEnumerator)", hr));
-        hr = enumerator_->GetDefaultAudioEndpoint(eRender, eConsole, device_.put());
+    explicit Event(bool manual_reset) : handle_(CreateEventW(nullptr, manual_reset, FALSE, nullptr)) {}
+    Event(const Event&) = delete;
+    Event& operator=(const Event&) = delete;
+    ~Event() {
+        if (handle_) CloseHandle(handle_);
+    }
+    HANDLE get() const { return handle_; }
+
+private:
+    HANDLE handle_;
+};
+
+Woke wait_for(std::span<const HANDLE> handles, std::span<const Woke> meaning, std::chrono::milliseconds timeout) {
+    const DWORD ms = timeout == kWaitForever ? INFINITE : static_cast<DWORD>(timeout.count());
+    const DWORD woke = WaitForMultipleObjects(static_cast<DWORD>(handles.size()), handles.data(), FALSE, ms);
+    if (woke >= WAIT_OBJECT_0 && woke < WAIT_OBJECT_0 + handles.size()) return meaning[woke - WAIT_OBJECT_0];
+    return woke == WAIT_TIMEOUT ? Woke::timeout : Woke::stop;
+}
+
+class WasapiStream final : public RenderStreamPort {
+public:
+    WasapiStream(HANDLE stop, HANDLE wake) : stop_(stop), wake_(wake) {}
+    ~WasapiStream() override {
+        if (started_) (void)client_->Stop();
+    }
+
+    std::expected<void, std::string> open(IMMDeviceEnumerator& enumerator) {
+        if (!event_.get()) return std::unexpected(system::last_system_error("CreateEventW"));
+        HRESULT hr = enumerator.GetDefaultAudioEndpoint(eRender, eConsole, device_.put());
         if (FAILED(hr)) return std::unexpected(failed("GetDefaultAudioEndpoint", hr));
         hr = device_->Activate(__uuidof(IAudioClient), CLSCTX_ALL, nullptr, client_.put_void());
         if (FAILED(hr)) return std::unexpected(failed("IMMDevice::Activate", hr));
         WAVEFORMATEX* raw = nullptr;
         hr = client_->GetMixFormat(&raw);
         if (FAILED(hr)) return std::unexpected(failed("IAudioClient::GetMixFormat", hr));
-        mix_.reset(raw);
-        auto encoding = encoding_of(*mix_);
+        const std::unique_ptr<WAVEFORMATEX, CoTaskFree> mix(raw);
+        auto encoding = encoding_of(*mix);
         if (!encoding) return std::unexpected(encoding.error());
-        format_ = {static_cast<std::uint32_t>(mix_->nSamplesPerSec), mix_->nChannels, *encoding};
+        format_ = {static_cast<std::uint32_t>(mix->nSamplesPerSec), mix->nChannels, *encoding};
         if (format_.channels == 0 || format_.sample_rate == 0)
             return std::unexpected(std::string("the output's mix format has no channels or rate"));
-        if (auto initialized = initialize_client(); !initialized) return std::unexpected(initialized.error());
-        return format_;
-    }
-
-    // Renders while the run rule says so and waits stopped for the next
-    // sound in between; until `stop` is set, or fails with the call that
-    // ended the stream.
-    std::expected<void, std::string> run(const PullFrames& pull, HANDLE stop, HANDLE wake) {
-        std::vector<float> mixed;
-        std::optional<StreamRunRule> rule;
-        for (;;) {
-            if (!started_) {
-                const HANDLE idle[] = {stop, wake};
-                if (WaitForMultipleObjects(2, idle, FALSE, INFINITE) == WAIT_OBJECT_0) return {};
-                if (!client_.get()) {
-                    if (auto initialized = initialize_client(); !initialized) return initialized;
-                }
-                mixed.resize(std::size_t{buffer_frames_} * format_.channels);
-                rule.emplace(buffer_frames_);
-                rule->sound_queued();
-                // A buffer of silence ahead, so the event fills that follow
-                // pull the sound a device period at a time, as fast as its
-                // thread decodes: one pull of the whole buffer would outrun
-                // the voice and leave a gap in the sound.
-                if (auto silent = fill_silence(); !silent) return silent;
-                if (const HRESULT hr = client_->Start(); FAILED(hr)) return std::unexpected(failed("IAudioClient::Start", hr));
-                started_ = true;
-                continue;
-            }
-            const HANDLE waits[] = {stop, event_, wake};
-            const DWORD woke = WaitForMultipleObjects(3, waits, FALSE, 2000);
-            if (woke == WAIT_OBJECT_0) return {};
-            if (woke == WAIT_OBJECT_0 + 2) rule->sound_queued();
-            if (auto filled = fill(pull, mixed, *rule); !filled) return filled;
-            if (!rule->running()) release_client();
-        }
-    }
-
-    // The COM objects are released by the members' destructors, before the apartment is left.
-    ~RenderStream() {
-        if (started_) (void)client_->Stop();
-        if (event_) CloseHandle(event_);
-    }
-
-private:
-    std::expected<void, std::string> fill(const PullFrames& pull, std::vector<float>& mixed, StreamRunRule& rule) {
-        UINT32 padding = 0;
-        if (const HRESULT hr = client_->GetCurrentPadding(&padding); FAILED(hr))
-            return std::unexpected(failed("IAudioClient::GetCurrentPadding", hr));
-        const UINT32 frames = buffer_frames_ - padding;
-        if (frames == 0) return {};
-        BYTE* data = nullptr;
-        if (const HRESULT hr = render_->GetBuffer(frames, &data); FAILED(hr))
-            return std::unexpected(failed("IAudioRenderClient::GetBuffer", hr));
-        const std::span<float> block(mixed.data(), std::size_t{frames} * format_.channels);
-        rule.filled(frames, pull(block));
-        encode_samples(block, format_.encoding, std::span(data, block.size() * format_.sample_bytes()));
-        if (const HRESULT hr = render_->ReleaseBuffer(frames, 0); FAILED(hr))
-            return std::unexpected(failed("IAudioRenderClient::ReleaseBuffer", hr));
-        return {};
-    }
-
-    std::expected<void, std::string> fill_silence() {
-        BYTE* data = nullptr;
-        if (const HRESULT hr = render_->GetBuffer(buffer_frames_, &data); FAILED(hr))
-            return std::unexpected(failed("IAudioRenderClient::GetBuffer", hr));
-        if (const HRESULT hr = render_->ReleaseBuffer(buffer_frames_, AUDCLNT_BUFFERFLAGS_SILENT); FAILED(hr))
-            return std::unexpected(failed("IAudioRenderClient::ReleaseBuffer", hr));
-        return {};
-    }
-
-    std::expected<void, std::string> initialize_client() {
-        if (!client_.get()) {
-            const HRESULT hr = device_->Activate(__uuidof(IAudioClient), CLSCTX_ALL, nullptr, client_.put_void());
-            if (FAILED(hr)) return std::unexpected(failed("IMMDevice::Activate", hr));
-        }
         constexpr REFERENCE_TIME kBuffer = 100 * 10'000;  // 100 ms
-        HRESULT hr = client_->Initialize(AUDCLNT_SHAREMODE_SHARED, AUDCLNT_STREAMFLAGS_EVENTCALLBACK, kBuffer, 0, mix_.get(), nullptr);
+        hr = client_->Initialize(AUDCLNT_SHAREMODE_SHARED, AUDCLNT_STREAMFLAGS_EVENTCALLBACK, kBuffer, 0, mix.get(), nullptr);
         if (FAILED(hr)) return std::unexpected(failed("IAudioClient::Initialize", hr));
-        // An event of the client's own: a released client's timer may still set its old one.
-        event_ = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-        if (!event_) return std::unexpected(system::last_system_error("CreateEventW"));
-        hr = client_->SetEventHandle(event_);
+        hr = client_->SetEventHandle(event_.get());
         if (FAILED(hr)) return std::unexpected(failed("IAudioClient::SetEventHandle", hr));
         hr = client_->GetBufferSize(&buffer_frames_);
         if (FAILED(hr)) return std::unexpected(failed("IAudioClient::GetBufferSize", hr));
+        REFERENCE_TIME period = 0;
+        hr = client_->GetDevicePeriod(&period, nullptr);
+        if (FAILED(hr)) return std::unexpected(failed("IAudioClient::GetDevicePeriod", hr));
+        period_frames_ = static_cast<std::size_t>(period * format_.sample_rate / 10'000'000);
         hr = client_->GetService(__uuidof(IAudioRenderClient), render_.put_void());
         if (FAILED(hr)) return std::unexpected(failed("IAudioClient::GetService", hr));
         return {};
     }
 
-    // What is left in the buffer is silence (the run rule). The client is
-    // released, not only stopped: under Wine a stopped client's timer still
-    // wakes every period. The device and its mix format stay; the next sound
-    // initializes a client on them again.
-    void release_client() {
-        if (started_) (void)client_->Stop();
-        started_ = false;
-        render_.reset();
-        client_.reset();
-        CloseHandle(std::exchange(event_, nullptr));
+    OutputFormat format() const override { return format_; }
+    std::size_t buffer_frames() const override { return buffer_frames_; }
+    std::size_t period_frames() const override { return period_frames_; }
+
+    std::expected<std::size_t, std::string> padding() override {
+        UINT32 padding = 0;
+        if (const HRESULT hr = client_->GetCurrentPadding(&padding); FAILED(hr))
+            return std::unexpected(failed("IAudioClient::GetCurrentPadding", hr));
+        return padding;
     }
 
-    Apartment apartment_;  // first: left last
-    Com<IMMDeviceEnumerator> enumerator_;
-    Com<IMMDevice> device_;
-    Com<IAudioClient> client_;
-    Com<IAudioRenderClient> render_;
-    std::unique_ptr<WAVEFORMATEX, CoTaskFree> mix_;
-    HANDLE event_ = nullptr;
-    UINT32 buffer_frames_ = 0;
-    OutputFormat format_;
-    bool started_ = false;
-};
-
-// The endpoint went away (unplugged, the stream invalidated): a sound's
-// mixer is still pulled in real time, into nothing, so no sound thread waits
-// forever; between sounds nothing runs.
-void drain_until(HANDLE stop, HANDLE wake, const PullFrames& pull, const OutputFormat& format) {
-    std::vector<float> block(std::size_t{format.sample_rate} / 100 * format.channels);
-    const HANDLE idle[] = {stop, wake};
-    while (WaitForMultipleObjects(2, idle, FALSE, INFINITE) != WAIT_OBJECT_0) {
-        while (pull(block))
-            if (WaitForSingleObject(stop, 10) != WAIT_TIMEOUT) return;
-    }
-}
-
-class WasapiOutput final : public SoundOutputPort {
-public:
-    ~WasapiOutput() override {
-        close();
-        if (stop_) CloseHandle(stop_);
-        if (wake_) CloseHandle(wake_);
+    std::expected<void, std::string> write(std::span<const float> frames) override {
+        const auto count = static_cast<UINT32>(frames.size() / format_.channels);
+        BYTE* data = nullptr;
+        if (const HRESULT hr = render_->GetBuffer(count, &data); FAILED(hr))
+            return std::unexpected(failed("IAudioRenderClient::GetBuffer", hr));
+        encode_samples(frames, format_.encoding, std::span(data, frames.size() * format_.sample_bytes()));
+        if (const HRESULT hr = render_->ReleaseBuffer(count, 0); FAILED(hr))
+            return std::unexpected(failed("IAudioRenderClient::ReleaseBuffer", hr));
+        return {};
     }
 
-    std::expected<OutputFormat, std::string> open_default_output(PullFrames pull) override {
-        if (!stop_) stop_ = CreateEventW(nullptr, TRUE, FALSE, nullptr);
-        if (!stop_) return std::unexpected(system::last_system_error("CreateEventW"));
-        // Auto-reset: a wake that arrives while the stream runs is taken by its next wait.
-        if (!wake_) wake_ = CreateEventW(nullptr, FALSE, FALSE, nullptr);
-        if (!wake_) return std::unexpected(system::last_system_error("CreateEventW"));
-        auto opened = std::make_shared<std::promise<std::expected<OutputFormat, std::string>>>();
-        auto result = opened->get_future();
-        auto thread = system::NamedThread::spawn("pexlor-sound-output", system::kDefaultThreadStack,
-                                                  [opened, stop = stop_, wake = wake_, pull = std::move(pull)] {
-                                                      RenderStream stream;
-                                                      auto format = stream.open();
-                                                      if (!format) {
-                                                          opened->set_value(std::move(format));
-                                                          return;
-                                                      }
-                                                      const OutputFormat kept = *format;
-                                                      opened->set_value(std::move(format));
-                                                      if (auto ran = stream.run(pull, stop, wake); !ran) {
-                                                          sound_log()->warn("the sound output stopped: {}", ran.error());
-                                                          drain_until(stop, wake, pull, kept);
-                                                      }
-                                                  });
-        if (!thread) return std::unexpected(thread.error());
-        thread_ = std::move(*thread);
-        return result.get();
+    std::expected<void, std::string> start() override {
+        if (const HRESULT hr = client_->Start(); FAILED(hr)) return std::unexpected(failed("IAudioClient::Start", hr));
+        started_ = true;
+        return {};
     }
 
-    void wake() override {
-        if (wake_) SetEvent(wake_);
-    }
-
-    void close() override {
-        if (!thread_) return;
-        SetEvent(stop_);
-        thread_->join();
-        thread_.reset();
+    Woke wait(std::chrono::milliseconds timeout) override {
+        const HANDLE handles[] = {stop_, event_.get(), wake_};
+        constexpr Woke meaning[] = {Woke::stop, Woke::device, Woke::wake};
+        return wait_for(handles, meaning, timeout);
     }
 
 private:
-    HANDLE stop_ = nullptr;
-    HANDLE wake_ = nullptr;
-    std::optional<system::NamedThread> thread_;
+    const HANDLE stop_, wake_;
+    // The client's own event, closed after the client: a released client's timer may still set it.
+    Event event_{false};
+    Com<IMMDevice> device_;
+    Com<IAudioClient> client_;
+    Com<IAudioRenderClient> render_;
+    OutputFormat format_;
+    UINT32 buffer_frames_ = 0;
+    std::size_t period_frames_ = 0;
+    bool started_ = false;
+};
+
+class WasapiDevice final : public RenderDevicePort {
+public:
+    std::expected<std::shared_ptr<void>, std::string> enter_thread() override {
+        if (!stop_.get() || !wake_.get()) return std::unexpected(system::last_system_error("CreateEventW"));
+        auto session = std::make_shared<ThreadSession>();
+        HRESULT hr = session->apartment.enter();
+        if (FAILED(hr)) return std::unexpected(failed("CoInitializeEx", hr));
+        hr = CoCreateInstance(__uuidof(MMDeviceEnumerator), nullptr, CLSCTX_ALL, __uuidof(IMMDeviceEnumerator),
+                              session->enumerator.put_void());
+        if (FAILED(hr)) return std::unexpected(failed("CoCreateInstance(MMDeviceEnumerator)", hr));
+        session_ = session;
+        return session;
+    }
+
+    std::expected<std::unique_ptr<RenderStreamPort>, std::string> open_default() override {
+        const auto session = session_.lock();
+        if (!session) return std::unexpected(std::string("the output thread has no COM session"));
+        auto stream = std::make_unique<WasapiStream>(stop_.get(), wake_.get());
+        if (auto opened = stream->open(*session->enumerator.get()); !opened) return std::unexpected(opened.error());
+        return stream;
+    }
+
+    Woke wait(std::chrono::milliseconds timeout) override {
+        const HANDLE handles[] = {stop_.get(), wake_.get()};
+        constexpr Woke meaning[] = {Woke::stop, Woke::wake};
+        return wait_for(handles, meaning, timeout);
+    }
+
+    std::chrono::nanoseconds now() override { return std::chrono::steady_clock::now().time_since_epoch(); }
+
+    void wake() override {
+        if (wake_.get()) SetEvent(wake_.get());
+    }
+    void stop() override {
+        if (stop_.get()) SetEvent(stop_.get());
+    }
+
+private:
+    Event stop_{true};
+    // Auto-reset: a wake that arrives while the stream runs is taken by its next wait.
+    Event wake_{false};
+    std::weak_ptr<ThreadSession> session_;
 };
 
 }  // namespace
 
-std::shared_ptr<SoundOutputPort> system_sound_output() { return std::make_shared<WasapiOutput>(); }
+std::shared_ptr<SoundOutputPort> system_sound_output() {
+    return std::make_shared<StreamOutput>(std::make_unique<WasapiDevice>());
+}
 
 }  // namespace pexlor::desktop::sound

@@ -1,0 +1,159 @@
+#pragma once
+// A render device for the tests, on a clock of its own: every wait moves the
+// clock on by a device period (or by the wait's timeout) after a short real
+// pause, and the device plays a period of what was written per period. Each
+// open takes the next planned answer: a stream in a format, which may fail at
+// a chosen call, or a refusal. Every stream's samples are kept.
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <vector>
+
+#include "desktop/sound/render_device.hpp"
+
+namespace pexlor::desktop::sound::testing {
+
+struct StreamPlan {
+    enum class Fails { never, padding, write, start };
+    OutputFormat format{48000, 2, SampleEncoding::float32};
+    Fails fails = Fails::never;
+    std::size_t fails_after_frames = 0;  // played (padding) or written (write)
+    std::size_t buffer_frames = 4800;
+    std::size_t period_frames = 480;
+};
+
+class FakeRenderDevice final : public RenderDevicePort {
+public:
+    // The last answer stands for every later open.
+    explicit FakeRenderDevice(std::deque<std::expected<StreamPlan, std::string>> plans) : plans_(std::move(plans)) {}
+
+    struct Written {
+        OutputFormat format;
+        std::vector<float> samples;
+    };
+
+    std::expected<std::shared_ptr<void>, std::string> enter_thread() override { return std::make_shared<int>(0); }
+
+    std::expected<std::unique_ptr<RenderStreamPort>, std::string> open_default() override {
+        std::lock_guard lock(mutex_);
+        ++opens;
+        auto plan = plans_.front();
+        if (plans_.size() > 1) plans_.pop_front();
+        if (!plan) return std::unexpected(plan.error());
+        streams_.push_back({plan->format, {}});
+        return std::make_unique<Stream>(*this, *plan, streams_.size() - 1);
+    }
+
+    Woke wait(std::chrono::milliseconds timeout) override {
+        std::unique_lock lock(mutex_);
+        if (timeout == kWaitForever) {
+            signalled_.wait(lock, [&] { return woke_ || stopped_; });
+        } else if (!woke_ && !stopped_) {
+            lock.unlock();
+            std::this_thread::sleep_for(kPace);
+            lock.lock();
+            clock_ += timeout;
+        }
+        return take_signal().value_or(Woke::timeout);
+    }
+
+    std::chrono::nanoseconds now() override {
+        std::lock_guard lock(mutex_);
+        return clock_;
+    }
+    void wake() override {
+        std::lock_guard lock(mutex_);
+        woke_ = true;
+        signalled_.notify_all();
+    }
+    void stop() override {
+        std::lock_guard lock(mutex_);
+        stopped_ = true;
+        signalled_.notify_all();
+    }
+
+    std::vector<Written> streams() {
+        std::lock_guard lock(mutex_);
+        return streams_;
+    }
+    std::atomic<int> opens{0};
+    std::atomic<int> open_streams{0};
+
+private:
+    // The clock runs at three times real time: the sound threads decode far
+    // ahead of that even on a loaded machine.
+    static constexpr std::chrono::microseconds kPace{3000};
+
+    class Stream final : public RenderStreamPort {
+    public:
+        Stream(FakeRenderDevice& device, StreamPlan plan, std::size_t index) : device_(device), plan_(plan), index_(index) {
+            ++device_.open_streams;
+        }
+        ~Stream() override { --device_.open_streams; }
+
+        OutputFormat format() const override { return plan_.format; }
+        std::size_t buffer_frames() const override { return plan_.buffer_frames; }
+        std::size_t period_frames() const override { return plan_.period_frames; }
+        std::expected<std::size_t, std::string> padding() override {
+            if (plan_.fails == StreamPlan::Fails::padding && played_ >= plan_.fails_after_frames)
+                return std::unexpected(std::string("padding failed"));
+            return written_ - played_;
+        }
+        std::expected<void, std::string> write(std::span<const float> frames) override {
+            if (plan_.fails == StreamPlan::Fails::write && written_ >= plan_.fails_after_frames)
+                return std::unexpected(std::string("write failed"));
+            const std::size_t count = frames.size() / plan_.format.channels;
+            if (written_ - played_ + count > plan_.buffer_frames) return std::unexpected(std::string("written past the buffer"));
+            written_ += count;
+            std::lock_guard lock(device_.mutex_);
+            auto& samples = device_.streams_[index_].samples;
+            samples.insert(samples.end(), frames.begin(), frames.end());
+            return {};
+        }
+        std::expected<void, std::string> start() override {
+            if (plan_.fails == StreamPlan::Fails::start) return std::unexpected(std::string("start failed"));
+            started_ = true;
+            return {};
+        }
+        Woke wait(std::chrono::milliseconds) override {
+            std::unique_lock lock(device_.mutex_);
+            if (auto signal = device_.take_signal()) return *signal;
+            lock.unlock();
+            std::this_thread::sleep_for(kPace);
+            lock.lock();
+            const auto period = std::chrono::nanoseconds(std::chrono::seconds(1)) * plan_.period_frames / plan_.format.sample_rate;
+            device_.clock_ += period;
+            if (started_) played_ = std::min(written_, played_ + plan_.period_frames);
+            return device_.take_signal().value_or(Woke::device);
+        }
+
+    private:
+        FakeRenderDevice& device_;
+        const StreamPlan plan_;
+        const std::size_t index_;
+        std::size_t written_ = 0;
+        std::size_t played_ = 0;
+        bool started_ = false;
+    };
+
+    // Lock held.
+    std::optional<Woke> take_signal() {
+        if (stopped_) return Woke::stop;
+        if (std::exchange(woke_, false)) return Woke::wake;
+        return std::nullopt;
+    }
+
+    std::mutex mutex_;
+    std::condition_variable signalled_;
+    std::deque<std::expected<StreamPlan, std::string>> plans_;
+    std::vector<Written> streams_;
+    std::chrono::nanoseconds clock_{0};
+    bool woke_ = false;
+    bool stopped_ = false;
+};
+
+}  // namespace pexlor::desktop::sound::testing
