@@ -448,7 +448,7 @@ private:
         // A large answer goes out as the pieces it was built from.
         TextPieces body(answer->resolved ? R"({"resolve":)" : R"({"reject":)");
         if (answer->value_text) {
-            for (const auto& piece : answer->value_text->pieces()) body.append(piece);
+            for (const auto& span : answer->value_text->spans()) body.append(span);
         } else {
             body.append(answer->value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
         }
