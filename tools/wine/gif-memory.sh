@@ -4,9 +4,10 @@
 # 256 x 256 screen), in one run, side by side: the native command harness's
 # peak while it imports the GIF (its store file is what the rest starts
 # from), then pexlor.exe under Wine with the crosshair shown, idle with an
-# empty store and with the GIF's store, each read once start-up has settled
-# (no window) and again after a page's state_get. Memory is VmRSS of the
-# prefix's pexlor.exe; the harness's peak is its ru_maxrss.
+# empty store and with the GIF's store, each read three times: once start-up
+# has settled (its window launched, no page yet), after a page's state_get,
+# and after that page's window has closed to the tray. Memory is VmRSS of
+# the prefix's pexlor.exe; the harness's peak is its ru_maxrss.
 # Run it on a display (tools/wine/with-display.sh).
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
@@ -56,7 +57,7 @@ export PEXLOR_BROWSER="$root/tests/e2e/record-launch.sh" PEXLOR_E2E_LAUNCH_FILE=
 export PEXLOR_UPDATE_ENDPOINT='https://127.0.0.1:9/api/update/{{target}}/{{arch}}/{{current_version}}'
 source "$root/tests/e2e/tray-quit.sh"
 
-# One run of pexlor.exe over the store file given: "<idle kB> <after state_get kB>".
+# One run of pexlor.exe over the store file given: "<settled kB> <after state_get kB> <closed kB>".
 measure() {
   rm -rf "$data" "$launch"
   mkdir -p "$data"
@@ -64,7 +65,7 @@ measure() {
   wine "$build/desktop/pexlor.exe" >"$work/pexlor.log" 2>&1 &
   pexlor=$!
   local figures status=0
-  figures=$(python3 - "$launch" "$WINEPREFIX" <<'PY'
+  figures=$(python3 - "$launch" "$WINEPREFIX" "$work/pexlor.log" <<'PY'
 import http.client, json, os, re, sys, time
 launch_file, prefix = sys.argv[1], sys.argv[2]
 SETTLE = 15.0
@@ -117,7 +118,18 @@ asking.close()
 if not answer.startswith(b'{"resolve"'):
     sys.exit("gif-memory: state_get was not answered")
 time.sleep(3)
-print(idle, rss_kb())
+read = rss_kb()
+# The page's stream opens and ends: the window has closed.
+stream = http.client.HTTPConnection("127.0.0.1", port, timeout=60)
+stream.request("GET", "/_pexlor/events", headers={"Cookie": cookie})
+opened = stream.getresponse()
+opened.read1(1)
+opened.close()  # the response holds the socket as well
+stream.close()
+time.sleep(8)  # the reconnect grace, then the release
+if "config window destroyed" not in open(sys.argv[3], errors="replace").read():
+    sys.exit("gif-memory: the window was not released")
+print(idle, read, rss_kb())
 PY
 ) || status=$?
   quit_from_tray "$build" "$pexlor" || status=1
@@ -128,26 +140,28 @@ PY
 }
 
 empty="$work/empty-store.json"
-printf '%s\n' '{"profiles":[],"binds":[],"settings":{"overlayVisible":true},"defaultsVersion":2}' >"$empty"
+printf '%s\n' '{"profiles":[],"binds":[],"settings":{"overlayVisible":true,"minimizeToTray":true},"defaultsVersion":2}' >"$empty"
 # The GIF's store with the crosshair shown: the overlay holds its frames.
 shown="$work/gif-store.json"
 python3 - "$store" "$shown" <<'PY'
 import json, sys
 store = json.load(open(sys.argv[1]))
 store["settings"]["overlayVisible"] = True
+store["settings"]["minimizeToTray"] = True
 json.dump(store, open(sys.argv[2], "w"), separators=(",", ":"))
 PY
-read -r empty_idle empty_read < <(measure "$empty")
-read -r gif_idle gif_read < <(measure "$shown")
+read -r empty_idle empty_read empty_closed < <(measure "$empty")
+read -r gif_idle gif_read gif_closed < <(measure "$shown")
 
-python3 - "$store_bytes" "$peak_kb" "$empty_idle" "$empty_read" "$gif_idle" "$gif_read" <<'PY'
+python3 - "$store_bytes" "$peak_kb" "$empty_idle" "$empty_read" "$empty_closed" "$gif_idle" "$gif_read" "$gif_closed" <<'PY'
 import sys
-store, peak, empty_idle, empty_read, gif_idle, gif_read = (int(v) for v in sys.argv[1:])
+store, peak, empty_idle, empty_read, empty_closed, gif_idle, gif_read, gif_closed = (int(v) for v in sys.argv[1:])
 mb = lambda b: b / 1e6
 print(f"store file: {mb(store):.1f} MB")
 print(f"import peak (native harness): {peak / 1e3:.1f} MB = {peak * 1e3 / store:.2f} x the store file")
 print(f"{'pexlor.exe':<22} {'empty store':>12} {'GIF store':>12} {'extra':>10} {'extra / file':>13}")
-for name, empty, gif in (("idle, no window", empty_idle, gif_idle), ("after state_get", empty_read, gif_read)):
+for name, empty, gif in (("settled, no page yet", empty_idle, gif_idle), ("after state_get", empty_read, gif_read),
+                         ("window closed", empty_closed, gif_closed)):
     extra = (gif - empty) * 1e3
     print(f"{name:<22} {empty / 1e3:>9.1f} MB {gif / 1e3:>9.1f} MB {mb(extra):>7.1f} MB {extra / store:>12.2f}x")
 PY
