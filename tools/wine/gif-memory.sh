@@ -46,13 +46,7 @@ if 200 not in frames:
 PY
 store_bytes=$(stat -c %s "$store")
 
-"$root/tools/wine/wine-session.sh" start "$WINEPREFIX"
-pexlor=""
-cleanup() {
-  if [ -n "$pexlor" ] && kill -0 "$pexlor" 2>/dev/null; then kill "$pexlor" 2>/dev/null || true; fi
-  "$root/tools/wine/wine-session.sh" stop "$WINEPREFIX"
-}
-trap cleanup EXIT
+source "$root/tools/wine/program-session.sh"
 export PEXLOR_BROWSER="$root/tests/e2e/record-launch.sh" PEXLOR_E2E_LAUNCH_FILE="$launch" PEXLOR_LOG=info
 export PEXLOR_UPDATE_ENDPOINT='https://127.0.0.1:9/api/update/{{target}}/{{arch}}/{{current_version}}'
 source "$root/tests/e2e/tray-quit.sh"
@@ -65,24 +59,18 @@ measure() {
   wine "$build/desktop/pexlor.exe" >"$work/pexlor.log" 2>&1 &
   pexlor=$!
   local figures status=0
-  figures=$(python3 - "$launch" "$WINEPREFIX" "$work/pexlor.log" <<'PY'
-import http.client, json, os, re, sys, time
+  figures=$(PYTHONPATH="$root/tools/wine" python3 - "$launch" "$WINEPREFIX" "$work/pexlor.log" <<'PY'
+import http.client, json, os, sys, time
+from pexlor_page import launch_url, of_prefix, open_window
 launch_file, prefix = sys.argv[1], sys.argv[2]
 SETTLE = 15.0
-
-def of_prefix(pid):
-    try:
-        env = open(f"/proc/{pid}/environ", "rb").read().split(b"\0")
-    except OSError:
-        return False
-    return any(e in (b"WINEPREFIX=" + prefix.encode(), b"WINEPREFIX=" + os.path.realpath(prefix).encode()) for e in env)
 
 def rss_kb():
     total = 0
     for pid in filter(str.isdigit, os.listdir("/proc")):
         try:
             comm = open(f"/proc/{pid}/comm").read().strip()
-            if comm != "pexlor.exe" or not of_prefix(pid):
+            if comm != "pexlor.exe" or not of_prefix(pid, prefix):
                 continue
             for line in open(f"/proc/{pid}/status"):
                 if line.startswith("VmRSS:"):
@@ -91,25 +79,13 @@ def rss_kb():
             continue
     return total
 
-deadline = time.time() + 180
-url = None
-while time.time() < deadline and url is None:
-    try:
-        url = re.search(r"http://127\.0\.0\.1:(\d+)(/_pexlor/launch\?token=[0-9a-f]+)", open(launch_file).read())
-    except FileNotFoundError:
-        pass
-    time.sleep(0.1)
+url = launch_url(launch_file, 180)
 if url is None:
     sys.exit("gif-memory: no launch file")
 time.sleep(SETTLE)
 idle = rss_kb()
-port = int(url.group(1))
-connection = http.client.HTTPConnection("127.0.0.1", port, timeout=60)
-connection.request("GET", url.group(2))
-response = connection.getresponse()
-response.read()
-connection.close()
-cookie = "; ".join(v.split(";", 1)[0] for k, v in response.getheaders() if k.lower() == "set-cookie")
+port = url[0]
+cookie = open_window(*url)
 asking = http.client.HTTPConnection("127.0.0.1", port, timeout=60)
 asking.request("POST", "/_pexlor/invoke", json.dumps({"command": "state_get", "args": {}}).encode(),
                {"Cookie": cookie, "Origin": f"http://127.0.0.1:{port}", "Content-Type": "application/json"})

@@ -24,13 +24,7 @@ rm -rf "$data" "$launch"
 mkdir -p "$data"
 printf '%s\n' '{"profiles":[],"binds":[],"settings":{"overlayVisible":true,"soundEnabled":true,"status":{"enabled":true},"audio":{"overlayEnabled":true}},"defaultsVersion":0}' \
   >"$data/pexlor-store.json"
-"$root/tools/wine/wine-session.sh" start "$WINEPREFIX"
-pexlor=""
-cleanup() {
-  if [ -n "$pexlor" ] && kill -0 "$pexlor" 2>/dev/null; then kill "$pexlor" 2>/dev/null || true; fi
-  "$root/tools/wine/wine-session.sh" stop "$WINEPREFIX"
-}
-trap cleanup EXIT
+source "$root/tools/wine/program-session.sh"
 export PEXLOR_BROWSER="$root/tests/e2e/record-launch.sh" PEXLOR_E2E_LAUNCH_FILE="$launch" PEXLOR_LOG=debug
 export PEXLOR_UPDATE_ENDPOINT='https://127.0.0.1:9/api/update/{{target}}/{{arch}}/{{current_version}}'
 wine "$build/desktop/pexlor.exe" >"$work/pexlor.log" 2>&1 &
