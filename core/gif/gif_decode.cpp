@@ -198,6 +198,9 @@ std::expected<GifAnimation, std::string> decode_gif(std::span<const std::uint8_t
     const std::uint64_t screen_area = std::uint64_t{width} * height;
     std::uint64_t pixels_decoded = 0;
     for (;;) {
+        // Refused at its descriptor: no pixel of a frame past the limit is decoded.
+        if (animation.frames.size() == kMaxGifFrames)
+            return std::unexpected(fmt::format("GIF has too many frames (max {}).", kMaxGifFrames));
         const GifImageDesc& desc = gif->Image;
         const Rect rect{static_cast<std::uint32_t>(desc.Left), static_cast<std::uint32_t>(desc.Top),
                         static_cast<std::uint32_t>(desc.Width), static_cast<std::uint32_t>(desc.Height)};
@@ -213,8 +216,6 @@ std::expected<GifAnimation, std::string> decode_gif(std::span<const std::uint8_t
         if (previous && previous->second == kDisposeBackground) canvas.clear(previous->first);
         if (auto drawn = draw_frame(gif.get(), rect, expand_palette(*palette, control.transparent), canvas, row); !drawn)
             return std::unexpected("Could not decode GIF: " + drawn.error());
-        if (animation.frames.size() == kMaxGifFrames)
-            return std::unexpected(fmt::format("GIF has too many frames (max {}).", kMaxGifFrames));
         animation.frames.push_back({base64_encode(canvas.bytes()), delay_ms(control.delay_cs)});
         previous.emplace(rect, control.disposal);
 

@@ -1,6 +1,7 @@
 #include "core/gif/gif_decode.hpp"
 
 #include <cstring>
+#include <optional>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -78,17 +79,34 @@ TEST(DecodeGif, ScreenSizeLimits) {
     }
 }
 
+// A 201st frame is refused at its descriptor: one with no image data after
+// it, or one too large for the screen, gives the frame-count refusal, not a
+// decoding error or the size refusal that decoding or sizing it would give.
 TEST(DecodeGif, TwoHundredFramesAtMost) {
-    for (const std::size_t count : {std::size_t{200}, std::size_t{201}}) {
+    struct Case {
+        const char* name;
+        std::size_t count;
+        std::optional<fx::GifFrameSpec> last;  // in place of the last solid frame
+        bool decodes;
+    };
+    const Case cases[] = {
+        {"200 frames", 200, std::nullopt, true},
+        {"201 frames", 201, std::nullopt, false},
+        {"a 201st frame with no image data", 201, fx::GifFrameSpec{.width = 4, .height = 1, .descriptor_only = true}, false},
+        {"a 201st frame too large for the screen", 201, fx::GifFrameSpec{.width = 8192, .height = 8192, .descriptor_only = true},
+         false},
+    };
+    for (const Case& c : cases) {
         std::vector<fx::GifFrameSpec> frames;
-        for (std::size_t i = 0; i < count; ++i) frames.push_back(fx::solid_frame(static_cast<std::uint16_t>(i % 4), 0, 1, 1, i % 4));
+        for (std::size_t i = 0; i < c.count; ++i) frames.push_back(fx::solid_frame(static_cast<std::uint16_t>(i % 4), 0, 1, 1, i % 4));
+        if (c.last) frames.back() = *c.last;
         const auto animation = decode_gif(fx::gif_file(screen(4, 1, frames)));
-        if (count == 200) {
-            ASSERT_TRUE(animation) << animation.error();
-            EXPECT_EQ(animation->frames.size(), 200u);
+        if (c.decodes) {
+            ASSERT_TRUE(animation) << c.name << ": " << animation.error();
+            EXPECT_EQ(animation->frames.size(), 200u) << c.name;
         } else {
-            ASSERT_FALSE(animation);
-            EXPECT_EQ(animation.error(), "GIF has too many frames (max 200).");
+            ASSERT_FALSE(animation) << c.name;
+            EXPECT_EQ(animation.error(), "GIF has too many frames (max 200).") << c.name;
         }
     }
 }

@@ -217,7 +217,8 @@ private:
             .name = command,
             .arguments = std::move(args),
             .responder = Responder([&](CommandAnswer given) {
-                answer = InvokeAnswer{!given.rejected, std::move(given.value), std::move(given.value_text)};
+                answer = InvokeAnswer{!given.rejected, std::move(given.value), std::move(given.value_text),
+                                      std::move(given.profile_keys)};
             }),
             .app = handle_,
             .shell = registration_.shell,

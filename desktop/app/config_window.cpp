@@ -48,6 +48,7 @@ void release_config_window(WindowContext& context) {
     if (context.shell) hide_audio_view(context);
     if (!main_window_exists(context)) return;
     context.windows.destroy(kWindowLabel);
+    if (context.shell) release_profile_texts(*context.shell);
     window_log()->info("config window destroyed; webview released");
 }
 

@@ -32,12 +32,13 @@ namespace pexlor::desktop::slider {
 // A page's event stream: counts the bytes and keeps a short tail to find a value in.
 class TailReader {
 public:
-    void start(int port, httplib::Headers headers) {
+    void start(int port, httplib::Headers headers, std::string path = "/_pexlor/events") {
         client_ = std::make_unique<httplib::Client>("127.0.0.1", port);
         client_->set_read_timeout(60, 0);
-        thread_ = std::thread([this, headers] {
-            client_->Get("/_pexlor/events", headers, [this](const char* data, std::size_t size) {
+        thread_ = std::thread([this, headers, path] {
+            client_->Get(path, headers, [this](const char* data, std::size_t size) {
                 std::lock_guard lock(mutex_);
+                bytes_ += size;
                 tail_.append(data, size);
                 if (tail_.size() > 2 * kKeep) tail_.erase(0, tail_.size() - kKeep);
                 changed_.notify_all();
@@ -54,6 +55,12 @@ public:
     void clear() {
         std::lock_guard lock(mutex_);
         tail_.clear();
+        bytes_ = 0;
+    }
+    // Received since the last clear().
+    std::size_t bytes() {
+        std::lock_guard lock(mutex_);
+        return bytes_;
     }
     ~TailReader() {
         stop_ = true;
@@ -66,6 +73,7 @@ private:
     std::mutex mutex_;
     std::condition_variable changed_;
     std::string tail_;
+    std::size_t bytes_ = 0;
     std::atomic<bool> stop_{false};
     std::unique_ptr<httplib::Client> client_;
     std::thread thread_;
@@ -161,6 +169,9 @@ public:
     }
     TailReader& stream() { return stream_; }
     Shell& shell() { return *shell_; }
+    int port() const { return port_; }
+    // A page's headers: its session cookie and its origin.
+    const httplib::Headers& headers() const { return headers_; }
 
 private:
     std::filesystem::path folder_ = std::filesystem::temp_directory_path() /

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -22,6 +23,9 @@ struct CommandAnswer {
     // The value already encoded as compact JSON (a large answer built as
     // text, in the pieces it was built from); when set, `value` is null.
     std::optional<TextPieces> value_text;
+    // For a whole state (state_get): the keys of the profiles it holds in
+    // full, which the asking page's stream need not send again.
+    std::optional<std::vector<std::string>> profile_keys;
 
     // The value, decoded from its text when it came as one.
     nlohmann::json decoded() const;
@@ -37,6 +41,9 @@ public:
 
     void resolve(nlohmann::json value) { answer({false, std::move(value)}); }
     void resolve_text(TextPieces json_text) { answer({false, nullptr, std::move(json_text)}); }
+    void resolve_state(TextPieces json_text, std::vector<std::string> profile_keys) {
+        answer({false, nullptr, std::move(json_text), std::move(profile_keys)});
+    }
     void reject(nlohmann::json value) { answer({true, std::move(value)}); }
     bool answered() const { return answered_; }
 

@@ -26,6 +26,9 @@ public:
 
     void resolve(nlohmann::json value) { request.responder.resolve(std::move(value)); }
     void resolve_text(TextPieces json_text) { request.responder.resolve_text(std::move(json_text)); }
+    void resolve_state(TextPieces json_text, std::vector<std::string> profile_keys) {
+        request.responder.resolve_state(std::move(json_text), std::move(profile_keys));
+    }
     // Rejects as the reading of argument `key` would have, for a cause found only in the handler.
     void reject_argument(std::string_view key, std::string_view cause);
 

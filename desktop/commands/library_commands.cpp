@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -41,6 +45,38 @@ OpenFileDialog add_file_dialog() {
 nlohmann::json profile_value(const core::Profile& profile) {
     auto value = core::serialize_profile(profile);
     return value.is_object() ? value : nlohmann::json(nullptr);
+}
+
+// A member `"<name>":<digits>` of a profile's compact text: where its digits
+// start and end. A quotation mark inside a string is escaped, so only the
+// member itself follows a comma or the opening brace unescaped.
+std::optional<std::pair<std::size_t, std::size_t>> number_member(std::string_view text, std::string_view name) {
+    const std::string key = '"' + std::string(name) + "\":";
+    for (auto at = text.rfind(key); at != std::string_view::npos && at > 0; at = text.rfind(key, at - 1)) {
+        if (text[at - 1] != ',' && text[at - 1] != '{') continue;
+        const auto start = at + key.size();
+        const auto end = text.find_first_not_of("0123456789", start);
+        if (end == std::string_view::npos || end == start) return std::nullopt;
+        return std::pair(start, end);
+    }
+    return std::nullopt;
+}
+
+// The stored profile's text with the times its builder gave it (the store
+// stamps its own): the same bytes around the two numbers, shared, not copied.
+// None when the text does not hold them in that order.
+std::optional<TextPieces> with_times(const std::shared_ptr<const std::string>& text, std::uint64_t created,
+                                     std::uint64_t updated) {
+    const auto created_at = number_member(*text, "createdAt");
+    const auto updated_at = number_member(*text, "updatedAt");
+    if (!created_at || !updated_at || created_at->second > updated_at->first) return std::nullopt;
+    TextPieces out;
+    out.append(text, 0, created_at->first);
+    out.append(std::to_string(created));
+    out.append(text, created_at->second, updated_at->first - created_at->second);
+    out.append(std::to_string(updated));
+    out.append(text, updated_at->second, text->size() - updated_at->second);
+    return out;
 }
 
 // The pointer is built from this profile when its section says so.
@@ -91,23 +127,38 @@ void answer_added(CommandCall& call, std::expected<core::Profile, std::string> p
         call.resolve(error_answer(std::move(profile.error())));
         return;
     }
-    call.resolve(add_profile(call.shell(), *profile));
+    call.resolve_text(add_profile(call.shell(), std::move(*profile)));
 }
 
 }  // namespace
 
 std::string default_crosshair_name() { return "Crosshair"; }
 
-nlohmann::json add_profile(Shell& shell, const core::Profile& profile) {
+TextPieces add_profile(Shell& shell, core::Profile profile) {
+    const std::uint64_t created = profile.createdAt, updated = profile.updatedAt;
+    TextPieces answer;
     {
         auto store = shell.store.lock();
-        core::upsert_profile(*store, profile);
-        core::set_active_profile(*store, profile.id);
+        const auto at = core::upsert_profile(*store, std::move(profile));
+        const core::Profile& stored = store->data.profiles.items()[at];
+        core::set_active_profile(*store, stored.id);
+        // The text the next state sends: a large animation is encoded once,
+        // and the answer shares it rather than building a value of its own.
+        const auto entry = shell.profile_texts.lock()->texts_for(store->data.profiles).at(at);
+        auto handed_in = with_times(std::shared_ptr<const std::string>(entry, &entry->text), created, updated);
+        if (handed_in) {
+            answer = std::move(*handed_in);
+        } else {
+            core::Profile value = stored;
+            value.createdAt = created;
+            value.updatedAt = updated;
+            answer.append(profile_value(value).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+        }
     }
     persist_store(shell);
     resync_overlay(shell);
     notify_state_changed(shell);
-    return profile_value(profile);
+    return answer;
 }
 
 std::expected<core::Profile, std::string> decode_image_file(std::span<const std::uint8_t> bytes, std::string name,

@@ -13,6 +13,7 @@
 
 #include "core/store/records.hpp"
 #include "core/store/store_ports.hpp"
+#include "desktop/common/text_pieces.hpp"
 
 namespace pexlor::desktop {
 
@@ -26,8 +27,8 @@ void handle_profile_add_image(CommandCall& call);
 void handle_profile_add_file(CommandCall& call);
 
 // Appends (a fresh id) and activates the profile, writes the store, re-syncs
-// the overlay and publishes; answers the profile as handed in.
-nlohmann::json add_profile(Shell& shell, const core::Profile& profile);
+// the overlay and publishes; answers the profile as stored, as JSON text.
+TextPieces add_profile(Shell& shell, core::Profile profile);
 
 // A GIF (by its content) becomes an animated profile, anything else a still
 // one fitted into 512 x 512.

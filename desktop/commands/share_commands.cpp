@@ -68,7 +68,7 @@ void handle_profile_import(CommandCall& call) {
         call.resolve(error_answer(std::move(profile.error())));
         return;
     }
-    call.resolve(add_profile(call.shell(), *profile));
+    call.resolve_text(add_profile(call.shell(), std::move(*profile)));
 }
 
 void handle_profile_export_code(CommandCall& call) {
@@ -91,7 +91,7 @@ void handle_profile_import_code(CommandCall& call) {
         call.resolve(error_answer(std::move(profile.error())));
         return;
     }
-    call.resolve(add_profile(call.shell(), *profile));
+    call.resolve_text(add_profile(call.shell(), std::move(*profile)));
 }
 
 }  // namespace pexlor::desktop

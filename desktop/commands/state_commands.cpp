@@ -83,9 +83,14 @@ std::optional<core::Settings> merged_settings(const core::Settings& stored, cons
 
 // The cached profile texts make this far cheaper than building a JSON value.
 // With the keys, so that a page reloading after a frame it could not read
-// holds the texts the next frame names by key.
+// holds the texts the next frame names by key; the host is told them too, so
+// the page's stream starts from what the page now holds.
 void handle_state_get(CommandCall& call) {
-    call.resolve_text(whole_state_pieces(state_snapshot_parts(call.shell()), ProfileKeys::listed));
+    const auto parts = state_snapshot_parts(call.shell());
+    std::vector<std::string> keys;
+    keys.reserve(parts.profiles.size());
+    for (const auto& profile : parts.profiles) keys.push_back(profile.key);
+    call.resolve_state(whole_state_pieces(parts, ProfileKeys::listed), std::move(keys));
 }
 
 void handle_settings_update(CommandCall& call) {

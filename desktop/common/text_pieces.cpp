@@ -7,15 +7,26 @@ void TextPieces::append(std::string text) {
 }
 
 void TextPieces::append(Piece piece) {
-    if (!piece || piece->empty()) return;
-    size_ += piece->size();
-    pieces_.push_back(std::move(piece));
+    if (!piece) return;
+    const std::string_view text = *piece;
+    append(Span{std::move(piece), text});
+}
+
+void TextPieces::append(const Piece& piece, std::size_t offset, std::size_t count) {
+    if (!piece || offset >= piece->size()) return;
+    append(Span{piece, std::string_view(*piece).substr(offset, count)});
+}
+
+void TextPieces::append(Span span) {
+    if (!span.owner || span.text.empty()) return;
+    size_ += span.text.size();
+    spans_.push_back(std::move(span));
 }
 
 std::string TextPieces::joined() const {
     std::string out;
     out.reserve(size_);
-    for (const Piece& piece : pieces_) out += *piece;
+    for (const Span& span : spans_) out += span.text;
     return out;
 }
 

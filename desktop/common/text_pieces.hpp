@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace pexlor::desktop {
@@ -12,6 +13,11 @@ namespace pexlor::desktop {
 class TextPieces {
 public:
     using Piece = std::shared_ptr<const std::string>;
+    // Some of a shared text, which `owner` keeps alive.
+    struct Span {
+        std::shared_ptr<const void> owner;
+        std::string_view text;
+    };
 
     TextPieces() = default;
     explicit TextPieces(std::string whole) { append(std::move(whole)); }
@@ -19,15 +25,19 @@ public:
     void append(std::string text);
     // Shared, not copied; the piece must not change while it is held.
     void append(Piece piece);
+    // `count` bytes of the piece from `offset`, shared the same way: a text
+    // that differs from a held one in a few bytes reuses the rest of it.
+    void append(const Piece& piece, std::size_t offset, std::size_t count);
+    void append(Span span);
 
-    const std::vector<Piece>& pieces() const { return pieces_; }
+    const std::vector<Span>& spans() const { return spans_; }
     std::size_t size() const { return size_; }
     bool empty() const { return size_ == 0; }
     // One string; only for small texts and for readers that need one.
     std::string joined() const;
 
 private:
-    std::vector<Piece> pieces_;
+    std::vector<Span> spans_;
     std::size_t size_ = 0;
 };
 

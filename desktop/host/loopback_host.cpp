@@ -7,6 +7,7 @@
 #include <limits>
 #include <list>
 #include <mutex>
+#include <span>
 #include <vector>
 
 #include <boost/asio/ip/tcp.hpp>
@@ -72,6 +73,18 @@ std::optional<std::string_view> query_value(std::string_view query, std::string_
         query.remove_prefix(end + 1);
     }
     return std::nullopt;
+}
+
+// The name a page gives its stream and its commands (page-api.js), so that a
+// command's answer can tell that page's stream what the page now holds. Any
+// other text names no page.
+std::string page_name(std::optional<std::string_view> text) {
+    constexpr std::size_t kLongest = 64;
+    if (!text || text->empty() || text->size() > kLongest) return {};
+    const bool plain = std::ranges::all_of(*text, [](char c) {
+        return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '-' || c == '_';
+    });
+    return plain ? std::string(*text) : std::string();
 }
 
 int verdict_status(Verdict verdict) {
@@ -166,6 +179,7 @@ struct LoopbackHost::Impl {
     void admit(tcp::socket socket);
     void send_to_streams(Frame frame, bool end);
     void send_state(const std::string& event, const StateParts& parts);
+    void page_given(std::string_view page, std::span<const std::string> keys);
     void state_due();
     void schedule_state();
     void send_pending_state();
@@ -213,6 +227,11 @@ public:
         if (ending_) return;
         auto frame = profiles_.frame(event, parts);
         if (!frame.empty()) push(std::make_shared<const TextPieces>(std::move(frame)), false);
+    }
+
+    // An answer handed this stream's page these profiles whole.
+    void given(std::string_view page, std::span<const std::string> keys) {
+        if (!page_.empty() && page_ == page) profiles_.given(keys);
     }
 
     ~Connection() {
@@ -325,7 +344,7 @@ private:
         if (request.method() == http::verb::post) return read_body(std::string(path));
         // A GET with a body is answered, then closed: the body is never read.
         if (!head_->is_done()) keep_alive_after_ = false;
-        serve_get(path);
+        serve_get(path, query);
     }
 
     // The first allowed request makes a connection the page's own.
@@ -343,10 +362,10 @@ private:
         respond(std::move(response));
     }
 
-    void serve_get(std::string_view path) {
+    void serve_get(std::string_view path, std::string_view query) {
         const unsigned version = head_->get().version();
         const auto& config = host_.config;
-        if (path == "/_pexlor/events") return open_stream();
+        if (path == "/_pexlor/events") return open_stream(page_name(query_value(query, "page")));
         if (path == "/_pexlor/page-api.js") {
             return respond(with_body(make_response(200, version), served_page_api(config.page_api, config.window_title),
                                      "text/javascript"));
@@ -392,21 +411,27 @@ private:
         }
         auto command = (*parsed)["command"].get<std::string>();
         auto args = parsed->contains("args") ? std::move((*parsed)["args"]) : nlohmann::json::object();
+        const auto page_field = parsed->find("page");
+        auto page = page_field != parsed->end() && page_field->is_string()
+                        ? page_name(page_field->get_ref<const std::string&>())
+                        : std::string();
         if (!host_.callbacks.invoke) return respond(make_response(503, version));
         host_.waiting.push_back(shared_from_this());
         // The sink may be called on any thread, even after the host has gone.
         host_.callbacks.invoke(std::move(command), std::move(args),
-                               [weak = weak_from_this(), gate = host_.gate, version](std::optional<InvokeAnswer> answer) {
+                               [weak = weak_from_this(), gate = host_.gate, version,
+                                page = std::move(page)](std::optional<InvokeAnswer> answer) {
                                    std::lock_guard lock(gate->mutex);
                                    if (gate->io == nullptr) return;
-                                   asio::post(*gate->io, [weak, version, answer = std::move(answer)]() mutable {
-                                       if (auto self = weak.lock()) self->answer(version, std::move(answer));
+                                   asio::post(*gate->io, [weak, version, page, answer = std::move(answer)]() mutable {
+                                       if (auto self = weak.lock()) self->answer(version, page, std::move(answer));
                                    });
                                });
     }
 
-    void answer(unsigned version, std::optional<InvokeAnswer> answer) {
+    void answer(unsigned version, const std::string& page, std::optional<InvokeAnswer> answer) {
         std::erase(host_.waiting, shared_from_this());
+        if (answer && answer->profile_keys && !page.empty()) host_.page_given(page, *answer->profile_keys);
         answer_with(version, std::move(answer));
         // The answer is on its way; a state it published follows it.
         host_.last_answer = std::chrono::steady_clock::now();
@@ -418,7 +443,7 @@ private:
         // A large answer goes out as the pieces it was built from.
         TextPieces body(answer->resolved ? R"({"resolve":)" : R"({"reject":)");
         if (answer->value_text) {
-            for (const auto& piece : answer->value_text->pieces()) body.append(piece);
+            for (const auto& span : answer->value_text->spans()) body.append(span);
         } else {
             body.append(answer->value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
         }
@@ -454,7 +479,8 @@ private:
         });
     }
 
-    void open_stream() {
+    void open_stream(std::string page) {
+        page_ = std::move(page);
         static constexpr std::string_view kStreamHead =
             "HTTP/1.1 200 OK\r\nContent-Type: text/event-stream\r\nCache-Control: no-store\r\n"
             "X-Content-Type-Options: nosniff\r\nConnection: close\r\n\r\n";
@@ -542,6 +568,7 @@ private:
     std::deque<Frame> frames_;
     std::size_t waiting_bytes_ = 0;  // in frames_, but the one being written
     StreamProfiles profiles_;
+    std::string page_;  // the page's own name for itself; empty: none
     asio::steady_timer keep_alive_{stream_.get_executor()};
     std::size_t head_bytes_ = 0;  // parsed so far
     asio::steady_timer deadline_{stream_.get_executor()};
@@ -593,6 +620,10 @@ void LoopbackHost::Impl::send_to_streams(Frame frame, bool end) {
 
 void LoopbackHost::Impl::send_state(const std::string& event, const StateParts& parts) {
     for (const auto& stream : std::vector(streams)) stream->push_state(event, parts);
+}
+
+void LoopbackHost::Impl::page_given(std::string_view page, std::span<const std::string> keys) {
+    for (const auto& stream : streams) stream->given(page, keys);
 }
 
 void LoopbackHost::Impl::state_due() {

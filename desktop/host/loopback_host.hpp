@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -28,6 +29,9 @@ struct InvokeAnswer {
     nlohmann::json value;
     // The value already encoded as compact JSON; when set, `value` is not used.
     std::optional<TextPieces> value_text;
+    // For a whole state: the keys of the profiles it holds in full. The
+    // stream of the page that asked then sends them by key alone.
+    std::optional<std::vector<std::string>> profile_keys;
 };
 
 // Takes a command's answer, on any thread, once; none when the program can

@@ -30,9 +30,13 @@
   const PROGRAM_EVENTS = __PEXLOR_PROGRAM_EVENTS__;
   const HELD_AT_MOST = 32;
 
+  // This page's name on its stream and on its commands: a whole state a
+  // command hands the page tells its stream which profiles need not be sent again.
+  const PAGE = Array.from(crypto.getRandomValues(new Uint8Array(16)), (b) => b.toString(16).padStart(2, '0')).join('');
+
   const handlers = new Map();
   const held = new Map();
-  const source = new EventSource('/_pexlor/events');
+  const source = new EventSource(`/_pexlor/events?page=${PAGE}`);
   const connected = new Promise((resolve) => source.addEventListener('open', () => resolve(), { once: true }));
   let streamOpen = false;
   const streamWatchers = new Set();
@@ -102,7 +106,7 @@
   }
 
   function invoke(command, args) {
-    return post('/_pexlor/invoke', { command, args: args === undefined ? {} : args }).then(
+    return post('/_pexlor/invoke', { command, args: args === undefined ? {} : args, page: PAGE }).then(
       async (response) => {
         if (!response.ok) throw `the program refused the request (${response.status})`;
         const answer = await response.json();

@@ -42,4 +42,6 @@ TextPieces StreamProfiles::frame(std::string_view event, const StateParts& parts
     return out;
 }
 
+void StreamProfiles::given(std::span<const std::string> keys) { sent_ = {keys.begin(), keys.end()}; }
+
 }  // namespace pexlor::desktop

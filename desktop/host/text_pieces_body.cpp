@@ -4,8 +4,8 @@ namespace pexlor::desktop {
 
 std::vector<boost::asio::const_buffer> piece_buffers(const TextPieces& text) {
     std::vector<boost::asio::const_buffer> buffers;
-    buffers.reserve(text.pieces().size());
-    for (const auto& piece : text.pieces()) buffers.emplace_back(piece->data(), piece->size());
+    buffers.reserve(text.spans().size());
+    for (const auto& span : text.spans()) buffers.emplace_back(span.text.data(), span.text.size());
     return buffers;
 }
 

@@ -119,6 +119,8 @@ void prepare_profile_texts(Shell& shell) {
     (void)shell.profile_texts.lock()->texts_for(store->data.profiles);
 }
 
+void release_profile_texts(Shell& shell) { *shell.profile_texts.lock() = ProfileTextCache{}; }
+
 std::string state_snapshot_text(Shell& shell) { return whole_state_text(state_snapshot_parts(shell)); }
 
 void emit_notice(Shell& shell, std::string_view message) {

@@ -27,6 +27,9 @@ StateParts state_snapshot_parts(Shell& shell);
 // Encodes the profile texts a snapshot will need, ahead of it: while a new
 // window's browser starts, so its first state_get finds them made.
 void prepare_profile_texts(Shell& shell);
+// Lets the texts go: with no window open nothing reads them, and a large
+// animation's text is as large as its record. The next window prepares them.
+void release_profile_texts(Shell& shell);
 
 // notice {"message": message}; nothing before `app` is set.
 void emit_notice(Shell& shell, std::string_view message);

@@ -44,6 +44,16 @@ public:
         if (closed_) return;
         stream_ << value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n' << std::flush;
     }
+    // {"<key>":<value>} or {"event":<name>,"payload":<value>} with a value the
+    // program already encoded: written as it is, so a large state or answer
+    // is not read back and encoded again here.
+    void text_line(std::string_view head, const desktop::TextPieces& value) {
+        std::lock_guard lock(mutex_);
+        if (closed_) return;
+        stream_ << head;
+        for (const auto& span : value.spans()) stream_ << span.text;
+        stream_ << "}\n" << std::flush;
+    }
     // What the program does after its exit (the overlay's Quit) is not part of the run.
     void close() {
         std::lock_guard lock(mutex_);
@@ -56,6 +66,10 @@ private:
     bool closed_ = false;
 };
 
+std::string event_head(std::string_view event) {
+    return R"({"event":)" + nlohmann::json(event).dump() + R"(,"payload":)";
+}
+
 class HarnessApp final : public AppHandle {
 public:
     explicit HarnessApp(Output& output) : output_(output) {}
@@ -64,8 +78,10 @@ public:
         output_.line({{"event", event}, {"payload", payload}});
     }
     void emit_text(std::string_view event, std::string json_text) override {
-        auto payload = core::json::parse_value(json_text);
-        emit(event, payload ? *payload : nlohmann::json(json_text));
+        output_.text_line(event_head(event), desktop::TextPieces(std::move(json_text)));
+    }
+    void emit_state(std::string_view event, std::shared_ptr<const desktop::StateParts> parts) override {
+        output_.text_line(event_head(event), desktop::whole_state_pieces(*parts));
     }
     void request_exit(int code) override {
         output_.line({{"exit", code}});
@@ -380,8 +396,13 @@ int run_command_harness(std::istream& input, std::ostream& stream) {
             desktop::CommandRequest request{line["command"].get<std::string>(),
                                             line.contains("args") ? line["args"] : nlohmann::json::object(),
                                             desktop::Responder([&](desktop::CommandAnswer answer) {
-                                                output.line({{answer.rejected ? "rejected" : "answer",
-                                                              answer.decoded()}});
+                                                const char* key = answer.rejected ? "rejected" : "answer";
+                                                if (answer.value_text) {
+                                                    output.text_line(std::string(R"({")") + key + R"(":)",
+                                                                     *answer.value_text);
+                                                } else {
+                                                    output.line({{key, answer.value}});
+                                                }
                                             }),
                                             app, shell, services};
             if (!desktop::invoke_dispatcher(request))

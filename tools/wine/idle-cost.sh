@@ -21,18 +21,11 @@ start_program "$build" "$build/idle-cost" '{"profiles":[],"binds":[],"settings":
 status=0
 PYTHONPATH="$root/tools/wine" python3 - "$launch" "$WINEPREFIX" "$program_log" <<'PY' || status=$?
 import os, sys, time
-from host_client import open_host
+from host_client import of_prefix, open_host
 
-launch_file, prefix, log = sys.argv[1], os.path.realpath(sys.argv[2]), sys.argv[3]
+launch_file, log = sys.argv[1], sys.argv[3]
 WINDOW = 30.0
 TICK = os.sysconf("SC_CLK_TCK")
-
-def of_prefix(pid):
-    try:
-        env = open(f"/proc/{pid}/environ", "rb").read().split(b"\0")
-    except OSError:
-        return False
-    return any(e == b"WINEPREFIX=" + prefix.encode() or e == b"WINEPREFIX=" + sys.argv[2].encode() for e in env)
 
 def cpu_ticks(name):
     total = 0
@@ -42,7 +35,7 @@ def cpu_ticks(name):
         except OSError:
             continue
         comm = stat[stat.index("(") + 1 : stat.rindex(")")]
-        if (comm == name or comm.startswith(name) and comm[len(name):].isdigit()) and of_prefix(pid):
+        if (comm == name or comm.startswith(name) and comm[len(name):].isdigit()) and of_prefix(pid, sys.argv[2]):
             fields = stat[stat.rindex(")") + 2 :].split()
             total += int(fields[11]) + int(fields[12])  # utime, stime
     return total

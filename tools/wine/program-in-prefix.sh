@@ -10,7 +10,15 @@ wine_tools=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$wine_tools/../../tests/e2e/tray-quit.sh"
 
 start_program() {
-  local build=$1 work=$2 store=$3 user=${USER:-$(id -un)}
+  start_session "$1" "$2"
+  printf '%s\n' "$3" >"$data/pexlor-store.json"
+  run_program
+}
+
+# start_session BUILD WORK: the prefix's session and the variables above, for
+# a script that runs the program more than once (run_program after each store).
+start_session() {
+  local build=$1 work=$2 user=${USER:-$(id -un)}
   program_build=$build
   # The run ends by quitting from the tray; a windows-release build makes only
   # pexlor.exe, so its tray driver is built there first.
@@ -22,13 +30,17 @@ start_program() {
   program_log="$work/pexlor.log"
   rm -rf "$data" "$launch"
   mkdir -p "$data"
-  printf '%s\n' "$store" >"$data/pexlor-store.json"
   "$wine_tools/wine-session.sh" start "$WINEPREFIX"
   pexlor=""
   trap stop_program EXIT
   export PEXLOR_BROWSER="$wine_tools/../../tests/e2e/record-launch.sh" PEXLOR_E2E_LAUNCH_FILE="$launch" PEXLOR_LOG=debug
   export PEXLOR_UPDATE_ENDPOINT='https://127.0.0.1:9/api/update/{{target}}/{{arch}}/{{current_version}}'
-  wine "$build/desktop/pexlor.exe" >"$program_log" 2>&1 &
+}
+
+# run_program: the program over what $data holds now.
+run_program() {
+  rm -f "$launch"
+  wine "$program_build/desktop/pexlor.exe" >"$program_log" 2>&1 &
   pexlor=$!
 }
 

@@ -109,6 +109,25 @@ TEST_F(ConfigWindowTest, CloseWithMinimizeToTrayWritesTheStoreAndReleasesTheWind
     EXPECT_FALSE(fixture.shell->quitting.load()) << "the process stays in the tray";
 }
 
+// Nothing reads the profile texts while no window is open: they go with it.
+TEST_F(ConfigWindowTest, AReleasedWindowTakesTheProfileTextsWithIt) {
+    set_minimize_to_tray(true);
+    windows.open = true;
+    fixture.shell->store.lock()->data.profiles = {core::Profile{.id = "a", .name = "A"}, core::Profile{.id = "b", .name = "B"}};
+    prepare_profile_texts(*fixture.shell);
+    const auto texts_now = [&] {
+        auto store = fixture.shell->store.lock();
+        auto cache = fixture.shell->profile_texts.lock();
+        (void)cache->texts_for(store->data.profiles);
+        return std::pair(cache->last_reused(), cache->last_encoded());
+    };
+    const std::size_t count = 2;
+    EXPECT_EQ(texts_now(), std::pair(count, std::size_t{0})) << "kept while the window is open";
+    auto window = window_context();
+    on_main_window_event(window, "main", WindowEvent::close_requested);
+    EXPECT_EQ(texts_now(), std::pair(std::size_t{0}, count)) << "made anew for the next window";
+}
+
 TEST_F(ConfigWindowTest, CloseWithoutMinimizeToTrayOnlyHidesTheAudioView) {
     set_minimize_to_tray(false);
     windows.open = true;

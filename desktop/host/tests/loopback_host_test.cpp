@@ -72,6 +72,10 @@ protected:
                 if (command == "fails") return done(InvokeAnswer{false, "invalid args"});
                 if (command == "text") return done(InvokeAnswer{true, nullptr, TextPieces(R"({"as":"given"})")});
                 if (command == "pieces") return done(InvokeAnswer{true, nullptr, many_pieces()});
+                if (command == "state") {
+                    return done(InvokeAnswer{true, nullptr, TextPieces(std::string("{}")),
+                                             std::vector<std::string>{"a@1", "b@1"}});
+                }
                 if (command == "held") {
                     std::lock_guard lock(recorder.mutex);
                     recorder.held = std::move(done);
@@ -375,6 +379,47 @@ TEST_F(LoopbackHostTest, StateGoesInFullOnlyWhereTheStreamLacksIt) {
                                         state({"b@2"}, {"b@2"}),
                                         state({a, "b@2"}, {"a@1", "b@2"}),
                                     }));
+}
+
+// A stream starts from the profiles a command's answer handed its own page
+// whole (state_get): those go by key in its first frame, the rest in full. A
+// page is known by the name it gives both; no name, or another's, is no match.
+TEST_F(LoopbackHostTest, AStreamStartsFromWhatItsPageWasGiven) {
+    const auto port = static_cast<int>(host->address().port);
+    const json a = {{"id", "a"}}, b2 = {{"id", "b"}, {"n", 2}};
+    struct Case {
+        const char* name;
+        std::string stream_path;
+        std::string command;
+        json first_profiles;  // of the first frame
+    };
+    const Case cases[] = {
+        {"its own page's answer", "/_pexlor/events?page=p-1", R"({"command":"state","page":"p-1"})", {"a@1", b2}},
+        {"another page's answer", "/_pexlor/events?page=p-1", R"({"command":"state","page":"p-2"})", {a, b2}},
+        {"an answer naming no page", "/_pexlor/events?page=p-1", R"({"command":"state"})", {a, b2}},
+        {"a stream naming no page", "/_pexlor/events", R"({"command":"state","page":""})", {a, b2}},
+        {"a name that is no name", "/_pexlor/events?page=p%201", R"({"command":"state","page":"p%201"})", {a, b2}},
+        {"an answer without keys", "/_pexlor/events?page=p-1", R"({"command":"text","page":"p-1"})", {a, b2}},
+    };
+    int opened = 0;
+    for (const Case& c : cases) {
+        testing::StreamReader page;
+        page.start("127.0.0.1", port, page_headers(), c.stream_path);
+        ++opened;
+        ASSERT_TRUE(recorder.wait_for([&] { return recorder.streams_open == opened; })) << c.name;
+        const auto answer = client().Post("/_pexlor/invoke", command_headers(), c.command, "application/json");
+        ASSERT_TRUE(answer && answer->status == 200) << c.name;
+        // b changed since the answer was made.
+        host->emit_state("state:changed", state_of({{"a@1", R"({"id":"a"})"}, {"b@2", R"({"id":"b","n":2})"}}));
+        host->emit_state("state:changed", state_of({{"a@1", R"({"id":"a"})"}, {"b@2", R"({"id":"b","n":2})"}}));
+        host->emit("mark", opened);
+        ASSERT_TRUE(page.wait_for_text("event: mark\ndata: " + std::to_string(opened) + "\n")) << c.name;
+        const auto frames = state_frames(page);
+        ASSERT_EQ(frames.size(), 2u) << c.name;
+        EXPECT_EQ(frames[0]["profiles"], c.first_profiles) << c.name;
+        EXPECT_EQ(frames[0]["profileKeys"], json({"a@1", "b@2"})) << c.name;
+        EXPECT_EQ(frames[1]["profiles"], json({"a@1", "b@2"})) << c.name << ": the next frame as ever";
+    }
 }
 
 // A state published while a command runs goes after its answer, and the

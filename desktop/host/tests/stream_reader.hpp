@@ -22,12 +22,12 @@ struct StreamReader {
     std::thread thread;
     std::unique_ptr<httplib::Client> client;
 
-    void start(std::string host, int port, httplib::Headers headers) {
+    void start(std::string host, int port, httplib::Headers headers, std::string path = "/_pexlor/events") {
         client = std::make_unique<httplib::Client>(host, port);
         client->set_read_timeout(10, 0);
-        thread = std::thread([this, headers] {
+        thread = std::thread([this, headers, path] {
             auto& c = *client;
-            c.Get("/_pexlor/events", headers, [this](const char* data, std::size_t size) {
+            c.Get(path, headers, [this](const char* data, std::size_t size) {
                 std::lock_guard lock(mutex);
                 received.append(data, size);
                 return !stop.load();

@@ -48,6 +48,9 @@ let browser;
 const streams = new Set();
 let onStream = () => {};
 let stateGets = 0;
+// The name the page gave its stream, and the one each state_get carried.
+let streamPage;
+let stateGetPages = [];
 
 before(async () => {
   server = http.createServer((request, response) => {
@@ -58,6 +61,7 @@ before(async () => {
     if (url.pathname === '/bridge.js') return send('text/javascript', bridge);
     if (url.pathname === '/_pexlor/events') {
       response.writeHead(200, { 'Content-Type': 'text/event-stream', 'Cache-Control': 'no-store' });
+      streamPage = url.searchParams.get('page');
       streams.add(response);
       response.on('close', () => streams.delete(response));
       return onStream(response);
@@ -66,8 +70,11 @@ before(async () => {
       let body = '';
       request.on('data', (chunk) => { body += chunk; });
       request.on('end', () => {
-        const { command } = JSON.parse(body);
-        if (command === 'state_get') stateGets++;
+        const { command, page } = JSON.parse(body);
+        if (command === 'state_get') {
+          stateGets++;
+          stateGetPages.push(page);
+        }
         // As the program answers it: the whole state with its keys.
         send('application/json', JSON.stringify({ resolve: command === 'state_get' ? { ...full, profileKeys: keys } : null }));
       });
@@ -94,6 +101,7 @@ const frame = (payload) => `event: state:changed\ndata: ${JSON.stringify(payload
 // states the page was handed and the state_get calls made after the first state.
 async function run(first) {
   stateGets = 0;
+  stateGetPages = [];
   let stream;
   onStream = (response) => { stream = response; response.write(frame(first)); };
   const context = await browser.newContext();
@@ -126,6 +134,9 @@ test('a state sent before bridge.js listens reaches it, and the changes after it
 test('a page that missed the frame holding the profiles reloads once, then reads the key-only frames', async () => {
   const { states, reloads, later } = await run(byKey(10));
   assert.equal(reloads, 1, 'one state_get for the frame whose keys the page did not hold');
+  // The program tells that stream what the answer gave the page: both must name the same page.
+  assert.match(streamPage, /^[0-9a-f]{32}$/);
+  assert.deepEqual(stateGetPages, [streamPage]);
   assert.equal(later, 0, 'the reload refilled the held profiles');
   assert.deepEqual(states.map((state) => state.settings.gap), [full.settings.gap, 11, 12, 13]);
   for (const state of states) assert.deepEqual(state.profiles, full.profiles);
