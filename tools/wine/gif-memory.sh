@@ -15,7 +15,7 @@ build=$(cd "${1:?usage: gif-memory.sh WINDOWS_BUILD_DIR LINUX_BUILD_DIR}" && pwd
 native=$(cd "${2:?usage: gif-memory.sh WINDOWS_BUILD_DIR LINUX_BUILD_DIR}" && pwd)
 gif="$native/fixtures/gif-200.gif"
 harness="$native/tools/command_harness/command_harness"
-[ -f "$gif" ] || { echo "gif-memory: no $gif (build the pexlor-gif-fixture target)" >&2; exit 1; }
+[ -f "$gif" ] || cmake --build "$native" --target pexlor-gif-fixture >/dev/null
 [ -x "$harness" ] || { echo "gif-memory: no $harness" >&2; exit 1; }
 
 work="$build/gif-memory"
