@@ -235,6 +235,29 @@
     if (stops.length > 0) (e.shiftKey ? stops[stops.length - 1] : stops[0]).focus();
   }, true);
 
+  // Holds the page for one dialog: `open` puts its overlay last in the body,
+  // so the rest can go inert and it shows on top, and holds the page; `close`
+  // lets go and gives the focus back. The caller shows and hides the overlay.
+  function holdDialog(overlay, box) {
+    const entry = { overlay, box, returnFocus: null };
+    function open() {
+      if (openDialogs.includes(entry)) return;
+      entry.returnFocus = document.activeElement;
+      document.body.appendChild(overlay);
+      openDialogs.push(entry);
+      holdTopDialog();
+    }
+    function close() {
+      const place = openDialogs.indexOf(entry);
+      if (place < 0) return;
+      openDialogs.splice(place, 1);
+      holdTopDialog();
+      const back = entry.returnFocus;
+      if (back && back.isConnected && typeof back.focus === 'function' && !back.closest('[inert]')) back.focus();
+    }
+    return { open, close };
+  }
+
   // Every dialog of the page is built from these: the dimmed overlay with its
   // box and heading, the message, the buttons and their row. `open` shows it
   // and holds the page; `close` takes it away and gives the focus back.
@@ -249,23 +272,12 @@
     heading.textContent = title === undefined || title === null ? '' : String(title);
     box.appendChild(heading);
     overlay.appendChild(box);
-    const entry = { overlay, box, returnFocus: null };
-    function open() {
-      entry.returnFocus = document.activeElement;
-      document.body.appendChild(overlay);
-      openDialogs.push(entry);
-      holdTopDialog();
-    }
+    const held = holdDialog(overlay, box);
     function close() {
-      const place = openDialogs.indexOf(entry);
-      if (place < 0) return;
-      openDialogs.splice(place, 1);
       overlay.remove();
-      holdTopDialog();
-      const back = entry.returnFocus;
-      if (back && back.isConnected && typeof back.focus === 'function' && !back.closest('[inert]')) back.focus();
+      held.close();
     }
-    return { overlay, box, open, close };
+    return { overlay, box, open: held.open, close };
   }
 
   function dialogButton(text, kind) {
@@ -753,6 +765,7 @@
     promptText,
     confirmText,
     alertText,
+    holdDialog,
     dialogFrame,
     dialogButton,
     dialogMessage,

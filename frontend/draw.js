@@ -504,7 +504,19 @@
     placeBelow(node, button);
   }
 
+  // The brush-size box is in the markup; App holds the page for it as for
+  // its own dialogs.
+  let brushDialog = null;
+  let brushHold = null;
+
+  function closeBrushDialog() {
+    brushDialog.hidden = true;
+    brushHold.close();
+  }
+
   function wirePopovers() {
+    brushDialog = $('draw-brush-dialog');
+    brushHold = root.App.holdDialog(brushDialog, brushDialog.querySelector('.brush-dialog'));
     // Placed against the window, not the scrolling stage.
     for (const id of ['draw-shapes-popover', 'draw-opacity-popover', 'draw-layer-opacity-popover']) document.body.appendChild($(id));
     document.addEventListener('pointerdown', (e) => {
@@ -515,7 +527,7 @@
     document.addEventListener('keydown', (e) => {
       if (e.key !== 'Escape') return;
       if (openPopover) closePopover();
-      if (!$('draw-brush-dialog').hidden) $('draw-brush-dialog').hidden = true;
+      if (!brushDialog.hidden) closeBrushDialog();
     });
     root.addEventListener('resize', () => { if (openPopover) placeBelow(openPopover.node, openPopover.button); });
 
@@ -561,11 +573,11 @@
     });
     slider.addEventListener('change', () => { layerOpacityStepTaken = false; requestRender(true); });
 
-    const dialog = $('draw-brush-dialog');
     $('draw-brush-size').addEventListener('click', () => {
       $('draw-brush-size-slider').value = String(page.brushSize);
       renderBrushBadges();
-      dialog.hidden = false;
+      brushDialog.hidden = false;
+      brushHold.open();
       $('draw-brush-size-slider').focus();
     });
     $('draw-brush-size-slider').addEventListener('input', (e) => {
@@ -573,8 +585,8 @@
       renderBrushBadges();
       requestHover();
     });
-    $('draw-brush-done').addEventListener('click', () => { dialog.hidden = true; });
-    dialog.addEventListener('click', (e) => { if (e.target === dialog) dialog.hidden = true; });
+    $('draw-brush-done').addEventListener('click', closeBrushDialog);
+    brushDialog.addEventListener('click', (e) => { if (e.target === brushDialog) closeBrushDialog(); });
   }
 
   function renderBrushBadges() {

@@ -1,6 +1,7 @@
 #pragma once
 // The `status` section of the settings: the status panel.
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -35,6 +36,11 @@ struct StatusSettings {
 };
 
 inline StatusSettings default_status_settings() { return {}; }
+
+// How many characters (Unicode scalars) of the active profile's name the
+// panel shows; a longer name is cut there and ends in "...". The settings
+// window gets it through tools/setting_words.
+inline constexpr std::size_t status_profile_characters = 28;
 
 // The `corner` words by place: bit 0 is the right side, bit 1 the bottom. The
 // settings window gets them through tools/setting_words.

@@ -8,13 +8,14 @@
   const { clamp, isPlainObject } = root.Values || (typeof require === 'function' ? require('./values.js') : null);
   const DEFAULTS = (root.SettingsDefaults
     || (typeof require === 'function' ? require('./settings-defaults.js') : null)).status;
-  const { SettingWords: WORDS, SettingBounds: BOUNDS } = root.SettingBounds ? root
+  const { SettingWords: WORDS, SettingBounds: BOUNDS, TextLimits: LIMITS } = root.TextLimits ? root
     : (typeof require === 'function' ? require('./setting-words.js') : null);
 
   const DEFAULT_PING_HOST = DEFAULTS.pingHost;
   const STATUS_CORNERS = WORDS['status.corner'];
   const PING_INTERVALS = [500, 1000, 2000, 5000];
-  const PROFILE_NAME_LIMIT = 28;
+  // Cut where the overlay's panel cuts it.
+  const PROFILE_NAME_LIMIT = LIMITS['status.profileName'];
 
   // The store's bounds of a status setting, [low, high].
   const bounds = (key) => [BOUNDS[`status.${key}`].min, BOUNDS[`status.${key}`].max];

@@ -10,6 +10,7 @@
 #include "core/raster/color.hpp"
 #include "core/raster/raster.hpp"
 #include "core/store/setting_bounds.hpp"
+#include "core/store/status_settings.hpp"
 #include "overlay/picture/window_picture.hpp"
 #include "overlay/paint/paint.hpp"
 #include "overlay/text/text.hpp"
@@ -17,8 +18,6 @@
 
 namespace pexlor::overlay {
 namespace {
-
-constexpr std::size_t kProfileCharacters = 28;
 
 // Rounded half away from zero, never "-0".
 std::string whole(double value) {
@@ -36,8 +35,8 @@ std::optional<std::string> profile_text(const StatusPanelSettings& settings) {
     if (!settings.showProfile || !settings.profileName) return std::nullopt;
     const std::string_view trimmed = core::trim_white_space(*settings.profileName);
     if (trimmed.empty()) return std::nullopt;
-    std::string text{core::first_scalars(trimmed, kProfileCharacters)};
-    if (core::count_scalars(trimmed) > kProfileCharacters) text += "...";
+    std::string text{core::first_scalars(trimmed, core::status_profile_characters)};
+    if (core::count_scalars(trimmed) > core::status_profile_characters) text += "...";
     return text;
 }
 

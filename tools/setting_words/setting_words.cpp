@@ -45,8 +45,14 @@ nlohmann::json setting_bounds_json() {
     return out;
 }
 
+nlohmann::json text_limits_json() {
+    return {
+        {"status.profileName", core::status_profile_characters},
+    };
+}
+
 std::string setting_words_script() {
-    return "// Generated from the store's word lists and bounds by tools/setting_words; do not edit.\n"
+    return "// Generated from the store's word lists, bounds and text limits by tools/setting_words; do not edit.\n"
            "// Regenerate with: cmake --build build/linux --target update_setting_words\n"
            "(function (root) {\n"
            "  'use strict';\n"
@@ -59,11 +65,15 @@ std::string setting_words_script() {
            setting_bounds_json().dump() +
            ");\n"
            "  Object.values(SettingBounds).forEach(Object.freeze);\n"
+           "  const TextLimits = Object.freeze(" +
+           text_limits_json().dump() +
+           ");\n"
            "\n"
            "  root.SettingWords = SettingWords;\n"
            "  root.SettingBounds = SettingBounds;\n"
+           "  root.TextLimits = TextLimits;\n"
            "  if (typeof module === 'object' && module && module.exports)\n"
-           "    module.exports = { SettingWords, SettingBounds };\n"
+           "    module.exports = { SettingWords, SettingBounds, TextLimits };\n"
            "})(typeof globalThis !== 'undefined' ? globalThis : this);\n";
 }
 

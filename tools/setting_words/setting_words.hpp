@@ -1,6 +1,6 @@
 #pragma once
-// The settings window's word lists and bounds script, made from the store's
-// own tables.
+// The settings window's word lists, bounds and text limits script, made from
+// the store's own tables.
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -13,9 +13,12 @@ nlohmann::json setting_words_json();
 // Each row of the settings' bounds table, by its key: `min` and `max` in the
 // setting's own unit, as the store and the page's scripts clamp it.
 nlohmann::json setting_bounds_json();
-// A plain script that defines the frozen `SettingWords` and `SettingBounds`
-// objects (those JSON) on the global object, and both as module.exports
-// under Node.
+// How many characters of a text the native side shows, by "section.what":
+// the page cuts its copy of the same text where the overlay does.
+nlohmann::json text_limits_json();
+// A plain script that defines the frozen `SettingWords`, `SettingBounds` and
+// `TextLimits` objects (those JSON) on the global object, and all three as
+// module.exports under Node.
 std::string setting_words_script();
 
 }  // namespace pexlor::tools

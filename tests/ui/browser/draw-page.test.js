@@ -99,6 +99,46 @@ test('a pen stamp covers the brush block around the pressed cell', async () => {
   });
 });
 
+// The brush-size box sat in the page with nothing holding it: Tab walked
+// out of it onto the tools behind, which still took clicks and keys.
+test('the brush-size dialog holds the keyboard until Escape, Done or a click beside it closes it', async () => {
+  await openDraw(async ({ page }) => {
+    const held = () => page.evaluate(() => {
+      const box = document.querySelector('#draw-brush-dialog .brush-dialog');
+      const stops = Array.from(box.querySelectorAll('input, button'));
+      return {
+        open: !document.getElementById('draw-brush-dialog').hidden,
+        focus: stops.indexOf(document.activeElement),
+        box: box.closest('[inert]') !== null,
+        sizeButton: document.getElementById('draw-brush-size').closest('[inert]') !== null,
+        rail: document.querySelector('.rail-button[data-view="home"]').closest('[inert]') !== null,
+      };
+    });
+    const closers = [
+      ['Escape', () => page.keyboard.press('Escape')],
+      ['Done', () => page.click('#draw-brush-done')],
+      ['a click on the overlay', () => page.mouse.click(5, 5)],
+    ];
+    for (const [how, close] of closers) {
+      await page.click('#draw-brush-size');
+      await page.waitForSelector('#draw-brush-dialog .brush-dialog', { state: 'visible' });
+      // The size slider 0, Done 1: from the slider, Tab twice comes round to it.
+      assert.deepEqual(await held(), { open: true, focus: 0, box: false, sizeButton: true, rail: true }, how);
+      const walk = [];
+      for (const key of ['Tab', 'Tab', 'Shift+Tab', 'Shift+Tab']) {
+        await page.keyboard.press(key);
+        walk.push((await held()).focus);
+      }
+      assert.deepEqual(walk, [1, 0, 1, 0], `${how}: Tab stays in the box`);
+      await close();
+      await page.waitForSelector('#draw-brush-dialog', { state: 'hidden' });
+      assert.deepEqual(await held(), { open: false, focus: -1, box: false, sizeButton: false, rail: false }, `${how}: released`);
+      assert.equal(await page.evaluate(() => document.activeElement.id), 'draw-brush-size', `${how}: focus given back`);
+      assert.equal(await page.$('[inert]'), null, `${how}: nothing left inert`);
+    }
+  });
+});
+
 test('a translucent stroke keeps one alpha however often it passes; the next stroke blends again', async () => {
   await openDraw(async ({ page }) => {
     await fresh(page);
