@@ -101,7 +101,9 @@ TEST(LayeredWindow, ARedrawKnowsWhenItsBitmapHoldsTheLastBytes) {
     for (const auto& c : cases) {
         ASSERT_TRUE((*window)->present_redrawn(0, 0, c.width, c.height, [&](std::span<std::uint8_t> bgra, bool held) {
             EXPECT_EQ(held, c.held) << c.what;
-            if (held) EXPECT_TRUE(std::ranges::all_of(bgra, [&](std::uint8_t b) { return b == last; })) << c.what;
+            if (held) {
+                EXPECT_TRUE(std::ranges::all_of(bgra, [&](std::uint8_t b) { return b == last; })) << c.what;
+            }
             std::ranges::fill(bgra, next);
         }));
         last = next++;
