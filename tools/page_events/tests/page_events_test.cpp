@@ -1,5 +1,5 @@
 // The committed event names script must be what the program's list gives today.
-#include "tools/page_events/page_events.hpp"
+#include "tools/page_events/page_events_script.hpp"
 
 #include <gtest/gtest.h>
 

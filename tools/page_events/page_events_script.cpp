@@ -1,4 +1,4 @@
-#include "tools/page_events/page_events.hpp"
+#include "tools/page_events/page_events_script.hpp"
 
 #include "desktop/common/page_events.hpp"
 
