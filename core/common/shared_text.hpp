@@ -13,13 +13,14 @@ namespace pexlor::core {
 class SharedText {
 public:
     SharedText() = default;
-    SharedText(std::string text)  // NOLINT(google-explicit-constructor): a text stands for its string
+    // Implicit both ways: a record's text is read and assigned as a string.
+    SharedText(std::string text)
         : text_(text.empty() ? nullptr : std::make_shared<const std::string>(std::move(text))) {}
-    SharedText(const char* text) : SharedText(std::string(text)) {}  // NOLINT(google-explicit-constructor)
+    SharedText(const char* text) : SharedText(std::string(text)) {}
 
     const std::string& str() const { return text_ ? *text_ : no_text(); }
-    operator const std::string&() const { return str(); }  // NOLINT(google-explicit-constructor)
-    operator std::string_view() const { return str(); }    // NOLINT(google-explicit-constructor)
+    operator const std::string&() const { return str(); }
+    operator std::string_view() const { return str(); }
     std::size_t size() const { return str().size(); }
     bool empty() const { return !text_; }
     const char* data() const { return str().data(); }
