@@ -39,6 +39,7 @@ using json::Writer;
 // --- store text, reading
 inline Result<void> read_into(Reader& reader, bool& field) { return json::assign(field, reader.read_bool()); }
 inline Result<void> read_into(Reader& reader, std::string& field) { return json::assign(field, reader.read_string()); }
+inline Result<void> read_into(Reader& reader, SharedText& field) { return json::assign(field, reader.read_string()); }
 inline Result<void> read_into(Reader& reader, std::optional<std::string>& field) {
     return json::assign(field, reader.read_optional_string());
 }
@@ -56,6 +57,7 @@ Result<void> read_into(Reader& reader, std::optional<Animation>& field);
 // --- store text, writing (a float field also gets its default, which stands in for a non-finite value)
 inline void write_into(Writer& writer, bool value) { writer.bool_value(value); }
 inline void write_into(Writer& writer, const std::string& value) { writer.string_value(value); }
+inline void write_into(Writer& writer, const SharedText& value) { writer.string_value(value.str()); }
 inline void write_into(Writer& writer, const std::optional<std::string>& value) {
     if (value) writer.string_value(*value);
     else writer.null_value();
@@ -76,6 +78,9 @@ inline Result<void> value_into(const nlohmann::json& value, bool& field) {
     return json::assign(field, json::bool_from_value(value));
 }
 inline Result<void> value_into(const nlohmann::json& value, std::string& field) {
+    return json::assign(field, json::string_from_value(value));
+}
+inline Result<void> value_into(const nlohmann::json& value, SharedText& field) {
     return json::assign(field, json::string_from_value(value));
 }
 inline Result<void> value_into(const nlohmann::json& value, std::optional<std::string>& field) {
@@ -103,6 +108,7 @@ Result<void> value_into(const nlohmann::json& value, std::optional<Animation>& f
 // --- JSON values, writing (a non-finite float becomes null)
 inline nlohmann::json to_value(bool value) { return value; }
 inline nlohmann::json to_value(const std::string& value) { return value; }
+inline nlohmann::json to_value(const SharedText& value) { return value.str(); }
 inline nlohmann::json to_value(const std::optional<std::string>& value) {
     return value ? nlohmann::json(*value) : nlohmann::json(nullptr);
 }

@@ -6,10 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "core/common/shared_text.hpp"
+
 namespace pexlor::core {
 
 struct AnimationFrame {
-    std::string pixels;  // standard Base64 of the frame's RGBA bytes
+    SharedText pixels;  // standard Base64 of the frame's RGBA bytes; shared with the page's texts
     std::uint32_t delay = 0;  // milliseconds
 
     friend bool operator==(const AnimationFrame&, const AnimationFrame&) = default;

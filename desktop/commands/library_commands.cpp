@@ -63,19 +63,40 @@ std::optional<std::pair<std::size_t, std::size_t>> number_member(std::string_vie
 }
 
 // The stored profile's text with the times its builder gave it (the store
-// stamps its own): the same bytes around the two numbers, shared, not copied.
-// None when the text does not hold them in that order.
-std::optional<TextPieces> with_times(const std::shared_ptr<const std::string>& text, std::uint64_t created,
-                                     std::uint64_t updated) {
-    const auto created_at = number_member(*text, "createdAt");
-    const auto updated_at = number_member(*text, "updatedAt");
-    if (!created_at || !updated_at || created_at->second > updated_at->first) return std::nullopt;
+// stamps its own): the same pieces around the two numbers, shared, not
+// copied. A member never spans two pieces: the text breaks only around
+// pixel texts. None when the text does not hold them in that order.
+std::optional<TextPieces> with_times(const TextPieces& text, std::uint64_t created, std::uint64_t updated) {
+    struct Found {
+        std::size_t span = 0;
+        std::pair<std::size_t, std::size_t> digits;
+    };
+    const auto& spans = text.spans();
+    const auto last_of = [&](std::string_view name) -> std::optional<Found> {
+        for (std::size_t i = spans.size(); i-- > 0;)
+            if (const auto digits = number_member(spans[i].text, name)) return Found{i, *digits};
+        return std::nullopt;
+    };
+    const auto created_at = last_of("createdAt");
+    const auto updated_at = last_of("updatedAt");
+    if (!created_at || !updated_at ||
+        std::pair(created_at->span, created_at->digits.second) > std::pair(updated_at->span, updated_at->digits.first))
+        return std::nullopt;
     TextPieces out;
-    out.append(text, 0, created_at->first);
-    out.append(std::to_string(created));
-    out.append(text, created_at->second, updated_at->first - created_at->second);
-    out.append(std::to_string(updated));
-    out.append(text, updated_at->second, text->size() - updated_at->second);
+    for (std::size_t i = 0; i < spans.size(); ++i) {
+        const TextPieces::Span& span = spans[i];
+        const auto part = [&](std::size_t from, std::size_t to) {
+            out.append(TextPieces::Span{span.owner, span.text.substr(from, to - from)});
+        };
+        std::size_t from = 0;
+        for (const auto& [found, value] : {std::pair(*created_at, created), std::pair(*updated_at, updated)}) {
+            if (found.span != i) continue;
+            part(from, found.digits.first);
+            out.append(std::to_string(value));
+            from = found.digits.second;
+        }
+        part(from, span.text.size());
+    }
     return out;
 }
 
@@ -145,7 +166,7 @@ TextPieces add_profile(Shell& shell, core::Profile profile) {
         // The text the next state sends: a large animation is encoded once,
         // and the answer shares it rather than building a value of its own.
         const auto entry = shell.profile_texts.lock()->texts_for(store->data.profiles).at(at);
-        auto handed_in = with_times(std::shared_ptr<const std::string>(entry, &entry->text), created, updated);
+        auto handed_in = with_times(entry->text, created, updated);
         if (handed_in) {
             answer = std::move(*handed_in);
         } else {

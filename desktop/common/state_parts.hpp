@@ -16,7 +16,7 @@ namespace pexlor::desktop {
 struct StateParts {
     struct Profile {
         std::string key;                          // the profile's id and its text's revision
-        std::shared_ptr<const std::string> text;  // compact JSON; never changed once shared
+        TextPieces text;   // compact JSON, its pieces shared; never changed once shared
     };
     // "{" and the members before `profiles`, each followed by a comma.
     std::string head;

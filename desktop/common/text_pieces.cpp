@@ -23,6 +23,10 @@ void TextPieces::append(Span span) {
     spans_.push_back(std::move(span));
 }
 
+void TextPieces::append(const TextPieces& other) {
+    for (const Span& span : other.spans_) append(span);
+}
+
 std::string TextPieces::joined() const {
     std::string out;
     out.reserve(size_);

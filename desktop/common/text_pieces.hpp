@@ -29,6 +29,8 @@ public:
     // that differs from a held one in a few bytes reuses the rest of it.
     void append(const Piece& piece, std::size_t offset, std::size_t count);
     void append(Span span);
+    // Every span of `other`, shared.
+    void append(const TextPieces& other);
 
     const std::vector<Span>& spans() const { return spans_; }
     std::size_t size() const { return size_; }

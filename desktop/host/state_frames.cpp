@@ -1,5 +1,6 @@
 #include "desktop/host/state_frames.hpp"
 
+#include <algorithm>
 #include <utility>
 
 #include <nlohmann/json.hpp>
@@ -11,6 +12,10 @@ bool has_break(std::string_view text) {
     return text.find('\n') != std::string_view::npos || text.find('\r') != std::string_view::npos;
 }
 
+bool has_break(const TextPieces& text) {
+    return std::ranges::any_of(text.spans(), [](const TextPieces::Span& span) { return has_break(span.text); });
+}
+
 }  // namespace
 
 TextPieces StreamProfiles::frame(std::string_view event, const StateParts& parts) {
@@ -19,7 +24,7 @@ TextPieces StreamProfiles::frame(std::string_view event, const StateParts& parts
     quoted_keys.reserve(parts.profiles.size());
     for (const auto& profile : parts.profiles) {
         quoted_keys.push_back(nlohmann::json(profile.key).dump());
-        if (!sent_.contains(profile.key) && has_break(*profile.text)) return {};
+        if (!sent_.contains(profile.key) && has_break(profile.text)) return {};
     }
     // Small texts gather here; a profile sent in full goes as its own shared text.
     TextPieces out;

@@ -19,25 +19,42 @@ bool writes_verbatim(std::string_view text) {
 
 void append_quoted(std::string& out, const std::string& text) { out += nlohmann::json(text).dump(); }
 
-// Keys in byte order, as serialize_profile's object writes them.
+// Keys in byte order, as serialize_profile's object writes them. The text
+// between pixel texts gathers in `out` and goes in as one piece at each.
 class ProfileWriter {
 public:
     explicit ProfileWriter(EncodedProfile& entry) : entry_(entry) {}
 
-    void pixels(const std::string& text) {
-        std::string& out = entry_.text;
-        if (!writes_verbatim(text)) {
-            entry_.reusable = false;
-            append_quoted(out, text);
-            return;
-        }
-        out += '"';
-        entry_.pixel_spans.push_back({out.size(), text.size()});
-        out += text;
+    std::string out;
+
+    void frame_pixels(const core::SharedText& pixels) {
+        entry_.frame_pixels.push_back(pixels);
+        if (!quoted_verbatim(pixels)) return;
+        entry_.text.append(TextPieces::Span{pixels.shared(), pixels.str()});
         out += '"';
     }
+    void still_pixels(const std::string& pixels) {
+        entry_.still_pixels = std::make_shared<const std::string>(pixels);
+        if (!quoted_verbatim(pixels)) return;
+        entry_.text.append(entry_.still_pixels);
+        out += '"';
+    }
+    void finish() { entry_.text.append(std::exchange(out, {})); }
 
 private:
+    // The opening quotation mark and what comes before it go in; false when
+    // the text needed escaping and went into `out` whole.
+    bool quoted_verbatim(const std::string& pixels) {
+        if (!writes_verbatim(pixels)) {
+            entry_.reusable = false;
+            append_quoted(out, pixels);
+            return false;
+        }
+        out += '"';
+        entry_.text.append(std::exchange(out, {}));
+        return true;
+    }
+
     EncodedProfile& entry_;
 };
 
@@ -49,15 +66,12 @@ bool EncodedProfile::encodes(const core::Profile& profile) const {
         profile.updatedAt != updatedAt || profile.animation.has_value() != animated)
         return false;
     const std::size_t frame_count = animated ? profile.animation->frames.size() : 0;
-    if (frame_count != delays.size() || pixel_spans.size() != frame_count + 1) return false;
-    const auto same = [&](const Span& span, const std::string& pixels) {
-        return span.size == pixels.size() && text.compare(span.offset, span.size, pixels) == 0;
-    };
+    if (frame_count != delays.size() || frame_pixels.size() != frame_count || !still_pixels) return false;
     for (std::size_t i = 0; i < frame_count; ++i) {
         const core::AnimationFrame& frame = profile.animation->frames[i];
-        if (frame.delay != delays[i] || !same(pixel_spans[i], frame.pixels)) return false;
+        if (frame.delay != delays[i] || frame.pixels != frame_pixels[i]) return false;
     }
-    return same(pixel_spans.back(), profile.pixels);
+    return *still_pixels == profile.pixels;
 }
 
 EncodedProfile encode_profile(const core::Profile& profile) {
@@ -74,13 +88,8 @@ EncodedProfile encode_profile(const core::Profile& profile) {
     entry.updatedAt = profile.updatedAt;
     entry.animated = profile.animation.has_value();
 
-    std::size_t reserve = profile.pixels.size() + profile.id.size() + profile.name.size() + 160;
-    if (profile.animation)
-        for (const auto& frame : profile.animation->frames) reserve += frame.pixels.size() + 32;
-    std::string& out = entry.text;
-    out.reserve(reserve);
-
     ProfileWriter writer(entry);
+    std::string& out = writer.out;
     out += '{';
     if (profile.animation) {
         out += R"("animation":{"frames":[)";
@@ -89,7 +98,7 @@ EncodedProfile encode_profile(const core::Profile& profile) {
             if (!first) out += ',';
             first = false;
             fmt::format_to(std::back_inserter(out), R"({{"delay":{},"pixels":)", frame.delay);
-            writer.pixels(frame.pixels);
+            writer.frame_pixels(frame.pixels);
             out += '}';
             entry.delays.push_back(frame.delay);
         }
@@ -101,9 +110,9 @@ EncodedProfile encode_profile(const core::Profile& profile) {
     out += R"(,"name":)";
     append_quoted(out, profile.name);
     out += R"(,"pixels":)";
-    writer.pixels(profile.pixels);
+    writer.still_pixels(profile.pixels);
     fmt::format_to(std::back_inserter(out), R"(,"updatedAt":{},"width":{}}})", profile.updatedAt, profile.width);
-    if (!entry.reusable) entry.pixel_spans.clear();
+    writer.finish();
     return entry;
 }
 
@@ -158,13 +167,13 @@ std::size_t array_size(const std::vector<SharedEncodedProfile>& texts) {
     return size;
 }
 
-void append_array(std::string& out, const std::vector<SharedEncodedProfile>& texts) {
-    out += '[';
+void append_array(TextPieces& out, const std::vector<SharedEncodedProfile>& texts) {
+    out.append(std::string("["));
     for (std::size_t i = 0; i < texts.size(); ++i) {
-        if (i > 0) out += ',';
-        out += texts[i]->text;
+        if (i > 0) out.append(std::string(","));
+        out.append(texts[i]->text);
     }
-    out += ']';
+    out.append(std::string("]"));
 }
 
 }  // namespace pexlor::desktop

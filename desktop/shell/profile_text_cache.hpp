@@ -4,8 +4,9 @@
 // A list whose revision is the one the entries were made from is reused
 // whole, unread. Otherwise an entry is reused only when its profile is byte
 // for byte the one it was made from: the small fields are compared and every
-// pixel text is compared with its copy inside the entry's text, so no edit
-// (two in one millisecond included) can go unnoticed.
+// pixel text is compared with the one the entry was made from (the same
+// shared text at once, another byte for byte), so no edit (two in one
+// millisecond included) can go unnoticed.
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -16,21 +17,22 @@
 
 #include "core/store/profile_list.hpp"
 #include "core/store/records.hpp"
+#include "desktop/common/text_pieces.hpp"
 
 namespace pexlor::desktop {
 
 // One profile as compact JSON, exactly serialize_profile(profile).dump().
+// Each frame's pixel text is a span of the record's own shared text, not a
+// copy: the largest animation's 70 MB are held once, by the store.
 struct EncodedProfile {
-    struct Span {
-        std::size_t offset = 0;
-        std::size_t size = 0;
-    };
-    std::string text;
+    TextPieces text;
     // Unique to this encoding within the run: a new text is a new revision.
     std::uint64_t revision = 0;
-    // Where the still pixels and each frame's pixels sit in `text`; empty
-    // when one needed escaping (such an entry is never reused).
-    std::vector<Span> pixel_spans;
+    // The pixel texts the entry was made from, each frame's shared with its
+    // record and the still pixels a piece of `text`; not reused when one
+    // needed escaping.
+    std::vector<core::SharedText> frame_pixels;
+    std::shared_ptr<const std::string> still_pixels;
     bool reusable = false;
 
     // The fields outside the pixel texts, as the profile had them.
@@ -78,7 +80,7 @@ private:
 };
 
 // The JSON array of the texts.
-void append_array(std::string& out, const std::vector<SharedEncodedProfile>& texts);
+void append_array(TextPieces& out, const std::vector<SharedEncodedProfile>& texts);
 std::size_t array_size(const std::vector<SharedEncodedProfile>& texts);
 
 }  // namespace pexlor::desktop

@@ -108,8 +108,7 @@ StateParts state_snapshot_parts(Shell& shell) {
     parts.profiles.reserve(profiles.size());
     for (auto& entry : profiles) {
         auto key = entry->id + '@' + std::to_string(entry->revision);
-        // The text lives as long as its entry, which the cache may drop.
-        parts.profiles.push_back({std::move(key), std::shared_ptr<const std::string>(entry, &entry->text)});
+        parts.profiles.push_back({std::move(key), entry->text});
     }
     return parts;
 }

@@ -339,7 +339,7 @@ std::vector<json> state_frames(testing::StreamReader& reader) {
 std::shared_ptr<const StateParts> state_of(std::vector<std::pair<std::string, std::string>> profiles) {
     StateParts parts{.head = R"({"activeProfileId":null,)", .profiles = {}, .tail = R"(,"settings":{}})"};
     for (auto& [key, text] : profiles)
-        parts.profiles.push_back({std::move(key), std::make_shared<const std::string>(std::move(text))});
+        parts.profiles.push_back({std::move(key), TextPieces(std::move(text))});
     return std::make_shared<const StateParts>(std::move(parts));
 }
 

@@ -1,5 +1,7 @@
 #include "desktop/shell/profile_text_cache.hpp"
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "core/builtin/builtin_library.hpp"
@@ -22,6 +24,13 @@ core::Profile animated_profile(std::string id, std::uint32_t frames) {
     return profile;
 }
 
+// The text with one byte changed: a record's texts are replaced, never edited.
+core::SharedText flipped(const core::SharedText& text, std::size_t at) {
+    std::string changed = text;
+    changed[at] = changed[at] == 'A' ? 'B' : 'A';
+    return changed;
+}
+
 std::string fresh_array(const std::vector<core::Profile>& profiles) {
     nlohmann::json array = nlohmann::json::array();
     for (const auto& profile : profiles) array.push_back(core::serialize_profile(profile));
@@ -34,16 +43,31 @@ TEST(ProfileText, SameBytesAsAFreshEncoding) {
     odd_pixels.pixels = "not \"base64\"\n";
     core::Profile empty_animation = solid_profile("e", "");
     empty_animation.animation.emplace();
+    core::Profile odd_frame = animated_profile("odd frame", 2);
+    odd_frame.animation->frames[1].pixels = "not \"base64\"\n";
     core::Profile large_numbers = solid_profile("n", "N");
     large_numbers.createdAt = 18446744073709551615ull;
     large_numbers.width = 4294967295u;
     large_numbers.favorite = true;
     const core::Profile profiles[] = {solid_profile("a", "A"), animated_profile("g", 3), quoted, odd_pixels,
-                                      empty_animation, large_numbers, core::Profile{}};
+                                      empty_animation, large_numbers, odd_frame, core::Profile{}};
     for (const core::Profile& profile : profiles) {
         const EncodedProfile entry = encode_profile(profile);
-        EXPECT_EQ(entry.text, core::serialize_profile(profile).dump()) << profile.id;
-        EXPECT_EQ(entry.encodes(profile), profile.id != "odd") << profile.id;
+        EXPECT_EQ(entry.text.joined(), core::serialize_profile(profile).dump()) << profile.id;
+        EXPECT_EQ(entry.text.size(), entry.text.joined().size()) << profile.id;
+        EXPECT_EQ(entry.encodes(profile), profile.id != "odd" && profile.id != "odd frame") << profile.id;
+    }
+}
+
+// The text holds each frame's pixels as the record's own text, not a copy.
+TEST(ProfileText, SharesEachFramesPixelsWithTheRecord) {
+    const core::Profile profile = animated_profile("g", 3);
+    const EncodedProfile entry = encode_profile(profile);
+    for (const core::AnimationFrame& frame : profile.animation->frames) {
+        const auto& spans = entry.text.spans();
+        EXPECT_TRUE(std::ranges::any_of(spans, [&](const TextPieces::Span& span) {
+            return span.text.data() == frame.pixels.data() && span.text.size() == frame.pixels.size();
+        })) << frame.delay;
     }
 }
 
@@ -54,9 +78,9 @@ TEST(ProfileText, BuiltInsAndAnAnimationAsAFreshEncoding) {
     profiles.push_back(animated_profile("gif", 5));
     ProfileTextCache cache;
     for (int round = 0; round < 2; ++round) {
-        std::string out;
+        TextPieces out;
         append_array(out, cache.texts_for(profiles));
-        EXPECT_EQ(out, fresh_array(profiles)) << "round " << round;
+        EXPECT_EQ(out.joined(), fresh_array(profiles)) << "round " << round;
     }
     EXPECT_EQ(cache.last_reused(), profiles.size());
 }
@@ -72,7 +96,10 @@ TEST(ProfileText, AnyChangeIsEncodedAgain) {
         {"nothing", [](auto&) {}, 0},
         {"one still pixel byte, same size and updatedAt",
          [](auto& p) { p[0].pixels[0] = p[0].pixels[0] == 'A' ? 'B' : 'A'; }, 1},
-        {"one frame's pixels", [](auto& p) { p[1].animation->frames[2].pixels[1] ^= 1; }, 1},
+        {"one frame's pixels, same size",
+         [](auto& p) { p[1].animation->frames[2].pixels = flipped(p[1].animation->frames[2].pixels, 1); }, 1},
+        {"one frame's pixels, the same text unshared",
+         [](auto& p) { p[1].animation->frames[2].pixels = std::string(p[1].animation->frames[2].pixels); }, 0},
         {"a frame's delay", [](auto& p) { p[1].animation->frames[0].delay += 10; }, 1},
         {"a frame added", [](auto& p) { p[1].animation->frames.push_back(p[1].animation->frames[0]); }, 1},
         {"the animation removed", [](auto& p) { p[1].animation.reset(); }, 1},
@@ -88,10 +115,10 @@ TEST(ProfileText, AnyChangeIsEncodedAgain) {
         (void)cache.texts_for(profiles);
         c.change(profiles);
         const auto texts = cache.texts_for(profiles);
-        std::string second;
+        TextPieces second;
         append_array(second, texts);
         EXPECT_EQ(array_size(texts), second.size()) << c.name;
-        EXPECT_EQ(second, fresh_array(profiles)) << c.name;
+        EXPECT_EQ(second.joined(), fresh_array(profiles)) << c.name;
         EXPECT_EQ(cache.last_encoded(), c.want_encoded) << c.name;
     }
 }
@@ -113,7 +140,11 @@ TEST(ProfileText, APublicationAfterASettingsChangeReusesEveryProfileUnread) {
     }
     EXPECT_EQ(text, state_snapshot(*fixture.shell).dump());
 
-    fixture.shell->store.lock()->data.profiles.edit()[1].animation->frames[3].pixels[0] ^= 1;
+    {
+        auto store = fixture.shell->store.lock();
+        auto& frame = store->data.profiles.edit()[1].animation->frames[3];
+        frame.pixels = flipped(frame.pixels, 0);
+    }
     const std::string changed = state_snapshot_text(*fixture.shell);
     {
         auto cache = fixture.shell->profile_texts.lock();
