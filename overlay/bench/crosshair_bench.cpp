@@ -133,8 +133,9 @@ void BM_CrosshairPassAnimated200(benchmark::State& state) { animated_steady(stat
 // The first loop of an animation of 200 frames of 256² at scale 1, as an
 // imported GIF plays: nothing kept yet, each pass composes its frame. One
 // iteration is one pass; after the 200th the renderer starts afresh.
-// BM_CrosshairPassAnimated256Steady is the same animation once every frame
-// is kept, and BM_CrosshairMemcpyAnchorAnimated256 one memcpy of its window.
+// BM_CrosshairPassAnimated256Steady is the same animation once the kept
+// pictures' budget is spent (the frames past it are composed every pass),
+// and BM_CrosshairMemcpyAnchorAnimated256 one memcpy of its window.
 void BM_CrosshairPassAnimated256FirstLoop(benchmark::State& state) {
     OverlayState overlay;
     overlay.frames = animation(256);

@@ -24,8 +24,11 @@ struct KeptCrosshair {
 class ComposedCrosshairs {
 public:
     // Kept pictures of all frames together stay below this; a frame beyond
-    // it is composed on every pass, into one reused buffer.
-    static constexpr std::size_t kKeptBytes = std::size_t{256} << 20;
+    // it is composed on every pass, into one reused buffer. The overlay
+    // holds the frames themselves already: keeping every picture of the
+    // largest animation (200 of 256², 52 MB) would hold its pixels twice,
+    // where composing one again costs about 0.2 ms a pass.
+    static constexpr std::size_t kKeptBytes = std::size_t{16} << 20;
 
     explicit ComposedCrosshairs(std::size_t kept_bytes = kKeptBytes) : budget_(kept_bytes) {}
 
