@@ -1,7 +1,6 @@
 #include "desktop/commands/equalizer_commands.hpp"
 
 #include <algorithm>
-#include <array>
 #include <fmt/format.h>
 #include <optional>
 #include <string_view>

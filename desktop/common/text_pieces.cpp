@@ -12,11 +12,6 @@ void TextPieces::append(Piece piece) {
     append(Span{std::move(piece), text});
 }
 
-void TextPieces::append(const Piece& piece, std::size_t offset, std::size_t count) {
-    if (!piece || offset >= piece->size()) return;
-    append(Span{piece, std::string_view(*piece).substr(offset, count)});
-}
-
 void TextPieces::append(Span span) {
     if (!span.owner || span.text.empty()) return;
     size_ += span.text.size();

@@ -25,9 +25,6 @@ public:
     void append(std::string text);
     // Shared, not copied; the piece must not change while it is held.
     void append(Piece piece);
-    // `count` bytes of the piece from `offset`, shared the same way: a text
-    // that differs from a held one in a few bytes reuses the rest of it.
-    void append(const Piece& piece, std::size_t offset, std::size_t count);
     void append(Span span);
     // Every span of `other`, shared.
     void append(const TextPieces& other);

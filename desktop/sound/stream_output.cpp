@@ -98,7 +98,8 @@ private:
         std::ranges::fill(silence, 0.0f);
         run_began_ = device_.now();
         if (auto written = stream.write(silence); !written) return std::unexpected(written.error());
-        run_pulled_ = std::min(3 * period, step);
+        // Never past the buffer, which holds the period of silence too.
+        run_pulled_ = std::min(3 * period, buffer - period);
         const std::span<float> first = std::span(block).first(run_pulled_ * format.channels);
         rule.filled(run_pulled_, pull_(first, format));
         if (auto written = stream.write(first); !written) return std::unexpected(written.error());

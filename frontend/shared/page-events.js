@@ -3,8 +3,12 @@
 (function (root) {
   'use strict';
 
-  const PageEvents = Object.freeze({"closeWindow":"pexlor:close-window","program":{"stateChanged":"state:changed","notice":"notice","statusMetrics":"status:metrics","audioFrame":"audio:frame","updateAvailable":"update:available","updateStatus":"update:status","updateProgress":"update:progress"}});
-  Object.freeze(PageEvents.program);
+  const freeze = (value) => {
+    if (value !== null && typeof value === 'object') Object.values(value).forEach(freeze);
+    return Object.freeze(value);
+  };
+
+  const PageEvents = freeze({"closeWindow":"pexlor:close-window","program":{"stateChanged":"state:changed","notice":"notice","statusMetrics":"status:metrics","audioFrame":"audio:frame","updateAvailable":"update:available","updateStatus":"update:status","updateProgress":"update:progress"}});
 
   root.PageEvents = PageEvents;
   if (typeof module === 'object' && module && module.exports) module.exports = PageEvents;

@@ -48,9 +48,9 @@ void write_row_part(const WindowRows& kept, std::size_t y, std::size_t x0, std::
 }  // namespace
 
 void write_rows(const WindowRows& kept, std::span<std::uint8_t> bgra) {
-    write_rows_within(kept, {0, 0, kept.width, bgra.size() / std::max<std::size_t>(kept.width * 4, 1)}, bgra);
     const std::size_t row_bytes = kept.width * 4;
     const std::size_t rows = bgra.size() / std::max<std::size_t>(row_bytes, 1);
+    write_rows_within(kept, {0, 0, kept.width, rows}, bgra);
     std::memset(bgra.data() + rows * row_bytes, 0, bgra.size() - rows * row_bytes);
 }
 

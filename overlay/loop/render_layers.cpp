@@ -141,8 +141,7 @@ void LayerRenderer::render_crosshair(LayeredWindowPort& window, const OverlaySta
             });
         if (presented) ringed_ = RingedWindow{std::move(composition_makings), box};
     }
-    crosshair_shown_.presented(presented, std::move(makings));
-    if (!presented && !crosshair_shown_.failed_again())
+    if (crosshair_shown_.presented(presented, std::move(makings)))
         pexlor::log::logger("pexlor_overlay")->warn("overlay present failed: {}", presented.error());
 }
 

@@ -18,25 +18,24 @@ public:
     bool shows(const Makings& makings) const { return makings_ && *makings_ == makings; }
 
     // Remembers the makings of a presented picture; a failed present is
-    // forgotten, so the next pass tries again.
-    void presented(const std::expected<void, std::string>& result, Makings makings) {
+    // forgotten, so the next pass tries again. True when it failed otherwise
+    // than the one before it: a retry that fails the same way is not worth
+    // another message.
+    bool presented(const std::expected<void, std::string>& result, Makings makings) {
         hidden_ = false;
         if (result) {
             makings_ = std::move(makings);
             failure_.reset();
-            repeated_ = false;
-            return;
+            return false;
         }
         makings_.reset();
-        repeated_ = failure_ == result.error();
+        const bool new_failure = failure_ != result.error();
         failure_ = result.error();
+        return new_failure;
     }
 
     // The last present failed: the window is due again.
     bool failed() const { return failure_.has_value(); }
-    // It failed as the one before it did: a retry that fails the same way is
-    // not worth another message.
-    bool failed_again() const { return repeated_; }
 
     // `makings`, when given, are what led to hiding (a refused picture): the
     // same again is not worked out anew.
@@ -45,14 +44,12 @@ public:
         hidden_ = true;
         makings_ = std::move(makings);
         failure_.reset();
-        repeated_ = false;
     }
 
 private:
     std::optional<Makings> makings_;
     bool hidden_ = false;
     std::optional<std::string> failure_;  // the last present's error, while it is due
-    bool repeated_ = false;
 };
 
 }  // namespace pexlor::overlay

@@ -23,8 +23,7 @@ void render_audio_radar(LayeredWindowPort& window, const AudioOverlay& audio, Sc
     if (!buffers.cache.valid || buffers.cache.look != look) radar::prepare_look(buffers, audio, look);
     radar::draw_pass(buffers, audio);
     auto presented = window.present(x, y, W, W, buffers.bgra);
-    buffers.shown.presented(presented, std::move(makings));
-    if (!presented && !buffers.shown.failed_again())
+    if (buffers.shown.presented(presented, std::move(makings)))
         pexlor::log::logger("pexlor_overlay")->warn("audio overlay present failed: {}", presented.error());
 }
 

@@ -1008,24 +1008,36 @@ test('Add / Import of a large PNG picked in the native dialog adds it scaled to 
   }
 });
 
-// A GIF of a 256 x 256 screen whose frames say 4096 x 4096 each: `count`
-// descriptors with a colour table and a token of image data each.
-function hugeFrameGif(count) {
+// A GIF of a 256 x 256 screen: a descriptor with a colour table and a token
+// of image data for each frame size given, then `last`, when given, a
+// descriptor whose image data ends at its code size.
+function gifOfFrames(sizes, last) {
   const u16 = (n) => [n & 0xff, n >> 8];
   const bytes = [...Buffer.from('GIF89a'), ...u16(256), ...u16(256), 0x80, 0, 0, 0, 0, 0, 255, 255, 255];
-  for (let i = 0; i < count; i++) bytes.push(0x2c, ...u16(0), ...u16(0), ...u16(4096), ...u16(4096), 0, 2, 2, 0x4c, 0x01, 0);
+  for (const side of sizes) bytes.push(0x2c, ...u16(0), ...u16(0), ...u16(side), ...u16(side), 0, 2, 2, 0x4c, 0x01, 0);
+  if (last) bytes.push(0x2c, ...u16(0), ...u16(0), ...u16(last), ...u16(last), 0, 2);
   bytes.push(0x3b);
   return Buffer.from(bytes);
 }
 
-// Picked as a user would pick it: refused at its first descriptor, before a
-// pixel of it is decoded, and nothing reaches the library.
-test('Add / Import of a GIF whose frames dwarf its screen is refused at once', async () => {
-  const file = path.join(path.dirname(LAUNCH_FILE), 'e2e-huge-frames.gif');
-  fs.writeFileSync(file, hugeFrameGif(200));
-  assert.deepEqual(await addPickedFile(file), { error: 'GIF frames are too large for its screen (max 4\u00d7 its area per frame).' });
-  const profiles = (await page.evaluate(() => window.__PEXLOR_HOST__.invoke('state_get'))).profiles;
-  assert.ok(!profiles.some((p) => p.name === 'e2e-huge-frames'), 'not in the library');
+// Picked as a user would pick them, each refused at the descriptor that
+// breaks a limit, before a pixel of it is decoded, and nothing reaches the
+// library: frames that say 4096 x 4096 on the 256 x 256 screen, and a 201st
+// frame (after 200 of 1 x 1) whose descriptor says 8192 x 8192 and whose
+// file ends before any of its pixels.
+test('Add / Import of a GIF past its limits is refused at the descriptor', async () => {
+  const cases = [
+    { name: 'e2e-huge-frames', gif: gifOfFrames(Array(200).fill(4096)),
+      error: 'GIF frames are too large for its screen (max 4\u00d7 its area per frame).' },
+    { name: 'e2e-201-frames', gif: gifOfFrames(Array(200).fill(1), 8192), error: 'GIF has too many frames (max 200).' },
+  ];
+  for (const c of cases) {
+    const file = path.join(path.dirname(LAUNCH_FILE), `${c.name}.gif`);
+    fs.writeFileSync(file, c.gif);
+    assert.deepEqual(await addPickedFile(file), { error: c.error }, c.name);
+    const profiles = (await page.evaluate(() => window.__PEXLOR_HOST__.invoke('state_get'))).profiles;
+    assert.ok(!profiles.some((p) => p.name === c.name), `${c.name} is not in the library`);
+  }
 });
 
 // The status panel's network and frame-rate rows under Wine. The ping host
@@ -1176,13 +1188,17 @@ test('the Home page\'s crosshair switch turns the overlay on, in the store and a
   assert.ok(changed > 20, `${changed} pixels changed at the centre`);
 });
 
-test('the Settings page: the theme switch and a recorded Ctrl+K reach the store', async () => {
+test('the Settings page: the theme switch and a recorded Ctrl+K reach the store, a Ctrl+Home refused on the way', async () => {
   await page.click('.rail-button[data-view="settings"]');
   await page.click('#set-theme');
   assert.equal(await page.evaluate(() => document.documentElement.dataset.theme), 'light');
   await eventually('theme "light" in the store file', () => storedSettings()?.theme === 'light');
 
+  // A key the program cannot register is refused on the button and the
+  // recording goes on.
   await page.click('#hotkey-toggle');
+  await page.keyboard.press('Control+Home');
+  assert.equal(await page.$eval('#hotkey-toggle', (n) => n.textContent), 'Use another key');
   await page.keyboard.press('Control+k');
   assert.equal(await page.$eval('#hotkey-toggle', (n) => n.textContent), 'Ctrl+K');
   await eventually('Ctrl+K in the store file', () => storedSettings()?.hotkeyToggle === 'Ctrl+K');

@@ -1,6 +1,7 @@
 #include "tools/page_events/page_events_script.hpp"
 
 #include "desktop/common/page_events.hpp"
+#include "tools/fixture_writer/frozen_script.hpp"
 
 namespace pexlor::tools {
 
@@ -11,19 +12,7 @@ nlohmann::ordered_json page_events_json() {
 }
 
 std::string page_events_script() {
-    return "// Generated from desktop/common/page_events.hpp by tools/page_events; do not edit.\n"
-           "// Regenerate with: cmake --build build/linux --target update_page_events\n"
-           "(function (root) {\n"
-           "  'use strict';\n"
-           "\n"
-           "  const PageEvents = Object.freeze(" +
-           page_events_json().dump() +
-           ");\n"
-           "  Object.freeze(PageEvents.program);\n"
-           "\n"
-           "  root.PageEvents = PageEvents;\n"
-           "  if (typeof module === 'object' && module && module.exports) module.exports = PageEvents;\n"
-           "})(typeof globalThis !== 'undefined' ? globalThis : this);\n";
+    return frozen_global_script("page_events", "desktop/common/page_events.hpp", "PageEvents", page_events_json().dump());
 }
 
 }  // namespace pexlor::tools

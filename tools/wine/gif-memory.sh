@@ -28,7 +28,7 @@ import json, os, resource, subprocess, sys
 harness, gif, appdata = sys.argv[1:]
 lines = "\n".join(json.dumps(l) for l in [{"command": "state_get"}, {"dialogAnswer": gif}, {"command": "profile_add_image"}]) + "\n"
 env = dict(os.environ, APPDATA=appdata, PEXLOR_LOG="off")
-run = subprocess.run([harness], input=lines.encode(), env=env, stdout=subprocess.DEVNULL, check=True)
+subprocess.run([harness], input=lines.encode(), env=env, stdout=subprocess.DEVNULL, check=True)
 print(resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss)
 PY
 )
@@ -101,10 +101,7 @@ if "config window destroyed" not in open(sys.argv[3], errors="replace").read():
 print(idle, read, rss_kb())
 PY
 ) || status=$?
-  quit_from_tray "$build" "$pexlor" || status=1
-  [ "$quit_code" = 0 ] || { echo "gif-memory: pexlor.exe did not quit from its tray (${quit_code:-still running})" >&2; status=1; }
-  pexlor=""
-  [ "$status" = 0 ] || { echo "--- pexlor.exe log" >&2; tail -n 40 "$program_log" >&2; return 1; }
+  quit_program gif-memory "$status" || return 1
   echo "$figures"
 }
 

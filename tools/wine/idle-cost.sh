@@ -70,5 +70,5 @@ print(f"idle: before any sound {before['pexlor.exe']:.2f} %, after a switch soun
 print(f"wineserver: before any sound {before['wineserver']:.2f} %, after a switch sound {after['wineserver']:.2f} %")
 PY
 
-quit_program idle-cost || status=1
+quit_program idle-cost "$status" || status=1
 exit "$status"

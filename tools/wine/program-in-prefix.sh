@@ -4,8 +4,9 @@
 # its update check pointed at a closed loopback port; it sets data (the data
 # folder), launch (the launch file), program_log and pexlor (the pid), and
 # stops the program and the prefix's session when the script exits.
-# quit_program NAME picks Quit in the tray; it fails, with the log's end,
-# when the program did not quit with 0.
+# quit_program NAME [STATUS] picks Quit in the tray; it fails, with the log's
+# end, when the program did not quit with 0 or STATUS (the run's so far) is
+# not 0.
 wine_tools=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 source "$wine_tools/../../tests/e2e/tray-quit.sh"
 
@@ -50,7 +51,7 @@ stop_program() {
 }
 
 quit_program() {
-  local name=$1 quit=0
+  local name=$1 quit=${2:-0}
   quit_from_tray "$program_build" "$pexlor" || quit=1
   [ "$quit_code" = 0 ] || { echo "$name: pexlor.exe did not quit from its tray (${quit_code:-still running})" >&2; quit=1; }
   [ "$quit" = 0 ] || { echo "--- pexlor.exe log" >&2; tail -n 40 "$program_log" >&2; }

@@ -88,5 +88,5 @@ print("running:    " + " ".join(f"{v:.0f}" for v in running_ms) + " ms", file=sy
 print(f"sound start: after 5 s idle {statistics.median(idle_ms):.0f} ms, on a running stream {statistics.median(running_ms):.0f} ms")
 PY
 
-quit_program sound-latency || status=1
+quit_program sound-latency "$status" || status=1
 exit "$status"

@@ -9,7 +9,6 @@
 
 #include <chrono>
 #include <memory>
-#include <utility>
 
 #include "desktop/sound/render_device.hpp"
 #include "desktop/sound/sound_player.hpp"
@@ -32,10 +31,6 @@ public:
     void** put_void() { return reinterpret_cast<void**>(&p_); }
     T* operator->() const { return p_; }
     T* get() const { return p_; }
-    void reset() {
-        if (p_) p_->Release();
-        p_ = nullptr;
-    }
 
 private:
     T* p_ = nullptr;

@@ -6,17 +6,15 @@
 #include <string>
 
 #include <gtest/gtest.h>
-#include "tests/support/build_path.hpp"
+
+#include "tools/fixture_writer/committed_fixture.hpp"
 
 namespace pexlor::tools {
 namespace hotkey_keys_test {
 namespace {
 
 TEST(HotkeyKeys, CommittedScriptIsUpToDateWithTheParser) {
-    const auto committed = pexlor::testing::read_build_file(PEXLOR_HOTKEY_KEYS_FILE);
-    ASSERT_TRUE(committed) << pexlor::testing::build_path(PEXLOR_HOTKEY_KEYS_FILE);
-    EXPECT_TRUE(*committed == hotkey_keys_script())
-        << "run: cmake --build build/linux --target update_hotkey_keys";
+    EXPECT_TRUE(committed_fixture_is(PEXLOR_HOTKEY_KEYS_FILE, hotkey_keys_script(), "update_hotkey_keys"));
 }
 
 // The parser as it is, but for one text answered otherwise.
