@@ -5,24 +5,25 @@
 namespace pexlor::desktop {
 
 std::string profile_keys_member(const StateParts& parts) {
-    std::string member = ",\"";
+    std::string member = "\"";
     member.append(kProfileKeysMember).append("\":[");
     for (std::size_t i = 0; i < parts.profiles.size(); ++i) {
         if (i > 0) member += ',';
         member += nlohmann::json(parts.profiles[i].key).dump();
     }
-    return member + ']';
+    return member + "],";
 }
 
 TextPieces whole_state_pieces(const StateParts& parts, ProfileKeys keys) {
     static const TextPieces::Piece comma = std::make_shared<const std::string>(",");
     TextPieces out;
-    out.append(parts.head + R"("profiles":[)");
+    out.append(parts.head + (keys == ProfileKeys::listed ? profile_keys_member(parts) : std::string()) +
+               R"("profiles":[)");
     for (std::size_t i = 0; i < parts.profiles.size(); ++i) {
         if (i > 0) out.append(comma);
         out.append(parts.profiles[i].text);
     }
-    out.append(']' + (keys == ProfileKeys::listed ? profile_keys_member(parts) : std::string()) + parts.tail);
+    out.append(']' + parts.tail);
     return out;
 }
 

@@ -29,12 +29,18 @@ struct StateParts {
 // none sends nothing.
 using StateBuilder = std::function<std::shared_ptr<const StateParts>()>;
 
-// Lists each profile's key, in order, after `profiles`: a page that holds
-// the texts under their keys can read a later snapshot that names them by key.
+// Lists each profile's key, in order, just before `profiles` (where its name
+// sorts): a page that holds the texts under their keys can read a later
+// snapshot that names them by key.
 inline constexpr std::string_view kProfileKeysMember = "profileKeys";
 enum class ProfileKeys { left_out, listed };
 
-// `,"profileKeys":[...]`, the keys as JSON strings.
+// Counts the snapshots of a run as they are made, so the page can tell
+// which of two it holds is the newer: a state_get answer and the frames of
+// its stream travel on different connections and come in either order.
+inline constexpr std::string_view kSnapshotNumberMember = "snapshotNumber";
+
+// `"profileKeys":[...],`, the keys as JSON strings.
 std::string profile_keys_member(const StateParts& parts);
 
 // The whole snapshot: one JSON object with every profile in full, its

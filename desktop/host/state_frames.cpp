@@ -29,7 +29,8 @@ TextPieces StreamProfiles::frame(std::string_view event, const StateParts& parts
     // Small texts gather here; a profile sent in full goes as its own shared text.
     TextPieces out;
     std::string pending;
-    pending.append("event: ").append(event).append("\ndata: ").append(parts.head).append(R"("profiles":[)");
+    pending.append("event: ").append(event).append("\ndata: ").append(parts.head).append(profile_keys_member(parts));
+    pending.append(R"("profiles":[)");
     for (std::size_t i = 0; i < parts.profiles.size(); ++i) {
         if (i > 0) pending += ',';
         const auto& profile = parts.profiles[i];
@@ -40,7 +41,7 @@ TextPieces StreamProfiles::frame(std::string_view event, const StateParts& parts
             out.append(profile.text);
         }
     }
-    pending.append("]").append(profile_keys_member(parts)).append(parts.tail).append("\n\n");
+    pending.append("]").append(parts.tail).append("\n\n");
     out.append(std::move(pending));
     sent_.clear();
     for (const auto& profile : parts.profiles) sent_.insert(profile.key);

@@ -39,22 +39,30 @@ SideState read_side_state(Shell& shell) {
     return side;
 }
 
-// Every key but `profiles` and `settings`; built under the store lock.
-nlohmann::json snapshot_without_profiles(Shell& shell, const core::StoreData& data, SideState side) {
+// The members read under the store lock but `profiles` and `settings`,
+// with the snapshot's number taken there too.
+nlohmann::json store_members(Shell& shell, const core::StoreData& data) {
     nlohmann::json binds = nlohmann::json::array();
     for (const core::Bind& bind : data.binds) binds.push_back(core::serialize_bind(bind));
     const auto& active = data.settings.activeProfileId;
     return {
         {"activeProfileId", active ? nlohmann::json(*active) : nlohmann::json(nullptr)},
         {"audio", core::serialize_audio_settings(data.settings.audio)},
-        {"audioStatus", audio_status_json(side.capture, side.apo)},
         {"binds", std::move(binds)},
-        {"cursorActive", side.cursor_active},
-        {"cursorError", side.cursor_error ? nlohmann::json(*side.cursor_error) : nlohmann::json(nullptr)},
-        {"dynamicInputAvailable", true},
-        {"magnifierActive", shell.magnifier_active.load()},
-        {"statusMetrics", serialize_status_metrics(side.metrics)},
+        {std::string(kSnapshotNumberMember), shell.snapshots_made.fetch_add(1) + 1},
     };
+}
+
+// Read after the store, so that the number orders these members as well: a
+// snapshot numbered after another read them after the other took its number.
+void add_side_members(Shell& shell, nlohmann::json& snapshot) {
+    const SideState side = read_side_state(shell);
+    snapshot["audioStatus"] = audio_status_json(side.capture, side.apo);
+    snapshot["cursorActive"] = side.cursor_active;
+    snapshot["cursorError"] = side.cursor_error ? nlohmann::json(*side.cursor_error) : nlohmann::json(nullptr);
+    snapshot["dynamicInputAvailable"] = true;
+    snapshot["magnifierActive"] = shell.magnifier_active.load();
+    snapshot["statusMetrics"] = serialize_status_metrics(side.metrics);
 }
 
 constexpr std::string_view kProfilesKey = "profiles";
@@ -65,18 +73,20 @@ constexpr std::array<std::string_view, 2> kClipWords = {"on", "off"};
 }  // namespace
 
 nlohmann::json state_snapshot(Shell& shell) {
-    SideState side = read_side_state(shell);
-    auto store = shell.store.lock();
-    nlohmann::json snapshot = snapshot_without_profiles(shell, store->data, std::move(side));
-    snapshot[kSettingsKey] = core::settings_to_json_value(store->data.settings);
-    nlohmann::json profiles = nlohmann::json::array();
-    for (const core::Profile& profile : store->data.profiles) profiles.push_back(core::serialize_profile(profile));
-    snapshot[kProfilesKey] = std::move(profiles);
+    nlohmann::json snapshot;
+    {
+        auto store = shell.store.lock();
+        snapshot = store_members(shell, store->data);
+        snapshot[kSettingsKey] = core::settings_to_json_value(store->data.settings);
+        nlohmann::json profiles = nlohmann::json::array();
+        for (const core::Profile& profile : store->data.profiles) profiles.push_back(core::serialize_profile(profile));
+        snapshot[kProfilesKey] = std::move(profiles);
+    }
+    add_side_members(shell, snapshot);
     return snapshot;
 }
 
 StateParts state_snapshot_parts(Shell& shell) {
-    SideState side = read_side_state(shell);
     nlohmann::json rest;
     std::vector<SharedEncodedProfile> profiles;
     std::shared_ptr<const std::string> settings;
@@ -84,10 +94,11 @@ StateParts state_snapshot_parts(Shell& shell) {
         // The audio thread's radar payload waits on the store lock: under
         // it only small copies, cache checks and the profiles that changed.
         auto store = shell.store.lock();
-        rest = snapshot_without_profiles(shell, store->data, std::move(side));
+        rest = store_members(shell, store->data);
         profiles = shell.profile_texts.lock()->texts_for(store->data.profiles);
         settings = shell.settings_text.lock()->text_for(store->data.settings);
     }
+    add_side_members(shell, rest);
     StateParts parts;
     parts.head = "{";
     bool settings_written = false;

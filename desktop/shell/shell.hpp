@@ -174,6 +174,9 @@ public:
     // The user has been told that the last store write failed; written only
     // under the store lock.
     std::atomic<bool> save_failure_told{false};
+    // The number of the last state snapshot made, counted under the store
+    // lock: a larger number holds a state at least as new in every member.
+    std::atomic<std::uint64_t> snapshots_made{0};
 };
 
 }  // namespace pexlor::desktop

@@ -138,7 +138,7 @@ TEST(ProfileText, APublicationAfterASettingsChangeReusesEveryProfileUnread) {
         EXPECT_EQ(cache->last_reused(), 2u);
         EXPECT_EQ(cache->last_compared(), 0u);
     }
-    EXPECT_EQ(text, state_snapshot(*fixture.shell).dump());
+    EXPECT_EQ(text, testing::dump_numbered_as(state_snapshot(*fixture.shell), text));
 
     {
         auto store = fixture.shell->store.lock();
@@ -152,7 +152,7 @@ TEST(ProfileText, APublicationAfterASettingsChangeReusesEveryProfileUnread) {
         EXPECT_EQ(cache->last_reused(), 1u);
         EXPECT_GT(cache->last_compared(), 0u);
     }
-    EXPECT_EQ(changed, state_snapshot(*fixture.shell).dump());
+    EXPECT_EQ(changed, testing::dump_numbered_as(state_snapshot(*fixture.shell), changed));
 }
 
 }  // namespace

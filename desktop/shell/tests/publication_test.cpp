@@ -13,6 +13,7 @@ namespace pexlor::desktop {
 namespace publication_test {
 namespace {
 
+using testing::dump_numbered_as;
 using testing::ShellFixture;
 using testing::solid_profile;
 
@@ -76,7 +77,7 @@ TEST(Publication, SnapshotKeysInByteOrderAndTheirValues) {
     for (const auto& member : in_text_order.items()) keys.push_back(member.key());
     EXPECT_EQ(keys, (std::vector<std::string>{"activeProfileId", "audio", "audioStatus", "binds", "cursorActive",
                                               "cursorError", "dynamicInputAvailable", "magnifierActive", "profiles",
-                                              "settings", "statusMetrics"}));
+                                              "settings", "snapshotNumber", "statusMetrics"}));
 
     const auto snapshot = nlohmann::json::parse(text);
     EXPECT_EQ(snapshot["activeProfileId"], nullptr);
@@ -89,6 +90,10 @@ TEST(Publication, SnapshotKeysInByteOrderAndTheirValues) {
     EXPECT_EQ(snapshot["magnifierActive"], true);
     EXPECT_EQ(snapshot["profiles"], nlohmann::json::array({core::serialize_profile(data.profiles[0])}));
     EXPECT_EQ(snapshot["statusMetrics"]["fps"], static_cast<double>(59.9f));
+    // Every snapshot made, as text or as value, counts on from the last.
+    const auto number = snapshot["snapshotNumber"].get<std::uint64_t>();
+    EXPECT_EQ(state_snapshot(*fixture.shell)["snapshotNumber"], number + 1);
+    EXPECT_EQ(nlohmann::json::parse(state_snapshot_text(*fixture.shell))["snapshotNumber"], number + 2);
 }
 
 TEST(Publication, EmptyLibrary) {
@@ -97,7 +102,8 @@ TEST(Publication, EmptyLibrary) {
     EXPECT_EQ(snapshot["profiles"], nlohmann::json::array());
     EXPECT_EQ(snapshot["activeProfileId"], nullptr);
     EXPECT_EQ(snapshot["cursorActive"], false);
-    EXPECT_EQ(state_snapshot_text(*fixture.shell), snapshot.dump());
+    const std::string text = state_snapshot_text(*fixture.shell);
+    EXPECT_EQ(text, dump_numbered_as(snapshot, text));
 }
 
 TEST(Publication, BrokenSideLocksGiveTheirDefaults) {
@@ -120,7 +126,8 @@ TEST(Publication, BrokenSideLocksGiveTheirDefaults) {
     EXPECT_EQ(after["statusMetrics"]["fps"], nullptr);
     EXPECT_EQ(before["cursorError"], "old failure");
     EXPECT_EQ(after["cursorError"], nullptr);
-    EXPECT_EQ(state_snapshot_text(*fixture.shell), after.dump());
+    const std::string text = state_snapshot_text(*fixture.shell);
+    EXPECT_EQ(text, dump_numbered_as(after, text));
 }
 
 TEST(PublicationDeathTest, ABrokenStoreLockIsFatal) {

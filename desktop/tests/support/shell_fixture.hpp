@@ -14,6 +14,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -322,6 +323,13 @@ inline core::Profile solid_profile(std::string id, std::string name, std::uint32
     profile.createdAt = 1;
     profile.updatedAt = 1;
     return profile;
+}
+
+// A snapshot's value dumped as if made with the number `text` carries: a
+// snapshot's text and value, made one after the other, differ in nothing else.
+inline std::string dump_numbered_as(nlohmann::json snapshot, std::string_view text) {
+    snapshot["snapshotNumber"] = nlohmann::json::parse(text)["snapshotNumber"];
+    return snapshot.dump();
 }
 
 }  // namespace pexlor::desktop::testing
