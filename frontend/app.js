@@ -639,8 +639,15 @@
     eachPage('render');
   }
 
+  // The number of the snapshot shown. An answer and a frame come in either
+  // order: one no newer than what is shown would put an older state back.
+  let shownNumber = null;
+
   function applySnapshot(snapshot) {
     if (!isPlainObject(snapshot)) return;
+    const number = Number.isSafeInteger(snapshot.snapshotNumber) ? snapshot.snapshotNumber : null;
+    if (number !== null && shownNumber !== null && number <= shownNumber) return;
+    if (number !== null) shownNumber = number;
     state.profiles = Array.isArray(snapshot.profiles) ? snapshot.profiles : [];
     state.binds = Array.isArray(snapshot.binds) ? snapshot.binds : [];
     state.settings = isPlainObject(snapshot.settings) ? snapshot.settings : {};

@@ -30,41 +30,129 @@
   // (a string in place of the object) and lists every key in profileKeys;
   // the whole state is put back once per event, before any page sees it.
   // state_get's answer lists its keys too, so a reload refills what is held.
+  // Answers and frames travel on different connections and come in either
+  // order: each snapshot carries its number, and one no newer than the newest
+  // handed out is not handed out. Its texts are still kept, since the
+  // program's next frame may name them.
   const STATE_CHANGED = EVENT.stateChanged;
   const PROFILE_KEYS = 'profileKeys';
-  let heldProfiles = new Map();
+  const NUMBER = 'snapshotNumber';
   const stateHandlers = new Set();
+  // The texts by key of the last frame read and of the last answer: what the
+  // program's next frame may name.
+  const held = new Map();
+  let frameKeys = [];
+  let answerKeys = [];
+  let newest = null;
+  // The state_get on its way; every caller meanwhile shares its answer.
+  let answering = null;
 
-  function wholeState(payload) {
-    if (payload === null || typeof payload !== 'object' || !Array.isArray(payload[PROFILE_KEYS])) return payload;
+  const numberOf = (state) => (state !== null && typeof state === 'object' && Number.isSafeInteger(state[NUMBER])
+    ? state[NUMBER] : null);
+  // A snapshot without a number (a host that does not count) is always newer.
+  function isNewer(state) {
+    const number = numberOf(state);
+    return number === null || newest === null || number > newest;
+  }
+
+  const isKeyed = (payload) => payload !== null && typeof payload === 'object' &&
+    Array.isArray(payload[PROFILE_KEYS]) && Array.isArray(payload.profiles) &&
+    payload[PROFILE_KEYS].length === payload.profiles.length;
+
+  // The snapshot's profiles, its own texts kept by key; undefined for a key
+  // not held. A text already held is used in place of an equal copy.
+  function takeProfiles(payload) {
     const keys = payload[PROFILE_KEYS];
-    const held = new Map();
-    const profiles = payload.profiles.map((entry, i) => {
-      const profile = typeof entry === 'string' ? heldProfiles.get(entry) : entry;
-      held.set(keys[i], profile);
-      return profile;
+    return payload.profiles.map((entry, i) => {
+      const known = held.get(keys[i]);
+      if (typeof entry === 'string' || known !== undefined) return known;
+      held.set(keys[i], entry);
+      return entry;
     });
-    if (profiles.includes(undefined)) return undefined;
-    heldProfiles = held;
+  }
+
+  function keepNamed() {
+    const named = new Set([...frameKeys, ...answerKeys]);
+    for (const key of Array.from(held.keys())) if (!named.has(key)) held.delete(key);
+  }
+
+  function wholeState(payload, profiles) {
     const state = { ...payload, profiles };
     delete state[PROFILE_KEYS];
     return state;
   }
 
   function deliverState(state) {
+    if (!isNewer(state)) return;
+    if (numberOf(state) !== null) newest = numberOf(state);
     for (const handler of Array.from(stateHandlers)) handler(state);
+  }
+
+  // One frame read: null when done with, else what to wait for, and whether
+  // to read the frame again after it.
+  function readFrame(entry) {
+    const { payload } = entry;
+    if (!isKeyed(payload)) {
+      deliverState(payload);
+      return null;
+    }
+    const profiles = takeProfiles(payload);
+    const missing = profiles.includes(undefined);
+    // A key missing here is most likely in the answer on its way: the
+    // program names its profiles by key once it has handed it over.
+    if (missing && answering && !entry.waited) {
+      entry.waited = true;
+      return { until: answering.catch(() => {}), again: true };
+    }
+    frameKeys = payload[PROFILE_KEYS];
+    keepNamed();
+    if (!missing) {
+      deliverState(wholeState(payload, profiles));
+      return null;
+    }
+    // Texts this page never got: the whole state instead, unless something newer is out already.
+    if (!isNewer(payload)) return null;
+    return { until: getState().then(deliverState, () => {}), again: false };
+  }
+
+  // Frames in the order they came, each at once, but behind one that waits.
+  let waitingFrames = null;
+  function readFrames(entries) {
+    while (entries.length > 0) {
+      const wait = readFrame(entries[0]);
+      if (wait) {
+        if (!wait.again) entries.shift();
+        waitingFrames = entries;
+        wait.until.then(() => {
+          const next = waitingFrames;
+          waitingFrames = null;
+          readFrames(next);
+        });
+        return;
+      }
+      entries.shift();
+    }
   }
 
   // Listening from the start: every snapshot must be seen to hold its profiles.
   const stateListening = listen(STATE_CHANGED, (payload) => {
-    const state = wholeState(payload);
-    // A key this page does not hold: the whole state is asked for instead.
-    if (state === undefined) getState().then(deliverState, () => {});
-    else deliverState(state);
+    if (waitingFrames) waitingFrames.push({ payload });
+    else readFrames([{ payload }]);
   });
 
+  function takeAnswer(answer) {
+    if (!isKeyed(answer)) return answer;
+    const profiles = takeProfiles(answer);
+    answerKeys = answer[PROFILE_KEYS];
+    keepNamed();
+    return wholeState(answer, profiles);
+  }
+
+  // The answer as it came, older or not: the caller shows it only when it is
+  // newer than what it shows (App.refreshState).
   function getState() {
-    return invoke('state_get').then(wholeState);
+    if (answering === null) answering = invoke('state_get').then(takeAnswer).finally(() => { answering = null; });
+    return answering;
   }
 
   function listenState(handler) {

@@ -115,7 +115,7 @@ function startServer() {
   });
 }
 
-module.exports = { startServer, contentSecurityPolicy, scriptHash, POLICY };
+module.exports = { startServer, handle, contentSecurityPolicy, scriptHash, POLICY };
 
 if (require.main === module) {
   startServer().then(({ origin }) => console.log(`serving ${FRONTEND} at ${origin}`));

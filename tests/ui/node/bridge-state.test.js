@@ -13,7 +13,8 @@ const PageEvents = require('../../../frontend/shared/page-events.js');
 const fixtures = path.resolve(__dirname, '../fixtures');
 const readFixture = (name) => JSON.parse(fs.readFileSync(path.join(fixtures, name), 'utf8'));
 
-// A page with the bridge over a fake host whose events the test sends.
+// A page with the bridge over a fake host whose events the test sends;
+// `answers` by command, or a function giving the promise of an answer.
 function loadBridge(answers = {}) {
   const listeners = new Map();
   const invoked = [];
@@ -24,7 +25,7 @@ function loadBridge(answers = {}) {
     },
     invoke(command) {
       invoked.push(command);
-      return Promise.resolve(answers[command]);
+      return typeof answers === 'function' ? answers(command) : Promise.resolve(answers[command]);
     },
   };
   const context = { __PEXLOR_HOST__: host, PageEvents };
@@ -69,4 +70,43 @@ test('a key the page does not hold asks for the whole state instead', async () =
   await new Promise((resolve) => setImmediate(resolve));
   assert.deepEqual(invoked, ['state_get']);
   assert.deepEqual(seen, [full]);
+});
+
+// A host whose answers wait until the test gives them, first asked first answered.
+function loadBridgeWithHeldAnswers() {
+  const pending = [];
+  const bridge = loadBridge(() => new Promise((resolve) => pending.push(resolve)));
+  return { ...bridge, answer: (value) => pending.shift()(value) };
+}
+
+const settle = () => new Promise((resolve) => setImmediate(resolve));
+
+test('callers share the answer on its way, and a frame naming its profiles waits for it', async () => {
+  const full = readFixture('state.json');
+  const keys = full.profiles.map((profile, i) => `${profile.id}@${i}`);
+  const numbered = (n, gap) => ({ ...full, settings: { ...full.settings, gap }, snapshotNumber: n });
+  const { pexlor, send, invoked, answer } = loadBridgeWithHeldAnswers();
+  const seen = [];
+  pexlor.onStateChanged((state) => seen.push(plain(state)));
+  const first = pexlor.getState();
+  const second = pexlor.getState();
+  // Made after the answer, named by its keys, here before it; then an older one.
+  send('state:changed', { ...numbered(8, 2), profiles: keys, profileKeys: keys });
+  send('state:changed', { ...numbered(9, 3), profiles: keys, profileKeys: keys });
+  await settle();
+  assert.deepEqual(seen, [], 'the frames wait for the answer');
+  answer({ ...numbered(7, 1), profileKeys: keys });
+  const [a, b] = await Promise.all([first, second]);
+  await settle();
+  assert.deepEqual(invoked, ['state_get'], 'one state_get for both callers and the frames');
+  assert.equal(a, b);
+  assert.equal(a.snapshotNumber, 7, 'the answer as it came, for its callers to judge');
+  assert.deepEqual(seen.map((state) => [state.snapshotNumber, state.settings.gap]), [[8, 2], [9, 3]]);
+  for (const state of seen) assert.deepEqual(state.profiles, full.profiles);
+  // An older frame than the one shown is not handed on; its texts are still kept.
+  send('state:changed', { ...numbered(6, 0), profileKeys: keys });
+  send('state:changed', { ...numbered(10, 4), profiles: keys, profileKeys: keys });
+  await settle();
+  assert.deepEqual(seen.map((state) => state.snapshotNumber), [8, 9, 10]);
+  assert.deepEqual(invoked, ['state_get']);
 });
