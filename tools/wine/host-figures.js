@@ -8,22 +8,13 @@ const http = require('node:http');
 const path = require('node:path');
 const { startHostileClients } = require('../../tests/e2e/hostile-clients.js');
 const { launchBrowser } = require('../../tests/ui/harness.js');
+const { launchUrl } = require('./launch-url.js');
 
 const LAUNCH_FILE = process.env.PEXLOR_E2E_LAUNCH_FILE;
 const PID = Number(process.env.PEXLOR_PID);
 const ALL = process.env.FIGURES !== 'timing';
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-
-async function launchUrl() {
-  for (let i = 0; i < 600; i++) {
-    const text = fs.existsSync(LAUNCH_FILE) ? fs.readFileSync(LAUNCH_FILE, 'utf8') : '';
-    const line = text.split('\n').find((l) => l.startsWith('--app='));
-    if (line) return line.slice('--app='.length);
-    await sleep(100);
-  }
-  throw new Error('no launch URL');
-}
 
 function spread(times) {
   const sorted = [...times].sort((a, b) => a - b);
@@ -155,7 +146,7 @@ async function attack(page, dripping, endless, calls) {
 }
 
 (async () => {
-  const url = await launchUrl();
+  const url = await launchUrl(LAUNCH_FILE);
   const browser = await launchBrowser();
   try {
     const context = await browser.newContext();

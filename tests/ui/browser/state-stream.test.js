@@ -13,6 +13,7 @@ const http = require('node:http');
 const path = require('node:path');
 const { launchBrowser, loadState, servedPageApi } = require('../harness.js');
 const { handle: serveFrontEnd, contentSecurityPolicy } = require('../server.js');
+const { watchPage } = require('../page-watch.js');
 
 const root = path.resolve(__dirname, '..', '..', '..');
 const pageApi = servedPageApi();
@@ -278,30 +279,6 @@ function makeProgram() {
       return serveFrontEnd(request, response);
     },
     streamCount: () => streams.size,
-  };
-}
-
-// Runs before any page script: counts the frames the page's stream brought,
-// the state_get calls the page made and the answers to them it has read.
-function watchPage() {
-  window.__seen = { frames: 0, stateGets: 0, answersRead: 0 };
-  const Real = window.EventSource;
-  window.EventSource = function EventSource(url, init) {
-    const source = new Real(url, init);
-    source.addEventListener('state:changed', () => { window.__seen.frames += 1; });
-    return source;
-  };
-  for (const key of ['CONNECTING', 'OPEN', 'CLOSED']) window.EventSource[key] = Real[key];
-  const realFetch = window.fetch.bind(window);
-  window.fetch = async (target, init) => {
-    const asked = target === '/_pexlor/invoke' && JSON.parse(init.body).command === 'state_get';
-    if (asked) window.__seen.stateGets += 1;
-    const response = await realFetch(target, init);
-    if (asked) {
-      const read = response.json.bind(response);
-      response.json = () => read().finally(() => { window.__seen.answersRead += 1; });
-    }
-    return response;
   };
 }
 
