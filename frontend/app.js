@@ -242,6 +242,8 @@
     const entry = { overlay, box, returnFocus: null };
     function open() {
       if (openDialogs.includes(entry)) return;
+      // As on a page switch: the recorder's listener would take the keys typed into the box.
+      stopRecording(true);
       entry.returnFocus = document.activeElement;
       document.body.appendChild(overlay);
       openDialogs.push(entry);
@@ -405,6 +407,12 @@
     stopRecording(true);
     const keptText = button.textContent;
     const listener = (e) => {
+      // A key aimed into a dialog is the dialog's, whichever came first: the
+      // recording ends and the key goes on to the box.
+      if (openDialogs.some((dialog) => dialog.overlay.contains(e.target))) {
+        stopRecording(true);
+        return;
+      }
       e.preventDefault();
       e.stopImmediatePropagation();
       if (e.key === 'Escape') {

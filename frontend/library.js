@@ -215,6 +215,14 @@
     return button;
   }
 
+  // A card shows its actions only while hovered or holding the focus, and a
+  // dialog one of them opens takes the focus: the card keeps them shown until
+  // that dialog is settled, so the focus can go back to the action.
+  function keepActionsShown(node, settled) {
+    node.classList.add('holds-dialog');
+    settled.finally(() => node.classList.remove('holds-dialog'));
+  }
+
   function onClick(button, action) {
     button.addEventListener('click', (e) => {
       e.stopPropagation();
@@ -264,9 +272,9 @@
       const { profile } = parts;
       root.pexlor.saveProfile({ ...profile, favorite: profile.favorite !== true }).catch(refused);
     });
-    onClick(share, () => shareProfile(parts.profile));
+    onClick(share, () => keepActionsShown(node, shareProfile(parts.profile)));
     onClick(edit, () => editProfile(parts.profile));
-    onClick(remove, () => deleteProfile(parts.profile));
+    onClick(remove, () => keepActionsShown(node, deleteProfile(parts.profile)));
     const activate = () => { root.pexlor.setActiveProfile(parts.profile.id).catch(refused); };
     node.addEventListener('click', activate);
     node.addEventListener('keydown', (e) => {
@@ -342,6 +350,7 @@
   // taken out and put back is laid out anew.
   function place(grid, cards) {
     const wanted = new Set(cards);
+    const heir = focusHeir(grid, wanted);
     for (const child of Array.from(grid.children)) {
       if (wanted.has(child)) continue;
       child.remove();
@@ -356,6 +365,19 @@
       grid.insertBefore(node, at);
       if (viewWatch) viewWatch.observe(node);
     }
+    if (heir) heir.focus();
+  }
+
+  // Where the focus goes when the card holding it leaves the grid (deleted):
+  // the next card that stays, else the one before, else the grid, rather
+  // than the page's body. Null when no leaving card holds it.
+  function focusHeir(grid, wanted) {
+    const held = document.activeElement;
+    const gone = held && grid.contains(held) ? held.closest('.library-card') : null;
+    if (!gone || wanted.has(gone)) return null;
+    for (let node = gone.nextElementSibling; node; node = node.nextElementSibling) if (wanted.has(node)) return node;
+    for (let node = gone.previousElementSibling; node; node = node.previousElementSibling) if (wanted.has(node)) return node;
+    return grid;
   }
 
   // The rest in a later task, or the thumbnails once the grid is whole.
@@ -428,7 +450,8 @@
 
   let closeOpenModal = null;
 
-  // The dimming overlay with one wide box; a click beside the box or Escape closes it.
+  // The dimming overlay with one wide box; a click beside the box or Escape
+  // closes it. `closed` settles once it is closed and the focus given back.
   function modal(heading) {
     if (closeOpenModal) closeOpenModal();
     const frame = root.App.dialogFrame(heading);
@@ -437,23 +460,26 @@
     const onKey = (e) => {
       if (e.key === 'Escape') { e.preventDefault(); close(); }
     };
+    let gone;
+    const closed = new Promise((resolve) => { gone = resolve; });
     function close() {
       if (!overlay.isConnected) return;
       frame.close();
       document.removeEventListener('keydown', onKey, true);
       if (closeOpenModal === close) closeOpenModal = null;
+      gone();
     }
     overlay.addEventListener('click', (e) => { if (e.target === overlay) close(); });
     document.addEventListener('keydown', onKey, true);
     frame.open();
     closeOpenModal = close;
-    return { overlay, box, close };
+    return { overlay, box, close, closed };
   }
 
   const paragraph = (text) => root.App.dialogMessage(text);
   const button = (text, kind) => root.App.dialogButton(text, kind);
   const actionsRow = (...buttons) => root.App.dialogActions(...buttons);
-  const messageDialog = (title, message) => { root.App.alertText(title, message); };
+  const messageDialog = (title, message) => root.App.alertText(title, message);
 
   // ---- clipboard ----
 
@@ -497,6 +523,7 @@
   // ---- share ----
 
   // (Named with a trailing underscore: `share` is the card's button.)
+  // Settles once the dialog it opens, if any, is closed.
   async function shareProfile(profile) {
     let answer;
     try {
@@ -506,15 +533,15 @@
       return;
     }
     if (hasError(answer)) {
-      messageDialog('Could not share', answer.error);
+      await messageDialog('Could not share', answer.error);
       return;
     }
     if (!answer || typeof answer.code !== 'string') return;
-    openShareDialog(profile, answer.code);
+    await openShareDialog(profile, answer.code);
   }
 
   function openShareDialog(profile, code) {
-    const { box } = modal(`Share ${quoted(profile.name)}`);
+    const { box, closed } = modal(`Share ${quoted(profile.name)}`);
     box.classList.add('share-dialog');
     const row = document.createElement('div');
     row.className = 'code-row';
@@ -573,6 +600,7 @@
       if (copied) root.App.toast('Share code copied');
       copy.focus();
     });
+    return closed;
   }
 
   // ---- paste ----

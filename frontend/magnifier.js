@@ -47,6 +47,8 @@
     updateSettings,
   } = App;
   const DEFAULTS = root.SettingsDefaults;
+  // The store's shape words, the default first: a word it does not list draws as the default.
+  const SHAPES = root.SettingWords.magnifierShape;
 
   // ---- magnifier page ----
 
@@ -189,14 +191,16 @@
     const ring = typeof s.magnifierShowRing === 'boolean' ? s.magnifierShowRing : DEFAULTS.magnifierShowRing;
     renderSliders(MAGNIFIER_SLIDERS);
     $('magnifier-follow-cursor').checked = following;
-    $('magnifier-shape').value = s.magnifierShape === 'square' ? 'square' : DEFAULTS.magnifierShape;
+    const shape = SHAPES.includes(s.magnifierShape) ? s.magnifierShape : SHAPES[0];
+    $('magnifier-shape').value = shape;
     $('magnifier-show-ring').checked = ring;
     for (const id of ['magnifier-pos-x', 'magnifier-pos-y']) {
       $(id).disabled = following;
       $(id).closest('.field').classList.toggle('is-disabled', following);
     }
     const lens = $('magnifier-lens');
-    lens.classList.toggle('square', s.magnifierShape === 'square');
+    // The default is the lens's own look; each other word has its class.
+    for (const word of SHAPES.slice(1)) lens.classList.toggle(word, word === shape);
     lens.classList.toggle('no-ring', !ring);
     $('magnifier-ring-color').disabled = !ring;
     $('magnifier-ring-color-default').disabled = !ring;

@@ -130,13 +130,35 @@
     // then find nothing changed and send nothing.
     const host = $('status-ping-host');
     if (document.activeElement !== host) host.value = s.pingHost;
-    $('status-ping-interval').value = String(s.pingIntervalMs);
+    showInterval($('status-ping-interval'), s.pingIntervalMs);
     $('status-corner').value = s.corner;
     for (const [id, key, , , label] of STATUS_SLIDERS) {
       $(id).value = String(s[key]);
       $(`${id}-value`).textContent = label(s[key]);
     }
     renderStatusPreview();
+  }
+
+  // The store keeps any interval within its bounds, not only the ones on
+  // offer: an unlisted one is shown as a choice of its own while it is
+  // stored, so that the select neither blanks nor picks another.
+  function showInterval(select, ms) {
+    const value = String(ms);
+    let own = select.querySelector('option[data-stored]');
+    const offered = Array.from(select.options).some((option) => option !== own && option.value === value);
+    if (offered) {
+      if (own) own.remove();
+    } else {
+      if (!own) {
+        own = document.createElement('option');
+        own.dataset.stored = '';
+      }
+      own.value = value;
+      own.textContent = `${ms / 1000} s`;
+      const after = Array.from(select.options).find((option) => option !== own && Number(option.value) > ms);
+      select.insertBefore(own, after || null);
+    }
+    select.value = value;
   }
 
   function readNetworkOpen() {

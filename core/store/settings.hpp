@@ -17,6 +17,10 @@ namespace pexlor::core {
 // word it is sent; one it does not list draws as the default. The settings
 // window gets them through tools/setting_words.
 inline constexpr std::array<std::string_view, 3> ring_shape_words{"ring", "cross", "square"};
+// The magnifier's shape words, the default first; any other word draws as
+// the default. The settings window gets them through tools/setting_words.
+inline constexpr std::array<std::string_view, 2> magnifier_shape_words{"circle", "square"};
+constexpr bool is_square_magnifier(std::string_view shape) { return shape == magnifier_shape_words[1]; }
 // Also what the zoom reset hotkey puts back.
 inline constexpr double default_magnifier_zoom = 2.0;
 
@@ -42,7 +46,7 @@ struct Settings {
     double magnifierPosX = 0.5;
     double magnifierPosY = 0.5;
     bool magnifierFollowCursor = false;
-    std::string magnifierShape = "circle";
+    std::string magnifierShape{magnifier_shape_words.front()};
     bool magnifierShowRing = true;
     std::string magnifierRingColor = "#ffffff";
     std::string magnifierSourceId = "auto:focused";

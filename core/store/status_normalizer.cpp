@@ -11,6 +11,16 @@ namespace {
 
 constexpr std::size_t max_ping_host_scalars = 253;
 
+constexpr bool offers_default_interval_within_bounds() {
+    constexpr auto bounds = setting_bounds_of("status.pingIntervalMs");
+    const bool within = std::ranges::all_of(ping_interval_choices, [&](std::uint32_t ms) {
+        return ms >= bounds.min() && ms <= bounds.max();
+    });
+    return within && std::ranges::find(ping_interval_choices, default_ping_interval_ms) !=
+                         ping_interval_choices.end();
+}
+static_assert(offers_default_interval_within_bounds(), "every offered interval is one the store keeps, the default too");
+
 bool is_known_corner(std::string_view corner) {
     return std::find(status_corners.begin(), status_corners.end(), corner) != status_corners.end();
 }

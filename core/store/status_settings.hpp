@@ -12,6 +12,8 @@ namespace pexlor::core {
 
 // Default `pingHost`, also the normaliser's replacement for an unusable one.
 inline constexpr std::string_view default_ping_host = "1.1.1.1";
+// One of ping_interval_choices.
+inline constexpr std::uint32_t default_ping_interval_ms = 1000;
 
 struct StatusSettings {
     bool enabled = false;
@@ -29,7 +31,7 @@ struct StatusSettings {
     bool showPing = false;
     bool showLoss = false;
     std::string pingHost = std::string(default_ping_host);
-    std::uint32_t pingIntervalMs = 1000;
+    std::uint32_t pingIntervalMs = default_ping_interval_ms;
     ExtraMap extra;
 
     friend bool operator==(const StatusSettings&, const StatusSettings&) = default;
@@ -46,6 +48,12 @@ inline constexpr std::size_t status_profile_characters = 28;
 // settings window gets them through tools/setting_words.
 inline constexpr std::array<std::string_view, 4> status_corners{"top_left", "top_right", "bottom_left",
                                                                 "bottom_right"};
+
+// The probe intervals the settings window offers, in ms, in order. The store
+// keeps any interval within its bounds row, listed or not, and the window
+// shows an unlisted one as it is. The window gets them through
+// tools/setting_words.
+inline constexpr std::array<std::uint32_t, 4> ping_interval_choices{500, 1000, 2000, 5000};
 
 // The place of a corner word; an unknown one is the normaliser's "top_right".
 constexpr std::uint8_t status_corner_place(std::string_view corner) {

@@ -1,6 +1,7 @@
 #include "desktop/shell/magnifier_payload.hpp"
 
 #include "core/raster/color.hpp"
+#include "core/store/settings.hpp"
 
 namespace pexlor::desktop {
 
@@ -19,7 +20,7 @@ void push_magnifier(Shell& shell) {
         payload.posY = s.magnifierPosY;
         payload.ringColour = core::parse_hex_color(s.magnifierRingColor).value_or(0xFFFFFFFFu);
         payload.followCursor = s.magnifierFollowCursor;
-        payload.square = s.magnifierShape == "square";
+        payload.square = core::is_square_magnifier(s.magnifierShape);
         payload.showRing = s.magnifierShowRing;
         active = shell.magnifier_active.load();
         auto target = shell.magnifier_target.lock();

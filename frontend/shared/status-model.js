@@ -13,7 +13,6 @@
 
   const DEFAULT_PING_HOST = DEFAULTS.pingHost;
   const STATUS_CORNERS = WORDS['status.corner'];
-  const PING_INTERVALS = [500, 1000, 2000, 5000];
   // Cut where the overlay's panel cuts it.
   const PROFILE_NAME_LIMIT = LIMITS['status.profileName'];
 
@@ -50,7 +49,8 @@
       showPing: flag('showPing'),
       showLoss: flag('showLoss'),
       pingHost: host === '' ? DEFAULT_PING_HOST : host,
-      pingIntervalMs: PING_INTERVALS.includes(interval) ? interval : DEFAULTS.pingIntervalMs,
+      // Any interval the store keeps, listed or not: the page never swaps one for another.
+      pingIntervalMs: interval,
     };
   }
 

@@ -762,6 +762,49 @@ test('a crosshair shared from its card and pasted back is a second profile with 
   assert.deepEqual([copies[1].width, copies[1].height, copies[1].pixels], [original.width, original.height, original.pixels]);
 });
 
+// Share and Delete show only while their card is hovered or focused; the
+// focus goes back to them after their dialog, and to the next card once the
+// focused one is deleted.
+test('by keyboard the focus comes back to a card\'s Share after its dialog, and after a delete to the next card', async () => {
+  await page.click('.rail-button[data-view="library"]');
+  await page.mouse.move(2, 2);
+  const focused = () => page.evaluate(() => {
+    const node = document.activeElement;
+    const owner = node.closest('.library-card');
+    return owner ? [owner.dataset.profileId, node === owner ? 'card' : node.dataset.action] : node.tagName;
+  });
+  const [first, copy] = storedLibrary().profiles.filter((p) => p.name === 'E2E stroke');
+  const ids = await page.$$eval('#library-grid .library-card', (n) => n.map((c) => c.dataset.profileId));
+  const heir = ids[ids.indexOf(copy.id) + 1] ?? ids[ids.indexOf(copy.id) - 1];
+  const tabTo = async (id, action) => {
+    await page.focus(`.library-card[data-profile-id="${id}"]`);
+    for (let i = 0; i < 6 && (await focused())[1] !== action; i++) await page.keyboard.press('Tab');
+    assert.deepEqual(await focused(), [id, action]);
+  };
+
+  // The dialog copies its code at once; with the clipboard allowed that ends in a toast.
+  await page.context().grantPermissions(['clipboard-read', 'clipboard-write'], { origin });
+  await page.evaluate(() => document.querySelector('.toast').classList.remove('show'));
+  await tabTo(first.id, 'share');
+  await page.keyboard.press('Enter');
+  await page.waitForSelector('.share-dialog .code-field');
+  await page.waitForSelector('.toast.show');
+  await page.keyboard.press('Escape');
+  await page.waitForSelector('.dialog-overlay', { state: 'detached' });
+  assert.deepEqual(await focused(), [first.id, 'share'], 'back on Share');
+  await page.keyboard.press('Tab');
+  assert.deepEqual(await focused(), [first.id, 'edit'], 'Tab goes on from Share');
+
+  await tabTo(copy.id, 'delete');
+  await page.keyboard.press('Enter');
+  await page.waitForSelector('.dialog .btn.danger');
+  await page.keyboard.press('Tab');
+  await page.keyboard.press('Enter');
+  await eventually('the copy gone from the store file', () => !storedLibrary().profiles.some((p) => p.id === copy.id));
+  await page.waitForSelector(`.library-card[data-profile-id="${copy.id}"]`, { state: 'detached' });
+  assert.deepEqual(await focused(), [heir, 'card'], 'the next card has the focus');
+});
+
 function storedStore() {
   try {
     return JSON.parse(fs.readFileSync(STORE_FILE, 'utf8'));
@@ -848,6 +891,32 @@ test('a text bind, its recorded hotkey and the text size reach the store file', 
     const b = store && (store.binds || []).find((x) => x.id === made.id);
     return b && b.hotkey === 'Ctrl+B' && store.settings.bindTextSize === 40;
   });
+});
+
+// "Set hotkey" and then Rename: the keys typed into the prompt are the
+// prompt's, Ctrl+K among them, and the bind keeps its hotkey.
+test('a Rename prompt opened while a bind\'s hotkey records ends the recording', async () => {
+  await page.click('.rail-button[data-view="binds"]');
+  const made = (storedStore()?.binds || []).find((b) => b.name === 'EZ');
+  assert.equal(made.hotkey, 'Ctrl+B');
+  const card = `.bind-card[data-bind-id="${made.id}"]`;
+  await page.click(`${card} .bind-hotkey`);
+  assert.equal(await page.textContent(`${card} .bind-hotkey`), 'Press keys…');
+  await page.click(`${card} .bind-rename`);
+  await page.waitForSelector('.dialog-input');
+  assert.equal(await page.textContent(`${card} .bind-hotkey`), 'Ctrl+B', 'the recording ended');
+  await page.keyboard.press('End');
+  await page.keyboard.press('Control+KeyK');
+  await page.keyboard.type('2');
+  assert.equal(await page.$eval('.dialog-input', (n) => n.value), 'EZ2');
+  await page.keyboard.press('Enter');
+  const renamed = await eventually('the new name in the store file', () =>
+    (storedStore()?.binds || []).find((b) => b.id === made.id && b.name === 'EZ2'));
+  assert.equal(renamed.hotkey, 'Ctrl+B', 'Ctrl+K in the prompt recorded nothing');
+  await page.click(`${card} .bind-rename`);
+  await page.fill('.dialog-input', 'EZ');
+  await page.keyboard.press('Enter');
+  await eventually('the name back in the store file', () => (storedStore()?.binds || []).some((b) => b.id === made.id && b.name === 'EZ'));
 });
 
 // The run's prefix has text fonts under their Windows names: a triggered
@@ -1149,6 +1218,33 @@ test('the Status page\'s switch, Ping row and host 127.0.0.1 reach the store', a
     return s && s.enabled === true && s.showPing === true && s.pingHost === '127.0.0.1' && s;
   });
   assert.equal(status.pingIntervalMs, interval);
+});
+
+// The store keeps any probe interval within its bounds; the page shows one
+// it does not offer as it is and sends it back unchanged with the next edit.
+test('a stored probe interval of 1500 ms is shown as 1.5 s and kept by the next status edit', async () => {
+  const before = storedSettings().status;
+  await page.evaluate((status) => window.__PEXLOR_HOST__.invoke('settings_update', { partial: { status } }),
+    { ...before, pingIntervalMs: 1500 });
+  await eventually('1500 ms in the store file', () => storedSettings()?.status?.pingIntervalMs === 1500);
+  await page.click('.rail-button[data-view="status"]');
+  if (await page.$eval('#status-network', (n) => n.hidden)) await page.click('#status-network-toggle');
+  await page.waitForFunction(() => document.getElementById('status-ping-interval').value === '1500');
+  assert.equal(await page.$eval('#status-ping-interval', (n) => n.selectedOptions[0].textContent), '1.5 s');
+  await page.click('#status-show-loss');
+  const kept = await eventually('the edit in the store file', () => {
+    const s = storedSettings()?.status;
+    return s && s.showLoss === !before.showLoss && s;
+  });
+  assert.equal(kept.pingIntervalMs, 1500);
+  await page.click('#status-show-loss');
+  await page.selectOption('#status-ping-interval', String(before.pingIntervalMs));
+  await eventually('the section as it was in the store file', () => {
+    const s = storedSettings()?.status;
+    return s && s.showLoss === before.showLoss && s.pingIntervalMs === before.pingIntervalMs;
+  });
+  assert.deepEqual(await page.$$eval('#status-ping-interval option', (l) => l.map((o) => Number(o.value))),
+    await page.evaluate(() => SettingWords['status.pingIntervalMs']), 'once not stored, only the offered list');
 });
 
 test('the Status preview shows a ping in ms from the program\'s own status:metrics', async (t) => {

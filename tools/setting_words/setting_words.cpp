@@ -35,6 +35,8 @@ nlohmann::json setting_words_json() {
         {"audio.overlaySlices", choices(core::radar_slice_counts)},
         {"audio.overlaySectorBars", choices(core::radar_sector_bar_counts)},
         {"status.corner", choices(core::status_corners)},
+        {"status.pingIntervalMs", choices(core::ping_interval_choices)},
+        {"magnifierShape", choices(core::magnifier_shape_words)},
     };
 }
 

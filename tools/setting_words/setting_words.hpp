@@ -7,8 +7,9 @@
 
 namespace pexlor::tools {
 
-// Each setting the store keeps to a list of choices (words, or counts), by
-// its "section.key", in the table's order.
+// Each setting the window offers a list of choices for (words, or counts),
+// by its "section.key", in the table's order. The store keeps most to their
+// list; the probe interval only to its bounds.
 nlohmann::json setting_words_json();
 // Each row of the settings' bounds table, by its key: `min` and `max` in the
 // setting's own unit, as the store and the page's scripts clamp it.

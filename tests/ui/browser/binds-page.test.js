@@ -197,6 +197,30 @@ test('card actions: hotkey, test, rename and delete; deleting the selected bind 
   }, { binds: [bind('one'), bind('two'), bind('three')] });
 });
 
+// "Set hotkey" and then Rename: the recording went on under the prompt, and
+// Ctrl+K typed into it became the bind's hotkey without a word.
+test('Rename ends a hotkey recording; the keys typed into its prompt are the prompt\'s', async () => {
+  await openBinds(async ({ page, mock }) => {
+    const hotkey = '.bind-card[data-bind-id="two"] .bind-hotkey';
+    await page.click(hotkey);
+    assert.equal(await page.textContent(hotkey), 'Press keys…');
+    await page.click('.bind-card[data-bind-id="two"] .bind-rename');
+    await page.waitForSelector('.dialog-input');
+    assert.deepEqual(await page.$eval(hotkey, (n) => [n.textContent, n.classList.contains('recording')]), ['F9', false]);
+    await page.keyboard.press('End');
+    await page.keyboard.type('abc');
+    await page.keyboard.press('Control+KeyK');
+    assert.equal(await page.$eval('.dialog-input', (n) => n.value), 'twoabc');
+    await page.keyboard.press('Escape');
+    assert.equal(await page.$('.dialog-overlay'), null, 'Escape is the prompt\'s');
+    // The test's call comes after anything the keys above sent.
+    await page.click('.bind-card[data-bind-id="two"] .bind-test');
+    await page.waitForFunction(() => window.__pexlorMock.calls.some((c) => c.command === 'bind_trigger'));
+    assert.deepEqual((await mock.calls()).map((c) => c.command).filter((c) => c.startsWith('bind_')), ['bind_trigger']);
+    assert.equal(await page.textContent(hotkey), 'F9');
+  }, { binds: [bind('one'), bind('two', { hotkey: 'F9' })] });
+});
+
 test('"+ image" and "+ sound": errors in their dialogs, a new bind selected, a cancel changes nothing', async () => {
   for (const [button, command, title] of [['#binds-add-image', 'bind_add_image', 'Could not add image'],
     ['#binds-add-sound', 'bind_add_sound', 'Could not add sound']]) {

@@ -222,6 +222,68 @@ test('outside names show as text on the card and in the delete dialog', async ()
   });
 });
 
+// A card's actions hide while its dialog holds the focus, so the focus given
+// back to Share or Delete fell on the body and the next Tab began at the rail.
+test('by keyboard the focus comes back to the action whose dialog closed, and after a delete to the next card', async () => {
+  await openLibrary(async ({ page, mock }) => {
+    await page.context().grantPermissions(['clipboard-read', 'clipboard-write']);
+    const profiles = [];
+    for (const id of ['a', 'b', 'c', 'd']) profiles.push(await dotProfile(page, id, 8));
+    await showProfiles(page, profiles);
+    await page.mouse.move(2, 2); // over no card: only the focus shows a card's actions
+    // The focused element: its card's id and the action, 'card' for the card itself.
+    const focused = () => page.evaluate(() => {
+      const node = document.activeElement;
+      const owner = node.closest('.library-card');
+      if (!owner) return node.id || node.tagName;
+      return [owner.dataset.profileId, node === owner ? 'card' : node.dataset.action || node.className];
+    });
+    const tabTo = async (id, action) => {
+      await page.focus(card(id));
+      for (let i = 0; i < 6 && !(await focused())[1].startsWith(action); i++) await page.keyboard.press('Tab');
+      assert.deepEqual(await focused(), [id, action], `Tab reaches ${id}'s ${action}`);
+    };
+    const overlayGone = () => page.waitForFunction(() => !document.querySelector('.dialog-overlay'));
+
+    const cases = [
+      // action, how its dialog is left, where the next Tab goes
+      ['share', async () => {
+        await page.waitForFunction(() => document.querySelector('.toast.show'));
+        await page.keyboard.press('Escape');
+      }, ['b', 'edit']],
+      ['share', async () => {
+        await page.waitForFunction(() => document.querySelector('.toast.show'));
+        await page.focus('.share-dialog .btn.primary');
+        await page.keyboard.press('Enter');
+      }, ['b', 'edit']],
+      ['delete', () => page.keyboard.press('Enter'), ['c', 'card']], // the focused "Cancel"
+    ];
+    for (const [action, leave, next] of cases) {
+      await tabTo('b', action);
+      await page.keyboard.press('Enter');
+      await page.waitForSelector('.dialog-overlay');
+      await leave();
+      await overlayGone();
+      assert.deepEqual(await focused(), ['b', action], `${action}: back on the control that opened it`);
+      await page.keyboard.press('Tab');
+      assert.deepEqual(await focused(), next, `${action}: Tab goes on from there`);
+    }
+    assert.deepEqual(await callsOf(mock, 'profile_delete'), []);
+
+    // Deleted: the next card, else the one before, else the grid.
+    for (const [id, heir] of [['b', ['c', 'card']], ['d', ['c', 'card']], ['a', ['c', 'card']], ['c', 'library-grid']]) {
+      await tabTo(id, 'delete');
+      await page.keyboard.press('Enter');
+      await page.waitForSelector('.dialog .btn.danger');
+      await page.keyboard.press('Tab');
+      await page.keyboard.press('Enter');
+      await page.waitForFunction((i) => !document.querySelector(`.library-card[data-profile-id="${i}"]`), id);
+      assert.deepEqual(await focused(), heir, `${id} deleted`);
+    }
+    assert.deepEqual((await callsOf(mock, 'profile_delete')).map((a) => a.id), ['b', 'd', 'a', 'c']);
+  });
+});
+
 async function openShare(page, id) {
   await page.hover(card(id));
   await page.click(`${card(id)} [data-action="share"]`);

@@ -113,6 +113,11 @@ test('labels, following, the ring and its colour', async () => {
     assert.deepEqual((await rules()).slice(3), [true, true, 'magnifier-lens no-ring square'], 'no ring: no picker, no default');
     assert.deepEqual((await sentSettings(mock)).slice(2),
       [{ magnifierFollowCursor: true }, { magnifierShowRing: false }, { magnifierShape: 'square' }]);
+    // A word the store does not list draws as the default, and the select says so.
+    await mock.emit('state:changed', snapshot({ settings: { magnifierShowRing: false, magnifierShape: 'Square' } }));
+    assert.deepEqual([await page.$eval('#magnifier-shape', (n) => n.value), (await rules())[5]], ['circle', 'magnifier-lens no-ring']);
+    await mock.emit('state:changed', snapshot({ settings: { magnifierShowRing: false, magnifierShape: 'square' } }));
+    assert.deepEqual([await page.$eval('#magnifier-shape', (n) => n.value), (await rules())[5]], ['square', 'magnifier-lens no-ring square']);
 
     // The picker moves the preview's ring alone and sends on release.
     await page.click('#magnifier-show-ring');

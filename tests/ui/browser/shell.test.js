@@ -438,6 +438,48 @@ test('the hotkey recorder turns one key press into an accelerator', async () => 
   });
 });
 
+// A recording went on under a dialog: its window-level listener took the
+// keys typed into the box, so Ctrl+K in a Rename prompt became a hotkey.
+test('a dialog ends a hotkey recording, whichever comes first, and keys in it record nothing', async () => {
+  await session.withPage('/index.html', async ({ page }) => {
+    await appReady(page);
+    await page.evaluate(() => {
+      const b = document.createElement('button');
+      b.id = 'rec';
+      document.body.appendChild(b);
+      // A key the page answers with a dialog, heard before the recorder hears it.
+      window.addEventListener('keydown', (e) => { if (e.key === 'F2') App.promptText('Name', 'x'); }, true);
+      window.done = [];
+    });
+    const record = () => page.evaluate(() => {
+      document.getElementById('rec').textContent = 'Alt+X';
+      App.recordHotkey(document.getElementById('rec'), null, (hotkey) => window.done.push(hotkey));
+    });
+    const prompt = () => page.evaluate(() => { App.promptText('Name', 'x'); });
+    const cases = [
+      // how the two arrive
+      ['recording, then a dialog', async () => { await record(); await prompt(); }],
+      ['a dialog, then a recording', async () => { await prompt(); await record(); }],
+      ['a dialog opened by a key the recorder hears', async () => { await record(); await page.keyboard.press('F2'); }],
+    ];
+    for (const [order, arrive] of cases) {
+      await page.evaluate(() => { window.done = []; });
+      await arrive();
+      await page.waitForSelector('.dialog-input');
+      await page.keyboard.press('End');
+      await page.keyboard.type('ab');
+      await page.keyboard.press('Control+KeyK');
+      await page.keyboard.press('F7');
+      assert.equal(await page.$eval('.dialog-input', (n) => n.value), 'xab', `${order}: the box took the keys`);
+      await page.keyboard.press('Escape');
+      assert.equal(await page.$('.dialog-overlay'), null, `${order}: Escape closed the prompt`);
+      assert.deepEqual(await page.$eval('#rec', (b) => [b.textContent, b.classList.contains('recording')]),
+        ['Alt+X', false], `${order}: the recording ended, its text put back`);
+      assert.deepEqual(await page.evaluate(() => window.done), [], `${order}: nothing recorded`);
+    }
+  });
+});
+
 // The recorder against the native side's table of the keys it registers
 // (frontend/shared/hotkey-keys.js, written from the parser): a typing key
 // wants Ctrl, Alt or Super, and every key the table leaves out is refused,

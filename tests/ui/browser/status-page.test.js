@@ -101,6 +101,36 @@ test('reset keeps the switch and the Cursor row', async () => {
   }
 });
 
+// The page's model read a stored 1500 ms as 1 s, and the next edit of any
+// status setting wrote 1000 back over what the store had kept.
+test('the probe intervals on offer are the store\'s; a stored one not among them is shown and kept', async () => {
+  const { SettingWords } = require('../../../frontend/shared/setting-words.js');
+  const choices = (page) => page.$$eval('#status-ping-interval option', (list) => list.map((o) => [Number(o.value), o.textContent]));
+  const chosen = (page) => page.$eval('#status-ping-interval', (n) => [n.value, n.selectedOptions[0]?.textContent]);
+  const offered = SettingWords['status.pingIntervalMs'];
+  await openStatus({ state: snapshot({ settings: { status: { ...STORED, pingIntervalMs: 1500 } } }) }, async ({ page, mock }) => {
+    await page.click('#status-network-toggle');
+    assert.deepEqual((await choices(page)).map(([ms]) => ms), [500, 1000, 1500, 2000, 5000], 'in order, the stored one among them');
+    assert.deepEqual(await chosen(page), ['1500', '1.5 s']);
+
+    await page.click('#status-compact');
+    await page.waitForFunction(() => window.__pexlorMock.calls.some((c) => c.command === 'settings_update'));
+    assert.deepEqual(await lastStatus(mock), { ...STORED, pingIntervalMs: 1500, compact: true }, 'another edit keeps it');
+
+    await page.selectOption('#status-ping-interval', '5000');
+    await page.waitForFunction(() => window.__pexlorMock.calls.filter((c) => c.command === 'settings_update').length === 2);
+    assert.equal((await lastStatus(mock)).pingIntervalMs, 5000);
+    await mock.emit('state:changed', snapshot({ settings: { status: { ...STORED, pingIntervalMs: 5000 } } }));
+    assert.deepEqual((await choices(page)).map(([ms]) => ms), offered, 'once not stored, only the store\'s list');
+    assert.deepEqual(await chosen(page), ['5000', '5 s']);
+
+    for (const ms of [3000, 500]) {
+      await mock.emit('state:changed', snapshot({ settings: { status: { ...STORED, pingIntervalMs: ms } } }));
+      assert.deepEqual(await chosen(page), [String(ms), `${ms / 1000} s`], `${ms} ms`);
+    }
+  });
+});
+
 test('the network section opens from the stored choice and stores each toggle', async () => {
   const open = (page) => page.evaluate(() => [document.getElementById('status-network-toggle').getAttribute('aria-expanded'),
     document.getElementById('status-network').hidden, localStorage.getItem('pexlor.statusNetworkOpen')]);

@@ -1,7 +1,7 @@
 'use strict';
 // The page's markup offers what the store accepts: every choice it lists is
-// one of the store's words or counts, and every one of those is offered; its
-// probe intervals lie within the store's bounds; its radar colour inputs
+// one of the store's words or counts, and every one of those is offered; the
+// probe intervals on offer lie within the store's bounds; its radar colour inputs
 // start at the store's defaults; all as the generated scripts give them.
 const test = require('node:test');
 const assert = require('node:assert/strict');
@@ -34,6 +34,8 @@ test('each choice on the page is the store\'s list, no more and no fewer', () =>
     ['select', 'audio-sector-bars', 'value', 'audio.overlaySectorBars'],
     ['div', 'audio-profiles', 'data-profile', 'audio.profile'],
     ['select', 'status-corner', 'value', 'status.corner'],
+    ['select', 'status-ping-interval', 'value', 'status.pingIntervalMs'],
+    ['select', 'magnifier-shape', 'value', 'magnifierShape'],
   ];
   const sorted = (values) => values.map(String).sort();
   for (const [tag, id, attribute, key] of cases) {

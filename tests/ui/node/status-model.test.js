@@ -14,7 +14,8 @@ test('the section is read whole and valid whatever is stored', () => {
   });
   const cases = [
     // stored, key, read
-    [{ pingIntervalMs: 1500 }, 'pingIntervalMs', 1000],
+    [{ pingIntervalMs: 1500 }, 'pingIntervalMs', 1500], // kept by the store though not on offer
+    [{ pingIntervalMs: 3000 }, 'pingIntervalMs', 3000],
     [{ pingIntervalMs: 7000 }, 'pingIntervalMs', 5000],
     [{ pingIntervalMs: 100 }, 'pingIntervalMs', 500],
     [{ pingIntervalMs: 2000 }, 'pingIntervalMs', 2000],
