@@ -56,6 +56,7 @@ private:
     LayerRenderer renderer_;
     // While a failed present is due: the longest wait before the next try.
     std::optional<std::chrono::milliseconds> retry_wait_;
+    std::optional<std::string> status_failure_;  // the status panel's last present's error, while it is due
 };
 
 // The thread body: starts, sends the thread id (0 when a window failed) on
