@@ -7,9 +7,21 @@
 
 namespace pexlor::overlay {
 
+namespace {
+
+// The picture's own pixels, when it holds them.
+const CrosshairPicture* straight_picture(const KeptCrosshair& kept) {
+    const auto* picture = std::get_if<CrosshairPicture>(&kept.composition);
+    return picture && !picture->rgba.empty() ? picture : nullptr;
+}
+
+}  // namespace
+
 void write_kept(const KeptCrosshair& kept, std::span<std::uint8_t> bgra) {
     if (kept.from_frame())
         write_frame_window(kept.frame, bgra);
+    else if (const auto* picture = straight_picture(kept))
+        write_premultiplied(*picture, bgra);
     else
         write_rows(kept.rows, bgra);
 }
@@ -17,6 +29,8 @@ void write_kept(const KeptCrosshair& kept, std::span<std::uint8_t> bgra) {
 void write_kept_within(const KeptCrosshair& kept, const PixelBox& box, std::span<std::uint8_t> bgra) {
     if (kept.from_frame())
         write_frame_window_within(kept.frame, box, bgra);
+    else if (const auto* picture = straight_picture(kept))
+        write_premultiplied_within(*picture, box, bgra);
     else
         write_rows_within(kept.rows, box, bgra);
 }
@@ -26,7 +40,7 @@ void kept_straight_within(const KeptCrosshair& kept, const PixelBox& box, std::s
         frame_window_straight_within(kept.frame, box, rgba);
         return;
     }
-    const auto* picture = std::get_if<CrosshairPicture>(&kept.composition);
+    const auto* picture = straight_picture(kept);
     if (!picture || box.empty()) return;
     const std::size_t row_bytes = std::size_t{picture->width} * 4;
     const std::size_t left = box.min_x * 4, box_bytes = (box.max_x - box.min_x) * 4;
@@ -76,9 +90,8 @@ const KeptCrosshair& ComposedCrosshairs::get(const CrosshairInputs& in, std::uin
         shape_ = {};
     }
     const CrosshairInputs inputs{in.frames, index, look_, ring_, screen_, &frames_box_, &shape_};
-    // The ring is drawn on the picture's pixels, and only within its reach:
-    // the rest of the window is written from rows like any other. Without
-    // it, nothing is drawn on the picture afterwards.
+    // The ring is drawn over the picture's own pixels, and the window is
+    // written from them: one copy. Without it the picture is kept converted.
     std::optional<std::vector<std::uint8_t>> straight;
     if (ring_.enabled) {
         straight.emplace();
@@ -90,7 +103,7 @@ const KeptCrosshair& ComposedCrosshairs::get(const CrosshairInputs& in, std::uin
     made.composition = compose_crosshair_kept(inputs, made.rows, std::move(straight), &made.frame);
     ++compositions_;
     const auto* picture = std::get_if<CrosshairPicture>(&made.composition);
-    if (!picture || made.from_frame()) made.rows = {};
+    if (!picture || made.from_frame() || ring_.enabled) made.rows = {};
     const std::size_t bytes = made.rows.bytes() + made.frame.bytes() + (picture ? picture->rgba.capacity() : 0);
     if (kept_bytes_ + bytes > budget_) {
         passing_ = std::move(made);

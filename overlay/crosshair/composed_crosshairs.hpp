@@ -16,10 +16,10 @@
 namespace pexlor::overlay {
 
 struct KeptCrosshair {
-    // Kept converted: `rows` make the window's bytes, or `frame` makes them
-    // from the frame itself (write_kept). Without the ring nothing is drawn
-    // on the picture afterwards, so it holds no pixels of its own; with the
-    // ring a composed picture holds them too, for the ring's box.
+    // One form makes the window's bytes (write_kept): `frame` from the frame
+    // itself; without the ring, nothing being drawn on the picture
+    // afterwards, its `rows` kept converted; with the ring, the picture's
+    // own pixels, which the ring is drawn over too.
     CrosshairComposition composition;
     WindowRows rows;
     FrameWindow frame;

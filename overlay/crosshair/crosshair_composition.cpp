@@ -349,9 +349,9 @@ std::vector<std::int64_t> land_rows(const WorkingPicture& work, const AxisPlacem
     return row_source;
 }
 
-// Resampling into `bytes` (the window's width * height * 4, straight), into
-// `rows` (premultiplied), or into both in the one pass; each built row's
-// pixels are converted once, not each window pixel.
+// Resampling into `bytes` (the window's width * height * 4, straight) or
+// into `rows` (premultiplied); each built row's pixels are converted once,
+// not each window pixel.
 void resample_into(const WorkingPicture& work, const AxisPlacement& px, const AxisPlacement& py,
                    const WindowLayout& layout, double s, double opacity, std::uint8_t* bytes, WindowRows* rows,
                    CrosshairPicture& window) {
@@ -367,10 +367,6 @@ void resample_into(const WorkingPicture& work, const AxisPlacement& px, const Ax
     // Window rows that show the same source row are the same bytes: each is built once and copied.
     const std::size_t row_bytes = ww * 4;
     std::vector<std::uint8_t> built(row_bytes);
-    // The same row converted, when both forms are made.
-    std::vector<std::uint8_t> built_converted(bytes && rows ? row_bytes : 0);
-    std::uint8_t* const straight_row = bytes ? built.data() : nullptr;
-    std::uint8_t* const converted_row = rows ? (bytes ? built_converted.data() : built.data()) : nullptr;
     std::int64_t built_source = -1;
     std::uint64_t built_min = ww, built_max = 0;  // written columns of the built row, max exclusive
     PixelBox extent{ww, wh, 0, 0};
@@ -394,10 +390,7 @@ void resample_into(const WorkingPicture& work, const AxisPlacement& px, const Ax
         const std::int64_t source_row = row_source[y];
         if (source_row >= 0 && source_row != built_source) {
             built_source = source_row;
-            if (built_min < built_max) {
-                if (straight_row) std::memset(straight_row + built_min * 4, 0, (built_max - built_min) * 4);
-                if (converted_row) std::memset(converted_row + built_min * 4, 0, (built_max - built_min) * 4);
-            }
+            if (built_min < built_max) std::memset(&built[built_min * 4], 0, (built_max - built_min) * 4);
             built_min = ww;
             built_max = 0;
             const std::uint8_t* line = &work.rgba[static_cast<std::uint64_t>(source_row) * work.width * 4];
@@ -406,22 +399,19 @@ void resample_into(const WorkingPicture& work, const AxisPlacement& px, const Ax
                 if (src[3] == 0) continue;
                 const std::uint8_t a = alpha_of[src[3]];
                 if (a == 0) continue;
-                const std::uint8_t pixel[4] = {src[0], src[1], src[2], a};
-                if (straight_row)
-                    for (std::uint64_t x = span.first; x < span.first + span.count; ++x)
-                        std::memcpy(straight_row + x * 4, pixel, 4);
-                if (converted_row) {
+                std::uint8_t pixel[4] = {src[0], src[1], src[2], a};
+                if (rows) {
                     std::uint32_t straight;
                     std::memcpy(&straight, pixel, 4);
                     if (straight != last_straight) {
-                        std::uint8_t converted[4];
-                        premultiplied.write(std::span<const std::uint8_t>(pixel, 4), std::span(converted, 4));
+                        premultiplied.write(std::span<const std::uint8_t>(pixel, 4), std::span(pixel, 4));
                         last_straight = straight;
-                        std::memcpy(&last_converted, converted, 4);
+                        std::memcpy(&last_converted, pixel, 4);
+                    } else {
+                        std::memcpy(pixel, &last_converted, 4);
                     }
-                    for (std::uint64_t x = span.first; x < span.first + span.count; ++x)
-                        std::memcpy(converted_row + x * 4, &last_converted, 4);
                 }
+                for (std::uint64_t x = span.first; x < span.first + span.count; ++x) std::memcpy(&built[x * 4], pixel, 4);
                 built_min = std::min(built_min, span.first);
                 built_max = std::max(built_max, span.first + span.count);
             }
@@ -435,15 +425,14 @@ void resample_into(const WorkingPicture& work, const AxisPlacement& px, const Ax
         }
         if (out) {
             std::memset(out, 0, built_min * 4);
-            std::memcpy(out + built_min * 4, straight_row + built_min * 4, (built_max - built_min) * 4);
+            std::memcpy(out + built_min * 4, &built[built_min * 4], (built_max - built_min) * 4);
             std::memset(out + built_max * 4, 0, (ww - built_max) * 4);
-        }
-        if (rows) {
+        } else {
             if (stored != built_source) {
                 stored = built_source;
                 const std::size_t at = rows->pixels.size();
                 rows->pixels.resize(at + (built_max - built_min) * 4);
-                std::memcpy(rows->pixels.data() + at, converted_row + built_min * 4, (built_max - built_min) * 4);
+                std::memcpy(rows->pixels.data() + at, &built[built_min * 4], (built_max - built_min) * 4);
             }
             rows->rows[y] = {built_min, built_max - built_min, rows->pixels.size() - (built_max - built_min) * 4};
         }
@@ -589,8 +578,8 @@ PreparedFrame prepare_frame(const CrosshairFrames& frames, std::size_t frame_ind
 namespace {
 
 // Steps 1 to 7, then 8 and 9 into the bytes `bytes_for(picture, size)`
-// gives, into `rows`, or both; or, given `frame`, none of them for a frame
-// that lands column for column.
+// gives, or into `rows` when it gives none; or, given `frame`, neither for a
+// frame that lands column for column.
 template <class BytesFor>
 CrosshairComposition compose(const CrosshairInputs& in, WindowRows* rows, FrameWindow* frame, BytesFor&& bytes_for) {
     if (frame) frame->frame = nullptr;
@@ -655,7 +644,7 @@ CrosshairComposition compose_crosshair_rows(const CrosshairInputs& in, WindowRow
 
 CrosshairComposition compose_crosshair_kept(const CrosshairInputs& in, WindowRows& rows,
                                             std::optional<std::vector<std::uint8_t>> straight, FrameWindow* frame) {
-    return compose(in, &rows, frame, [&](CrosshairPicture& picture, std::size_t size) -> std::uint8_t* {
+    return compose(in, straight ? nullptr : &rows, frame, [&](CrosshairPicture& picture, std::size_t size) -> std::uint8_t* {
         if (!straight) return nullptr;
         picture.rgba = std::move(*straight);
         reuse_for(picture.rgba, size);

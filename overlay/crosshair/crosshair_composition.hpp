@@ -92,9 +92,9 @@ struct WindowRows {
 // picture's `rgba` stays empty. `rows` is a previous picture's, to reuse. For
 // a picture nothing is drawn on afterwards.
 CrosshairComposition compose_crosshair_rows(const CrosshairInputs& inputs, WindowRows& rows);
-// The one composition a kept picture needs, in one pass: its rows and, with
-// `straight` (a previous picture's buffer to draw into), the picture's own
-// pixels too, for what is drawn on it afterwards. Given `frame`, a frame
+// The one form a kept picture needs: its rows, or with `straight` (a
+// previous picture's buffer to draw into) the picture's own pixels instead,
+// for what is drawn on it afterwards. Given `frame`, a frame
 // that no step changes and that lands on the window column for column is
 // not composed: `frame` says where its pixels land (frame_window.hpp), the
 // picture has no pixels and `rows` are left as they are. `frame->frame` is
