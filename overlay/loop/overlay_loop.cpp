@@ -58,7 +58,8 @@ void copy_network_results(OverlayState& state) {
 
 }  // namespace
 
-std::unique_ptr<OverlayLoop> OverlayLoop::start(OverlayPlatform& platform, OverlayThreadEnds ends) {
+std::unique_ptr<OverlayLoop> OverlayLoop::start(OverlayPlatform& platform, OverlayThreadEnds ends,
+                                                std::size_t crosshair_budget) {
     platform.set_dpi_awareness();
     std::array<std::unique_ptr<LayeredWindowPort>, 4> windows;
     for (std::size_t i = 0; i < kWindowOrder.size(); ++i) {
@@ -70,16 +71,17 @@ std::unique_ptr<OverlayLoop> OverlayLoop::start(OverlayPlatform& platform, Overl
         }
         windows[i] = std::move(*window);
     }
-    return std::unique_ptr<OverlayLoop>(new OverlayLoop(platform, std::move(ends), std::move(windows)));
+    return std::unique_ptr<OverlayLoop>(
+        new OverlayLoop(platform, std::move(ends), std::move(windows), crosshair_budget));
 }
 
 OverlayLoop::OverlayLoop(OverlayPlatform& platform, OverlayThreadEnds ends,
-                         std::array<std::unique_ptr<LayeredWindowPort>, 4> windows)
+                         std::array<std::unique_ptr<LayeredWindowPort>, 4> windows, std::size_t crosshair_budget)
     : platform_(platform),
       ends_(std::move(ends)),
       windows_(std::move(windows)),
       fonts_folder_(platform_.fonts_folder()),
-      renderer_([folder = fonts_folder_] { return bind_font_slot().get(folder); }) {
+      renderer_([folder = fonts_folder_] { return bind_font_slot().get(folder); }, crosshair_budget) {
     state_.previous_pass = platform_.now();
     state_.frame_rate.start_clocks(state_.previous_pass);
 }
