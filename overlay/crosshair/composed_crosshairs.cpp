@@ -43,7 +43,8 @@ void kept_straight_within(const KeptCrosshair& kept, const PixelBox& box, std::s
     const auto* picture = straight_picture(kept);
     if (!picture || box.empty()) return;
     const std::size_t row_bytes = std::size_t{picture->width} * 4;
-    const std::size_t left = box.min_x * 4, box_bytes = (box.max_x - box.min_x) * 4;
+    const std::size_t x0 = std::min<std::size_t>(box.min_x, picture->width);
+    const std::size_t left = x0 * 4, box_bytes = (std::clamp<std::size_t>(box.max_x, x0, picture->width) - x0) * 4;
     const std::size_t rows = std::min({box.max_y, std::size_t{picture->height}, rgba.size() / std::max<std::size_t>(row_bytes, 1),
                                        picture->rgba.size() / std::max<std::size_t>(row_bytes, 1)});
     for (std::size_t y = box.min_y; y < rows; ++y)

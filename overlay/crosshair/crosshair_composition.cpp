@@ -507,6 +507,7 @@ bool land_frame(const WorkingPicture& work, const AxisPlacement& px, const AxisP
     frame.opacity = look.opacity;
     const auto cut = gap_cut(window, look.gap, s);
     frame.cleared = cut ? cleared_box(*cut) : PixelBox{};
+    find_drawn_runs(frame);
     return true;
 }
 

@@ -11,8 +11,9 @@ namespace pexlor::overlay {
 
 namespace {
 
-// Rows of `box` written from the frame: `convert(source, pixels, out)` for
-// each run's part inside it, zero elsewhere and over the gap.
+// Rows of `box` written from the frame: `convert(source, pixels, out,
+// drawn)` for each drawn run's part that lands inside the box, zero between
+// them, then the gap cleared.
 template <class Convert>
 void write_within(const FrameWindow& w, const PixelBox& box, std::span<std::uint8_t> out, Convert&& convert) {
     const std::size_t row_bytes = w.width * 4;
@@ -24,18 +25,26 @@ void write_within(const FrameWindow& w, const PixelBox& box, std::span<std::uint
     for (std::size_t y = box.min_y; y < y1; ++y) {
         std::uint8_t* row = out.data() + y * row_bytes;
         const std::int64_t source_row = w.row_source[y];
-        if (source_row < 0) {
+        if (source_row < 0 || static_cast<std::size_t>(source_row) + 1 >= w.drawn_at.size()) {
             std::memset(row + x0 * 4, 0, (x1 - x0) * 4);
             continue;
         }
         const std::uint8_t* line = w.frame->data() + static_cast<std::size_t>(source_row) * w.frame_width * 4;
-        std::size_t x = x0;
+        const FrameWindow::Drawn* drawn = w.drawn.data() + w.drawn_at[static_cast<std::size_t>(source_row)];
+        const FrameWindow::Drawn* drawn_end = w.drawn.data() + w.drawn_at[static_cast<std::size_t>(source_row) + 1];
+        std::size_t x = x0;  // written up to here
         for (const FrameWindow::Run& run : w.runs) {
-            const std::size_t first = std::clamp<std::size_t>(run.first, x, x1);
-            const std::size_t last = std::clamp<std::size_t>(run.first + run.count, first, x1);
-            std::memset(row + x * 4, 0, (first - x) * 4);
-            if (last > first) convert(line + (run.source + (first - run.first)) * 4, last - first, row + first * 4);
-            x = std::max(x, last);
+            // The run's source columns that land inside [x0, x1).
+            const std::size_t from = run.source + (std::max<std::size_t>(run.first, x0) - run.first);
+            const std::size_t to = run.source + (std::clamp<std::size_t>(run.first + run.count, x0, x1) - run.first);
+            for (const FrameWindow::Drawn* d = drawn; d != drawn_end && d->begin < to; ++d) {
+                const std::size_t a = std::max<std::size_t>(d->begin, from), b = std::min<std::size_t>(d->end, to);
+                if (a >= b) continue;
+                const std::size_t at = run.first + (a - run.source);
+                std::memset(row + x * 4, 0, (at - x) * 4);
+                convert(line + a * 4, b - a, row + at * 4, *d);
+                x = at + (b - a);
+            }
         }
         std::memset(row + x * 4, 0, (x1 - x) * 4);
         if (y >= gap.min_y && y < gap.max_y) std::memset(row + gap0 * 4, 0, (gap1 - gap0) * 4);
@@ -43,6 +52,50 @@ void write_within(const FrameWindow& w, const PixelBox& box, std::span<std::uint
 }
 
 }  // namespace
+
+// Pixels of one colour from which a run is filled rather than converted.
+constexpr std::uint32_t kFilledRun = 8;
+
+void find_drawn_runs(FrameWindow& w) {
+    w.drawn_at.clear();
+    w.drawn.clear();
+    if (w.frame == nullptr || w.frame_width == 0) return;
+    const core::PremultipliedBgraWriter premultiplied(w.opacity);
+    const std::size_t rows = w.frame->size() / (w.frame_width * 4);
+    const auto width = static_cast<std::uint32_t>(w.frame_width);
+    w.drawn_at.reserve(rows + 1);
+    for (std::size_t r = 0; r < rows; ++r) {
+        w.drawn_at.push_back(static_cast<std::uint32_t>(w.drawn.size()));
+        const std::uint8_t* line = w.frame->data() + r * w.frame_width * 4;
+        const auto pixel = [&](std::uint32_t x) {
+            std::uint32_t value;
+            std::memcpy(&value, line + std::size_t{x} * 4, 4);
+            return value;
+        };
+        for (std::uint32_t x = 0; x < width;) {
+            if (line[std::size_t{x} * 4 + 3] == 0) {
+                ++x;
+                continue;
+            }
+            std::uint32_t end = x + 1;
+            while (end < width && pixel(end) == pixel(x)) ++end;
+            if (end - x >= kFilledRun) {
+                FrameWindow::Drawn filled{x, end, true, 0};
+                std::uint8_t converted[4];
+                premultiplied.write(std::span(line + std::size_t{x} * 4, 4), std::span(converted, 4));
+                std::memcpy(&filled.fill, converted, 4);
+                w.drawn.push_back(filled);
+            } else if (!w.drawn.empty() && w.drawn.size() > w.drawn_at.back() && !w.drawn.back().filled &&
+                       w.drawn.back().end == x) {
+                w.drawn.back().end = end;
+            } else {
+                w.drawn.push_back({x, end});
+            }
+            x = end;
+        }
+    }
+    w.drawn_at.push_back(static_cast<std::uint32_t>(w.drawn.size()));
+}
 
 void write_frame_window(const FrameWindow& w, std::span<std::uint8_t> bgra) {
     write_frame_window_within(w, {0, 0, w.width, w.height}, bgra);
@@ -52,9 +105,20 @@ void write_frame_window(const FrameWindow& w, std::span<std::uint8_t> bgra) {
 
 void write_frame_window_within(const FrameWindow& w, const PixelBox& box, std::span<std::uint8_t> bgra) {
     const core::PremultipliedBgraWriter premultiplied(w.opacity);
-    write_within(w, box, bgra, [&](const std::uint8_t* source, std::size_t pixels, std::uint8_t* out) {
-        premultiplied.write(std::span(source, pixels * 4), std::span(out, pixels * 4));
-    });
+    write_within(w, box, bgra,
+                 [&](const std::uint8_t* source, std::size_t pixels, std::uint8_t* out, const FrameWindow::Drawn& drawn) {
+                     if (!drawn.filled) {
+                         premultiplied.write(std::span(source, pixels * 4), std::span(out, pixels * 4));
+                         return;
+                     }
+                     // The pixel, then what is written so far copied after itself.
+                     std::memcpy(out, &drawn.fill, 4);
+                     for (std::size_t done = 1; done < pixels;) {
+                         const std::size_t more = std::min(done, pixels - done);
+                         std::memcpy(out + done * 4, out, more * 4);
+                         done += more;
+                     }
+                 });
 }
 
 void frame_window_straight_within(const FrameWindow& w, const PixelBox& box, std::span<std::uint8_t> rgba) {
@@ -64,7 +128,7 @@ void frame_window_straight_within(const FrameWindow& w, const PixelBox& box, std
     for (int a = 0; a < 256; ++a)
         alpha_of[static_cast<std::size_t>(a)] =
             static_cast<std::uint8_t>(std::clamp(core::round_to<std::int32_t>(a * w.opacity), 0, 255));
-    write_within(w, box, rgba, [&](const std::uint8_t* source, std::size_t pixels, std::uint8_t* out) {
+    write_within(w, box, rgba, [&](const std::uint8_t* source, std::size_t pixels, std::uint8_t* out, const FrameWindow::Drawn&) {
         for (std::size_t i = 0; i < pixels * 4; i += 4) {
             const std::uint8_t a = source[i + 3] == 0 ? 0 : alpha_of[source[i + 3]];
             const std::uint8_t pixel[4] = {a == 0 ? std::uint8_t{0} : source[i], a == 0 ? std::uint8_t{0} : source[i + 1],

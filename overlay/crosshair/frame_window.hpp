@@ -24,9 +24,27 @@ struct FrameWindow {
     std::vector<std::int64_t> row_source;  // each window row's source row, -1 for none
     double opacity = 1.0;
     PixelBox cleared;  // the gap
+    // The frame's drawn pixels (alpha not 0) by source row, as source
+    // columns [begin, end): row r's are drawn[drawn_at[r]] to
+    // drawn[drawn_at[r + 1]]. The rest of a crosshair's window is cleared,
+    // and a long run of one colour is filled with it converted once.
+    struct Drawn {
+        std::uint32_t begin = 0, end = 0;
+        bool filled = false;
+        std::uint32_t fill = 0;  // premultiplied BGRA, when filled
+    };
+    std::vector<std::uint32_t> drawn_at;
+    std::vector<Drawn> drawn;
 
-    std::size_t bytes() const { return runs.capacity() * sizeof(Run) + row_source.capacity() * sizeof(std::int64_t); }
+    std::size_t bytes() const {
+        return runs.capacity() * sizeof(Run) + row_source.capacity() * sizeof(std::int64_t) +
+               drawn_at.capacity() * sizeof(std::uint32_t) + drawn.capacity() * sizeof(Drawn);
+    }
 };
+
+// Finds the frame's drawn runs (`drawn_at`, `drawn`) once, for every pass
+// after; `frame`, `frame_width` and `opacity` are set.
+void find_drawn_runs(FrameWindow& window);
 
 // Every byte of `bgra` (the window's width * height * 4), premultiplied BGRA
 // as write_premultiplied makes of the composed picture.

@@ -143,8 +143,8 @@ TEST(ComposedCrosshairs, ComposeOncePerChangeOfTheFrameShown) {
          {{0, &scaled}, {1, &scaled}, {0, &scaled}, {1, &scaled}, {0, &scaled}}, 2, 2},
         {"every frame kept, a new look composes them again", ComposedCrosshairs::kKeptBytes, false,
          {{0, &scaled}, {1, &scaled}, {0, &plain}, {1, &plain}, {0, &plain}}, 4, 2},
-        {"a little room, written from the frame", 4096, true, {{0, &plain}, {1, &plain}, {0, &plain}, {1, &plain}}, 2, 2},
-        {"a little room, composed", 4096, true, {{0, &scaled}, {1, &scaled}, {0, &scaled}, {1, &scaled}}, 4, 0},
+        {"a little room, written from the frame", 16384, true, {{0, &plain}, {1, &plain}, {0, &plain}, {1, &plain}}, 2, 2},
+        {"a little room, composed", 16384, true, {{0, &scaled}, {1, &scaled}, {0, &scaled}, {1, &scaled}}, 4, 0},
     };
     for (const auto& c : cases) {
         RingSettings ring;
@@ -153,6 +153,44 @@ TEST(ComposedCrosshairs, ComposeOncePerChangeOfTheFrameShown) {
         for (const Step& step : c.steps) (void)kept.get({frames, step.frame, *step.look, ring, {1920, 1080}}, 1);
         EXPECT_EQ(kept.compositions(), c.compositions) << c.what;
         EXPECT_EQ(kept.kept_frames(), c.kept_frames) << c.what;
+    }
+}
+
+// The ring's box and the last ring's box are written alone: within them the
+// bytes and the straight pixels of the whole window, outside them nothing.
+TEST(ComposedCrosshairs, ABoxIsWrittenAsTheWholeWindowHasIt) {
+    const CrosshairFrames frames = two_frames();
+    CrosshairAppearance plain;
+    plain.visible = true;
+    plain.gap = 3.0;
+    plain.opacity = 0.7;
+    CrosshairAppearance scaled = plain;
+    scaled.scale = 3.0;
+    scaled.outlineColor = 0xFF000000u;
+    RingSettings ring;
+    ring.enabled = true;
+    for (const auto* look : {&plain, &scaled}) {
+        ComposedCrosshairs composed;
+        const KeptCrosshair& kept = composed.get({frames, 1, *look, ring, {1920, 1080}}, 1);
+        const auto& picture = std::get<CrosshairPicture>(kept.composition);
+        const std::uint64_t w = picture.width, h = picture.height;
+        const std::vector<std::uint8_t> whole = window_bytes(kept), straight = straight_bytes(kept);
+        const PixelBox boxes[] = {{0, 0, w, h}, {w / 2 - 20, h / 2 - 20, w / 2 + 7, h / 2 + 31}, {w - 3, 0, w + 40, 5},
+                                  {10, 10, 10, 50}};
+        for (const PixelBox& box : boxes) {
+            std::vector<std::uint8_t> bgra(w * h * 4, 0xA5), rgba(w * h * 4, 0xA5);
+            write_kept_within(kept, box, bgra);
+            kept_straight_within(kept, box, rgba);
+            for (std::uint64_t y = 0; y < h; ++y)
+                for (std::uint64_t x = 0; x < w; ++x) {
+                    const bool inside = x >= box.min_x && x < box.max_x && y >= box.min_y && y < box.max_y;
+                    for (std::uint64_t c = 0; c < 4; ++c) {
+                        const std::uint64_t at = (y * w + x) * 4 + c;
+                        ASSERT_EQ(bgra[at], inside ? whole[at] : 0xA5) << x << "," << y << " scale " << look->scale;
+                        ASSERT_EQ(rgba[at], inside ? straight[at] : 0xA5) << x << "," << y << " scale " << look->scale;
+                    }
+                }
+        }
     }
 }
 
