@@ -105,7 +105,11 @@ const KeptCrosshair& ComposedCrosshairs::get(const CrosshairInputs& in, std::uin
     ++compositions_;
     const auto* picture = std::get_if<CrosshairPicture>(&made.composition);
     if (!picture || made.from_frame() || ring_.enabled) made.rows = {};
-    const std::size_t bytes = made.rows.bytes() + made.frame.bytes() + (picture ? picture->rgba.capacity() : 0);
+    const auto bytes_of = [&] { return made.rows.bytes() + made.frame.bytes() + (picture ? picture->rgba.capacity() : 0); };
+    // A frame written from the frame itself fits with its edges converted
+    // on every pass where it would not with them kept.
+    if (kept_bytes_ + bytes_of() > budget_ && made.from_frame()) std::vector<std::uint8_t>().swap(made.frame.converted);
+    const std::size_t bytes = bytes_of();
     if (kept_bytes_ + bytes > budget_) {
         passing_ = std::move(made);
         passing_index_ = index;

@@ -12,8 +12,8 @@ namespace pexlor::overlay {
 namespace {
 
 // Rows of `box` written from the frame: `convert(source, pixels, out,
-// drawn)` for each drawn run's part that lands inside the box, zero between
-// them, then the gap cleared.
+// drawn, into)` for each drawn run's part that lands inside the box, `into`
+// pixels into the run, zero between them, then the gap cleared.
 template <class Convert>
 void write_within(const FrameWindow& w, const PixelBox& box, std::span<std::uint8_t> out, Convert&& convert) {
     const std::size_t row_bytes = w.width * 4;
@@ -42,7 +42,7 @@ void write_within(const FrameWindow& w, const PixelBox& box, std::span<std::uint
                 if (a >= b) continue;
                 const std::size_t at = run.first + (a - run.source);
                 std::memset(row + x * 4, 0, (at - x) * 4);
-                convert(line + a * 4, b - a, row + at * 4, *d);
+                convert(line + a * 4, b - a, row + at * 4, *d, a - d->begin);
                 x = at + (b - a);
             }
         }
@@ -95,6 +95,22 @@ void find_drawn_runs(FrameWindow& w) {
         }
     }
     w.drawn_at.push_back(static_cast<std::uint32_t>(w.drawn.size()));
+    std::size_t bytes = 0;
+    for (const auto& d : w.drawn)
+        if (!d.filled) bytes += std::size_t{d.end - d.begin} * 4;
+    w.converted.clear();
+    w.converted.resize(bytes);
+    std::size_t at = 0;
+    for (std::size_t r = 0; r < rows; ++r)
+        for (std::uint32_t i = w.drawn_at[r]; i < w.drawn_at[r + 1]; ++i) {
+            auto& d = w.drawn[i];
+            if (d.filled) continue;
+            const std::size_t run_bytes = std::size_t{d.end - d.begin} * 4;
+            premultiplied.write(std::span(w.frame->data() + (r * w.frame_width + d.begin) * 4, run_bytes),
+                                std::span(w.converted.data() + at, run_bytes));
+            d.at = at;
+            at += run_bytes;
+        }
 }
 
 void write_frame_window(const FrameWindow& w, std::span<std::uint8_t> bgra) {
@@ -106,9 +122,13 @@ void write_frame_window(const FrameWindow& w, std::span<std::uint8_t> bgra) {
 void write_frame_window_within(const FrameWindow& w, const PixelBox& box, std::span<std::uint8_t> bgra) {
     const core::PremultipliedBgraWriter premultiplied(w.opacity);
     write_within(w, box, bgra,
-                 [&](const std::uint8_t* source, std::size_t pixels, std::uint8_t* out, const FrameWindow::Drawn& drawn) {
+                 [&](const std::uint8_t* source, std::size_t pixels, std::uint8_t* out, const FrameWindow::Drawn& drawn,
+                     std::size_t into) {
                      if (!drawn.filled) {
-                         premultiplied.write(std::span(source, pixels * 4), std::span(out, pixels * 4));
+                         if (w.converted.empty())
+                             premultiplied.write(std::span(source, pixels * 4), std::span(out, pixels * 4));
+                         else
+                             std::memcpy(out, w.converted.data() + drawn.at + into * 4, pixels * 4);
                          return;
                      }
                      // The pixel, then what is written so far copied after itself.
@@ -128,7 +148,8 @@ void frame_window_straight_within(const FrameWindow& w, const PixelBox& box, std
     for (int a = 0; a < 256; ++a)
         alpha_of[static_cast<std::size_t>(a)] =
             static_cast<std::uint8_t>(std::clamp(core::round_to<std::int32_t>(a * w.opacity), 0, 255));
-    write_within(w, box, rgba, [&](const std::uint8_t* source, std::size_t pixels, std::uint8_t* out, const FrameWindow::Drawn&) {
+    write_within(w, box, rgba, [&](const std::uint8_t* source, std::size_t pixels, std::uint8_t* out, const FrameWindow::Drawn&,
+                                   std::size_t) {
         for (std::size_t i = 0; i < pixels * 4; i += 4) {
             const std::uint8_t a = source[i + 3] == 0 ? 0 : alpha_of[source[i + 3]];
             const std::uint8_t pixel[4] = {a == 0 ? std::uint8_t{0} : source[i], a == 0 ? std::uint8_t{0} : source[i + 1],

@@ -32,18 +32,23 @@ struct FrameWindow {
         std::uint32_t begin = 0, end = 0;
         bool filled = false;
         std::uint32_t fill = 0;  // premultiplied BGRA, when filled
+        std::uint64_t at = 0;    // where its pixels start in `converted`, when they are kept
     };
     std::vector<std::uint32_t> drawn_at;
     std::vector<Drawn> drawn;
+    // The drawn runs that are not filled, converted: a crosshair's edges are
+    // a sliver of its frame. Empty when they are converted on every pass.
+    std::vector<std::uint8_t> converted;
 
     std::size_t bytes() const {
         return runs.capacity() * sizeof(Run) + row_source.capacity() * sizeof(std::int64_t) +
-               drawn_at.capacity() * sizeof(std::uint32_t) + drawn.capacity() * sizeof(Drawn);
+               drawn_at.capacity() * sizeof(std::uint32_t) + drawn.capacity() * sizeof(Drawn) + converted.capacity();
     }
 };
 
-// Finds the frame's drawn runs (`drawn_at`, `drawn`) once, for every pass
-// after; `frame`, `frame_width` and `opacity` are set.
+// Finds the frame's drawn runs (`drawn_at`, `drawn`) and converts those that
+// are not filled (`converted`) once, for every pass after; `frame`,
+// `frame_width` and `opacity` are set.
 void find_drawn_runs(FrameWindow& window);
 
 // Every byte of `bgra` (the window's width * height * 4), premultiplied BGRA
