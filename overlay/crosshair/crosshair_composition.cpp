@@ -480,7 +480,8 @@ void cut_gap_into(std::uint8_t* bytes, WindowRows* rows, CrosshairPicture& windo
     for (std::int64_t row = row0; row <= row1 && row < wh; ++row) window.row_repeats[static_cast<std::uint64_t>(row)] = 0;
 }
 
-// Few runs: the frame lands column for column, as at scale 1.
+// At scale 1 the frame lands column for column, its middle column doubled:
+// two runs, or a few where the window clips it.
 constexpr std::size_t kFrameRuns = 4;
 
 // Where a frame no step changed lands on the window, when it lands in few
@@ -580,7 +581,7 @@ namespace {
 
 // Steps 1 to 7, then 8 and 9 into the bytes `bytes_for(picture, size)`
 // gives, or into `rows` when it gives none; or, given `frame`, neither for a
-// frame that lands column for column.
+// frame at scale 1 that lands column for column.
 template <class BytesFor>
 CrosshairComposition compose(const CrosshairInputs& in, WindowRows* rows, FrameWindow* frame, BytesFor&& bytes_for) {
     if (frame) frame->frame = nullptr;
@@ -618,7 +619,7 @@ CrosshairComposition compose(const CrosshairInputs& in, WindowRows* rows, FrameW
     picture.x = layout.x;
     picture.y = layout.y;
     const std::size_t index = in.frame_index < frames.frames.size() ? in.frame_index : 0;
-    if (frame && prepared.borrowed == &frames.frames[index].pixels &&
+    if (frame && s == 1.0 && prepared.borrowed == &frames.frames[index].pixels &&
         land_frame({prepared.rgba(), W, H, anchor}, px, py, layout, s, look, picture, *frame))
         return picture;
     std::uint8_t* bytes = bytes_for(picture, layout.width * layout.height * 4);
