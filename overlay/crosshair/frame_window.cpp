@@ -51,10 +51,10 @@ void write_within(const FrameWindow& w, const PixelBox& box, std::span<std::uint
     }
 }
 
-}  // namespace
-
 // Pixels of one colour from which a run is filled rather than converted.
 constexpr std::uint32_t kFilledRun = 8;
+
+}  // namespace
 
 void find_drawn_runs(FrameWindow& w) {
     w.drawn_at.clear();

@@ -116,15 +116,15 @@ void LayerRenderer::render_crosshair(LayeredWindowPort& window, const OverlaySta
     std::expected<void, std::string> presented;
     if (!state.ring.enabled) {
         ringed_.reset();
-        // Kept converted: the pass only writes the kept rows out.
+        // Kept converted, or written from the frame: the pass only writes it out.
         presented = window.present_drawn(composed.x, composed.y, composed.width, composed.height,
                                          [&](std::span<std::uint8_t> bgra) { write_kept(kept, bgra); });
     } else {
         // The ring changes from pass to pass and the composition does not:
-        // the kept rows go out as they are, and only the ring's box is drawn
-        // anew over a copy of the composition's pixels there. While the
+        // the kept picture goes out as it is, and only the ring's box is
+        // drawn anew over a copy of the composition's pixels there. While the
         // window still holds the last ring on this same composition, only
-        // the last ring's box goes back to the kept rows.
+        // the last ring's box goes back to the kept picture.
         auto composition_makings = std::get<CrosshairMakings>(makings);
         composition_makings.ring_radius = 0.0;
         const PixelBox box = ring_box(composed, state.ring, state.ring_radius);
