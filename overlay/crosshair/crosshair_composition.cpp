@@ -640,10 +640,6 @@ CrosshairComposition compose_crosshair(const CrosshairInputs& in, std::vector<st
     });
 }
 
-CrosshairComposition compose_crosshair_rows(const CrosshairInputs& in, WindowRows& rows) {
-    return compose_crosshair_kept(in, rows, std::nullopt, nullptr);
-}
-
 CrosshairComposition compose_crosshair_kept(const CrosshairInputs& in, WindowRows& rows,
                                             std::optional<std::vector<std::uint8_t>> straight, FrameWindow* frame) {
     return compose(in, straight ? nullptr : &rows, frame, [&](CrosshairPicture& picture, std::size_t size) -> std::uint8_t* {

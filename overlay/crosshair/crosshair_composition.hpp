@@ -88,17 +88,15 @@ struct WindowRows {
 
     std::size_t bytes() const { return rows.capacity() * sizeof(Row) + pixels.capacity(); }
 };
-// The same composition as write_premultiplied would make of it, as rows: the
-// picture's `rgba` stays empty. `rows` is a previous picture's, to reuse. For
-// a picture nothing is drawn on afterwards.
-CrosshairComposition compose_crosshair_rows(const CrosshairInputs& inputs, WindowRows& rows);
-// The one form a kept picture needs: its rows, or with `straight` (a
-// previous picture's buffer to draw into) the picture's own pixels instead,
-// for what is drawn on it afterwards. Given `frame`, a frame
-// that no step changes and that lands on the window column for column is
-// not composed: `frame` says where its pixels land (frame_window.hpp), the
-// picture has no pixels and `rows` are left as they are. `frame->frame` is
-// null otherwise.
+// The one form a kept picture needs. Its rows: the same composition as
+// write_premultiplied would make of it, the picture's `rgba` left empty, for
+// a picture nothing is drawn on afterwards; `rows` is a previous picture's,
+// to reuse. Or, with `straight` (a previous picture's buffer to draw into),
+// the picture's own pixels instead, for what is drawn on it afterwards.
+// Given `frame`, a frame at scale 1 that no step changes and that lands on
+// the window column for column is not composed: `frame` says where its
+// pixels land (frame_window.hpp), the picture has no pixels and `rows` are
+// left as they are. `frame->frame` is null otherwise.
 CrosshairComposition compose_crosshair_kept(const CrosshairInputs& inputs, WindowRows& rows,
                                             std::optional<std::vector<std::uint8_t>> straight, FrameWindow* frame);
 
