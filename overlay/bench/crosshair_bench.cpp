@@ -114,7 +114,8 @@ CrosshairFrames animation(std::uint32_t side) {
 }
 
 // The animation shown one frame a pass, once every frame has been composed:
-// each pass only presents a kept frame.
+// each pass presents a kept frame, or composes one past the kept pictures'
+// budget.
 void animated_steady(benchmark::State& state, std::uint32_t side, double scale) {
     OverlayState overlay;
     overlay.frames = animation(side);
@@ -133,9 +134,9 @@ void BM_CrosshairPassAnimated200(benchmark::State& state) { animated_steady(stat
 // The first loop of an animation of 200 frames of 256² at scale 1, as an
 // imported GIF plays: nothing kept yet, each pass composes its frame. One
 // iteration is one pass; after the 200th the renderer starts afresh.
-// BM_CrosshairPassAnimated256Steady is the same animation once the kept
-// pictures' budget is spent (the frames past it are composed every pass),
-// and BM_CrosshairMemcpyAnchorAnimated256 one memcpy of its window.
+// BM_CrosshairPassAnimated256Steady is the same animation after its first
+// loop (at scale 1 every frame is written from the frame itself, and all
+// are kept), and BM_CrosshairMemcpyAnchorAnimated256 one memcpy of its window.
 void BM_CrosshairPassAnimated256FirstLoop(benchmark::State& state) {
     OverlayState overlay;
     overlay.frames = animation(256);

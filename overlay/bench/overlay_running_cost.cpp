@@ -8,9 +8,12 @@
 //
 //   NAME: cpu X ms/s (median of 5, LO-HI), presents crosshair A, radar B, popup C, status D a second, changes E a second
 //
-// then how "everything on" compares with the sum of its parts alone, each
-// part set up as it is in "everything on", and what a radar frame costs
-// against one memcpy of its window, at the store's default and largest size.
+// and, with a crosshair, the budget of its kept pictures, how many frames it
+// keeps and the compositions a second. Then how "everything on" compares
+// with the sum of its parts alone, each part set up as it is in "everything
+// on", what the crosshair's 16 MB budget costs against keeping every
+// picture, and what a radar frame costs against one memcpy of its window,
+// at the store's default and largest size.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -18,6 +21,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <limits>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -32,6 +36,7 @@
 #include "fake_window_facts.hpp"
 
 #include "core/raster/raster.hpp"
+#include "overlay/crosshair/composed_crosshairs.hpp"
 #include "core/raster/shapes.hpp"
 #include "overlay/loop/overlay_loop.hpp"
 #include "overlay/radar/audio_radar.hpp"
@@ -99,7 +104,19 @@ struct Scenario {
     bool radar = false;
     double radar_size = 220.0;
     bool binds = false;
+    std::size_t budget = ComposedCrosshairs::kKeptBytes;  // the crosshair's kept pictures
+    std::uint32_t frame_side = 512;
+    double scale = 1.0;
 };
+
+constexpr std::size_t kEveryPicture = std::numeric_limits<std::size_t>::max();
+
+// The scenario with every composed picture kept, named so.
+Scenario every_picture_kept(Scenario scenario) {
+    scenario.name += ", every picture kept";
+    scenario.budget = kEveryPicture;
+    return scenario;
+}
 
 // Waits end at the earlier of their timeout and the next thing the
 // desktop side (or the keyboard) does; that thing is then delivered.
@@ -202,12 +219,12 @@ private:
     HeldKeys keys_;
 };
 
-// 512 x 512, a cross turning through `count` frames of 40 ms.
-CrosshairFrames gif_frames(std::size_t count) {
-    CrosshairFrames frames{{}, 512, 512};
+// side x side, a cross turning through `count` frames of 40 ms.
+CrosshairFrames gif_frames(std::size_t count, std::uint32_t side) {
+    CrosshairFrames frames{{}, side, side};
     for (std::size_t f = 0; f < count; ++f) {
-        auto raster = core::create_raster(512, 512);
-        const double s = 512.0;
+        auto raster = core::create_raster(side, side);
+        const double s = side;
         core::draw_shape(*raster, "cross", 0xFF00FF00u, {s * (0.2 + 0.2 * static_cast<double>(f) / count), 8.0, 24.0});
         core::draw_shape(*raster, "circle", 0xC00000FFu, {s * 0.45, 4.0, 0});
         frames.frames.push_back({std::move(raster->pixels), 40});
@@ -227,14 +244,22 @@ OverlayBind image_bind() {
 struct Figures {
     double cpu_ms_per_s = 0.0;
     double crosshair = 0.0, radar = 0.0, popup = 0.0, status = 0.0, changes = 0.0;
+    double compositions = 0.0, frame_changes = 0.0;  // of the crosshair, a second
+    std::size_t kept_frames = 0, frames = 0;
+};
+
+struct Changes {
+    std::size_t layers = 0, frames = 0;  // passes that found the layers dirty, steps of the crosshair's frame
 };
 
 template <typename Events>
 void pass_until(OverlayLoop& loop, const SimulatedPlatform& platform, Events& events, Clock::time_point end,
-                std::size_t* changes) {
+                Changes* changes) {
     while (platform.clock() < end) {
-        if (changes && loop.state().layers_dirty) ++*changes;
+        if (changes && loop.state().layers_dirty) ++changes->layers;
+        const std::size_t frame = loop.state().frame_index;
         loop.run_pass();
+        if (changes && loop.state().frame_index != frame) ++changes->frames;
         while (events.try_recv()) {
         }
     }
@@ -243,7 +268,7 @@ void pass_until(OverlayLoop& loop, const SimulatedPlatform& platform, Events& ev
 // Not inlined: overlay/bench/running_cost_instructions.sh counts what runs in it.
 template <typename Events>
 [[gnu::noinline]] void measured_passes(OverlayLoop& loop, const SimulatedPlatform& platform, Events& events,
-                                       Clock::time_point end, std::size_t& changes) {
+                                       Clock::time_point end, Changes& changes) {
     pass_until(loop, platform, events, end, &changes);
 }
 
@@ -253,11 +278,14 @@ Figures run(const Scenario& scenario, const std::string& fonts) {
     auto [command_sender, command_receiver] = system::make_channel<OverlayCommand>();
     auto [event_sender, event_receiver] = system::make_channel<OverlayEvent>();
     SimulatedPlatform platform(scenario, command_sender, fonts);
-    auto loop = OverlayLoop::start(platform, {std::move(command_receiver), std::move(event_sender), nullptr});
+    auto loop = OverlayLoop::start(platform, {std::move(command_receiver), std::move(event_sender), nullptr},
+                                   scenario.budget);
     if (scenario.crosshair) {
         CrosshairAppearance look;
         look.visible = true;
-        command_sender.send(command::SetFrames{scenario.animated ? gif_frames(100) : gif_frames(1)});
+        look.scale = scenario.scale;
+        command_sender.send(
+            command::SetFrames{gif_frames(scenario.animated ? 100 : 1, scenario.frame_side)});
         command_sender.send(command::SetAppearance{look});
     }
     if (scenario.ring) {
@@ -277,7 +305,9 @@ Figures run(const Scenario& scenario, const std::string& fonts) {
     pass_until(*loop, platform, event_receiver, platform.clock() + kWarmUp, nullptr);
     std::array<std::size_t, 4> before{};
     for (std::size_t w = 0; w < 4; ++w) before[w] = platform.windows[w]->presents;
-    std::size_t changes = 0;
+    Changes changes;
+    const auto& crosshairs = loop->renderer().crosshairs();
+    const std::size_t compositions_before = crosshairs.compositions();
     const double bench_before = platform.bench_ms;
     const double cpu_before = thread_cpu_ms();
     measured_passes(*loop, platform, event_receiver, platform.clock() + kMeasured, changes);
@@ -287,8 +317,16 @@ Figures run(const Scenario& scenario, const std::string& fonts) {
         const auto w = static_cast<std::size_t>(kind);
         return static_cast<double>(platform.windows[w]->presents - before[w]) / seconds;
     };
-    return {cpu / seconds, rate(OverlayWindowKind::crosshair), rate(OverlayWindowKind::audio),
-            rate(OverlayWindowKind::alert), rate(OverlayWindowKind::status), static_cast<double>(changes) / seconds};
+    return {cpu / seconds,
+            rate(OverlayWindowKind::crosshair),
+            rate(OverlayWindowKind::audio),
+            rate(OverlayWindowKind::alert),
+            rate(OverlayWindowKind::status),
+            static_cast<double>(changes.layers) / seconds,
+            static_cast<double>(crosshairs.compositions() - compositions_before) / seconds,
+            static_cast<double>(changes.frames) / seconds,
+            crosshairs.kept_frames(),
+            scenario.crosshair ? loop->state().frames->frames.size() : 0};
 }
 
 constexpr int kRuns = 5;
@@ -300,9 +338,16 @@ Figures report(const Scenario& scenario, const std::string& fonts, int count = k
     std::ranges::sort(runs, {}, &Figures::cpu_ms_per_s);
     const Figures f = runs[runs.size() / 2];
     fmt::print("{}: cpu {:.2f} ms/s (median of {}, {:.2f}-{:.2f}), presents crosshair {:.1f}, radar {:.1f}, popup {:.1f}, "
-               "status {:.1f} a second, changes {:.1f} a second\n",
+               "status {:.1f} a second, changes {:.1f} a second",
                scenario.name, f.cpu_ms_per_s, count, runs.front().cpu_ms_per_s, runs.back().cpu_ms_per_s, f.crosshair,
                f.radar, f.popup, f.status, f.changes);
+    if (scenario.crosshair) {
+        const std::string budget =
+            scenario.budget == kEveryPicture ? std::string("an unlimited") : fmt::format("a {} MiB", scenario.budget >> 20);
+        fmt::print("; {} budget keeps {} of {} frames, compositions {:.1f} a second for {:.1f} frame changes", budget,
+                   f.kept_frames, f.frames, f.compositions, f.frame_changes);
+    }
+    fmt::print("\n");
     std::fflush(stdout);
     return f;
 }
@@ -409,10 +454,19 @@ int run_all(std::string_view only) {
     Scenario largest{"radar 400 px alone"};
     largest.radar = true;
     largest.radar_size = 400.0;
+    // The same with every composed picture kept, beside the 16 MB budget;
+    // and an animation whose pictures are composed (scale 2), past the budget.
+    Scenario crosshair_ring_kept = every_picture_kept(crosshair_ring);
+    Scenario everything_kept = every_picture_kept(everything);
+    Scenario scaled_ring{"animated crosshair 256 px at scale 2 with the ring alone", true, true, true};
+    scaled_ring.frame_side = 256;
+    scaled_ring.scale = 2.0;
+    Scenario scaled_ring_kept = every_picture_kept(scaled_ring);
 
     if (!only.empty()) {
-        for (const Scenario* scenario : {&crosshair_ring, &status, &radar, &binds, &everything, &still, &animated,
-                                         &still_ring, &still_radar, &animated_radar, &largest}) {
+        for (const Scenario* scenario :
+             {&crosshair_ring, &status, &radar, &binds, &everything, &still, &animated, &still_ring, &still_radar,
+              &animated_radar, &largest, &crosshair_ring_kept, &everything_kept, &scaled_ring, &scaled_ring_kept}) {
             if (scenario->name != only) continue;
             report(*scenario, fonts, 1);
             return 0;
@@ -430,6 +484,18 @@ int run_all(std::string_view only) {
         f_crosshair_ring.cpu_ms_per_s + f_status.cpu_ms_per_s + f_radar.cpu_ms_per_s + f_binds.cpu_ms_per_s;
     fmt::print("sum of the parts alone: {:.2f} ms/s; everything on: {:.2f} ms/s, {:.2f}\u00d7 the sum\n", parts,
                f_everything.cpu_ms_per_s, f_everything.cpu_ms_per_s / parts);
+
+    // The budget against keeping every picture, each pair side by side.
+    for (const auto& [budgeted, kept] : {std::pair{&everything, &everything_kept},
+                                         std::pair{&crosshair_ring, &crosshair_ring_kept},
+                                         std::pair{&scaled_ring, &scaled_ring_kept}}) {
+        const Figures with_budget = budgeted == &everything ? f_everything
+                                    : budgeted == &crosshair_ring ? f_crosshair_ring
+                                                                  : report(*budgeted, fonts);
+        const Figures every = report(*kept, fonts);
+        fmt::print("{}: the 16 MiB budget {:.2f} ms/s, every picture kept {:.2f} ms/s: {:.2f}\u00d7\n", budgeted->name,
+                   with_budget.cpu_ms_per_s, every.cpu_ms_per_s, with_budget.cpu_ms_per_s / every.cpu_ms_per_s);
+    }
 
     report(still, fonts);
     report(animated, fonts);

@@ -309,19 +309,13 @@ WindowLayout lay_out_window(const AxisPlacement& px, const AxisPlacement& py, co
 
 namespace {
 
-// Resampling into `bytes` (the window's width * height * 4, straight) or
-// into `rows` (premultiplied); each built row's pixels are converted once,
-// not each window pixel.
-void resample_into(const WorkingPicture& work, const AxisPlacement& px, const AxisPlacement& py,
-                   const WindowLayout& layout, double s, double opacity, std::uint8_t* bytes, WindowRows* rows,
-                   CrosshairPicture& window) {
-    const std::uint64_t ww = window.width, wh = window.height;
-    const std::int64_t ox = layout.canvas_x, oy = layout.canvas_y;
-    // Each canvas column's source column and window columns are worked out
-    // once, as runs of window columns that show the same source column.
-    struct Span {
-        std::uint64_t source, first, count;
-    };
+// Runs of window columns that show the same source column, worked out once
+// for every row from each canvas column's source column and window columns.
+struct Span {
+    std::uint64_t source, first, count;
+};
+std::vector<Span> land_columns(const WorkingPicture& work, const AxisPlacement& px, std::int64_t ox, std::uint64_t ww,
+                               double s) {
     std::vector<Span> spans;
     for (std::uint64_t c = 0; c < px.size; ++c) {
         const double sx = source_index(c, px.size, s, work.anchor.x);
@@ -337,7 +331,12 @@ void resample_into(const WorkingPicture& work, const AxisPlacement& px, const Ax
                 spans.push_back({source, at, 1});
         });
     }
-    // Which source row every window row shows, -1 for none.
+    return spans;
+}
+
+// Which source row every window row shows, -1 for none.
+std::vector<std::int64_t> land_rows(const WorkingPicture& work, const AxisPlacement& py, std::int64_t oy, std::uint64_t wh,
+                                    double s) {
     std::vector<std::int64_t> row_source(wh, -1);
     for (std::uint64_t r = 0; r < py.size; ++r) {
         const double sy = source_index(r, py.size, s, work.anchor.y);
@@ -347,6 +346,18 @@ void resample_into(const WorkingPicture& work, const AxisPlacement& px, const Ax
             if (y >= 0 && y < static_cast<std::int64_t>(wh)) row_source[static_cast<std::uint64_t>(y)] = static_cast<std::int64_t>(sy);
         });
     }
+    return row_source;
+}
+
+// Resampling into `bytes` (the window's width * height * 4, straight) or
+// into `rows` (premultiplied); each built row's pixels are converted once,
+// not each window pixel.
+void resample_into(const WorkingPicture& work, const AxisPlacement& px, const AxisPlacement& py,
+                   const WindowLayout& layout, double s, double opacity, std::uint8_t* bytes, WindowRows* rows,
+                   CrosshairPicture& window) {
+    const std::uint64_t ww = window.width, wh = window.height;
+    const std::vector<Span> spans = land_columns(work, px, layout.canvas_x, ww, s);
+    const std::vector<std::int64_t> row_source = land_rows(work, py, layout.canvas_y, wh, s);
     std::uint8_t alpha_of[256];
     for (int a = 0; a < 256; ++a) alpha_of[a] = static_cast<std::uint8_t>(std::clamp(round_to<std::int32_t>(a * opacity), 0, 255));
     const core::PremultipliedBgraWriter premultiplied(1.0);
@@ -431,25 +442,74 @@ void resample_into(const WorkingPicture& work, const AxisPlacement& px, const Ax
     window.extent = extent.empty() ? PixelBox{} : extent;
 }
 
-// Zero is the same transparent pixel in both forms.
-void cut_gap_into(std::uint8_t* bytes, WindowRows* rows, CrosshairPicture& window, double gap, double s) {
+// The square of the gap around the anchor, clipped to the window's columns;
+// its rows may reach outside. None when nothing is cut.
+struct GapCut {
+    std::int64_t col0, col1, row0, row1;
+};
+std::optional<GapCut> gap_cut(const CrosshairPicture& window, double gap, double s) {
     const std::uint32_t g = round_to<std::uint32_t>(gap);
-    if (g == 0) return;
+    if (g == 0) return std::nullopt;
     const std::int64_t ww = window.width, wh = window.height;
     const std::int64_t gs = std::max<std::int64_t>(1, round_to<std::int32_t>(s * g));
     const std::int64_t half = (gs + (gs & 1)) / 2;
     const std::int64_t gx = round_to<std::int64_t>(window.anchor_x);
     const std::int64_t gy = round_to<std::int64_t>(window.anchor_y);
     const std::int64_t col0 = std::clamp<std::int64_t>(gx - half, 0, ww), col1 = std::clamp<std::int64_t>(gx + half, 0, ww);
-    if (col0 >= col1) return;
-    const std::int64_t row0 = std::max<std::int64_t>(0, gy - half), row1 = std::min(wh, gy + half);
-    if (rows && row0 < row1)
-        rows->cleared = {static_cast<std::uint64_t>(col0), static_cast<std::uint64_t>(row0), static_cast<std::uint64_t>(col1),
-                         static_cast<std::uint64_t>(row1)};
+    if (col0 >= col1) return std::nullopt;
+    return GapCut{col0, col1, std::max<std::int64_t>(0, gy - half), std::min(wh, gy + half)};
+}
+
+// The rows' cleared box for a cut.
+PixelBox cleared_box(const GapCut& cut) {
+    if (cut.row0 >= cut.row1) return {};
+    return {static_cast<std::uint64_t>(cut.col0), static_cast<std::uint64_t>(cut.row0), static_cast<std::uint64_t>(cut.col1),
+            static_cast<std::uint64_t>(cut.row1)};
+}
+
+// Zero is the same transparent pixel in both forms.
+void cut_gap_into(std::uint8_t* bytes, WindowRows* rows, CrosshairPicture& window, double gap, double s) {
+    const auto cut = gap_cut(window, gap, s);
+    if (!cut) return;
+    const auto [col0, col1, row0, row1] = *cut;
+    const std::int64_t ww = window.width, wh = window.height;
+    if (rows) rows->cleared = cleared_box(*cut);
     for (std::int64_t row = row0; bytes && row < row1; ++row)
         std::memset(bytes + static_cast<std::uint64_t>(row * ww + col0) * 4, 0, static_cast<std::uint64_t>(col1 - col0) * 4);
     // The rows in and just below the gap no longer repeat their neighbours.
     for (std::int64_t row = row0; row <= row1 && row < wh; ++row) window.row_repeats[static_cast<std::uint64_t>(row)] = 0;
+}
+
+// At scale 1 the frame lands column for column, its middle column doubled:
+// two runs, or a few where the window clips it.
+constexpr std::size_t kFrameRuns = 4;
+
+// Where a frame no step changed lands on the window, when it lands in few
+// runs of columns; false otherwise.
+bool land_frame(const WorkingPicture& work, const AxisPlacement& px, const AxisPlacement& py, const WindowLayout& layout,
+                double s, const CrosshairAppearance& look, const CrosshairPicture& window, FrameWindow& frame) {
+    const std::vector<Span> spans = land_columns(work, px, layout.canvas_x, window.width, s);
+    frame.runs.clear();
+    for (const Span& span : spans)
+        for (std::uint64_t k = 0; k < span.count; ++k) {
+            auto* last = frame.runs.empty() ? nullptr : &frame.runs.back();
+            if (last && last->source + last->count == span.source && last->first + last->count == span.first + k) {
+                ++last->count;
+                continue;
+            }
+            if (frame.runs.size() == kFrameRuns) return false;
+            frame.runs.push_back({span.source, span.first + k, 1});
+        }
+    frame.frame = &work.rgba;
+    frame.frame_width = work.width;
+    frame.width = window.width;
+    frame.height = window.height;
+    frame.row_source = land_rows(work, py, layout.canvas_y, window.height, s);
+    frame.opacity = look.opacity;
+    const auto cut = gap_cut(window, look.gap, s);
+    frame.cleared = cut ? cleared_box(*cut) : PixelBox{};
+    find_drawn_runs(frame);
+    return true;
 }
 
 }  // namespace
@@ -520,9 +580,11 @@ PreparedFrame prepare_frame(const CrosshairFrames& frames, std::size_t frame_ind
 namespace {
 
 // Steps 1 to 7, then 8 and 9 into the bytes `bytes_for(picture, size)`
-// gives, or into `rows` when it gives none.
+// gives, or into `rows` when it gives none; or, given `frame`, neither for a
+// frame at scale 1 that lands column for column.
 template <class BytesFor>
-CrosshairComposition compose(const CrosshairInputs& in, WindowRows* rows, BytesFor&& bytes_for) {
+CrosshairComposition compose(const CrosshairInputs& in, WindowRows* rows, FrameWindow* frame, BytesFor&& bytes_for) {
+    if (frame) frame->frame = nullptr;
     const auto& frames = in.frames;
     const auto& look = in.appearance;
     if (!look.visible || frames.frames.empty() || frames.width == 0 || frames.height == 0) return CrosshairHidden{};
@@ -556,6 +618,10 @@ CrosshairComposition compose(const CrosshairInputs& in, WindowRows* rows, BytesF
     picture.anchor_y = layout.anchor_y;
     picture.x = layout.x;
     picture.y = layout.y;
+    const std::size_t index = in.frame_index < frames.frames.size() ? in.frame_index : 0;
+    if (frame && s == 1.0 && prepared.borrowed == &frames.frames[index].pixels &&
+        land_frame({prepared.rgba(), W, H, anchor}, px, py, layout, s, look, picture, *frame))
+        return picture;
     std::uint8_t* bytes = bytes_for(picture, layout.width * layout.height * 4);
 
     // 8. Resampling, 9. gap.
@@ -567,15 +633,21 @@ CrosshairComposition compose(const CrosshairInputs& in, WindowRows* rows, BytesF
 }  // namespace
 
 CrosshairComposition compose_crosshair(const CrosshairInputs& in, std::vector<std::uint8_t> storage) {
-    return compose(in, nullptr, [&](CrosshairPicture& picture, std::size_t size) {
+    return compose(in, nullptr, nullptr, [&](CrosshairPicture& picture, std::size_t size) {
         picture.rgba = std::move(storage);
         reuse_for(picture.rgba, size);
         return picture.rgba.data();
     });
 }
 
-CrosshairComposition compose_crosshair_rows(const CrosshairInputs& in, WindowRows& rows) {
-    return compose(in, &rows, [](CrosshairPicture&, std::size_t) { return static_cast<std::uint8_t*>(nullptr); });
+CrosshairComposition compose_crosshair_kept(const CrosshairInputs& in, WindowRows& rows,
+                                            std::optional<std::vector<std::uint8_t>> straight, FrameWindow* frame) {
+    return compose(in, straight ? nullptr : &rows, frame, [&](CrosshairPicture& picture, std::size_t size) -> std::uint8_t* {
+        if (!straight) return nullptr;
+        picture.rgba = std::move(*straight);
+        reuse_for(picture.rgba, size);
+        return picture.rgba.data();
+    });
 }
 
 }  // namespace pexlor::overlay

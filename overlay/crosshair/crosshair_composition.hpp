@@ -11,6 +11,7 @@
 
 #include "core/picture/picture_readers.hpp"
 #include "overlay/crosshair/dilation.hpp"
+#include "overlay/crosshair/frame_window.hpp"
 #include "overlay/messages/overlay_payloads.hpp"
 #include "overlay/picture/window_picture.hpp"
 
@@ -87,10 +88,17 @@ struct WindowRows {
 
     std::size_t bytes() const { return rows.capacity() * sizeof(Row) + pixels.capacity(); }
 };
-// The same composition as write_premultiplied would make of it, as rows: the
-// picture's `rgba` stays empty. `rows` is a previous picture's, to reuse. For
-// a picture nothing is drawn on afterwards.
-CrosshairComposition compose_crosshair_rows(const CrosshairInputs& inputs, WindowRows& rows);
+// The one form a kept picture needs. Its rows: the same composition as
+// write_premultiplied would make of it, the picture's `rgba` left empty, for
+// a picture nothing is drawn on afterwards; `rows` is a previous picture's,
+// to reuse. Or, with `straight` (a previous picture's buffer to draw into),
+// the picture's own pixels instead, for what is drawn on it afterwards.
+// Given `frame`, a frame at scale 1 that no step changes and that lands on
+// the window column for column is not composed: `frame` says where its
+// pixels land (frame_window.hpp), the picture has no pixels and `rows` are
+// left as they are. `frame->frame` is null otherwise.
+CrosshairComposition compose_crosshair_kept(const CrosshairInputs& inputs, WindowRows& rows,
+                                            std::optional<std::vector<std::uint8_t>> straight, FrameWindow* frame);
 
 // The steps, in order, exposed for their own tests and the benchmark.
 

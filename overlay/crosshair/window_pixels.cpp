@@ -29,6 +29,26 @@ void write_premultiplied(const CrosshairPicture& picture, std::span<std::uint8_t
     }
 }
 
+void write_premultiplied_within(const CrosshairPicture& picture, const PixelBox& box, std::span<std::uint8_t> bgra) {
+    const std::size_t row_bytes = std::size_t{picture.width} * 4;
+    const std::size_t rows = std::min<std::size_t>(picture.height, bgra.size() / std::max<std::size_t>(row_bytes, 1));
+    const std::size_t x0 = std::min<std::size_t>(box.min_x, picture.width), x1 = std::clamp<std::size_t>(box.max_x, x0, picture.width);
+    const PixelBox& e = picture.extent;
+    // The extent's columns within the box; the rest of each row is zero.
+    const std::size_t left = std::clamp<std::size_t>(e.min_x, x0, x1), right = std::clamp<std::size_t>(e.max_x, left, x1);
+    for (std::size_t y = box.min_y; y < std::min<std::size_t>(box.max_y, rows); ++y) {
+        std::uint8_t* out = bgra.data() + y * row_bytes;
+        if (e.empty() || y < e.min_y || y >= e.max_y) {
+            std::memset(out + x0 * 4, 0, (x1 - x0) * 4);
+            continue;
+        }
+        std::memset(out + x0 * 4, 0, (left - x0) * 4);
+        core::to_premultiplied_bgra_into(std::span(picture.rgba).subspan(y * row_bytes + left * 4, (right - left) * 4), 1.0,
+                                         std::span(out + left * 4, (right - left) * 4));
+        std::memset(out + right * 4, 0, (x1 - right) * 4);
+    }
+}
+
 namespace {
 
 // Columns [x0, x1) of row `y`: the run's pixels there, zero elsewhere, the cleared box zero.

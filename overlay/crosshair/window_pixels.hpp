@@ -11,6 +11,8 @@ namespace pexlor::overlay {
 // converted, everything else zero, so only the extent is read; a row that
 // repeats the row above is copied from the row written before it.
 void write_premultiplied(const CrosshairPicture& picture, std::span<std::uint8_t> bgra);
+// The same bytes within `box` alone, the rest of `bgra` left as it is.
+void write_premultiplied_within(const CrosshairPicture& picture, const PixelBox& box, std::span<std::uint8_t> bgra);
 
 // Writes every byte of `bgra` (the rows' width * their number * 4) from the
 // kept rows: each row's run, zero around it, then the cleared box.

@@ -58,7 +58,8 @@ void copy_network_results(OverlayState& state) {
 
 }  // namespace
 
-std::unique_ptr<OverlayLoop> OverlayLoop::start(OverlayPlatform& platform, OverlayThreadEnds ends) {
+std::unique_ptr<OverlayLoop> OverlayLoop::start(OverlayPlatform& platform, OverlayThreadEnds ends,
+                                                std::size_t crosshair_budget) {
     platform.set_dpi_awareness();
     std::array<std::unique_ptr<LayeredWindowPort>, 4> windows;
     for (std::size_t i = 0; i < kWindowOrder.size(); ++i) {
@@ -70,16 +71,17 @@ std::unique_ptr<OverlayLoop> OverlayLoop::start(OverlayPlatform& platform, Overl
         }
         windows[i] = std::move(*window);
     }
-    return std::unique_ptr<OverlayLoop>(new OverlayLoop(platform, std::move(ends), std::move(windows)));
+    return std::unique_ptr<OverlayLoop>(
+        new OverlayLoop(platform, std::move(ends), std::move(windows), crosshair_budget));
 }
 
 OverlayLoop::OverlayLoop(OverlayPlatform& platform, OverlayThreadEnds ends,
-                         std::array<std::unique_ptr<LayeredWindowPort>, 4> windows)
+                         std::array<std::unique_ptr<LayeredWindowPort>, 4> windows, std::size_t crosshair_budget)
     : platform_(platform),
       ends_(std::move(ends)),
       windows_(std::move(windows)),
       fonts_folder_(platform_.fonts_folder()),
-      renderer_([folder = fonts_folder_] { return bind_font_slot().get(folder); }) {
+      renderer_([folder = fonts_folder_] { return bind_font_slot().get(folder); }, crosshair_budget) {
     state_.previous_pass = platform_.now();
     state_.frame_rate.start_clocks(state_.previous_pass);
 }
@@ -115,22 +117,30 @@ bool OverlayLoop::drain_initial_commands() {
 
 bool OverlayLoop::run_pass() {
     // 1. Draw.
+    // Each window remembers what it showed, and nothing else would redraw a
+    // still picture or a still panel whose present failed: they stay due,
+    // and are tried again after a wait that grows while they keep failing.
+    bool tried = false, failed = false;
     if (state_.layers_dirty) {
-        // Each window remembers what it showed, so nothing else would redraw
-        // a still picture whose present failed: the layers stay due.
         const bool presented = renderer_.render_layers({*windows_[0], *windows_[1], *windows_[2]}, state_,
                                                        platform_.screen_size(), platform_.now());
         state_.layers_dirty = !presented;
-        if (presented)
-            retry_wait_.reset();
-        else
-            retry_wait_ = retry_wait_ ? std::min(*retry_wait_ * 2, kLongestRetry) : kFirstRetry;
+        tried = true;
+        failed = !presented;
     }
     if (state_.status_dirty) {
-        present_status_panel(*windows_[3], state_.status, platform_.work_area(), platform_.system_dpi(),
-                             status_font_slot().get(fonts_folder_));
-        state_.status_dirty = false;
+        const auto presented = present_status_panel(*windows_[3], state_.status, platform_.work_area(),
+                                                    platform_.system_dpi(), status_font_slot().get(fonts_folder_));
+        state_.status_dirty = !presented;
+        tried = true;
+        failed = failed || !presented;
+        // A retry that fails the same way is not worth another message.
+        if (!presented && status_failure_ != presented.error())
+            pexlor::log::logger("pexlor_overlay")->warn("status overlay present failed: {}", presented.error());
+        status_failure_ = presented ? std::nullopt : std::optional<std::string>(presented.error());
     }
+    if (tried) retry_wait_ = failed ? std::optional(retry_wait_ ? std::min(*retry_wait_ * 2, kLongestRetry) : kFirstRetry)
+                                    : std::nullopt;
     // 2. Notices.
     auto alerts = std::move(state_.alerts);
     state_.alerts.clear();

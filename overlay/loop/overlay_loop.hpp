@@ -26,8 +26,10 @@ struct OverlayThreadEnds {
 
 class OverlayLoop {
 public:
-    // Creates the four windows; none (after logging the failed one) when one fails.
-    static std::unique_ptr<OverlayLoop> start(OverlayPlatform& platform, OverlayThreadEnds ends);
+    // Creates the four windows; none (after logging the failed one) when one
+    // fails. `crosshair_budget`: the bytes of composed crosshair pictures kept.
+    static std::unique_ptr<OverlayLoop> start(OverlayPlatform& platform, OverlayThreadEnds ends,
+                                              std::size_t crosshair_budget = ComposedCrosshairs::kKeptBytes);
     ~OverlayLoop();
 
     // Before the first pass: drains the commands sent while the windows were made.
@@ -37,10 +39,11 @@ public:
     bool run_pass();
 
     const OverlayState& state() const { return state_; }
+    const LayerRenderer& renderer() const { return renderer_; }
 
 private:
     OverlayLoop(OverlayPlatform& platform, OverlayThreadEnds ends,
-                std::array<std::unique_ptr<LayeredWindowPort>, 4> windows);
+                std::array<std::unique_ptr<LayeredWindowPort>, 4> windows, std::size_t crosshair_budget);
     void send_event(OverlayEvent event);
     void drain_commands();
     void handle_hotkeys(const std::vector<std::int32_t>& ids);
@@ -56,6 +59,7 @@ private:
     LayerRenderer renderer_;
     // While a failed present is due: the longest wait before the next try.
     std::optional<std::chrono::milliseconds> retry_wait_;
+    std::optional<std::string> status_failure_;  // the status panel's last present's error, while it is due
 };
 
 // The thread body: starts, sends the thread id (0 when a window failed) on

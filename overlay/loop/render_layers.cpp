@@ -13,7 +13,6 @@
 #include "overlay/crosshair/crosshair_composition.hpp"
 #include "overlay/magnifier/lens_drawing.hpp"
 #include "overlay/ring/ring_drawing.hpp"
-#include "overlay/crosshair/window_pixels.hpp"
 #include "system/log/logging.hpp"
 
 namespace pexlor::overlay {
@@ -33,19 +32,18 @@ PixelBox ring_box(const CrosshairPicture& composed, const RingSettings& ring, do
 
 // The ring drawn over the composition's pixels within `box`, and that box
 // converted into the window's bytes. `canvas` takes the picture's size, but
-// only the box is copied in and read out: the ring reaches no pixel outside
+// only the box is written in and read out: the ring reaches no pixel outside
 // it, and is drawn at the picture's own anchor, so its arithmetic and its
 // bytes are those of a ring drawn on the whole picture.
-void write_ring_box(const CrosshairPicture& composed, const RingSettings& ring, double radius, const PixelBox& box,
-                    core::Raster& canvas, std::span<std::uint8_t> bgra) {
+void write_ring_box(const KeptCrosshair& kept, const CrosshairPicture& composed, const RingSettings& ring, double radius,
+                    const PixelBox& box, core::Raster& canvas, std::span<std::uint8_t> bgra) {
     const std::size_t row_bytes = std::size_t{composed.width} * 4;
     if (box.empty() || bgra.size() < box.max_y * row_bytes) return;
     canvas.width = composed.width;
     canvas.height = composed.height;
-    canvas.pixels.resize(composed.rgba.size());
+    canvas.pixels.resize(row_bytes * composed.height);
     const std::size_t left = box.min_x * 4, box_bytes = (box.max_x - box.min_x) * 4;
-    for (std::size_t y = box.min_y; y < box.max_y; ++y)
-        std::memcpy(canvas.pixels.data() + y * row_bytes + left, composed.rgba.data() + y * row_bytes + left, box_bytes);
+    kept_straight_within(kept, box, canvas.pixels);
     draw_dynamic_ring(canvas, composed.anchor_x, composed.anchor_y, ring, radius);
     for (std::size_t y = box.min_y; y < box.max_y; ++y)
         core::to_premultiplied_bgra_into(std::span<const std::uint8_t>(canvas.pixels).subspan(y * row_bytes + left, box_bytes),
@@ -118,15 +116,15 @@ void LayerRenderer::render_crosshair(LayeredWindowPort& window, const OverlaySta
     std::expected<void, std::string> presented;
     if (!state.ring.enabled) {
         ringed_.reset();
-        // Kept converted: the pass only writes the kept rows out.
+        // Kept converted, or written from the frame: the pass only writes it out.
         presented = window.present_drawn(composed.x, composed.y, composed.width, composed.height,
-                                         [&](std::span<std::uint8_t> bgra) { write_rows(kept.rows, bgra); });
+                                         [&](std::span<std::uint8_t> bgra) { write_kept(kept, bgra); });
     } else {
         // The ring changes from pass to pass and the composition does not:
-        // the kept rows go out as they are, and only the ring's box is drawn
-        // anew over a copy of the composition's pixels there. While the
+        // the kept picture goes out as it is, and only the ring's box is
+        // drawn anew over a copy of the composition's pixels there. While the
         // window still holds the last ring on this same composition, only
-        // the last ring's box goes back to the kept rows.
+        // the last ring's box goes back to the kept picture.
         auto composition_makings = std::get<CrosshairMakings>(makings);
         composition_makings.ring_radius = 0.0;
         const PixelBox box = ring_box(composed, state.ring, state.ring_radius);
@@ -134,10 +132,10 @@ void LayerRenderer::render_crosshair(LayeredWindowPort& window, const OverlaySta
         presented = window.present_redrawn(
             composed.x, composed.y, composed.width, composed.height, [&](std::span<std::uint8_t> bgra, bool held) {
                 if (held && last && last->composition == composition_makings)
-                    write_rows_within(kept.rows, last->box, bgra);
+                    write_kept_within(kept, last->box, bgra);
                 else
-                    write_rows(kept.rows, bgra);
-                write_ring_box(composed, state.ring, state.ring_radius, box, ring_box_, bgra);
+                    write_kept(kept, bgra);
+                write_ring_box(kept, composed, state.ring, state.ring_radius, box, ring_box_, bgra);
             });
         if (presented) ringed_ = RingedWindow{std::move(composition_makings), box};
     }

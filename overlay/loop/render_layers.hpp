@@ -23,12 +23,15 @@ struct LayerWindows {
 
 class LayerRenderer {
 public:
-    // `bind_font` gives the text binds' font when the first one is drawn.
-    explicit LayerRenderer(FontSource bind_font = {}) : popup_(std::move(bind_font)) {}
+    // `bind_font` gives the text binds' font when the first one is drawn;
+    // `crosshair_budget` bounds the composed crosshair pictures kept.
+    explicit LayerRenderer(FontSource bind_font = {}, std::size_t crosshair_budget = ComposedCrosshairs::kKeptBytes)
+        : crosshairs_(crosshair_budget), popup_(std::move(bind_font)) {}
     // `now` times a showing bind's fade. False when a window's present
     // failed: the layers are due again.
     bool render_layers(const LayerWindows& windows, const OverlayState& state, ScreenSize screen,
                        std::chrono::steady_clock::time_point now = {});
+    const ComposedCrosshairs& crosshairs() const { return crosshairs_; }
 
 private:
     // What the crosshair window's picture is made of, crosshair or lens.

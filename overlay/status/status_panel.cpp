@@ -14,7 +14,6 @@
 #include "overlay/picture/window_picture.hpp"
 #include "overlay/paint/paint.hpp"
 #include "overlay/text/text.hpp"
-#include "system/log/logging.hpp"
 
 namespace pexlor::overlay {
 namespace {
@@ -274,11 +273,11 @@ core::Raster draw_status_panel(const StatusLayout& layout, const FontFace* font)
     return picture;
 }
 
-void present_status_panel(LayeredWindowPort& window, const StatusPanelSettings& settings, WorkArea area,
-                          std::uint32_t dpi, const FontFace* font) {
+std::expected<void, std::string> present_status_panel(LayeredWindowPort& window, const StatusPanelSettings& settings,
+                                                     WorkArea area, std::uint32_t dpi, const FontFace* font) {
     if (!settings.enabled) {
         window.hide();
-        return;
+        return {};
     }
     const StatusLayout layout = layout_status_panel(settings, dpi, font);
     const auto [x, y] = place_status_panel(layout, core::status_corner_place(settings.corner), area);
@@ -286,8 +285,7 @@ void present_status_panel(LayeredWindowPort& window, const StatusPanelSettings& 
     const double opacity =
         core::clamp_to_bounds(static_cast<double>(settings.opacity), core::setting_bounds_of("status.opacity")) / 100.0;
     const auto bgra = core::to_premultiplied_bgra(picture.pixels, opacity);
-    if (auto presented = window.present(x, y, picture.width, picture.height, bgra); !presented)
-        pexlor::log::logger("pexlor_overlay")->warn("status overlay present failed: {}", presented.error());
+    return window.present(x, y, picture.width, picture.height, bgra);
 }
 
 }  // namespace pexlor::overlay

@@ -2,6 +2,7 @@
 // The status card in a corner of the work area: chips for four features and
 // live figures, as one row per item or as one compact line.
 #include <cstdint>
+#include <expected>
 #include <optional>
 #include <string>
 #include <vector>
@@ -80,8 +81,9 @@ std::pair<std::int32_t, std::int32_t> place_status_panel(const StatusLayout& lay
 core::Raster draw_status_panel(const StatusLayout& layout, const FontFace* font);
 
 // The overlay thread's step for a dirty panel: hides it, or lays it out,
-// draws and presents it. A failed presentation is logged.
-void present_status_panel(LayeredWindowPort& window, const StatusPanelSettings& settings, WorkArea area,
+// draws and presents it. The error of a failed presentation, which leaves
+// the window as it was: the panel is due again.
+std::expected<void, std::string> present_status_panel(LayeredWindowPort& window, const StatusPanelSettings& settings, WorkArea area,
                           std::uint32_t dpi, const FontFace* font);
 
 }  // namespace pexlor::overlay

@@ -182,7 +182,28 @@ TEST(OverlayLoopRetry, FailedPresentIsTriedAgainUntilItShows) {
         rig.loop->drain_initial_commands();
         rig.platform.windows["alert"]->outcomes = "x";
     };
+    // A panel that shows no figure: nothing but the retry redraws it.
+    const auto panel = [](std::string outcomes) {
+        return [outcomes](LoopRig& rig) {
+            StatusPanelSettings status;
+            status.enabled = true;
+            rig.commands.send(command::SetStatus{status});
+            rig.loop->drain_initial_commands();
+            rig.platform.windows["status"]->outcomes = outcomes;
+        };
+    };
+    const auto chip_change = [](LoopRig& rig) {
+        StatusPanelSettings status;
+        status.enabled = true;
+        rig.commands.send(command::SetStatus{status});
+        rig.loop->drain_initial_commands();
+        rig.loop->run_pass();
+        status.crosshairOn = true;
+        rig.commands.send(command::SetStatus{status});
+        rig.platform.windows["status"]->outcomes = "x";
+    };
     const std::string crosshair_failed = "warning overlay present failed: UpdateLayeredWindow: failed (0x80004005)";
+    const std::string status_failed = "warning status overlay present failed: UpdateLayeredWindow: failed (0x80004005)";
     struct Case {
         const char* what;
         std::function<void(LoopRig&)> setup;
@@ -208,6 +229,14 @@ TEST(OverlayLoopRetry, FailedPresentIsTriedAgainUntilItShows) {
         {"the radar's present fails", radar, "audio", 2, true, {16ms, 16ms}, 16ms,
          {"warning audio overlay present failed: UpdateLayeredWindow: failed (0x80004005)"}},
         {"the pop-up's present fails", popup, "alert", 2, true, {16ms, 16ms}, 16ms, {}},
+        {"the status panel's first present fails once", panel("x"), "status", 2, true, {16ms, no_limit, no_limit},
+         no_limit, {status_failed}},
+        {"the status panel's first three fail", panel("xxx"), "status", 4, true, {16ms, 32ms, 64ms, no_limit}, no_limit,
+         {status_failed}},
+        {"the status panel failing on every try", panel(std::string(200, 'x')), "status", 200, false,
+         {16ms, 32ms, 64ms, 128ms, 256ms, 512ms, 1000ms, 1000ms}, 1000ms, {status_failed}},
+        {"a shown panel whose chip change fails", chip_change, "status", 3, true, {no_limit, 16ms, no_limit}, no_limit,
+         {status_failed}},
     };
     for (const auto& c : cases) {
         LoopRig rig;
