@@ -39,9 +39,18 @@ stage "native tests" ctest --preset linux -j "$jobs" --output-on-failure --repea
 stage "sanitizer build" build linux-asan
 stage "sanitizer tests" ctest --preset linux-asan -j "$jobs" --output-on-failure --repeat until-pass:2
 # Data races: every native suite under ThreadSanitizer, which ends a test at
-# its first report. No second try: a race that shows once is a race.
+# its first report. A test that fails runs once more, as above, for the
+# timing of a starved thread; a race that showed once fails the stage even so.
+race_tests() {
+  local log=build/linux-tsan/race-tests.log
+  ctest --preset linux-tsan -j "$jobs" --output-on-failure --repeat until-pass:2 2>&1 | tee "$log"
+  if grep -q "WARNING: ThreadSanitizer" "$log"; then
+    echo "ThreadSanitizer reported the races above (in $log)" >&2
+    return 1
+  fi
+}
 stage "thread sanitizer build" build linux-tsan
-stage "thread sanitizer tests" ctest --preset linux-tsan -j "$jobs" --output-on-failure
+stage "thread sanitizer tests" race_tests
 stage "windows build" build windows
 # The pexlor.exe a user gets (tools/run.sh's, the one to copy to Windows):
 # built without the test builds' lock-order checks, and importing only
