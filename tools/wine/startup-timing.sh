@@ -8,8 +8,9 @@
 # state_get answered, and the median of each store. With `after-kill`, on the
 # default store instead: a start 0.2 s after the previous copy was killed (as
 # a crash leaves it) against one 5 s after, in pairs, each with the longest
-# quiet gap of its log. Run it on a display (tools/wine/with-display.sh).
-# Loopback only.
+# quiet gap of its log, on the display as the harness gives it, with Wine's
+# windows unmanaged and with a window manager (openbox) as a user's desktop
+# has. Run it on a display (tools/wine/with-display.sh). Loopback only.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 build=$(cd "${1:?usage: startup-timing.sh BUILD_DIR [RUNS]}" && pwd)
@@ -24,7 +25,8 @@ store="$data/pexlor-store.json"
 launch="$work/launch.txt"
 mkdir -p "$work"
 "$root/tools/wine/wine-session.sh" start "$WINEPREFIX"
-trap '"$root/tools/wine/wine-session.sh" stop "$WINEPREFIX"' EXIT
+wm_pid=""
+trap '[ -z "$wm_pid" ] || kill "$wm_pid" 2>/dev/null; "$root/tools/wine/wine-session.sh" stop "$WINEPREFIX"' EXIT
 export PEXLOR_BROWSER="$root/tests/e2e/record-launch.sh" PEXLOR_E2E_LAUNCH_FILE="$launch"
 export PEXLOR_UPDATE_ENDPOINT='https://127.0.0.1:9/api/update/{{target}}/{{arch}}/{{current_version}}'
 
@@ -84,9 +86,11 @@ quiet_gap() {
 }
 
 # Pairs of starts, each after a killed copy: 0.2 s after it, then 5 s after,
-# with Wine's X11 driver set by $1 (see below).
+# labelled $1, with Wine's X11 driver's Managed set to $2 (see below). Adds
+# the two medians and their ratio to $summary.
+summary=()
 after_kill() {
-  local soon=() later=() result managed=$1
+  local soon=() later=() result label=$1 managed=$2
   "$root/tools/wine/wine-session.sh" stop "$WINEPREFIX"
   "$root/tools/wine/wine-session.sh" start "$WINEPREFIX"
   wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d "$managed" /f >/dev/null 2>&1
@@ -100,17 +104,36 @@ after_kill() {
     sleep 0.2
     result=$(start_once kill)
     soon+=("${result%% ms*}")
-    echo "Managed=$managed, 0.2 s after a kill: $result; $(quiet_gap)"
+    echo "$label, 0.2 s after a kill: $result; $(quiet_gap)"
     sleep 5
     result=$(start_once kill)
     later+=("${result%% ms*}")
-    echo "Managed=$managed, 5 s after a kill: $result; $(quiet_gap)"
+    echo "$label, 5 s after a kill: $result; $(quiet_gap)"
   done
   local a b
   a=$(printf '%s\n' "${soon[@]}" | median)
   b=$(printf '%s\n' "${later[@]}" | median)
-  echo "Managed=$managed, after a kill, median of $runs: 0.2 s after $a ms, 5 s after $b ms:" \
-    "$(awk -v a="$a" -v b="$b" 'BEGIN { printf "%.2f", a / b }') x"
+  summary+=("$(printf '%-44s %8s ms %8s ms %6s x' "$label" "$a" "$b" "$(awk -v a="$a" -v b="$b" 'BEGIN { printf "%.2f", a / b }')")")
+}
+
+# The same pairs with a window manager on the display, started for them alone
+# and stopped by its pid.
+with_window_manager() {
+  openbox --sm-disable --config-file /etc/xdg/openbox/rc.xml >"$work/openbox.log" 2>&1 &
+  wm_pid=$!
+  # Up once it names itself on the root window (EWMH).
+  local tries=0
+  until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; do
+    if ! kill -0 "$wm_pid" 2>/dev/null || [ $((tries += 1)) -gt 100 ]; then
+      echo "startup-timing: openbox did not start: $(cat "$work/openbox.log")" >&2
+      exit 1
+    fi
+    sleep 0.1
+  done
+  after_kill "openbox, Managed=Y" Y
+  kill "$wm_pid"
+  wait "$wm_pid" 2>/dev/null || true
+  wm_pid=""
 }
 
 # The anchor: a trivial exe of ours started and ended under Wine.
@@ -140,15 +163,19 @@ if [ "$mode" = after-kill ]; then
   export PEXLOR_LOG=debug  # each start step, so the gap can be read
   # A killed copy leaves its tray icon to Wine's explorer, which removes it
   # and hides its own tray window, now empty, then waits up to 2 s for a
-  # window manager to confirm; the display here has none. The next program's
-  # first window waits for explorer's desktop thread (a WM_NULL sent to the
-  # desktop window), so its start pays what is left of the 2 s. As Wine
-  # starts by default (Managed=Y), then with Wine's windows left unmanaged
-  # (Managed=N), which asks no window manager for anything: the difference
-  # is that wait alone.
-  after_kill Y
-  after_kill N
-  wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d Y /f >/dev/null 2>&1
+  # window manager to confirm; the harness's display has none. The next
+  # program's first window waits for explorer's desktop thread (a WM_NULL
+  # sent to the desktop window), so its start pays what is left of the 2 s.
+  # First as Wine starts by default (Managed=Y) on that display; then with
+  # Wine's windows left unmanaged (Managed=N), which asks no window manager
+  # for anything; then with a window manager there to answer, as on a
+  # user's desktop.
+  after_kill "no window manager (the harness), Managed=Y" Y
+  after_kill "no window manager, Managed=N" N
+  with_window_manager  # sets Managed=Y again, as the prefix had it
+  echo "after a kill, median of $runs pairs:"
+  printf '%-44s %11s %11s %8s\n' "" "0.2 s after" "5 s after" "ratio"
+  printf '%s\n' "${summary[@]}"
   echo "load: $(cut -d' ' -f1-3 /proc/loadavg)"
   exit 0
 fi
