@@ -1,6 +1,10 @@
 #!/usr/bin/env bash
-# Every test: native suites, the same under ASan/UBSan, the cross-built suites
-# under Wine, the fuzz targets for a bounded time, and the front end.
+# tools/test.sh [STAGE...] — every test: native suites, the same under
+# ASan/UBSan and under TSan, the cross-built suites under Wine, the fuzz
+# targets for a bounded time, and the front end. Given stage names (as the
+# "=== name" lines spell them), runs those alone, in this file's order; a
+# stage that reads another's build (the fuzz replays, the front end) is then
+# named with it: tools/test.sh "thread sanitizer build" "thread sanitizer tests".
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 cd "$root"
@@ -11,8 +15,12 @@ jobs=$(nproc)
 tick=$(getconf CLK_TCK)
 cpu_seconds() { awk -v tick="$tick" '{ printf "%d", ($16 + $17) / tick }' "/proc/$$/stat"; }
 
+only=("$@")
+ran=()
 stage() {
   local name=$1; shift
+  if [ ${#only[@]} -gt 0 ] && ! printf '%s\n' "${only[@]}" | grep -qxF -- "$name"; then return 0; fi
+  ran+=("$name")
   local start=$SECONDS cpu
   cpu=$(cpu_seconds)
   echo "=== $name"
@@ -30,6 +38,19 @@ stage "native build" build linux
 stage "native tests" ctest --preset linux -j "$jobs" --output-on-failure --repeat until-pass:2
 stage "sanitizer build" build linux-asan
 stage "sanitizer tests" ctest --preset linux-asan -j "$jobs" --output-on-failure --repeat until-pass:2
+# Data races: every native suite under ThreadSanitizer, which ends a test at
+# its first report. A test that fails runs once more, as above, for the
+# timing of a starved thread; a race that showed once fails the stage even so.
+race_tests() {
+  local log=build/linux-tsan/race-tests.log
+  ctest --preset linux-tsan -j "$jobs" --output-on-failure --repeat until-pass:2 2>&1 | tee "$log"
+  if grep -q "WARNING: ThreadSanitizer" "$log"; then
+    echo "ThreadSanitizer reported the races above (in $log)" >&2
+    return 1
+  fi
+}
+stage "thread sanitizer build" build linux-tsan
+stage "thread sanitizer tests" race_tests
 stage "windows build" build windows
 # The pexlor.exe a user gets (tools/run.sh's, the one to copy to Windows):
 # built without the test builds' lock-order checks, and importing only
@@ -59,4 +80,15 @@ if [ -f tests/ui/package.json ]; then
   # The native build ran above, so a suite that needs it fails rather than skips.
   stage "front-end tests" env PEXLOR_REQUIRE_NATIVE=1 npm --prefix tests/ui test
 fi
-echo "all tests passed: $SECONDS s, $(cpu_seconds) CPU-s"
+if [ ${#only[@]} -gt 0 ]; then
+  # A misspelt name would otherwise pass by running nothing.
+  for name in "${only[@]}"; do
+    if ! printf '%s\n' "${ran[@]}" | grep -qxF -- "$name"; then
+      echo "tools/test.sh: no stage is named \"$name\"" >&2
+      exit 2
+    fi
+  done
+  echo "the stages named passed: $SECONDS s, $(cpu_seconds) CPU-s"
+else
+  echo "all tests passed: $SECONDS s, $(cpu_seconds) CPU-s"
+fi

@@ -88,18 +88,21 @@ int app_main(StartupEnvironment& environment) {
         }
         return 0;
     }
+    startup_log()->debug("start: the only instance");
 
     startup.install_crash_hook();
 
     if (auto restored = startup.restore_system_cursor(); !restored) {
         startup_log()->warn("could not restore the previous cursor: {}", restored.error());
     }
+    startup_log()->debug("start: the system cursor restored");
 
     auto store = load_and_migrate_store(environment.store_ports);
     if (!store) return kExitBuildFailed;
     const auto settings = store->data.settings;
 
     startup.apply_autostart(settings.launchOnStartup);
+    startup_log()->debug("start: autostart applied");
 
     auto [wake_tx, wake_rx] = system::make_channel<Wake>();
     const auto notify = bridge_notify_callback(wake_tx);
@@ -110,6 +113,7 @@ int app_main(StartupEnvironment& environment) {
         instance.guard.reset();
         return 0;
     }
+    startup_log()->debug("start: the overlay thread running");
 
     std::shared_ptr<TrayService> tray;
     if (auto spawned = startup.spawn_tray(notify, {settings.overlayVisible, false, settings.audio.overlayEnabled})) {
@@ -118,9 +122,11 @@ int app_main(StartupEnvironment& environment) {
         // The program then quits when its window closes; without this line nobody would know why.
         startup_log()->error("could not start the tray: {}", spawned.error());
     }
+    startup_log()->debug("start: the tray thread running");
 
     auto apo = startup.apo_ports();
     auto apo_status = audio::detect_apo(apo);
+    startup_log()->debug("start: the audio effect detected");
     auto shell = ShellBuilder(std::move(*store))
                      .overlay(std::move(*overlay_handle))
                      .bridge_wake(wake_tx)
@@ -131,7 +137,9 @@ int app_main(StartupEnvironment& environment) {
                      .windows(startup.window_facts())
                      .build();
 
+    startup_log()->debug("start: the shell built");
     run_shell_startup_work(*shell);
+    startup_log()->debug("start: the shell's start-up work done");
 
     return environment.run_application(AppRegistration{
         .shell = shell,

@@ -256,6 +256,7 @@ int run_application(AppRegistration registration, ApplicationPlatform& platform)
         std::fputs("pexlor: creating the generated application context failed\n", stderr);
         return kExitBuildFailed;
     }
+    log::logger("pexlor_desktop")->debug("start: the page's context made");
 
     auto cookie_secret = make_session_token();
     if (!cookie_secret) {
@@ -267,6 +268,7 @@ int run_application(AppRegistration registration, ApplicationPlatform& platform)
         log::logger("pexlor_desktop")->error("error while building Pexlor: {}", started.error());
         return kExitBuildFailed;
     }
+    log::logger("pexlor_desktop")->debug("start: the settings host listening");
     return application.run();
 }
 

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "overlay/loop/overlay_loop.hpp"
+#include "system/log/logging.hpp"
 
 namespace pexlor::overlay {
 
@@ -14,6 +15,7 @@ std::expected<OverlayHandle, std::string> spawn_overlay_with(OverlayNotify notif
                                                                   system::Sender<OverlayEvent> events,
                                                                   system::Sender<std::uint32_t> started) {
             auto platform = factory();
+            pexlor::log::logger("pexlor_overlay")->debug("start: overlay platform made");
             run_overlay_thread(*platform, OverlayThreadEnds{std::move(commands), std::move(events), notify},
                                std::move(started));
         });

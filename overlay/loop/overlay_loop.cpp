@@ -273,6 +273,7 @@ void run_overlay_thread(OverlayPlatform& platform, OverlayThreadEnds ends, syste
         started.send(0);
         return;
     }
+    pexlor::log::logger("pexlor_overlay")->debug("start: overlay windows made");
     started.send(platform.current_thread_id());
     if (loop->drain_initial_commands())
         while (loop->run_pass()) {

@@ -1,7 +1,9 @@
 # The rooms file of a small house on the cellar and under the loft: low, and
 # high above it using low. low.hpp includes shared.hpp, which stands in high/
 # but is low's; high.hpp includes both. Each test adds one file of its own
-# (ADDED) to the room of its folder.
+# (ADDED) to the room of its folder, or, below tests/, to the files judged by
+# the house's layer alone. tools/ and libraries/ stand in the tree outside
+# the layers.
 set(prefix house)
 set(layers_below cellar)
 set(layers_above loft)
@@ -14,7 +16,10 @@ set(room_high_folders high)
 set(room_high_claims)
 set(room_high_uses low)
 set(room_high_files house/high/high.hpp)
-if(ADDED MATCHES "^house/high/")
+set(layer_files)
+if(ADDED MATCHES "^house/tests/")
+  list(APPEND layer_files ${ADDED})
+elseif(ADDED MATCHES "^house/high/")
   list(APPEND room_high_files ${ADDED})
 elseif(ADDED)
   list(APPEND room_low_files ${ADDED})

@@ -1,0 +1,3 @@
+#pragma once
+#define ROOF "loft/roof.hpp"
+#include ROOF

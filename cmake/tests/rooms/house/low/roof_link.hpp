@@ -1,0 +1,1 @@
+../../loft/roof.hpp

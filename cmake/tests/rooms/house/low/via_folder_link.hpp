@@ -1,0 +1,2 @@
+#pragma once
+#include "house/low/loft_link/roof.hpp"

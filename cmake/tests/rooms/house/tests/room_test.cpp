@@ -1,0 +1,2 @@
+#include "house/high/high.hpp"
+#include "tools/probe.hpp"
