@@ -678,8 +678,10 @@
     if (payload && typeof payload.message === 'string' && payload.message !== '') toast(payload.message, true);
   }
 
+  // After a command or a reconnect: a state asked for after this call, so it
+  // holds what the command changed.
   function refreshState() {
-    return pexlor.getState().then(applySnapshot, () => {});
+    return pexlor.getState({ fresh: true }).then(applySnapshot, () => {});
   }
 
   // Pages scrolled since they were last put back to the top. Only those are

@@ -148,11 +148,28 @@
     return wholeState(answer, profiles);
   }
 
-  // The answer as it came, older or not: the caller shows it only when it is
-  // newer than what it shows (App.refreshState).
-  function getState() {
-    if (answering === null) answering = invoke('state_get').then(takeAnswer).finally(() => { answering = null; });
+  function askState() {
+    answering = invoke('state_get').then(takeAnswer).finally(() => { answering = null; });
     return answering;
+  }
+
+  // The answer as it came, older or not: the caller shows it only when it is
+  // newer than what it shows (App.refreshState). One state_get at a time; a
+  // caller shares the one on its way, unless it asks for a fresh state (one
+  // that follows a command's answer must hold that command's change, which
+  // an answer asked for before it may lack): then it gets the next one asked
+  // after the one on its way, shared with every such caller meanwhile.
+  let following = null;
+  function getState(options) {
+    if (answering === null) return askState();
+    if (!(options && options.fresh === true)) return answering;
+    if (following === null) {
+      following = answering.catch(() => {}).then(() => {
+        following = null;
+        return answering === null ? askState() : answering;
+      });
+    }
+    return following;
   }
 
   function listenState(handler) {

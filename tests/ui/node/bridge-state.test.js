@@ -110,3 +110,28 @@ test('callers share the answer on its way, and a frame naming its profiles waits
   assert.deepEqual(seen.map((state) => state.snapshotNumber), [8, 9, 10]);
   assert.deepEqual(invoked, ['state_get']);
 });
+
+test('a fresh state is asked for after the answer on its way, once for every caller meanwhile', async () => {
+  const full = readFixture('state.json');
+  const { pexlor, invoked, answer } = loadBridgeWithHeldAnswers();
+  const numbered = (n) => ({ ...full, snapshotNumber: n });
+  const shared = pexlor.getState();
+  // A command answered while that state_get was on its way: its change may be missing from it.
+  const fresh = [pexlor.getState({ fresh: true }), pexlor.getState({ fresh: true })];
+  assert.equal(pexlor.getState(), shared, 'a plain caller shares the one on its way');
+  await settle();
+  assert.deepEqual(invoked, ['state_get'], 'never two on their way at once');
+  answer(numbered(3));
+  assert.equal((await shared).snapshotNumber, 3);
+  await settle();
+  assert.deepEqual(invoked, ['state_get', 'state_get']);
+  answer(numbered(4));
+  const [a, b] = await Promise.all(fresh);
+  assert.deepEqual([a.snapshotNumber, b.snapshotNumber], [4, 4]);
+  // Nothing on its way: a fresh caller asks at once.
+  const alone = pexlor.getState({ fresh: true });
+  await settle();
+  assert.equal(invoked.length, 3);
+  answer(numbered(5));
+  assert.equal((await alone).snapshotNumber, 5);
+});
