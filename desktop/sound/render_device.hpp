@@ -13,7 +13,9 @@
 
 namespace pexlor::desktop::sound {
 
-enum class Woke { stop, wake, device, timeout };
+// `failed`: the wait itself failed (the system refused it), which tells
+// nothing of a stop or a wake.
+enum class Woke { stop, wake, device, timeout, failed };
 
 inline constexpr std::chrono::milliseconds kWaitForever = std::chrono::milliseconds::max();
 
@@ -31,6 +33,9 @@ public:
     virtual std::expected<void, std::string> start() = 0;
     // Until the device asks for frames, a wake, the stop or the timeout.
     virtual Woke wait(std::chrono::milliseconds timeout) = 0;
+    // Until the device asks for frames or the timeout; neither a wake nor
+    // the stop ends it (the stop's queue still plays).
+    virtual Woke wait_for_device(std::chrono::milliseconds timeout) = 0;
 };
 
 class RenderDevicePort {
@@ -39,6 +44,10 @@ public:
     // On the output's thread before anything else; what it returns is
     // released as that thread ends, after every stream.
     virtual std::expected<std::shared_ptr<void>, std::string> enter_thread() = 0;
+    // Then: the system's scheduling for audio threads, so a short queue is
+    // refilled on time under load; reverted as the thread ends. A failure
+    // leaves the thread as it was.
+    virtual std::expected<void, std::string> schedule_as_audio() = 0;
     // The default endpoint as it is now, in its mix format as it is now.
     virtual std::expected<std::unique_ptr<RenderStreamPort>, std::string> open_default() = 0;
     // With no stream open: until a wake, the stop or the timeout.
