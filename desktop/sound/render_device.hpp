@@ -4,6 +4,7 @@
 // Every call but wake() and stop() comes from the output's thread.
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <expected>
 #include <memory>
 #include <span>
@@ -26,8 +27,11 @@ public:
     virtual OutputFormat format() const = 0;
     virtual std::size_t buffer_frames() const = 0;
     virtual std::size_t period_frames() const = 0;
-    // Frames written and not yet played.
+    // Frames written and not yet taken by the system's mixing.
     virtual std::expected<std::size_t, std::string> padding() = 0;
+    // Frames the device has played since the start, by its clock: past the
+    // padding by what the system still holds on the way to the speaker.
+    virtual std::expected<std::uint64_t, std::string> played_frames() = 0;
     // Appends whole interleaved frames (clamped to [-1, 1]) behind those queued.
     virtual std::expected<void, std::string> write(std::span<const float> frames) = 0;
     virtual std::expected<void, std::string> start() = 0;

@@ -1,6 +1,7 @@
 #include "desktop/sound/stream_output.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <future>
 #include <optional>
 #include <string>
@@ -92,6 +93,7 @@ private:
         rule.filled(run_pulled_, pull_(first, format, 0));
         if (auto written = stream.write(first); !written) return std::unexpected(written.error());
         if (auto started = stream.start(); !started) return std::unexpected(started.error());
+        written_ = queued;
         for (;;) {
             switch (stream.wait(kDeviceSilence)) {
                 case Woke::stop: return play_out(stream, format);
@@ -102,15 +104,17 @@ private:
             }
             auto padding = stream.padding();
             if (!padding) return std::unexpected(padding.error());
-            const std::size_t held = std::min(*padding, queued);
-            const std::size_t frames = queued - held;
+            auto unplayed = this->unplayed(stream);
+            if (!unplayed) return std::unexpected(unplayed.error());
+            const std::size_t frames = queued - std::min(*padding, queued);
             // Every time, so a voice whose end has now played is let go.
             const std::span<float> out = std::span(block).first(frames * format.channels);
-            const bool sounding = pull_(out, format, std::min(*padding, run_pulled_));
+            const bool sounding = pull_(out, format, std::min<std::uint64_t>(*unplayed, run_pulled_));
             if (frames == 0) continue;
             rule.filled(frames, sounding);
             run_pulled_ += frames;
             if (auto written = stream.write(out); !written) return std::unexpected(written.error());
+            written_ += frames;
             if (!rule.running()) return Ended::idle;
         }
     }
@@ -121,12 +125,19 @@ private:
         const auto limit = std::chrono::nanoseconds(std::chrono::seconds(1)) * stream.buffer_frames() / format.sample_rate;
         const auto until = device_.now() + limit;
         while (device_.now() < until) {
-            auto padding = stream.padding();
-            if (!padding || *padding == 0) break;
+            auto unplayed = this->unplayed(stream);
+            if (!unplayed || *unplayed == 0) break;
             if (stream.wait_for_device(std::chrono::duration_cast<std::chrono::milliseconds>(limit) + kDrainStep) != Woke::device)
                 break;
         }
         return Ended::stop;
+    }
+
+    // Of the frames written to the stream, those the device has yet to play.
+    std::expected<std::uint64_t, std::string> unplayed(RenderStreamPort& stream) {
+        auto played = stream.played_frames();
+        if (!played) return std::unexpected(played.error());
+        return written_ - std::min(*played, written_);
     }
 
     // No stream: the voices still playing are pulled in real time into
@@ -160,6 +171,7 @@ private:
     // The run of the stream last started: when, and the frames pulled since.
     std::chrono::nanoseconds run_began_{0};
     std::size_t run_pulled_ = 0;
+    std::uint64_t written_ = 0;  // to the stream, its silence included
     FailureLog failures_;
 };
 

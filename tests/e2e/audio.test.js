@@ -244,7 +244,7 @@ test('the default output switched between sounds: the next sound is on the new d
   // The stream of the sound before has stopped lingering.
   await new Promise((resolve) => setTimeout(resolve, 1500));
   const level = await monitorLevel(2.5, () => invoke('bind_trigger', { id: 'e2e-cover' }), undefined, 'pexlor_third');
-  const reopened = logLines('sound output reopened:').pop();
+  const reopened = logLines('sound output opened:').pop();
   console.log(`440 Hz band on the sink made the default between sounds: ${level} dB; ${reopened}`);
   assert.ok(level > quietLevel + 20, 'the sound plays on the new default');
 });

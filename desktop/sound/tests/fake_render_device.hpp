@@ -124,6 +124,7 @@ private:
                 return std::unexpected(std::string("padding failed"));
             return written_ - played_;
         }
+        std::expected<std::uint64_t, std::string> played_frames() override { return played_; }
         std::expected<void, std::string> write(std::span<const float> frames) override {
             if (plan_.fails == StreamPlan::Fails::write && written_ >= plan_.fails_after_frames)
                 return std::unexpected(std::string("write failed"));

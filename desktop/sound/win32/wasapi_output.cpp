@@ -172,6 +172,11 @@ public:
         period_frames_ = static_cast<std::size_t>(period * format_.sample_rate / 10'000'000);
         hr = client_->GetService(__uuidof(IAudioRenderClient), render_.put_void());
         if (FAILED(hr)) return std::unexpected(failed("IAudioClient::GetService", hr));
+        hr = client_->GetService(__uuidof(IAudioClock), clock_.put_void());
+        if (FAILED(hr)) return std::unexpected(failed("IAudioClient::GetService(IAudioClock)", hr));
+        hr = clock_->GetFrequency(&clock_frequency_);
+        if (FAILED(hr)) return std::unexpected(failed("IAudioClock::GetFrequency", hr));
+        if (clock_frequency_ == 0) return std::unexpected(std::string("the stream's clock has no frequency"));
         return {};
     }
 
@@ -184,6 +189,13 @@ public:
         if (const HRESULT hr = client_->GetCurrentPadding(&padding); FAILED(hr))
             return std::unexpected(failed("IAudioClient::GetCurrentPadding", hr));
         return padding;
+    }
+
+    std::expected<std::uint64_t, std::string> played_frames() override {
+        UINT64 position = 0;
+        if (const HRESULT hr = clock_->GetPosition(&position, nullptr); FAILED(hr))
+            return std::unexpected(failed("IAudioClock::GetPosition", hr));
+        return position * format_.sample_rate / clock_frequency_;
     }
 
     std::expected<void, std::string> write(std::span<const float> frames) override {
@@ -222,6 +234,8 @@ private:
     Com<IMMDevice> device_;
     Com<IAudioClient> client_;
     Com<IAudioRenderClient> render_;
+    Com<IAudioClock> clock_;
+    UINT64 clock_frequency_ = 0;
     OutputFormat format_;
     UINT32 buffer_frames_ = 0;
     std::size_t period_frames_ = 0;
