@@ -21,9 +21,10 @@ constexpr std::chrono::milliseconds kDeviceSilence{2000};
 constexpr std::chrono::milliseconds kDrainStep{10};
 constexpr int kDrainCatchUp = 4;
 // Device periods kept queued: a new voice waits behind them, so few, yet
-// enough that a refill a period late (a loaded machine) still finds sound
-// queued. The output thread's audio scheduling keeps it from being later.
-constexpr std::size_t kQueuedPeriods = 3;
+// enough that a refill two periods late (a loaded machine) still finds sound
+// queued; under Wine three were not always. The output thread's audio
+// scheduling keeps it from being later.
+constexpr std::size_t kQueuedPeriods = 4;
 // The drain's format before any stream has run.
 constexpr OutputFormat kDrainFormat{48000, 2, SampleEncoding::float32};
 

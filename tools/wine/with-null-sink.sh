@@ -6,6 +6,8 @@
 # frame above a tenth of the peak): "null sink: peak=P frames=N heard=S s".
 # Exits with COMMAND's status. Wine's WASAPI reaches the daemon through winepulse.
 # PEXLOR_NULL_SINK_RECORD=0 gives only the sound output: no recording, no peak.
+# PEXLOR_NULL_SINK_LATER=1 (with RECORD=0) starts the daemon with no sink at
+# all: a machine without an output device, until COMMAND loads one.
 set -euo pipefail
 work=$(mktemp -d "${TMPDIR:-/tmp}/pexlor-null-sink.XXXXXX")
 pids=()
@@ -18,12 +20,13 @@ trap cleanup EXIT
 
 export XDG_RUNTIME_DIR="$work" PULSE_RUNTIME_PATH="$work/pulse" PULSE_STATE_PATH="$work/state"
 export PULSE_SERVER="unix:$work/pulse.sock"
+sink=(-L "module-null-sink sink_name=pexlor_null rate=48000 channels=2")
+[ "${PEXLOR_NULL_SINK_LATER:-0}" = 1 ] && sink=()
 pulseaudio -n --daemonize=no --exit-idle-time=-1 --disable-shm=yes \
-  -L "module-native-protocol-unix socket=$work/pulse.sock auth-anonymous=1" \
-  -L "module-null-sink sink_name=pexlor_null rate=48000 channels=2" >"$work/pulse.log" 2>&1 &
+  -L "module-native-protocol-unix socket=$work/pulse.sock auth-anonymous=1" "${sink[@]}" >"$work/pulse.log" 2>&1 &
 pids+=($!)
 for _ in $(seq 50); do pactl info >/dev/null 2>&1 && break; sleep 0.1; done
-pactl set-default-sink pexlor_null
+[ ${#sink[@]} = 0 ] || pactl set-default-sink pexlor_null
 if [ "${PEXLOR_NULL_SINK_RECORD:-1}" = 0 ]; then
   status=0
   "$@" || status=$?
