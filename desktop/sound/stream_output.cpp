@@ -21,10 +21,9 @@ constexpr std::chrono::milliseconds kDeviceSilence{2000};
 constexpr std::chrono::milliseconds kDrainStep{10};
 constexpr int kDrainCatchUp = 4;
 // Device periods kept queued: a new voice waits behind them, so few, yet
-// enough that a refill two periods late (a loaded machine) still finds sound
-// queued; under Wine three were not always. The output thread's audio
-// scheduling keeps it from being later.
-constexpr std::size_t kQueuedPeriods = 4;
+// enough that a refill a period late (a loaded machine) still finds sound
+// queued. The output thread's audio scheduling keeps it from being later.
+constexpr std::size_t kQueuedPeriods = 3;
 // The drain's format before any stream has run.
 constexpr OutputFormat kDrainFormat{48000, 2, SampleEncoding::float32};
 
@@ -108,9 +107,12 @@ private:
             auto unplayed = this->unplayed(stream);
             if (!unplayed) return std::unexpected(unplayed.error());
             const std::size_t frames = queued - std::min(*padding, queued);
-            // Every time, so a voice whose end has now played is let go.
+            // Every time, so a voice whose end has now played is let go. A
+            // clock that lags the padding by more than a buffer is stuck: the
+            // voices' threads wait no longer than the buffer's length.
             const std::span<float> out = std::span(block).first(frames * format.channels);
-            const bool sounding = pull_(out, format, std::min<std::uint64_t>(*unplayed, run_pulled_));
+            const auto behind = std::min<std::uint64_t>({*unplayed, *padding + buffer, run_pulled_});
+            const bool sounding = pull_(out, format, static_cast<std::size_t>(behind));
             if (frames == 0) continue;
             rule.filled(frames, sounding);
             run_pulled_ += frames;

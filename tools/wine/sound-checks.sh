@@ -3,10 +3,10 @@
 # PulseAudio daemon of its own that starts with no output device at all:
 #   the first sound finds no device (logged), a null sink is plugged in, and
 #   the next sound is heard on it;
-#   a 30-s tone while a busy process spins on every core: how long it is
-#   heard and its longest gap;
-#   then, the program started again with a 5.1 sink as the default, a mono
-#   sound: each channel's peak (centre and LFE silent).
+#   then, the program started again with a 5.1 sink as the default (Wine
+#   reads a device's format once), a mono sound: each channel's peak (centre
+#   and LFE silent); and a 30-s tone while a busy process spins on every
+#   core: how long it is heard and its longest gap.
 # Prints one line for each. Each sink plays silence at a low latency from
 # the moment it is plugged in (see with-null-sink.sh); each recording is its
 # monitor. Run it on a display (tools/wine/with-display.sh).
@@ -89,23 +89,24 @@ if step == "stereo":
     time.sleep(2)  # that sound has been drained
     plug("pexlor_null", STEREO)
     left = recorded("pexlor_null", STEREO, "tone", 1)[0]
-    length, gap = heard(left)
+    length, _ = heard(left)
     print(f"first sound with no device: warned {log_count('could not open an audio output device')} time(s); "
           f"the next after a sink appeared: peak {max(map(abs, left), default=0) / 32768:.3f}, heard {length:.3f} s")
-    time.sleep(2)  # the stream has lingered and gone
-    busy = [subprocess.Popen(["sh", "-c", "while :; do :; done"]) for _ in range(os.cpu_count())]
-    try:
-        length, gap = heard(recorded("pexlor_null", STEREO, "long", 30)[0])
-    finally:
-        for process in busy:
-            process.kill()
-            process.wait()
-    print(f"a 30-s tone with {len(busy)} busy processes, one a core: heard {length:.3f} s, longest gap {gap:.1f} ms")
     plug("pexlor_surround", SURROUND)  # the next start's default
 else:
     channels = recorded("pexlor_surround", SURROUND, "mono", 1)
     print(f"mono sound on a 5.1 sink ({log_count('sound output opened: 48000 Hz, 6 channels')} stream of 6 channels), "
           "peak per channel: " + " ".join(f"{name} {max(map(abs, c), default=0) / 32768:.3f}" for name, c in zip(SURROUND, channels)))
+    time.sleep(2)  # the stream has lingered and gone
+    busy = [subprocess.Popen(["sh", "-c", "while :; do :; done"]) for _ in range(os.cpu_count())]
+    try:
+        length, gap = heard(recorded("pexlor_surround", SURROUND, "long", 30)[0])
+    finally:
+        for process in busy:
+            process.kill()
+            process.wait()
+    print(f"a 30-s stereo tone on it with {len(busy)} busy processes, one a core: front left heard {length:.3f} s, "
+          f"its longest gap {gap:.1f} ms")
 PY
 }
 
