@@ -158,7 +158,7 @@ void BM_MixerSixteenVoicesPerSecond(benchmark::State& state) {
         }
         state.ResumeTiming();
         for (int b = 0; b < 100; ++b) {
-            mixer.mix(block, 2, 48000);
+            mixer.mix(block, OutputFormat{48000, 2}, 0);
             benchmark::DoNotOptimize(block.data());
         }
     }

@@ -1,9 +1,31 @@
 #include "desktop/sound/mixer.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 namespace pexlor::desktop::sound {
+namespace {
+
+constexpr std::uint32_t kFrontLeft = 0x1, kFrontRight = 0x2;
+
+// The channel a speaker's bit feeds: its place among the mask's bits.
+std::size_t channel_of(std::uint32_t mask, std::uint32_t speaker) {
+    return static_cast<std::size_t>(std::popcount(mask & (speaker - 1)));
+}
+
+}  // namespace
+
+SpeakerMap SpeakerMap::of(const OutputFormat& format) {
+    SpeakerMap map{format.channels, 0, 0};
+    if (format.channels < 2) return map;
+    const std::uint32_t mask = format.channel_mask;
+    const std::size_t left = channel_of(mask, kFrontLeft), right = channel_of(mask, kFrontRight);
+    const bool fronts = (mask & kFrontLeft) && (mask & kFrontRight) && right < format.channels;
+    map.left = fronts ? left : 0;
+    map.right = fronts ? right : 1;
+    return map;
+}
 
 Voice::Voice(std::uint32_t sample_rate, std::uint16_t channels, float gain, std::size_t buffer_frames)
     : rate_(sample_rate),
@@ -41,8 +63,14 @@ void Voice::wait_until_played() {
 }
 
 void Voice::mark_played() {
+    std::lock_guard lock(mutex_);
     played_ = true;
     changed_.notify_all();
+}
+
+bool Voice::behind() {
+    std::lock_guard lock(mutex_);
+    return !finished_ && count_ < ring_.size();
 }
 
 bool Voice::next_frame(std::span<float> frame) {
@@ -53,9 +81,10 @@ bool Voice::next_frame(std::span<float> frame) {
     return true;
 }
 
-bool Voice::mix_into(std::span<float> out, std::uint16_t out_channels, std::uint32_t out_rate) {
+bool Voice::mix_into(std::span<float> out, const SpeakerMap& map, std::uint32_t out_rate) {
     std::lock_guard lock(mutex_);
-    if (played_) return false;
+    if (pulled_) return false;
+    const std::size_t out_channels = map.channels;
     const double step = static_cast<double>(rate_) / out_rate;
     const std::size_t frames = out.size() / out_channels;
     const std::size_t before = count_;
@@ -73,7 +102,8 @@ bool Voice::mix_into(std::span<float> out, std::uint16_t out_channels, std::uint
                     return true;
                 }
                 if (loaded_ == 0 || tail_) {
-                    mark_played();
+                    pulled_ = true;
+                    changed_.notify_all();
                     return false;
                 }
                 std::fill(b_.begin(), b_.end(), 0.0f);
@@ -88,18 +118,20 @@ bool Voice::mix_into(std::span<float> out, std::uint16_t out_channels, std::uint
         const float t = static_cast<float>(t_);
         float* frame = &out[f * out_channels];
         auto sample = [&](std::size_t c) { return (a_[c] + (b_[c] - a_[c]) * t) * gain_; };
-        if (channels_ == out_channels) {
-            for (std::size_t c = 0; c < out_channels; ++c) frame[c] += sample(c);
-        } else if (channels_ == 1) {
-            const float s = sample(0);
-            for (std::size_t c = 0; c < out_channels; ++c) frame[c] += s;
-        } else if (out_channels == 1) {
+        if (out_channels == 1) {
             float sum = 0.0f;
             for (std::size_t c = 0; c < channels_; ++c) sum += sample(c);
             frame[0] += sum / static_cast<float>(channels_);
+        } else if (channels_ == 1) {
+            const float s = sample(0);
+            frame[map.left] += s;
+            frame[map.right] += s;
+        } else if (channels_ == out_channels && channels_ > 2) {
+            // A surround file on a device of as many channels: as it was made.
+            for (std::size_t c = 0; c < out_channels; ++c) frame[c] += sample(c);
         } else {
-            // Front left and right (and so on) where both sides have them.
-            for (std::size_t c = 0; c < std::min(channels_, out_channels); ++c) frame[c] += sample(c);
+            frame[map.left] += sample(0);
+            frame[map.right] += sample(1);
         }
         t_ += step;
     }
@@ -109,23 +141,42 @@ bool Voice::mix_into(std::span<float> out, std::uint16_t out_channels, std::uint
 
 bool Mixer::add(std::shared_ptr<Voice> voice) {
     std::lock_guard lock(mutex_);
-    if (voices_.size() >= kMaxVoices) return false;
+    if (voices_.size() + ending_.size() >= kMaxVoices) return false;
     voices_.push_back(std::move(voice));
     return true;
 }
 
 std::size_t Mixer::voice_count() {
     std::lock_guard lock(mutex_);
-    return voices_.size();
+    return voices_.size() + ending_.size();
 }
 
-bool Mixer::mix(std::span<float> out, std::uint16_t channels, std::uint32_t rate) {
+std::size_t Mixer::voices_behind() {
+    std::lock_guard lock(mutex_);
+    return static_cast<std::size_t>(std::ranges::count_if(voices_, [](const auto& voice) { return voice->behind(); }));
+}
+
+bool Mixer::mix(std::span<float> out, const OutputFormat& format, std::size_t unplayed) {
     std::fill(out.begin(), out.end(), 0.0f);
+    const SpeakerMap map = SpeakerMap::of(format);
+    const std::size_t frames = out.size() / std::max<std::size_t>(map.channels, 1);
     bool sounding = false;
     {
         std::lock_guard lock(mutex_);
-        sounding = !voices_.empty();
-        std::erase_if(voices_, [&](const std::shared_ptr<Voice>& voice) { return !voice->mix_into(out, channels, rate); });
+        const std::uint64_t played = pulled_ - std::min<std::uint64_t>(unplayed, pulled_);
+        std::erase_if(ending_, [&](const Ending& ending) {
+            if (ending.end > played) return false;
+            ending.voice->mark_played();
+            return true;
+        });
+        sounding = !voices_.empty() || !ending_.empty();
+        pulled_ += frames;
+        // Ended somewhere in this block: heard once all of it has played.
+        std::erase_if(voices_, [&](std::shared_ptr<Voice>& voice) {
+            if (voice->mix_into(out, map, format.sample_rate)) return false;
+            ending_.push_back({std::move(voice), pulled_});
+            return true;
+        });
     }
     for (float& s : out) s = std::fmin(std::fmax(s, -1.0f), 1.0f);
     return sounding;

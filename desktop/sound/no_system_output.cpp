@@ -8,7 +8,7 @@ namespace {
 
 class NoOutput final : public SoundOutputPort {
 public:
-    std::expected<OutputFormat, std::string> open_default_output(PullFrames) override {
+    std::expected<void, std::string> open_default_output(PullFrames) override {
         return std::unexpected(std::string("this build has no audio output"));
     }
     void wake() override {}

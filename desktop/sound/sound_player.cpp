@@ -23,29 +23,31 @@ float clamp_volume(float volume) { return std::fmin(std::fmax(volume, 0.0f), 1.0
 SoundPlayer::SoundPlayer(std::shared_ptr<SoundOutputPort> port) : port_(std::move(port)) {}
 
 Mixer* SoundPlayer::output() {
-    std::call_once(opened_, [&] {
-        auto pull = [cell = cell_](std::span<float> out, const OutputFormat& format) {
-            if (Mixer* mixer = cell->ready.load(std::memory_order_acquire)) return mixer->mix(out, format.channels, format.sample_rate);
-            std::fill(out.begin(), out.end(), 0.0f);
-            return false;
-        };
-        auto opened = port_->open_default_output(std::move(pull));
-        if (!opened) {
-            sound_log()->warn("could not open an audio output device: {}", opened.error());
-            return;
-        }
-        sound_log()->debug("sound output opened: {} Hz, {} channels", opened->sample_rate, opened->channels);
-        cell_->mixer = std::make_unique<Mixer>();
-        cell_->ready.store(cell_->mixer.get(), std::memory_order_release);
-    });
-    return cell_->ready.load(std::memory_order_acquire);
+    if (Mixer* mixer = cell_->ready.load(std::memory_order_acquire)) return mixer;
+    std::lock_guard lock(starting_);
+    if (Mixer* mixer = cell_->ready.load(std::memory_order_acquire); mixer || closed_) return mixer;
+    auto pull = [cell = cell_](std::span<float> out, const OutputFormat& format, std::size_t unplayed) {
+        if (Mixer* mixer = cell->ready.load(std::memory_order_acquire)) return mixer->mix(out, format, unplayed);
+        std::fill(out.begin(), out.end(), 0.0f);
+        return false;
+    };
+    if (auto started = port_->open_default_output(std::move(pull)); !started) {
+        failures_.warn("could not open an audio output device", started.error());
+        return nullptr;
+    }
+    cell_->mixer = std::make_unique<Mixer>();
+    cell_->ready.store(cell_->mixer.get(), std::memory_order_release);
+    return cell_->mixer.get();
 }
 
 void SoundPlayer::close_output() {
-    // Spends the once flag, so nothing opens the output after this.
-    std::call_once(opened_, [] {});
-    cell_->ready.store(nullptr, std::memory_order_release);
+    {
+        std::lock_guard lock(starting_);
+        closed_ = true;
+    }
+    // The output still pulls while what it holds plays out.
     port_->close();
+    cell_->ready.store(nullptr, std::memory_order_release);
 }
 
 void SoundPlayer::play(SoundDecoder& decoder, Mixer& mixer, float gain) {

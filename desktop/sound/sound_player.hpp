@@ -1,8 +1,9 @@
 #pragma once
 // Plays switch clips and bind sound files on the process's one output. The
-// output is opened by the first sound that needs it (std::call_once) and kept
-// (it finds the device in use for each run of sounds itself); when that first
-// opening fails, it is logged once and every later sound is silent.
+// output is started by the first sound that needs it and kept (it finds the
+// device in use for each run of sounds itself, the first run too); an output
+// that cannot start is logged once per distinct reason, its sound is silent
+// and the next sound tries again.
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -11,6 +12,7 @@
 #include <string>
 #include <string_view>
 
+#include "desktop/sound/failure_log.hpp"
 #include "desktop/sound/mixer.hpp"
 #include "desktop/sound/sound_decoder.hpp"
 #include "desktop/sound/sound_output.hpp"
@@ -30,11 +32,12 @@ public:
     void play_switch_sound(std::span<const std::uint8_t> clip);
     void play_sound_file(std::string_view path, float volume);
 
-    // The shared mixer, opening the output if no sound has yet; null when
-    // the output could not be opened or has been closed.
+    // The shared mixer, starting the output if it has not started; null when
+    // the output could not start or has been closed.
     Mixer* output();
-    // Closes the output (waiting for an opening under way) before the process
-    // ends; sounds after it are silent and a sound still playing never ends.
+    // Closes the output (waiting for a start under way) before the process
+    // ends, after what the device holds has played; sounds after it are
+    // silent and a sound still playing never ends.
     void close_output();
 
 private:
@@ -46,7 +49,9 @@ private:
     };
     std::shared_ptr<SoundOutputPort> port_;
     std::shared_ptr<Cell> cell_ = std::make_shared<Cell>();  // shared with the output's pull
-    std::once_flag opened_;
+    std::mutex starting_;  // guards the rest
+    bool closed_ = false;
+    FailureLog failures_;
 };
 
 // Starts `player`'s sound on a detached thread named pexlor-switch-sound or

@@ -1,10 +1,13 @@
 #include "desktop/sound/stream_output.hpp"
 
 #include <algorithm>
+#include <cstdint>
 #include <future>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "desktop/sound/failure_log.hpp"
 #include "desktop/sound/stream_run_rule.hpp"
 #include "system/log/logging.hpp"
 
@@ -17,25 +20,12 @@ auto output_log() { return log::logger("pexlor_desktop::sound"); }
 constexpr std::chrono::milliseconds kDeviceSilence{2000};
 constexpr std::chrono::milliseconds kDrainStep{10};
 constexpr int kDrainCatchUp = 4;
+// Device periods kept queued: a new voice waits behind them, so few, yet
+// enough that a refill a period late (a loaded machine) still finds sound
+// queued. The output thread's audio scheduling keeps it from being later.
+constexpr std::size_t kQueuedPeriods = 3;
 // The drain's format before any stream has run.
 constexpr OutputFormat kDrainFormat{48000, 2, SampleEncoding::float32};
-
-// Each distinct failure once: a device that keeps failing the same way
-// would otherwise log it for every sound.
-class FailureLog {
-public:
-    void warn(std::string_view what, const std::string& text) {
-        std::string line = std::string(what) + ": " + text;
-        if (std::ranges::find(seen_, line) != seen_.end()) return;
-        if (seen_.size() == kKept) seen_.erase(seen_.begin());
-        seen_.push_back(line);
-        output_log()->warn("{}", line);
-    }
-
-private:
-    static constexpr std::size_t kKept = 16;
-    std::vector<std::string> seen_;
-};
 
 enum class Ended { idle, stop, woken };
 
@@ -44,29 +34,32 @@ public:
     OutputThread(RenderDevicePort& device, const PullFrames& pull, std::chrono::milliseconds linger)
         : device_(device), pull_(pull), linger_(linger) {}
 
-    void run(std::unique_ptr<RenderStreamPort> stream) {
+    void run() {
+        if (auto scheduled = device_.schedule_as_audio(); !scheduled)
+            failures_.warn("the sound output runs without audio scheduling", scheduled.error());
         for (;;) {
             const Woke woke = device_.wait(kWaitForever);
             if (woke == Woke::stop) return;
-            if (woke != Woke::wake) continue;
+            // A failed wait may have swallowed a wake: a run with no sound
+            // in it ends after its linger.
+            if (woke != Woke::wake && woke != Woke::failed) continue;
             for (;;) {
-                if (!stream) {
-                    auto opened = device_.open_default();
-                    if (!opened) {
-                        failures_.warn("could not open an audio output device", opened.error());
-                        run_began_ = device_.now();
-                        run_pulled_ = 0;
-                        const Ended drained = drain();
-                        if (drained == Ended::stop) return;
-                        if (drained == Ended::woken) continue;
-                        break;
-                    }
-                    stream = std::move(*opened);
-                    const OutputFormat format = stream->format();
-                    output_log()->debug("sound output reopened: {} Hz, {} channels", format.sample_rate, format.channels);
+                auto opened = device_.open_default();
+                if (!opened) {
+                    failures_.warn("could not open an audio output device", opened.error());
+                    run_began_ = device_.now();
+                    run_pulled_ = 0;
+                    const Ended drained = drain();
+                    if (drained == Ended::stop) return;
+                    if (drained == Ended::woken) continue;
+                    break;
                 }
-                auto ran = render(*stream);
-                stream.reset();
+                const OutputFormat format = (*opened)->format();
+                output_log()->debug("sound output opened: {} Hz, {} channels", format.sample_rate, format.channels);
+                auto ran = render(**opened);
+                // Whatever the stream still held has played, or never will.
+                pull_({}, format, 0);
+                opened->reset();
                 if (ran && *ran == Ended::stop) return;
                 if (ran) break;
                 failures_.warn("the sound output stopped", ran.error());
@@ -83,50 +76,78 @@ private:
         last_ = format;
         const std::size_t buffer = stream.buffer_frames();
         const std::size_t period = std::clamp<std::size_t>(stream.period_frames(), 1, buffer);
-        // At most four periods a fill: a new voice holds only its first
-        // decoded blocks, and one pull of the whole buffer would outrun it.
-        const std::size_t step = std::min(buffer, 4 * period);
+        const std::size_t queued = std::min(buffer, kQueuedPeriods * period);
         const auto linger = static_cast<std::size_t>(linger_.count()) * format.sample_rate / 1000;
         StreamRunRule rule(std::max(buffer, linger));
         rule.sound_queued();
-        std::vector<float> block(step * format.channels);
+        std::vector<float> block(queued * format.channels);
 
         // One period of silence ahead of the sound, more would only delay
-        // it; then three of the sound, so a late first event finds the
-        // device still playing.
-        const std::span<float> silence = std::span(block).first(period * format.channels);
+        // it, then the sound up to the queue's length.
+        const std::span<float> silence = std::span(block).first(std::min(period, queued) * format.channels);
         std::ranges::fill(silence, 0.0f);
         run_began_ = device_.now();
         if (auto written = stream.write(silence); !written) return std::unexpected(written.error());
-        // Never past the buffer, which holds the period of silence too.
-        run_pulled_ = std::min(3 * period, buffer - period);
+        run_pulled_ = queued - silence.size() / format.channels;
         const std::span<float> first = std::span(block).first(run_pulled_ * format.channels);
-        rule.filled(run_pulled_, pull_(first, format));
+        rule.filled(run_pulled_, pull_(first, format, 0));
         if (auto written = stream.write(first); !written) return std::unexpected(written.error());
         if (auto started = stream.start(); !started) return std::unexpected(started.error());
+        written_ = queued;
         for (;;) {
             switch (stream.wait(kDeviceSilence)) {
-                case Woke::stop: return Ended::stop;
+                case Woke::stop: return play_out(stream, format);
                 case Woke::wake: rule.sound_queued(); break;
                 case Woke::timeout: return std::unexpected(std::string("the device asked for no frames in 2 s"));
+                case Woke::failed: return std::unexpected(std::string("waiting for the device failed"));
                 case Woke::device: break;
             }
             auto padding = stream.padding();
             if (!padding) return std::unexpected(padding.error());
-            const std::size_t frames = std::min(buffer - std::min(*padding, buffer), step);
-            if (frames == 0) continue;
+            auto unplayed = this->unplayed(stream);
+            if (!unplayed) return std::unexpected(unplayed.error());
+            const std::size_t frames = queued - std::min(*padding, queued);
+            // Every time, so a voice whose end has now played is let go. A
+            // clock that lags the padding by more than a buffer is stuck: the
+            // voices' threads wait no longer than the buffer's length.
             const std::span<float> out = std::span(block).first(frames * format.channels);
-            rule.filled(frames, pull_(out, format));
+            const auto behind = std::min<std::uint64_t>({*unplayed, *padding + buffer, run_pulled_});
+            const bool sounding = pull_(out, format, static_cast<std::size_t>(behind));
+            if (frames == 0) continue;
+            rule.filled(frames, sounding);
             run_pulled_ += frames;
             if (auto written = stream.write(out); !written) return std::unexpected(written.error());
+            written_ += frames;
             if (!rule.running()) return Ended::idle;
         }
     }
 
-    // No stream: the voices still playing are pulled into nothing at the
-    // pace a stream started with the run would have played them (a device
-    // that fell behind before it failed is caught up), so each sound's
-    // thread ends on time. A wake is a new sound, which tries a stream again.
+    // The stop: what the stream holds plays first, for at most the buffer's
+    // length, so a sound that has just ended is heard to its end.
+    std::expected<Ended, std::string> play_out(RenderStreamPort& stream, const OutputFormat& format) {
+        const auto limit = std::chrono::nanoseconds(std::chrono::seconds(1)) * stream.buffer_frames() / format.sample_rate;
+        const auto until = device_.now() + limit;
+        while (device_.now() < until) {
+            auto unplayed = this->unplayed(stream);
+            if (!unplayed || *unplayed == 0) break;
+            if (stream.wait_for_device(std::chrono::duration_cast<std::chrono::milliseconds>(limit) + kDrainStep) != Woke::device)
+                break;
+        }
+        return Ended::stop;
+    }
+
+    // Of the frames written to the stream, those the device has yet to play.
+    std::expected<std::uint64_t, std::string> unplayed(RenderStreamPort& stream) {
+        auto played = stream.played_frames();
+        if (!played) return std::unexpected(played.error());
+        return written_ - std::min(*played, written_);
+    }
+
+    // No stream: the voices still playing are pulled in real time into
+    // nothing, at the pace a stream started with the run would have played
+    // them (a device that fell behind before it failed is caught up), so
+    // each sound's thread ends on time. A wake is a new sound, which tries a
+    // stream again.
     Ended drain() {
         const OutputFormat format = last_.value_or(kDrainFormat);
         const std::size_t block_frames = format.sample_rate / 100;
@@ -136,7 +157,8 @@ private:
             const auto due = static_cast<std::size_t>(elapsed.count()) * format.sample_rate / 1'000'000 + block_frames;
             // Catching up a few blocks a step: more at once would outrun the voices' decoding.
             for (int caught = 0; run_pulled_ < due && caught < kDrainCatchUp; run_pulled_ += block_frames, ++caught)
-                if (!pull_(block, format)) return Ended::idle;
+                if (!pull_(block, format, 0)) return Ended::idle;
+            // A failed wait paces nothing, but the clock still does.
             switch (device_.wait(kDrainStep)) {
                 case Woke::stop: return Ended::stop;
                 case Woke::wake: return Ended::woken;
@@ -152,6 +174,7 @@ private:
     // The run of the stream last started: when, and the frames pulled since.
     std::chrono::nanoseconds run_began_{0};
     std::size_t run_pulled_ = 0;
+    std::uint64_t written_ = 0;  // to the stream, its silence included
     FailureLog failures_;
 };
 
@@ -162,29 +185,30 @@ StreamOutput::StreamOutput(std::unique_ptr<RenderDevicePort> device, std::chrono
 
 StreamOutput::~StreamOutput() { close(); }
 
-std::expected<OutputFormat, std::string> StreamOutput::open_default_output(PullFrames pull) {
+std::expected<void, std::string> StreamOutput::open_default_output(PullFrames pull) {
     if (thread_) return std::unexpected(std::string("the output is already open"));
-    auto opened = std::make_shared<std::promise<std::expected<OutputFormat, std::string>>>();
-    auto result = opened->get_future();
+    auto entered = std::make_shared<std::promise<std::expected<void, std::string>>>();
+    auto result = entered->get_future();
     auto thread = system::NamedThread::spawn(
         "pexlor-sound-output", system::kDefaultThreadStack,
-        [opened, device = device_.get(), pull = std::move(pull), linger = linger_] {
+        [entered, device = device_.get(), pull = std::move(pull), linger = linger_] {
             auto scope = device->enter_thread();
             if (!scope) {
-                opened->set_value(std::unexpected(scope.error()));
+                entered->set_value(std::unexpected(scope.error()));
                 return;
             }
-            auto first = device->open_default();
-            if (!first) {
-                opened->set_value(std::unexpected(first.error()));
-                return;
-            }
-            opened->set_value((*first)->format());
-            OutputThread(*device, pull, linger).run(std::move(*first));
+            entered->set_value({});
+            OutputThread(*device, pull, linger).run();
         });
     if (!thread) return std::unexpected(thread.error());
+    auto started = result.get();
+    if (!started) {
+        // The thread has ended; the next sound starts another.
+        thread->join();
+        return started;
+    }
     thread_ = std::move(*thread);
-    return result.get();
+    return {};
 }
 
 void StreamOutput::wake() { device_->wake(); }

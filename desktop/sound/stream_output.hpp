@@ -1,10 +1,11 @@
 #pragma once
 // The process's output over a render device port. Its thread opens a stream
-// on the default endpoint for each run of sounds, renders while the run rule
-// says so and then releases the stream, so the next sound finds whichever
-// device is the default then, in its format then. A stream that fails drops
-// out: the voices still playing are pulled in real time into nothing, so no
-// sound thread waits on a device that is gone, and the next sound opens anew.
+// on the default endpoint for each run of sounds, the first included, keeps a
+// few device periods queued while the run rule says so and then releases the
+// stream, so the next sound finds whichever device is the default then, in
+// its format then. A stream that fails, or no device to open, drops out: the
+// voices still playing are pulled in real time into nothing, so no sound
+// thread waits on a device that is gone, and the next sound opens anew.
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -23,8 +24,8 @@ public:
     explicit StreamOutput(std::unique_ptr<RenderDevicePort> device, std::chrono::milliseconds linger = kStreamLinger);
     ~StreamOutput() override;
 
-    // The first stream's format; the thread keeps that stream for the first sound.
-    std::expected<OutputFormat, std::string> open_default_output(PullFrames pull) override;
+    // Starts the thread; its first stream opens at the first sound.
+    std::expected<void, std::string> open_default_output(PullFrames pull) override;
     void wake() override;
     void close() override;
 

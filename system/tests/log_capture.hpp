@@ -33,6 +33,14 @@ public:
 
     // One "level message" line per record.
     std::string text() const { return stream_.str(); }
+    // Only the lines of warnings.
+    std::string warnings() const {
+        std::string kept;
+        std::istringstream lines(stream_.str());
+        for (std::string line; std::getline(lines, line);)
+            if (line.starts_with("warning ")) kept += line + "\n";
+        return kept;
+    }
 
 private:
     std::ostringstream stream_;

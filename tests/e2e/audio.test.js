@@ -215,24 +215,36 @@ test('a sound after an idle stretch is heard whole', async () => {
 const pactl = (...args) => execFileSync('pactl', args, { encoding: 'utf8' });
 const logLines = (text) => fs.readFileSync(process.env.PEXLOR_E2E_LOG, 'utf8').split('\n').filter((line) => line.includes(text));
 
+// How long the sound that `start` starts took, by the program's log.
+async function soundThreadMs(what, start) {
+  const played = logLines('sound played to its end in ').length;
+  await start();
+  const line = await until(`${what} to end`, () => logLines('sound played to its end in ')[played], 15000);
+  return Number(line.match(/in (\d+) ms/)[1]);
+}
+
+// A stereo null sink plugged in and made the default: the 440 Hz band of the next sound on it.
+async function levelOnNewSink(sink, invoke) {
+  pactl('load-module', 'module-null-sink', `sink_name=${sink}`, 'rate=48000', 'channels=2');
+  pactl('set-default-sink', sink);
+  return monitorLevel(2.5, () => invoke('bind_trigger', { id: 'e2e-cover' }), undefined, sink);
+}
+
 test('the output device pulled mid-sound: that sound ends on time and the next plays on the new default', async () => {
   const invoke = (command, args) => page.evaluate(([c, a]) => window.__PEXLOR_HOST__.invoke(c, a), [command, args]);
   const bind = { id: 'e2e-long', name: 'Long', kind: 'sound', hotkey: '', asset: 'e2e-long.ogg', volume: 1 };
   assert.equal((await invoke('bind_save', { bind })).id, 'e2e-long');
   const first = pactl('list', 'short', 'modules').split('\n').find((line) => line.includes('sink_name=pexlor_null'));
-  const played = logLines('sound played to its end in ').length;
-  await invoke('bind_trigger', { id: 'e2e-long' });
-  await new Promise((resolve) => setTimeout(resolve, 1000));
-  pactl('unload-module', first.split('\t')[0]);
-  const line = await until('the 3-s sound to end', () => logLines('sound played to its end in ')[played], 15000);
-  const ms = Number(line.match(/in (\d+) ms/)[1]);
+  const ms = await soundThreadMs('the 3-s sound', async () => {
+    await invoke('bind_trigger', { id: 'e2e-long' });
+    await new Promise((resolve) => setTimeout(resolve, 1000));
+    pactl('unload-module', first.split('\t')[0]);
+  });
   const stopped = logLines('the sound output stopped:');
   console.log(`the 3-s sound with its device pulled after 1 s ended in ${ms} ms; ${stopped.join(' | ') || 'no stop logged'}`);
   assert.equal(stopped.length, 1, 'the stream on the pulled device failed, once');
   assert.ok(ms <= 3000 + 100, `the sound's thread ended ${ms} ms after it started`);
-  pactl('load-module', 'module-null-sink', 'sink_name=pexlor_second', 'rate=48000', 'channels=2');
-  pactl('set-default-sink', 'pexlor_second');
-  const level = await monitorLevel(2.5, () => invoke('bind_trigger', { id: 'e2e-cover' }), undefined, 'pexlor_second');
+  const level = await levelOnNewSink('pexlor_second', invoke);
   console.log(`440 Hz band on the new default sink: ${level} dB`);
   assert.ok(level > quietLevel + 20, 'the next sound plays on the new default');
 });
@@ -244,9 +256,29 @@ test('the default output switched between sounds: the next sound is on the new d
   // The stream of the sound before has stopped lingering.
   await new Promise((resolve) => setTimeout(resolve, 1500));
   const level = await monitorLevel(2.5, () => invoke('bind_trigger', { id: 'e2e-cover' }), undefined, 'pexlor_third');
-  const reopened = logLines('sound output reopened:').pop();
+  const reopened = logLines('sound output opened:').pop();
   console.log(`440 Hz band on the sink made the default between sounds: ${level} dB; ${reopened}`);
   assert.ok(level > quietLevel + 20, 'the sound plays on the new default');
+});
+
+// No output device at all (every sink unloaded): a sound warns once and still
+// ends on time; a sink plugged in afterwards plays the next one.
+test('with no output device a sound ends on time, and the next plays on a sink plugged in afterwards', async () => {
+  const invoke = (command, args) => page.evaluate(([c, a]) => window.__PEXLOR_HOST__.invoke(c, a), [command, args]);
+  for (const line of pactl('list', 'short', 'modules').split('\n').filter((l) => l.includes('module-null-sink'))) {
+    pactl('unload-module', line.split('\t')[0]);
+  }
+  // The stream of the sound before has stopped lingering.
+  await new Promise((resolve) => setTimeout(resolve, 1500));
+  const warned = logLines('could not open an audio output device').length;
+  const ms = await soundThreadMs('the sound with no device', () => invoke('bind_trigger', { id: 'e2e-cover' }));
+  const warnings = logLines('could not open an audio output device');
+  console.log(`a 1.5-s sound with no output device ended in ${ms} ms; ${warnings.slice(warned).join(' | ') || 'warned before'}`);
+  assert.ok(warnings.length >= 1 && warnings.length <= warned + 1, warnings.join('\n'));
+  assert.ok(ms <= 1500 + 150, `the sound's thread ended ${ms} ms after it started`);
+  const level = await levelOnNewSink('pexlor_plugged', invoke);
+  console.log(`440 Hz band on the sink plugged in: ${level} dB`);
+  assert.ok(level > quietLevel + 20, 'the sound plays on the sink plugged in');
 });
 
 test('the page closes', async () => {

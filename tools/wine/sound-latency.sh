@@ -80,9 +80,9 @@ def delay_ms(at):
     sys.exit(f"sound-latency: no tone within 2 s of a trigger at {at - zero:.3f} s")
 
 idle_ms, running_ms = [delay_ms(t) for t in idle], [delay_ms(t) for t in running]
-reopened = open(log, errors="replace").read().count("sound output reopened:")
-if reopened != PAIRS:
-    sys.exit(f"sound-latency: the stream opened {reopened} times after the first, not once per idle trigger ({PAIRS})")
+opened = open(log, errors="replace").read().count("sound output opened:")
+if opened != PAIRS + 1:
+    sys.exit(f"sound-latency: the stream opened {opened} times, not at the first trigger and once per idle trigger ({PAIRS + 1})")
 print("after idle: " + " ".join(f"{v:.0f}" for v in idle_ms) + " ms", file=sys.stderr)
 print("running:    " + " ".join(f"{v:.0f}" for v in running_ms) + " ms", file=sys.stderr)
 print(f"sound start: after 5 s idle {statistics.median(idle_ms):.0f} ms, on a running stream {statistics.median(running_ms):.0f} ms")

@@ -1,13 +1,17 @@
 #pragma once
 // A render device for the tests, on a clock of its own: every wait moves the
-// clock on by a device period (or by the wait's timeout) after a short real
-// pause, and the device plays a period of what was written per period. Each
-// open takes the next planned answer: a stream in a format, which may fail at
-// a chosen call, or a refusal. Every stream's samples are kept.
+// clock on by a device period (or by the wait's timeout), and the device
+// plays a period of what was written per period. The clock moves only when
+// the gate the test sets lets it (by default always): a test whose sound
+// threads must keep ahead of the device waits for them there, never on the
+// machine's clock. Each open takes the next planned answer: a stream in a
+// format, which may fail at a chosen call, or a refusal. Every stream's
+// samples are kept, and how many of its frames played.
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -18,10 +22,10 @@
 namespace pexlor::desktop::sound::testing {
 
 struct StreamPlan {
-    enum class Fails { never, padding, write, start };
+    enum class Fails { never, padding, write, start, wait };
     OutputFormat format{48000, 2, SampleEncoding::float32};
     Fails fails = Fails::never;
-    std::size_t fails_after_frames = 0;  // played (padding) or written (write)
+    std::size_t fails_after_frames = 0;  // played (padding, wait) or written (write)
     std::size_t buffer_frames = 4800;
     std::size_t period_frames = 480;
 };
@@ -34,9 +38,27 @@ public:
     struct Written {
         OutputFormat format;
         std::vector<float> samples;
+        std::size_t played = 0;  // frames
     };
 
+    // Called before each move of the clock, on the output's thread; the
+    // clock moves once it answers true (or the output is stopping).
+    void set_gate(std::function<bool()> gate) {
+        std::lock_guard lock(mutex_);
+        gate_ = std::move(gate);
+    }
+    // What schedule_as_audio answers.
+    void refuse_scheduling(std::string why) {
+        std::lock_guard lock(mutex_);
+        scheduling_refused_ = std::move(why);
+    }
+
     std::expected<std::shared_ptr<void>, std::string> enter_thread() override { return std::make_shared<int>(0); }
+    std::expected<void, std::string> schedule_as_audio() override {
+        std::lock_guard lock(mutex_);
+        if (scheduling_refused_) return std::unexpected(*scheduling_refused_);
+        return {};
+    }
 
     std::expected<std::unique_ptr<RenderStreamPort>, std::string> open_default() override {
         std::lock_guard lock(mutex_);
@@ -53,9 +75,7 @@ public:
         if (timeout == kWaitForever) {
             signalled_.wait(lock, [&] { return woke_ || stopped_; });
         } else if (!woke_ && !stopped_) {
-            lock.unlock();
-            std::this_thread::sleep_for(kPace);
-            lock.lock();
+            pass_gate(lock);
             clock_ += timeout;
         }
         return take_signal().value_or(Woke::timeout);
@@ -76,6 +96,11 @@ public:
         signalled_.notify_all();
     }
 
+    // Of the stream opened last.
+    std::size_t played_frames() {
+        std::lock_guard lock(mutex_);
+        return streams_.empty() ? 0 : streams_.back().played;
+    }
     std::vector<Written> streams() {
         std::lock_guard lock(mutex_);
         return streams_;
@@ -84,10 +109,6 @@ public:
     std::atomic<int> open_streams{0};
 
 private:
-    // The clock runs at three times real time: the sound threads decode far
-    // ahead of that even on a loaded machine.
-    static constexpr std::chrono::microseconds kPace{3000};
-
     class Stream final : public RenderStreamPort {
     public:
         Stream(FakeRenderDevice& device, StreamPlan plan, std::size_t index) : device_(device), plan_(plan), index_(index) {
@@ -103,6 +124,7 @@ private:
                 return std::unexpected(std::string("padding failed"));
             return written_ - played_;
         }
+        std::expected<std::uint64_t, std::string> played_frames() override { return played_; }
         std::expected<void, std::string> write(std::span<const float> frames) override {
             if (plan_.fails == StreamPlan::Fails::write && written_ >= plan_.fails_after_frames)
                 return std::unexpected(std::string("write failed"));
@@ -122,16 +144,26 @@ private:
         Woke wait(std::chrono::milliseconds) override {
             std::unique_lock lock(device_.mutex_);
             if (auto signal = device_.take_signal()) return *signal;
-            lock.unlock();
-            std::this_thread::sleep_for(kPace);
-            lock.lock();
-            const auto period = std::chrono::nanoseconds(std::chrono::seconds(1)) * plan_.period_frames / plan_.format.sample_rate;
-            device_.clock_ += period;
-            if (started_) played_ = std::min(written_, played_ + plan_.period_frames);
+            if (plan_.fails == StreamPlan::Fails::wait && played_ >= plan_.fails_after_frames) return Woke::failed;
+            tick(lock);
             return device_.take_signal().value_or(Woke::device);
+        }
+        Woke wait_for_device(std::chrono::milliseconds) override {
+            std::unique_lock lock(device_.mutex_);
+            tick(lock);
+            return Woke::device;
         }
 
     private:
+        // Lock held: one period.
+        void tick(std::unique_lock<std::mutex>& lock) {
+            device_.pass_gate(lock);
+            const auto period = std::chrono::nanoseconds(std::chrono::seconds(1)) * plan_.period_frames / plan_.format.sample_rate;
+            device_.clock_ += period;
+            if (started_) played_ = std::min(written_, played_ + plan_.period_frames);
+            device_.streams_[index_].played = played_;
+        }
+
         FakeRenderDevice& device_;
         const StreamPlan plan_;
         const std::size_t index_;
@@ -139,6 +171,18 @@ private:
         std::size_t played_ = 0;
         bool started_ = false;
     };
+
+    // Lock held; released while the gate is asked.
+    void pass_gate(std::unique_lock<std::mutex>& lock) {
+        while (gate_ && !stopped_) {
+            const auto gate = gate_;
+            lock.unlock();
+            const bool open = gate();
+            if (!open) std::this_thread::sleep_for(std::chrono::microseconds(50));
+            lock.lock();
+            if (open) return;
+        }
+    }
 
     // Lock held.
     std::optional<Woke> take_signal() {
@@ -152,6 +196,8 @@ private:
     std::deque<std::expected<StreamPlan, std::string>> plans_;
     std::vector<Written> streams_;
     std::chrono::nanoseconds clock_{0};
+    std::function<bool()> gate_;
+    std::optional<std::string> scheduling_refused_;
     bool woke_ = false;
     bool stopped_ = false;
 };

@@ -1,10 +1,12 @@
 #pragma once
-// An output for the tests: opens with a chosen format (or refuses), pulls a
+// An output for the tests: opens with a chosen format (after the refusals
+// planned for its first opens), pulls a
 // block of frames at a set pace on its own thread while the run rule says
 // its stream runs, as the system output does, and keeps every sample.
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <mutex>
 #include <optional>
 #include <utility>
@@ -21,7 +23,7 @@ class RecordingOutput final : public SoundOutputPort {
 public:
     struct Options {
         OutputFormat format{48000, 2, SampleEncoding::float32};
-        std::optional<std::string> refusal;  // set: the open fails with it
+        std::deque<std::string> refusals;  // each open takes the next; then it opens
         std::size_t block_frames = 480;
         std::chrono::microseconds pace{200};  // per block: far faster than real time
         std::size_t buffer_frames = 1920;      // the silence that ends a run
@@ -29,11 +31,15 @@ public:
     explicit RecordingOutput(Options options) : options_(std::move(options)) {}
     ~RecordingOutput() override { stop(); }
 
-    std::expected<OutputFormat, std::string> open_default_output(PullFrames pull) override {
+    std::expected<void, std::string> open_default_output(PullFrames pull) override {
         ++opens;
         // A slow device open makes concurrent first sounds really wait for it.
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        if (options_.refusal) return std::unexpected(*options_.refusal);
+        if (!options_.refusals.empty()) {
+            std::string refusal = std::move(options_.refusals.front());
+            options_.refusals.pop_front();
+            return std::unexpected(refusal);
+        }
         thread_ = std::thread([this, pull = std::move(pull)] {
             std::vector<float> block(options_.block_frames * options_.format.channels);
             StreamRunRule rule(options_.buffer_frames);
@@ -46,7 +52,8 @@ public:
                 }
                 running_ = true;
                 if (!paused_) {
-                    const bool sounding = pull(block, options_.format);
+                    // What it pulls counts as played at once.
+                    const bool sounding = pull(block, options_.format, 0);
                     ++pulls;
                     {
                         std::lock_guard lock(mutex_);
@@ -57,7 +64,7 @@ public:
                 std::this_thread::sleep_for(options_.pace);
             }
         });
-        return options_.format;
+        return {};
     }
 
     void wake() override {

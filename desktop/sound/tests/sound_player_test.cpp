@@ -161,7 +161,7 @@ TEST(Mixer, ResamplesToTheOutputRateKeepingDurationAndPitch) {
         Played played{{}, 2};
         std::vector<float> block(480 * 2);
         while (mixer.voice_count() > 0) {
-            mixer.mix(block, 2, 48000);
+            mixer.mix(block, OutputFormat{48000, 2}, 0);
             played.samples.insert(played.samples.end(), block.begin(), block.end());
         }
         // One second at 48 kHz, give or take the resampler's last frame.
@@ -173,6 +173,49 @@ TEST(Mixer, ResamplesToTheOutputRateKeepingDurationAndPitch) {
         }
         EXPECT_NEAR(static_cast<double>(rising), 1000.0, 1.0) << c.rate;
         EXPECT_NEAR(played.peak(), 0.5f, 0.01f) << c.rate;
+    }
+}
+
+// Mono and stereo voices reach front left and right only, whatever the
+// device's layout says its other channels are; centre and LFE stay silent.
+TEST(Mixer, MapsVoicesToTheFrontsByTheChannelMask) {
+    struct Case {
+        const char* name;
+        std::uint16_t channels;
+        std::uint32_t mask;
+        std::vector<float> source;  // one frame of the voice
+        std::vector<float> want;    // one frame of the output
+    };
+    const std::vector<float> mono{0.5f}, stereo{0.5f, -0.25f};
+    const Case cases[] = {
+        {"mono on mono", 1, 0x4, mono, {0.5f}},
+        {"stereo on mono", 1, 0x4, stereo, {0.125f}},
+        {"mono on stereo", 2, 0x3, mono, {0.5f, 0.5f}},
+        {"stereo on stereo", 2, 0x3, stereo, {0.5f, -0.25f}},
+        {"mono on a device that names no speakers", 2, 0, mono, {0.5f, 0.5f}},
+        {"mono on quad", 4, 0x33, mono, {0.5f, 0.5f, 0, 0}},
+        {"mono on 5.1", 6, 0x3F, mono, {0.5f, 0.5f, 0, 0, 0, 0}},
+        {"stereo on 5.1", 6, 0x3F, stereo, {0.5f, -0.25f, 0, 0, 0, 0}},
+        {"mono on 5.1 with side speakers", 6, 0x60F, mono, {0.5f, 0.5f, 0, 0, 0, 0}},
+        {"mono on 7.1", 8, 0x63F, mono, {0.5f, 0.5f, 0, 0, 0, 0, 0, 0}},
+        {"stereo on 7.1", 8, 0x63F, stereo, {0.5f, -0.25f, 0, 0, 0, 0, 0, 0}},
+        {"mono on a mask of fewer channels than the stream", 6, 0x3, mono, {0.5f, 0.5f, 0, 0, 0, 0}},
+        {"mono on a pair without fronts", 2, 0x600, mono, {0.5f, 0.5f}},
+        {"a 5.1 file on 5.1, as made", 6, 0x3F, {0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f}, {0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f}},
+        {"a 5.1 file on stereo: its fronts", 2, 0x3, {0.1f, 0.2f, 0.3f, 0.4f, 0.5f, 0.6f}, {0.1f, 0.2f}},
+    };
+    for (const Case& c : cases) {
+        const auto source_channels = static_cast<std::uint16_t>(c.source.size());
+        auto voice = std::make_shared<Voice>(48000, source_channels, 1.0f, 16);
+        std::vector<float> frames;
+        for (int f = 0; f < 4; ++f) frames.insert(frames.end(), c.source.begin(), c.source.end());
+        voice->push(frames);
+        voice->finish();
+        Mixer mixer;
+        ASSERT_TRUE(mixer.add(voice));
+        std::vector<float> out(c.channels);
+        ASSERT_TRUE(mixer.mix(out, OutputFormat{48000, c.channels, SampleEncoding::float32, c.mask}, 0)) << c.name;
+        EXPECT_EQ(out, c.want) << c.name;
     }
 }
 
@@ -196,22 +239,37 @@ TEST(SoundPlayer, AtMostSixteenVoicesAndTheRestDropped) {
     EXPECT_EQ(player.output()->voice_count(), 0u);
 }
 
-TEST(SoundPlayer, NoOutputIsLoggedOnceAndEverySoundReturns) {
-    auto output = std::make_shared<RecordingOutput>(RecordingOutput::Options{.refusal = "no device here"});
-    SoundPlayer player(output);
+// An output that cannot start is no verdict on the process: each sound tries
+// again, each reason is logged once, and the first that starts is heard.
+TEST(SoundPlayer, AnOutputThatCannotStartIsTriedAgainAtTheNextSound) {
+    struct Case {
+        const char* name;
+        std::deque<std::string> refusals;
+        const char* warnings;
+        bool heard;  // the third sound
+    };
+    const Case cases[] = {
+        {"the same reason every time", {"no device here", "no device here", "no device here"},
+         "warning could not open an audio output device: no device here\n", false},
+        {"one reason, another, then an output", {"no device here", "the device is busy"},
+         "warning could not open an audio output device: no device here\n"
+         "warning could not open an audio output device: the device is busy\n", true},
+    };
     const Bytes bytes = clip(48000, 2, 480, 0.5f);
     core::testing::ScratchFolder folder;
-    const Bytes level = clip(48000, 2, 480, 0.5f);
-    ASSERT_TRUE(core::platform::replace_file(folder.file("there.wav"), std::string_view(reinterpret_cast<const char*>(level.data()), level.size())));
-    LogCapture log("pexlor_desktop::sound");
-    player.play_switch_sound(bytes);
-    player.play_switch_sound(bytes);
-    player.play_sound_file(folder.file("there.wav"), 1.0f);
-    player.play_sound_file(folder.file("missing.wav"), 1.0f);
-    EXPECT_EQ(log.text(),
-              "warning could not open an audio output device: no device here\n"
-              "warning could not open sound file: " + folder.file("missing.wav") + "\n");
-    EXPECT_EQ(output->opens, 1);
+    ASSERT_TRUE(core::platform::replace_file(folder.file("there.wav"), std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())));
+    for (const Case& c : cases) {
+        auto output = std::make_shared<RecordingOutput>(RecordingOutput::Options{.refusals = c.refusals});
+        SoundPlayer player(output);
+        LogCapture log("pexlor_desktop::sound");
+        player.play_switch_sound(bytes);
+        player.play_switch_sound(bytes);
+        player.play_sound_file(folder.file("there.wav"), 1.0f);
+        player.play_sound_file(folder.file("missing.wav"), 1.0f);  // tries nothing: the file is not there
+        EXPECT_EQ(log.warnings(), c.warnings + ("warning could not open sound file: " + folder.file("missing.wav") + "\n")) << c.name;
+        EXPECT_EQ(output->opens, 3) << c.name;
+        EXPECT_EQ(record(*output, 2).sounding() >= 480u, c.heard) << c.name;
+    }
 }
 
 TEST(SoundPlayer, ConcurrentFirstSoundsOpenTheOutputOnce) {

@@ -1,7 +1,7 @@
 #include "desktop/sound/stream_output.hpp"
 
+#include <atomic>
 #include <chrono>
-#include <sstream>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -27,26 +27,42 @@ constexpr OutputFormat kMono44{44100, 1, SampleEncoding::float32};
 constexpr std::chrono::milliseconds kLinger{50};
 
 // A player on the fake device; the device stays reachable for the checks.
+// The device's clock waits for the sound threads to keep ahead of it, and
+// after a sound it stands still until the test's next step, so what the test
+// reads of it is where the output was when the sound ended, however late the
+// machine runs the test.
 struct Rig {
     explicit Rig(Plans plans) {
         auto owned = std::make_unique<FakeRenderDevice>(std::move(plans));
         device = owned.get();
         output = std::make_shared<StreamOutput>(std::move(owned), kLinger);
         player = std::make_unique<SoundPlayer>(output);
+        device->set_gate([this] {
+            Mixer* mixer = player->output();
+            if (!mixer) return true;
+            if (hold && mixer->voice_count() == 0) return false;
+            return mixer->voices_behind() == 0;
+        });
     }
+    ~Rig() { output->close(); }
     // The device's clock when the sound's thread got back.
     std::chrono::nanoseconds play(const testing_wave::Bytes& clip) {
+        hold = true;
         player->play_switch_sound(clip);
         return device->now();
     }
+    // Until the stream has lingered and gone: at most a few seconds on the device's clock.
     void until_released() {
-        for (int i = 0; i < 10000 && device->open_streams > 0; ++i) std::this_thread::sleep_for(1ms);
+        hold = false;
+        const auto began = device->now();
+        while (device->open_streams > 0 && device->now() - began < 5s) std::this_thread::sleep_for(1ms);
         ASSERT_EQ(device->open_streams, 0) << "the stream outlived its linger";
     }
 
     FakeRenderDevice* device;
     std::shared_ptr<StreamOutput> output;
     std::unique_ptr<SoundPlayer> player;
+    std::atomic<bool> hold{false};
 };
 
 // The frames of a stream that are not silent, and where the first is.
@@ -74,14 +90,6 @@ Heard heard(const FakeRenderDevice::Written& stream) {
     return h;
 }
 
-std::string warnings(const std::string& log) {
-    std::string kept;
-    std::istringstream lines(log);
-    for (std::string line; std::getline(lines, line);)
-        if (line.starts_with("warning ")) kept += line + "\n";
-    return kept;
-}
-
 double seconds(std::chrono::nanoseconds t) { return std::chrono::duration<double>(t).count(); }
 
 // A stream that fails while a sound plays must not hold that sound's thread:
@@ -96,6 +104,7 @@ TEST(StreamOutput, AFailingStreamEndsItsSoundOnTime) {
         {"padding fails mid-sound", Fails::padding, 4800},
         {"a write fails mid-sound", Fails::write, 9600},
         {"the stream fails to start", Fails::start, 0},
+        {"the wait for the device fails mid-sound", Fails::wait, 4800},
     };
     const auto clip = testing_wave::level_wave(48000, 2, 24000, 0.5f);  // 0.5 s
     for (const Case& c : cases) {
@@ -112,13 +121,15 @@ TEST(StreamOutput, AFailingStreamEndsItsSoundOnTime) {
 
 // Each run of sounds opens a stream on the device that is the default then,
 // in its format then: after a failure, after the default changed, and after
-// a failed opening (logged once for its text, its sounds still ending).
+// a failed opening (logged once for its text, its sounds still ending), the
+// first sound's too: no device yet, or one a game holds in exclusive mode.
 TEST(StreamOutput, TheNextSoundOpensOnTheDeviceInUseNow) {
     struct Case {
         const char* name;
         Plans plans;
         int sounds;
         const char* log;
+        const char* scheduling_refused = nullptr;
     };
     const StreamPlan failing{.format = kStereo48, .fails = Fails::padding, .fails_after_frames = 960};
     const StreamPlan stereo{.format = kStereo48}, mono{.format = kMono44};
@@ -127,10 +138,19 @@ TEST(StreamOutput, TheNextSoundOpensOnTheDeviceInUseNow) {
         {"the default changed between sounds", {stereo, mono}, 2, ""},
         {"the device was gone for two sounds", {stereo, std::unexpected(std::string("gone")), std::unexpected(std::string("gone")), mono}, 4,
          "warning could not open an audio output device: gone\n"},
+        {"no device at the first sound, then one", {std::unexpected(std::string("no device")), mono}, 2,
+         "warning could not open an audio output device: no device\n"},
+        {"the device busy at the first sound, then free", {std::unexpected(std::string("AUDCLNT_E_DEVICE_IN_USE")), mono}, 2,
+         "warning could not open an audio output device: AUDCLNT_E_DEVICE_IN_USE\n"},
+        {"a wait for the device failed", {StreamPlan{.format = kStereo48, .fails = Fails::wait, .fails_after_frames = 960}, mono}, 2,
+         "warning the sound output stopped: waiting for the device failed\n"},
+        {"no audio scheduling: played on", {stereo, mono}, 2, "warning the sound output runs without audio scheduling: no task\n",
+         "no task"},
     };
     const auto clip = testing_wave::level_wave(48000, 2, 9600, 0.5f);  // 0.2 s
     for (const Case& c : cases) {
         Rig rig(c.plans);
+        if (c.scheduling_refused) rig.device->refuse_scheduling(c.scheduling_refused);
         std::string text;
         for (int i = 0; i < c.sounds; ++i) {
             LogCapture log("pexlor_desktop::sound");
@@ -138,7 +158,7 @@ TEST(StreamOutput, TheNextSoundOpensOnTheDeviceInUseNow) {
             const double took = seconds(rig.play(clip) - began);
             EXPECT_LE(took, 0.2 + 0.1) << c.name << ", sound " << i;
             rig.until_released();
-            text += warnings(log.text());
+            text += log.warnings();
         }
         EXPECT_EQ(text, c.log) << c.name;
         const auto streams = rig.device->streams();
@@ -157,6 +177,7 @@ TEST(StreamOutput, TheNextSoundOpensOnTheDeviceInUseNow) {
 // sound without a gap; sounds within the linger share the running stream.
 TEST(StreamOutput, AStreamStartsOnePeriodAheadAndLingers) {
     Rig rig({StreamPlan{.format = kStereo48}});
+    // The second sound comes while the first one's stream lingers.
     const auto clip = testing_wave::level_wave(48000, 2, 9600, 0.5f);
     rig.play(clip);
     rig.play(clip);
@@ -172,6 +193,23 @@ TEST(StreamOutput, AStreamStartsOnePeriodAheadAndLingers) {
     EXPECT_EQ(again.first, 480u);
     EXPECT_EQ(again.frames, 9600u);
     EXPECT_EQ(again.span, 9600u);
+}
+
+// A sound's thread gets back once the device has played its last frame, not
+// once the frame was queued; closing the output (as the sound probe does right
+// after) plays what the device still holds before the stream is released.
+TEST(StreamOutput, ASoundEndsWhenHeardAndClosingPlaysWhatIsQueued) {
+    Rig rig({StreamPlan{.format = kStereo48}});
+    const auto clip = testing_wave::level_wave(48000, 2, 9600, 0.5f);
+    rig.play(clip);
+    const std::size_t played = rig.device->played_frames();
+    EXPECT_GE(played, 480 + 9600u) << "one period of silence, then the sound";
+    rig.output->close();
+    const auto streams = rig.device->streams();
+    ASSERT_EQ(streams.size(), 1u);
+    EXPECT_GT(streams[0].samples.size() / 2, played) << "the stream held more than it had played";
+    EXPECT_EQ(streams[0].played, streams[0].samples.size() / 2);
+    EXPECT_EQ(rig.device->open_streams, 0);
 }
 
 }  // namespace

@@ -1,9 +1,11 @@
 // The render device port on WASAPI: a shared-mode, event-driven stream on
 // the default console endpoint, in the endpoint's mix format, each read
 // when the stream opens. The stream's client is released with the stream:
-// under Wine a stopped client's timer still wakes every period.
+// under Wine a stopped client's timer still wakes every period. The output's
+// thread joins the multimedia class scheduler's audio task (avrt).
 #include <windows.h>
 #include <audioclient.h>
+#include <avrt.h>
 #include <mmdeviceapi.h>
 #include <mmreg.h>
 
@@ -77,10 +79,38 @@ private:
     bool entered_ = false;
 };
 
-// The output thread's COM: the enumerator is released before the apartment is left.
+// A thread's multimedia scheduling task, left as the thread ends.
+class AudioTask {
+public:
+    AudioTask() = default;
+    AudioTask(const AudioTask&) = delete;
+    AudioTask& operator=(const AudioTask&) = delete;
+    ~AudioTask() {
+        if (handle_) AvRevertMmThreadCharacteristics(handle_);
+    }
+    // "Pro Audio" first, the task low-latency audio engines join; "Audio"
+    // where a system has no such task.
+    std::expected<void, std::string> join() {
+        DWORD index = 0;
+        handle_ = AvSetMmThreadCharacteristicsW(L"Pro Audio", &index);
+        if (handle_) return {};
+        const std::string pro = system::last_system_error("AvSetMmThreadCharacteristicsW(\"Pro Audio\")");
+        index = 0;
+        handle_ = AvSetMmThreadCharacteristicsW(L"Audio", &index);
+        if (handle_) return {};
+        return std::unexpected(pro + "; " + system::last_system_error("AvSetMmThreadCharacteristicsW(\"Audio\")"));
+    }
+
+private:
+    HANDLE handle_ = nullptr;
+};
+
+// The output thread's COM and scheduling: the enumerator is released before
+// the apartment is left, the task left first of all.
 struct ThreadSession {
     Apartment apartment;
     Com<IMMDeviceEnumerator> enumerator;
+    AudioTask task;
 };
 
 class Event {
@@ -101,7 +131,7 @@ Woke wait_for(std::span<const HANDLE> handles, std::span<const Woke> meaning, st
     const DWORD ms = timeout == kWaitForever ? INFINITE : static_cast<DWORD>(timeout.count());
     const DWORD woke = WaitForMultipleObjects(static_cast<DWORD>(handles.size()), handles.data(), FALSE, ms);
     if (woke >= WAIT_OBJECT_0 && woke < WAIT_OBJECT_0 + handles.size()) return meaning[woke - WAIT_OBJECT_0];
-    return woke == WAIT_TIMEOUT ? Woke::timeout : Woke::stop;
+    return woke == WAIT_TIMEOUT ? Woke::timeout : Woke::failed;
 }
 
 class WasapiStream final : public RenderStreamPort {
@@ -123,7 +153,10 @@ public:
         const std::unique_ptr<WAVEFORMATEX, CoTaskFree> mix(raw);
         auto encoding = encoding_of(*mix);
         if (!encoding) return std::unexpected(encoding.error());
-        format_ = {static_cast<std::uint32_t>(mix->nSamplesPerSec), mix->nChannels, *encoding};
+        const DWORD mask = mix->wFormatTag == WAVE_FORMAT_EXTENSIBLE && mix->cbSize >= 22
+                               ? reinterpret_cast<const WAVEFORMATEXTENSIBLE*>(mix.get())->dwChannelMask
+                               : 0;
+        format_ = {static_cast<std::uint32_t>(mix->nSamplesPerSec), mix->nChannels, *encoding, mask};
         if (format_.channels == 0 || format_.sample_rate == 0)
             return std::unexpected(std::string("the output's mix format has no channels or rate"));
         constexpr REFERENCE_TIME kBuffer = 100 * 10'000;  // 100 ms
@@ -139,6 +172,11 @@ public:
         period_frames_ = static_cast<std::size_t>(period * format_.sample_rate / 10'000'000);
         hr = client_->GetService(__uuidof(IAudioRenderClient), render_.put_void());
         if (FAILED(hr)) return std::unexpected(failed("IAudioClient::GetService", hr));
+        hr = client_->GetService(__uuidof(IAudioClock), clock_.put_void());
+        if (FAILED(hr)) return std::unexpected(failed("IAudioClient::GetService(IAudioClock)", hr));
+        hr = clock_->GetFrequency(&clock_frequency_);
+        if (FAILED(hr)) return std::unexpected(failed("IAudioClock::GetFrequency", hr));
+        if (clock_frequency_ == 0) return std::unexpected(std::string("the stream's clock has no frequency"));
         return {};
     }
 
@@ -151,6 +189,13 @@ public:
         if (const HRESULT hr = client_->GetCurrentPadding(&padding); FAILED(hr))
             return std::unexpected(failed("IAudioClient::GetCurrentPadding", hr));
         return padding;
+    }
+
+    std::expected<std::uint64_t, std::string> played_frames() override {
+        UINT64 position = 0;
+        if (const HRESULT hr = clock_->GetPosition(&position, nullptr); FAILED(hr))
+            return std::unexpected(failed("IAudioClock::GetPosition", hr));
+        return position * format_.sample_rate / clock_frequency_;
     }
 
     std::expected<void, std::string> write(std::span<const float> frames) override {
@@ -176,6 +221,12 @@ public:
         return wait_for(handles, meaning, timeout);
     }
 
+    Woke wait_for_device(std::chrono::milliseconds timeout) override {
+        const HANDLE handles[] = {event_.get()};
+        constexpr Woke meaning[] = {Woke::device};
+        return wait_for(handles, meaning, timeout);
+    }
+
 private:
     const HANDLE stop_, wake_;
     // The client's own event, closed after the client: a released client's timer may still set it.
@@ -183,6 +234,8 @@ private:
     Com<IMMDevice> device_;
     Com<IAudioClient> client_;
     Com<IAudioRenderClient> render_;
+    Com<IAudioClock> clock_;
+    UINT64 clock_frequency_ = 0;
     OutputFormat format_;
     UINT32 buffer_frames_ = 0;
     std::size_t period_frames_ = 0;
@@ -201,6 +254,12 @@ public:
         if (FAILED(hr)) return std::unexpected(failed("CoCreateInstance(MMDeviceEnumerator)", hr));
         session_ = session;
         return session;
+    }
+
+    std::expected<void, std::string> schedule_as_audio() override {
+        const auto session = session_.lock();
+        if (!session) return std::unexpected(std::string("the output thread has no session"));
+        return session->task.join();
     }
 
     std::expected<std::unique_ptr<RenderStreamPort>, std::string> open_default() override {
