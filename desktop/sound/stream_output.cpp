@@ -20,9 +20,10 @@ auto output_log() { return log::logger("pexlor_desktop::sound"); }
 constexpr std::chrono::milliseconds kDeviceSilence{2000};
 constexpr std::chrono::milliseconds kDrainStep{10};
 constexpr int kDrainCatchUp = 4;
-// Device periods kept queued: a new voice waits behind them, so few, yet
-// enough that a refill a period late (a loaded machine) still finds sound
-// queued. The output thread's audio scheduling keeps it from being later.
+// Device periods kept queued at first: a new voice waits behind them, so few,
+// yet enough that a refill a period late (a loaded machine) still finds sound
+// queued. The output thread's audio scheduling keeps it from being later; a
+// device that runs dry all the same gets a period more each time.
 constexpr std::size_t kQueuedPeriods = 3;
 // The drain's format before any stream has run.
 constexpr OutputFormat kDrainFormat{48000, 2, SampleEncoding::float32};
@@ -76,11 +77,11 @@ private:
         last_ = format;
         const std::size_t buffer = stream.buffer_frames();
         const std::size_t period = std::clamp<std::size_t>(stream.period_frames(), 1, buffer);
-        const std::size_t queued = std::min(buffer, kQueuedPeriods * period);
+        std::size_t queued = std::min(buffer, queued_periods_ * period);
         const auto linger = static_cast<std::size_t>(linger_.count()) * format.sample_rate / 1000;
         StreamRunRule rule(std::max(buffer, linger));
         rule.sound_queued();
-        std::vector<float> block(queued * format.channels);
+        std::vector<float> block(buffer * format.channels);
 
         // One period of silence ahead of the sound, more would only delay
         // it, then the sound up to the queue's length.
@@ -106,6 +107,14 @@ private:
             if (!padding) return std::unexpected(padding.error());
             auto unplayed = this->unplayed(stream);
             if (!unplayed) return std::unexpected(unplayed.error());
+            // The queue is topped up at every event, so a device found with
+            // nothing queued ran dry and played a gap: this thread was kept
+            // from it longer than the queue lasts. Such a machine will be
+            // busy again, so the queue stays a period deeper, up to the buffer.
+            if (*padding == 0 && queued < buffer) {
+                queued = std::min(buffer, ++queued_periods_ * period);
+                output_log()->debug("the sound output ran dry: {} frames queued from now on", queued);
+            }
             const std::size_t frames = queued - std::min(*padding, queued);
             // Every time, so a voice whose end has now played is let go. A
             // clock that lags the padding by more than a buffer is stuck: the
@@ -171,6 +180,7 @@ private:
     const PullFrames& pull_;
     const std::chrono::milliseconds linger_;
     std::optional<OutputFormat> last_;
+    std::size_t queued_periods_ = kQueuedPeriods;
     // The run of the stream last started: when, and the frames pulled since.
     std::chrono::nanoseconds run_began_{0};
     std::size_t run_pulled_ = 0;

@@ -28,6 +28,9 @@ struct StreamPlan {
     std::size_t fails_after_frames = 0;  // played (padding, wait) or written (write)
     std::size_t buffer_frames = 4800;
     std::size_t period_frames = 480;
+    // Once this many frames have played (0: never), one period's tick plays
+    // everything queued, as a device does whose writer was kept away.
+    std::size_t runs_dry_after_frames = 0;
 };
 
 class FakeRenderDevice final : public RenderDevicePort {
@@ -39,6 +42,7 @@ public:
         OutputFormat format;
         std::vector<float> samples;
         std::size_t played = 0;  // frames
+        std::size_t most_queued = 0;  // frames written and not yet played, at the most
     };
 
     // Called before each move of the clock, on the output's thread; the
@@ -134,6 +138,8 @@ private:
             std::lock_guard lock(device_.mutex_);
             auto& samples = device_.streams_[index_].samples;
             samples.insert(samples.end(), frames.begin(), frames.end());
+            auto& most = device_.streams_[index_].most_queued;
+            most = std::max(most, written_ - played_);
             return {};
         }
         std::expected<void, std::string> start() override {
@@ -160,7 +166,9 @@ private:
             device_.pass_gate(lock);
             const auto period = std::chrono::nanoseconds(std::chrono::seconds(1)) * plan_.period_frames / plan_.format.sample_rate;
             device_.clock_ += period;
-            if (started_) played_ = std::min(written_, played_ + plan_.period_frames);
+            const bool dry = plan_.runs_dry_after_frames > 0 && !ran_dry_ && played_ >= plan_.runs_dry_after_frames;
+            ran_dry_ = ran_dry_ || dry;
+            if (started_) played_ = dry ? written_ : std::min(written_, played_ + plan_.period_frames);
             device_.streams_[index_].played = played_;
         }
 
@@ -170,6 +178,7 @@ private:
         std::size_t written_ = 0;
         std::size_t played_ = 0;
         bool started_ = false;
+        bool ran_dry_ = false;
     };
 
     // Lock held; released while the gate is asked.

@@ -195,6 +195,30 @@ TEST(StreamOutput, AStreamStartsOnePeriodAheadAndLingers) {
     EXPECT_EQ(again.span, 9600u);
 }
 
+// Three periods stay queued while the device keeps up; one that ran dry (the
+// output thread kept from it) gets a period more, and the next stream too.
+TEST(StreamOutput, ADeviceThatRanDryGetsADeeperQueue) {
+    StreamPlan steady{.format = kStereo48};
+    StreamPlan starved = steady;
+    starved.runs_dry_after_frames = 4800;
+    Rig rig({starved, steady});
+    const auto clip = testing_wave::level_wave(48000, 2, 19200, 0.5f);
+    rig.play(clip);
+    rig.until_released();
+    rig.play(clip);
+    rig.until_released();
+    const auto streams = rig.device->streams();
+    ASSERT_EQ(streams.size(), 2u);
+    EXPECT_EQ(streams[0].most_queued, 4 * 480u) << "a period more after running dry";
+    EXPECT_EQ(streams[1].most_queued, 4 * 480u) << "kept for the next stream";
+    for (const auto& stream : streams) EXPECT_EQ(heard(stream).span, 19200u);
+
+    Rig kept_up({steady});
+    kept_up.play(clip);
+    kept_up.until_released();
+    EXPECT_EQ(kept_up.device->streams()[0].most_queued, 3 * 480u);
+}
+
 // A sound's thread gets back once the device has played its last frame, not
 // once the frame was queued; closing the output (as the sound probe does right
 // after) plays what the device still holds before the stream is released.
