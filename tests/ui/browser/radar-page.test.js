@@ -532,6 +532,9 @@ test('the custom curve: moved sliders survive a snapshot; a profile card clears 
 
     await page.click('#audio-eq-restore');
     assert.deepEqual((await callsOf(mock, 'audio_apply_custom')).at(-1), { preamp: 0, gains: new Array(10).fill(0) });
+    // The restore is stored before the store changes from outside: an answer
+    // that came after that change would rightly put the restored curve back.
+    await page.waitForFunction(() => window.__pexlorMock.state.audio.customPreamp === 0);
 
     // Stored values outside the ranges or with fractions show whole and clamped.
     await setStatus(page, { running: false, apo: READY_APO }, { customPreamp: 9, customGains: [1.6, -20, null, 'x', 13] });
