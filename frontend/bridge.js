@@ -84,7 +84,8 @@
 
   function deliverState(state) {
     if (!isNewer(state)) return;
-    if (numberOf(state) !== null) newest = numberOf(state);
+    const number = numberOf(state);
+    if (number !== null) newest = number;
     for (const handler of Array.from(stateHandlers)) handler(state);
   }
 

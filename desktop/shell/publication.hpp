@@ -19,8 +19,8 @@ void notify_state_changed(Shell& shell);
 
 // The StateSnapshot (also the answer of state_get).
 nlohmann::json state_snapshot(Shell& shell);
-// The same snapshot as compact JSON text, byte for byte state_snapshot().dump();
-// unchanged profiles reuse their encoded text.
+// The same snapshot as compact JSON text, byte for byte state_snapshot().dump()
+// but for its own snapshotNumber; unchanged profiles reuse their encoded text.
 std::string state_snapshot_text(Shell& shell);
 // The same snapshot in pieces, each profile keyed by its id and revision.
 StateParts state_snapshot_parts(Shell& shell);

@@ -89,12 +89,12 @@ private:
         std::ranges::fill(silence, 0.0f);
         run_began_ = device_.now();
         if (auto written = stream.write(silence); !written) return std::unexpected(written.error());
-        run_pulled_ = queued - silence.size() / format.channels;
+        run_silence_ = silence.size() / format.channels;
+        run_pulled_ = queued - run_silence_;
         const std::span<float> first = std::span(block).first(run_pulled_ * format.channels);
         rule.filled(run_pulled_, pull_(first, format, 0));
         if (auto written = stream.write(first); !written) return std::unexpected(written.error());
         if (auto started = stream.start(); !started) return std::unexpected(started.error());
-        written_ = queued;
         for (;;) {
             switch (stream.wait(kDeviceSilence)) {
                 case Woke::stop: return play_out(stream, format);
@@ -126,7 +126,6 @@ private:
             rule.filled(frames, sounding);
             run_pulled_ += frames;
             if (auto written = stream.write(out); !written) return std::unexpected(written.error());
-            written_ += frames;
             if (!rule.running()) return Ended::idle;
         }
     }
@@ -149,7 +148,8 @@ private:
     std::expected<std::uint64_t, std::string> unplayed(RenderStreamPort& stream) {
         auto played = stream.played_frames();
         if (!played) return std::unexpected(played.error());
-        return written_ - std::min(*played, written_);
+        const std::uint64_t written = run_silence_ + run_pulled_;
+        return written - std::min<std::uint64_t>(*played, written);
     }
 
     // No stream: the voices still playing are pulled in real time into
@@ -181,10 +181,11 @@ private:
     const std::chrono::milliseconds linger_;
     std::optional<OutputFormat> last_;
     std::size_t queued_periods_ = kQueuedPeriods;
-    // The run of the stream last started: when, and the frames pulled since.
+    // The run of the stream last started: when, the silence it began with,
+    // and the frames pulled since (on a stream, all written after that silence).
     std::chrono::nanoseconds run_began_{0};
+    std::size_t run_silence_ = 0;
     std::size_t run_pulled_ = 0;
-    std::uint64_t written_ = 0;  // to the stream, its silence included
     FailureLog failures_;
 };
 

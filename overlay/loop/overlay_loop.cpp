@@ -134,10 +134,8 @@ bool OverlayLoop::run_pass() {
         state_.status_dirty = !presented;
         tried = true;
         failed = failed || !presented;
-        // A retry that fails the same way is not worth another message.
-        if (!presented && status_failure_ != presented.error())
+        if (status_failure_.record(presented))
             pexlor::log::logger("pexlor_overlay")->warn("status overlay present failed: {}", presented.error());
-        status_failure_ = presented ? std::nullopt : std::optional<std::string>(presented.error());
     }
     if (tried) retry_wait_ = failed ? std::optional(retry_wait_ ? std::min(*retry_wait_ * 2, kLongestRetry) : kFirstRetry)
                                     : std::nullopt;

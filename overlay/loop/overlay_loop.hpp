@@ -13,6 +13,7 @@
 #include "overlay/loop/apply_command.hpp"
 #include "overlay/messages/overlay_messages.hpp"
 #include "overlay/platform/overlay_ports.hpp"
+#include "overlay/platform/shown_picture.hpp"
 #include "overlay/state/overlay_state.hpp"
 #include "overlay/loop/render_layers.hpp"
 
@@ -59,7 +60,7 @@ private:
     LayerRenderer renderer_;
     // While a failed present is due: the longest wait before the next try.
     std::optional<std::chrono::milliseconds> retry_wait_;
-    std::optional<std::string> status_failure_;  // the status panel's last present's error, while it is due
+    PresentFailure status_failure_;  // the status panel's last failed present
 };
 
 // The thread body: starts, sends the thread id (0 when a window failed) on

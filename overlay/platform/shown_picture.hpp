@@ -12,6 +12,27 @@
 
 namespace pexlor::overlay {
 
+// A window's last failed present, while it is due: a retry that fails the
+// same way is not worth another message.
+class PresentFailure {
+public:
+    // True when `result` failed otherwise than the one before it.
+    bool record(const std::expected<void, std::string>& result) {
+        if (result) {
+            last_.reset();
+            return false;
+        }
+        const bool new_failure = last_ != result.error();
+        last_ = result.error();
+        return new_failure;
+    }
+    bool failed() const { return last_.has_value(); }
+    void reset() { last_.reset(); }
+
+private:
+    std::optional<std::string> last_;
+};
+
 template <class Makings>
 class ShownPicture {
 public:
@@ -23,19 +44,15 @@ public:
     // another message.
     bool presented(const std::expected<void, std::string>& result, Makings makings) {
         hidden_ = false;
-        if (result) {
+        if (result)
             makings_ = std::move(makings);
-            failure_.reset();
-            return false;
-        }
-        makings_.reset();
-        const bool new_failure = failure_ != result.error();
-        failure_ = result.error();
-        return new_failure;
+        else
+            makings_.reset();
+        return failure_.record(result);
     }
 
     // The last present failed: the window is due again.
-    bool failed() const { return failure_.has_value(); }
+    bool failed() const { return failure_.failed(); }
 
     // `makings`, when given, are what led to hiding (a refused picture): the
     // same again is not worked out anew.
@@ -49,7 +66,7 @@ public:
 private:
     std::optional<Makings> makings_;
     bool hidden_ = false;
-    std::optional<std::string> failure_;  // the last present's error, while it is due
+    PresentFailure failure_;
 };
 
 }  // namespace pexlor::overlay

@@ -49,7 +49,7 @@ def until(what, probe, seconds=20):
             sys.exit(f"sound-checks: no {what} in {seconds} s")
         time.sleep(0.1)
 
-def spec(layout):
+def stream_args(layout):
     return ["--raw", "--format=s16le", f"--rate={RATE}", f"--channels={len(layout)}", f"--channel-map={','.join(layout)}",
             "--latency-msec=10"]
 
@@ -58,14 +58,14 @@ def plug(sink, layout):
     subprocess.run(["pactl", "load-module", "module-null-sink", f"sink_name={sink}", f"rate={RATE}",
                     f"channels={len(layout)}", f"channel_map={','.join(layout)}"], check=True, stdout=subprocess.DEVNULL)
     subprocess.run(["pactl", "set-default-sink", sink], check=True)
-    subprocess.Popen(["pacat", *spec(layout), f"--device={sink}"], stdin=open("/dev/zero", "rb"), start_new_session=True)
+    subprocess.Popen(["pacat", *stream_args(layout), f"--device={sink}"], stdin=open("/dev/zero", "rb"), start_new_session=True)
     time.sleep(2)  # the sink comes down to the silence's latency
 
 def recorded(sink, layout, bind, seconds):
     """The sink's monitor, one array of samples per channel, over `bind` and `seconds` after it."""
     path = f"{work}/{sink}.raw"
     channels = len(layout)
-    recorder = subprocess.Popen(["parec", *spec(layout), f"--device={sink}.monitor", path])
+    recorder = subprocess.Popen(["parec", *stream_args(layout), f"--device={sink}.monitor", path])
     time.sleep(0.5)
     invoke("bind_trigger", {"id": bind})
     time.sleep(seconds + 2.5)  # the monitor's last blocks come late
