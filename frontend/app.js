@@ -1,7 +1,8 @@
 // App: the settings window's shared page services (state, views, settings
 // updates, dialogs, toast, hotkey recorder, sliders, update banner). Each page
 // has its own file and registers itself here. The throttle touches no
-// document, so under Node (module.exports) the file gives just that.
+// document, nor do the ordered writes, so under Node (module.exports) the
+// file gives just those.
 (function (root) {
   'use strict';
 
@@ -37,7 +38,7 @@
       run(...args);
     }
 
-    return function throttled(...args) {
+    function throttled(...args) {
       const now = clock.now();
       if (now - lastRun >= periodMs) {
         if (timer !== null) {
@@ -52,7 +53,57 @@
       }
       waiting = waiting ? merge(waiting, args) : args;
       if (timer === null) timer = clock.setTimeout(trailing, lastRun + periodMs - now);
+    }
+    // The waiting run at once: a later call's own run must come after it.
+    throttled.flush = () => {
+      if (timer === null) return;
+      clock.clearTimeout(timer);
+      trailing();
     };
+    return throttled;
+  }
+
+  // One write of a kind in flight at a time: the browser sends each request
+  // on whichever connection is free and the program runs them as they come,
+  // so two in flight could land in either order. What is due meanwhile waits,
+  // merged into one write (`merge` keeps the last value of each key), and goes
+  // once the one before is answered. Each caller's promise is that of the
+  // write that carried its value; a failure reaches the callers latest first,
+  // so that each putting back what it had changed leaves the earliest state.
+  function createOrderedWrites(send, merge) {
+    let waiting = null;  // { value, callers }
+    let busy = false;
+
+    function next() {
+      if (busy || waiting === null) return;
+      const { value, callers } = waiting;
+      waiting = null;
+      busy = true;
+      let sent;
+      try {
+        sent = Promise.resolve(send(value));
+      } catch (error) {
+        sent = Promise.reject(error);
+      }
+      sent.then((answer) => { for (const caller of callers) caller.resolve(answer); },
+        (error) => { for (const caller of callers.slice().reverse()) caller.reject(error); })
+        .finally(() => {
+          busy = false;
+          next();
+        });
+    }
+
+    return Object.freeze({
+      write(value) {
+        return new Promise((resolve, reject) => {
+          const caller = { resolve, reject };
+          waiting = waiting === null
+            ? { value, callers: [caller] }
+            : { value: merge(waiting.value, value), callers: [...waiting.callers, caller] };
+          next();
+        });
+      },
+    });
   }
 
   // Sections the native side merges one level deep; every other key replaces.
@@ -72,7 +123,7 @@
   const mergeArguments = (waiting, next) => [mergePartials(waiting[0], next[0])];
 
   if (typeof module === 'object' && module && module.exports && typeof document === 'undefined') {
-    module.exports = Object.freeze({ createThrottle, mergePartials, mergeArguments });
+    module.exports = Object.freeze({ createThrottle, createOrderedWrites, mergePartials, mergeArguments });
     return;
   }
 
@@ -99,6 +150,7 @@
   };
 
   const update = { available: false, version: null, status: null, received: 0 };
+
 
   function activeProfile() {
     const list = state.profiles;
@@ -456,19 +508,24 @@
     refreshState();
   }
 
+  const orderedWrites = (send, merge = mergePartials) => createOrderedWrites(send, merge);
+  const settingsWrites = orderedWrites((partial) => pexlor.updateSettings(partial));
+
+  const sendLive = createThrottle((partial) => {
+    settingsWrites.write(partial).catch((error) => showRefusal(error));
+  }, LIVE_PERIOD_MS, { merge: mergeArguments });
+
   function updateSettings(partial) {
     const entries = Object.entries(partial || {});
     const before = entries.map(([key]) => [key, state.settings[key]]);
     for (const [key, value] of entries) state.settings[key] = value;
-    pexlor.updateSettings(partial).catch((error) => refusedChange(error, () => {
+    // A drag's last live value goes before the change that ends it.
+    sendLive.flush();
+    settingsWrites.write(partial).catch((error) => refusedChange(error, () => {
       for (const [key, value] of before) state.settings[key] = value;
     }));
     renderAll();
   }
-
-  const sendLive = createThrottle((partial) => {
-    pexlor.updateSettings(partial).catch((error) => showRefusal(error));
-  }, LIVE_PERIOD_MS, { merge: mergeArguments });
 
   function pushLive(partial) {
     sendLive(partial);
@@ -546,8 +603,8 @@
   }
 
   // A stream that comes back is a new one: the program may have missed
-  // nothing or have taken the window for closed, so the page reloads the
-  // state and each page tells again what the program forgets with a window.
+  // nothing or have taken the window for closed (or be a new run), so each
+  // page tells again what the program forgets with a window.
   function onStreamChanged(open) {
     clearTimeout(stream.timer);
     stream.timer = null;
@@ -561,10 +618,8 @@
       stream.gone = false;
       renderProgramGone();
     }
-    if (again) {
-      refreshState();
-      eachPage('reconnected');
-    }
+    // The bridge has brought the state back already.
+    if (again) eachPage('reconnected');
   }
 
   function renderBanner() {
@@ -647,15 +702,13 @@
     eachPage('render');
   }
 
-  // The number of the snapshot shown. An answer and a frame come in either
-  // order: one no newer than what is shown would put an older state back.
-  let shownNumber = null;
+  // An answer and a frame come in either order: one no newer than what is
+  // shown would put an older state back.
+  const shown = pexlor.snapshotOrder();
 
   function applySnapshot(snapshot) {
-    if (!isPlainObject(snapshot)) return;
-    const number = Number.isSafeInteger(snapshot.snapshotNumber) ? snapshot.snapshotNumber : null;
-    if (number !== null && shownNumber !== null && number <= shownNumber) return;
-    if (number !== null) shownNumber = number;
+    if (!isPlainObject(snapshot) || !shown.isNewer(snapshot)) return;
+    shown.take(snapshot);
     state.profiles = Array.isArray(snapshot.profiles) ? snapshot.profiles : [];
     state.binds = Array.isArray(snapshot.binds) ? snapshot.binds : [];
     state.settings = isPlainObject(snapshot.settings) ? snapshot.settings : {};
@@ -774,6 +827,7 @@
     rejectionText,
     showRefusal,
     pushLive,
+    orderedWrites,
     createThrottle,
     refreshState,
     renderAll,

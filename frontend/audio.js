@@ -383,10 +383,12 @@
     return () => { if (App.state.audio === changed) [App.state.audio, App.state.settings.audio] = before; };
   }
 
+  const audioWrites = App.orderedWrites((partial) => pexlor.audio.update(partial));
+
   function push(partial) {
     const undo = changeSettingsUndoably(partial);
     render();
-    pexlor.audio.update(partial).then((answer) => {
+    audioWrites.write(partial).then((answer) => {
       const error = errorText(answer);
       if (error !== null) {
         App.toast(error, true);

@@ -11,10 +11,20 @@
   // request that found neither the program nor its event stream.
   const NOT_RUNNING = 'Pexlor is not running.';
 
+  // From a drop of the event stream until the state asked for after it came
+  // back is handed out, what the page shows may be older than what the
+  // program holds: a program started again since has loaded what the last
+  // one saved, and may have changed it. No command but state_get goes then,
+  // lest a page's write put an old value back; each is refused as if the
+  // program had gone, which the pages already put right.
+  const STATE_GET = 'state_get';
+  let inStep = true;
+
   function invoke(command, args) {
     if (!host || typeof host.invoke !== 'function') {
       return Promise.reject({ error: 'the page API is not available' });
     }
+    if (!inStep && command !== STATE_GET) return Promise.reject(NOT_RUNNING);
     const sent = args === undefined ? host.invoke(command) : host.invoke(command, args);
     return Promise.resolve(sent).catch((error) => {
       throw error !== null && typeof error === 'object' && error.notRunning === true ? NOT_RUNNING : error;
@@ -34,38 +44,83 @@
   // order: each snapshot carries its number, and one no newer than the newest
   // handed out is not handed out. Its texts are still kept, since the
   // program's next frame may name them.
+  // The page outlives the program: each snapshot names the run that made it,
+  // numbers and keys count within a run, and the counts start again when the
+  // program does. A snapshot of another run than the last one met is of a
+  // program started since (only one runs at a time): that run's counts are
+  // the ones that hold from then on, and the run before is over, so nothing
+  // of it that comes late is newer.
   const STATE_CHANGED = EVENT.stateChanged;
   const PROFILE_KEYS = 'profileKeys';
   const NUMBER = 'snapshotNumber';
+  const RUN = 'snapshotRun';
   const stateHandlers = new Set();
   // The texts by key of the last frame read and of the last answer: what the
-  // program's next frame may name.
+  // program's next frame may name. All of one run, the one last met.
   const held = new Map();
   let frameKeys = [];
   let answerKeys = [];
-  let newest = null;
+  let runMet;
+  const endedRuns = new Set();
   // The state_get on its way; every caller meanwhile shares its answer.
   let answering = null;
 
-  const numberOf = (state) => (state !== null && typeof state === 'object' && Number.isSafeInteger(state[NUMBER])
-    ? state[NUMBER] : null);
-  // A snapshot without a number (a host that does not count) is always newer.
-  function isNewer(state) {
-    const number = numberOf(state);
-    return number === null || newest === null || number > newest;
+  const isSnapshot = (state) => state !== null && typeof state === 'object';
+  const numberOf = (state) => (isSnapshot(state) && Number.isSafeInteger(state[NUMBER]) ? state[NUMBER] : null);
+  const runOf = (state) => (isSnapshot(state) && typeof state[RUN] === 'string' ? state[RUN] : null);
+  const ofEndedRun = (state) => endedRuns.has(runOf(state));
+
+  // Every snapshot read, frame or answer, passes here first: false for one
+  // of a run that is over. Meeting a new run forgets the texts of the last,
+  // whose keys may come back naming other texts.
+  function meetRun(state) {
+    if (ofEndedRun(state)) return false;
+    const run = runOf(state);
+    if (runMet !== undefined && run !== runMet) {
+      endedRuns.add(runMet);
+      held.clear();
+      frameKeys = [];
+      answerKeys = [];
+    }
+    runMet = run;
+    return true;
   }
+
+  // Which snapshots are newer than those taken so far: within a run by
+  // number, one of a new run always, one of a run that is over never. A
+  // snapshot without a number (a host that does not count) is always newer.
+  function snapshotOrder() {
+    let run;
+    let newest = null;
+    return Object.freeze({
+      isNewer(state) {
+        if (ofEndedRun(state)) return false;
+        if (runOf(state) !== run) return true;
+        const number = numberOf(state);
+        return number === null || newest === null || number > newest;
+      },
+      take(state) {
+        const stateRun = runOf(state);
+        if (stateRun !== run) newest = null;
+        run = stateRun;
+        const number = numberOf(state);
+        if (number !== null) newest = number;
+      },
+    });
+  }
+  const delivered = snapshotOrder();
 
   const isKeyed = (payload) => payload !== null && typeof payload === 'object' &&
     Array.isArray(payload[PROFILE_KEYS]) && Array.isArray(payload.profiles) &&
     payload[PROFILE_KEYS].length === payload.profiles.length;
 
   // The snapshot's profiles, its own texts kept by key; undefined for a key
-  // not held. A text already held is used in place of an equal copy.
+  // not held. A text sent whole is the one used: a held one stands in only
+  // for a key sent alone.
   function takeProfiles(payload) {
     const keys = payload[PROFILE_KEYS];
     return payload.profiles.map((entry, i) => {
-      const known = held.get(keys[i]);
-      if (typeof entry === 'string' || known !== undefined) return known;
+      if (typeof entry === 'string') return held.get(keys[i]);
       held.set(keys[i], entry);
       return entry;
     });
@@ -83,9 +138,8 @@
   }
 
   function deliverState(state) {
-    if (!isNewer(state)) return;
-    const number = numberOf(state);
-    if (number !== null) newest = number;
+    if (!delivered.isNewer(state)) return;
+    delivered.take(state);
     for (const handler of Array.from(stateHandlers)) handler(state);
   }
 
@@ -93,6 +147,7 @@
   // to read the frame again after it.
   function readFrame(entry) {
     const { payload } = entry;
+    if (!meetRun(payload)) return null;
     if (!isKeyed(payload)) {
       deliverState(payload);
       return null;
@@ -112,7 +167,7 @@
       return null;
     }
     // Texts this page never got: the whole state instead, unless something newer is out already.
-    if (!isNewer(payload)) return null;
+    if (!delivered.isNewer(payload)) return null;
     return { until: getState().then(deliverState, () => {}), again: false };
   }
 
@@ -142,7 +197,7 @@
   });
 
   function takeAnswer(answer) {
-    if (!isKeyed(answer)) return answer;
+    if (!meetRun(answer) || !isKeyed(answer)) return answer;
     const profiles = takeProfiles(answer);
     answerKeys = answer[PROFILE_KEYS];
     keepNamed();
@@ -150,7 +205,7 @@
   }
 
   function askState() {
-    answering = invoke('state_get').then(takeAnswer).finally(() => { answering = null; });
+    answering = invoke(STATE_GET).then(takeAnswer).finally(() => { answering = null; });
     return answering;
   }
 
@@ -172,6 +227,47 @@
     }
     return following;
   }
+
+  // The stream back: the whole state asked for after it, handed out like a
+  // frame, and asked again while the stream stays open if the asking fails.
+  // Only then is the stream told open, so what a page sends on a reconnect
+  // goes after the state.
+  const STEP_RETRY_MS = 500;
+  const streamHandlers = new Set();
+  let told = null;
+  let streamOpen = false;
+  let everOpen = false;
+  let stepAttempt = 0;
+  function tell(open) {
+    if (open === told) return;
+    told = open;
+    for (const handler of Array.from(streamHandlers)) handler(open);
+  }
+  function regainStep() {
+    const attempt = ++stepAttempt;
+    getState({ fresh: true }).then((state) => {
+      if (attempt !== stepAttempt) return;
+      deliverState(state);
+      inStep = true;
+      tell(true);
+    }, () => {
+      if (attempt !== stepAttempt) return;
+      setTimeout(() => { if (attempt === stepAttempt && streamOpen) regainStep(); }, STEP_RETRY_MS);
+    });
+  }
+  function followStream(open) {
+    streamOpen = open;
+    if (!open) {
+      stepAttempt += 1;
+      if (everOpen) inStep = false;
+      tell(false);
+      return;
+    }
+    if (everOpen && !inStep) regainStep();
+    else tell(true);
+    everOpen = true;
+  }
+  if (host && typeof host.watchStream === 'function') host.watchStream((open) => followStream(open === true));
 
   function listenState(handler) {
     stateHandlers.add(handler);
@@ -269,13 +365,15 @@
     });
   }
 
-  // handler(true or false) at once and whenever the event stream connects or
-  // drops; a host that cannot tell never calls it.
+  // handler(true or false) at once and whenever the event stream drops, or
+  // connects with the state it missed in; a host that cannot tell never calls it.
   pexlor.onStreamChanged = (handler) => {
-    if (host && typeof host.watchStream === 'function') host.watchStream((open) => handler(open === true));
+    streamHandlers.add(handler);
+    if (told !== null) handler(told);
   };
 
   pexlor.getState = getState;
+  pexlor.snapshotOrder = snapshotOrder;
   pexlor.NOT_RUNNING = NOT_RUNNING;
 
   for (const group of Object.values(pexlor)) if (typeof group === 'object') Object.freeze(group);

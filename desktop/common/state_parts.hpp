@@ -15,7 +15,7 @@ namespace pexlor::desktop {
 
 struct StateParts {
     struct Profile {
-        std::string key;                          // the profile's id and its text's revision
+        std::string key;   // the profile's id, the run and its text's revision in that run
         TextPieces text;   // compact JSON, its pieces shared; never changed once shared
     };
     // "{" and the members before `profiles`, each followed by a comma.
@@ -39,6 +39,9 @@ enum class ProfileKeys { left_out, listed };
 // which of two it holds is the newer: a state_get answer and the frames of
 // its stream travel on different connections and come in either order.
 inline constexpr std::string_view kSnapshotNumberMember = "snapshotNumber";
+// The run that made the snapshot: its numbers order it among that run's
+// snapshots only, and a page that meets another run takes that one whole.
+inline constexpr std::string_view kSnapshotRunMember = "snapshotRun";
 
 // `"profileKeys":[...],`, the keys as JSON strings.
 std::string profile_keys_member(const StateParts& parts);

@@ -3,7 +3,7 @@
 #include <array>
 
 #include "desktop/host/request_rules.hpp"
-#include "desktop/host/system_random.hpp"
+#include "desktop/common/system_random.hpp"
 
 namespace pexlor::desktop {
 

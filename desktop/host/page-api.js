@@ -11,8 +11,8 @@
 //                          also gets what arrived of it before.
 //   watchStream(handler)   calls handler(open) at once and whenever the event
 //                          stream connects (true) or drops (false); gives an
-//                          unsubscribe function. The browser reconnects a
-//                          dropped stream by itself while the program answers.
+//                          unsubscribe function. The stream is reconnected
+//                          while the page stays, a refused one a second later.
 // The event stream is also how the program knows that the window is open.
 (function () {
   'use strict';
@@ -36,8 +36,14 @@
 
   const handlers = new Map();
   const held = new Map();
-  const source = new EventSource(`/_pexlor/events?page=${PAGE}`);
-  const connected = new Promise((resolve) => source.addEventListener('open', () => resolve(), { once: true }));
+  // The browser reconnects a stream that broke, but gives up on one refused:
+  // a program started again under this page refuses it until the new
+  // program's window has handed the browser its cookie. A stream given up
+  // on is opened anew, as long as the page stays.
+  const REOPEN_MS = 1000;
+  let source = null;
+  let connectedNow;
+  const connected = new Promise((resolve) => { connectedNow = resolve; });
   let streamOpen = false;
   const streamWatchers = new Set();
   function streamIs(open) {
@@ -45,8 +51,25 @@
     streamOpen = open;
     for (const watcher of Array.from(streamWatchers)) watcher(open);
   }
-  source.addEventListener('open', () => streamIs(true));
-  source.addEventListener('error', () => streamIs(source.readyState === EventSource.OPEN));
+  // Every stream of the page's listens to the events listened to so far.
+  const streamEvents = [];
+  function onStreamEvent(event, listener) {
+    streamEvents.push([event, listener]);
+    if (source) source.addEventListener(event, listener);
+  }
+  function openStream() {
+    const stream = new EventSource(`/_pexlor/events?page=${PAGE}`);
+    source = stream;
+    stream.addEventListener('open', () => {
+      connectedNow();
+      streamIs(true);
+    });
+    stream.addEventListener('error', () => {
+      streamIs(stream.readyState === EventSource.OPEN);
+      if (stream.readyState === EventSource.CLOSED && source === stream) setTimeout(() => { if (source === stream) openStream(); }, REOPEN_MS);
+    });
+    for (const [event, listener] of streamEvents) stream.addEventListener(event, listener);
+  }
 
   function watchStream(handler) {
     if (typeof handler !== 'function') throw new TypeError('watchStream needs a handler function');
@@ -73,18 +96,21 @@
     if (waiting.length > HELD_AT_MOST) waiting.shift();
     held.set(event, waiting);
   }
-  for (const event of PROGRAM_EVENTS) source.addEventListener(event, (message) => receive(event, message.data));
+  for (const event of PROGRAM_EVENTS) onStreamEvent(event, (message) => receive(event, message.data));
 
-  source.addEventListener(CLOSE_WINDOW, () => {
-    source.close();
+  onStreamEvent(CLOSE_WINDOW, () => {
+    const closing = source;
+    source = null;
+    closing.close();
     window.close();
   });
+  openStream();
 
   function listen(event, handler) {
     if (typeof handler !== 'function') return Promise.reject('listen needs a handler function');
     if (!handlers.has(event)) {
       handlers.set(event, new Set());
-      if (!PROGRAM_EVENTS.includes(event)) source.addEventListener(String(event), (message) => deliver(event, message.data));
+      if (!PROGRAM_EVENTS.includes(event)) onStreamEvent(String(event), (message) => deliver(event, message.data));
       // After this listen returns, and before any later event: those go to the handlers at once.
       const waiting = held.get(event) || [];
       held.delete(event);

@@ -50,6 +50,7 @@ nlohmann::json store_members(Shell& shell, const core::StoreData& data) {
         {"audio", core::serialize_audio_settings(data.settings.audio)},
         {"binds", std::move(binds)},
         {std::string(kSnapshotNumberMember), shell.snapshots_made.fetch_add(1) + 1},
+        {std::string(kSnapshotRunMember), shell.run},
     };
 }
 
@@ -118,7 +119,9 @@ StateParts state_snapshot_parts(Shell& shell) {
     parts.tail += '}';
     parts.profiles.reserve(profiles.size());
     for (auto& entry : profiles) {
-        auto key = entry->id + '@' + std::to_string(entry->revision);
+        // Revisions count from 1 again in every run: the run keeps a key of
+        // this one from naming another run's text.
+        auto key = entry->id + '@' + shell.run + '.' + std::to_string(entry->revision);
         parts.profiles.push_back({std::move(key), entry->text});
     }
     return parts;

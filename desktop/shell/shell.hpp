@@ -25,6 +25,7 @@
 #include "desktop/shell/bind_cache.hpp"
 #include "desktop/shell/bridge_wake.hpp"
 #include "desktop/common/guarded.hpp"
+#include "desktop/common/run_identity.hpp"
 #include "desktop/shell/profile_text_cache.hpp"
 #include "desktop/shell/settings_text_cache.hpp"
 #include "desktop/shell/shell_ports.hpp"
@@ -175,8 +176,12 @@ public:
     // under the store lock.
     std::atomic<bool> save_failure_told{false};
     // The number of the last state snapshot made, counted under the store
-    // lock: a larger number holds a state at least as new in every member.
+    // lock: of two snapshots of one run, the larger number holds a state at
+    // least as new in every member.
     std::atomic<std::uint64_t> snapshots_made{0};
+    // This run's name, on every snapshot and in every profile key: a window
+    // left open across a restart meets counts that start again.
+    const std::string run = new_run_identity();
 };
 
 }  // namespace pexlor::desktop

@@ -24,6 +24,19 @@ async function sentSettings(mock) {
   return (await mock.calls()).filter((c) => c.command === 'settings_update').map((c) => c.args.partial);
 }
 
+// Whether the writes `sent` are the changes `made`, in their order, each
+// write a run of them merged (a later value over an earlier one): what the
+// page's one-write-in-flight rule may send of them.
+function mergedInOrder(made, sent) {
+  if (sent.length === 0) return made.length === 0;
+  let merged = {};
+  for (let i = 0; i < made.length; i++) {
+    merged = { ...merged, ...made[i] };
+    if (isDeepStrictEqual(merged, sent[0]) && mergedInOrder(made.slice(i + 1), sent.slice(1))) return true;
+  }
+  return false;
+}
+
 // Moves a range or colour input as a drag does: the value, then "input".
 function slide(page, id, value) {
   return page.evaluate(([i, v]) => {
@@ -111,4 +124,4 @@ async function screenPixels(page, clip) {
   }, png);
 }
 
-module.exports = { screenPixels, settledRead, eventually, framesDrawn, appReady, snapshot, sentSettings, slide, drag, afterThrottle, dotProfile, toastText, callsOf };
+module.exports = { mergedInOrder, screenPixels, settledRead, eventually, framesDrawn, appReady, snapshot, sentSettings, slide, drag, afterThrottle, dotProfile, toastText, callsOf };

@@ -1,5 +1,9 @@
 #include "desktop/shell/publication.hpp"
 
+#include <algorithm>
+#include <iterator>
+#include <map>
+#include <set>
 #include <stdexcept>
 #include <thread>
 
@@ -77,7 +81,7 @@ TEST(Publication, SnapshotKeysInByteOrderAndTheirValues) {
     for (const auto& member : in_text_order.items()) keys.push_back(member.key());
     EXPECT_EQ(keys, (std::vector<std::string>{"activeProfileId", "audio", "audioStatus", "binds", "cursorActive",
                                               "cursorError", "dynamicInputAvailable", "magnifierActive", "profiles",
-                                              "settings", "snapshotNumber", "statusMetrics"}));
+                                              "settings", "snapshotNumber", "snapshotRun", "statusMetrics"}));
 
     const auto snapshot = nlohmann::json::parse(text);
     EXPECT_EQ(snapshot["activeProfileId"], nullptr);
@@ -94,6 +98,40 @@ TEST(Publication, SnapshotKeysInByteOrderAndTheirValues) {
     const auto number = snapshot["snapshotNumber"].get<std::uint64_t>();
     EXPECT_EQ(state_snapshot(*fixture.shell)["snapshotNumber"], number + 1);
     EXPECT_EQ(nlohmann::json::parse(state_snapshot_text(*fixture.shell))["snapshotNumber"], number + 2);
+}
+
+// A settings window outlives the program: what it holds from one run must
+// not be named by the next, whose counts start again. Two runs over one
+// store, the second after the first renamed a profile: no key names two
+// texts, and no key of one run is a key of the other.
+TEST(Publication, TwoRunsOverOneStoreNeverShareAKey) {
+    core::StoreData data;
+    data.profiles = {solid_profile("a", "first"), solid_profile("b", "other")};
+    std::map<std::string, std::string> text_of;
+    std::vector<std::set<std::string>> keys_of_run;
+    std::set<std::string> runs;
+    auto read_keys = [&](Shell& shell, std::set<std::string>& keys) {
+        for (const auto& profile : state_snapshot_parts(shell).profiles) {
+            const auto text = profile.text.joined();
+            const auto [at, fresh] = text_of.emplace(profile.key, text);
+            EXPECT_EQ(at->second, text) << profile.key << " names two texts";
+            keys.insert(profile.key);
+        }
+    };
+    for (const char* name : {"second", "third"}) {
+        ShellFixture run({.data = data});
+        runs.insert(run.shell->run);
+        auto& keys = keys_of_run.emplace_back();
+        read_keys(*run.shell, keys);
+        run.shell->store.lock()->data.profiles.edit()[0].name = name;
+        read_keys(*run.shell, keys);
+        EXPECT_EQ(state_snapshot(*run.shell)["snapshotRun"], run.shell->run);
+        data = run.shell->store.lock()->data;
+    }
+    EXPECT_EQ(runs.size(), 2u);
+    std::vector<std::string> shared;
+    std::ranges::set_intersection(keys_of_run[0], keys_of_run[1], std::back_inserter(shared));
+    EXPECT_EQ(shared, std::vector<std::string>{});
 }
 
 TEST(Publication, EmptyLibrary) {

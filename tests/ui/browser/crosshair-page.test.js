@@ -4,7 +4,7 @@
 const { test, before, after } = require('node:test');
 const assert = require('node:assert/strict');
 const { startSession } = require('../harness.js');
-const { appReady, snapshot, sentSettings, slide, drag, afterThrottle, dotProfile } = require('../app-page.js');
+const { appReady, snapshot, sentSettings, slide, drag, afterThrottle, dotProfile, mergedInOrder } = require('../app-page.js');
 
 let session;
 before(async () => { session = await startSession(); });
@@ -201,11 +201,16 @@ test('the check row, switch, default buttons and shape picker send full updates'
     await page.keyboard.press('ArrowRight');
     await page.keyboard.press('ArrowUp');
     await page.keyboard.press('ArrowUp');
-    await page.waitForTimeout(30);
-    assert.deepEqual(await sentSettings(mock), [
+    const made = [
       { outline: true }, { outlineColor: '#000000' }, { dynamicEnabled: true }, { dynamicColor: '#ffffff' },
       { dynamicShape: 'square' }, { dynamicShape: 'ring' }, { dynamicShape: 'square' }, { dynamicShape: 'cross' },
-    ]);
+    ];
+    // Sent while one was still on its way, changes go as one write after it.
+    const last = { ...made.at(-2), ...made.at(-1) };
+    await page.waitForFunction((shape) => window.__pexlorMock.calls.some((c) =>
+      c.command === 'settings_update' && c.args.partial.dynamicShape === shape), last.dynamicShape);
+    const sent = await sentSettings(mock);
+    assert.ok(mergedInOrder(made, sent), `in order: ${JSON.stringify(sent)}`);
     const picker = await page.$$eval('#dynamic-shape button', (list) => list.map((b) =>
       [b.dataset.shape, b.classList.contains('active'), b.getAttribute('aria-checked'), b.tabIndex, b === document.activeElement]));
     assert.deepEqual(picker, [

@@ -5,7 +5,7 @@
 const { test, before, after } = require('node:test');
 const assert = require('node:assert/strict');
 const { startSession } = require('../harness.js');
-const { appReady, snapshot, slide } = require('../app-page.js');
+const { appReady, snapshot, slide, mergedInOrder } = require('../app-page.js');
 
 let session;
 before(async () => { session = await startSession(); });
@@ -173,13 +173,16 @@ test('each look control sends its key at once, as the right kind', async () => {
     assert.equal(await text(page, '#audio-opacity-value'), '30%');
     assert.equal(await shown(page, '#audio-slices-field'), false, 'slices only for the radar style');
 
-    const drag = await page.evaluate(() => [200, 210, 220].map((v) => {
+    // No throttle, but one write on its way at a time: what comes meanwhile follows it as one.
+    await page.evaluate(() => [200, 210, 220].forEach((v) => {
       const input = document.getElementById('audio-size');
       input.value = String(v);
       input.dispatchEvent(new Event('input', { bubbles: true }));
-      return window.__pexlorMock.calls.filter((c) => c.command === 'audio_update').length;
     }));
-    assert.deepEqual(drag, [14, 15, 16], 'no throttle');
+    await page.waitForFunction(() => window.__pexlorMock.calls.some((c) =>
+      c.command === 'audio_update' && c.args.partial.overlaySize === 220));
+    const dragged = (await callsOf(mock, 'audio_update')).slice(cases.length).map((args) => args.partial);
+    assert.ok(mergedInOrder([200, 210, 220].map((overlaySize) => ({ overlaySize })), dragged), JSON.stringify(dragged));
 
     await act(['click', 'audio-reset']);
     assert.deepEqual((await callsOf(mock, 'audio_update')).at(-1), { partial: {

@@ -27,11 +27,17 @@ function loadBridge(answers = {}) {
       invoked.push(command);
       return typeof answers === 'function' ? answers(command) : Promise.resolve(answers[command]);
     },
+    watchStream(handler) {
+      streamWatchers.push(handler);
+      handler(true);
+    },
   };
-  const context = { __PEXLOR_HOST__: host, PageEvents };
+  const streamWatchers = [];
+  const context = { __PEXLOR_HOST__: host, PageEvents, setTimeout };
   vm.runInNewContext(bridgeSource, context);
   const send = (event, payload) => listeners.get(event)({ event, payload });
-  return { pexlor: context.pexlor, send, invoked };
+  const stream = (open) => { for (const watcher of streamWatchers) watcher(open); };
+  return { pexlor: context.pexlor, send, invoked, stream };
 }
 
 // The JSON round trip drops the sandbox's prototypes for deepEqual.
@@ -134,4 +140,45 @@ test('a fresh state is asked for after the answer on its way, once for every cal
   assert.equal(invoked.length, 3);
   answer(numbered(5));
   assert.equal((await alone).snapshotNumber, 5);
+});
+
+test('a program started again under the page: its run taken whole, its texts as sent, no command before its state', async () => {
+  const full = readFixture('state.json');
+  const keys = full.profiles.map((profile) => `${profile.id}@1`);
+  const snapshot = (run, number, name) => ({
+    ...full, snapshotRun: run, snapshotNumber: number, profileKeys: keys,
+    profiles: full.profiles.map((profile) => ({ ...profile, name })),
+  });
+  const { pexlor, send, invoked, answer, stream } = loadBridgeWithHeldAnswers();
+  const seen = [];
+  pexlor.onStateChanged((state) => seen.push(plain(state)));
+  const shown = () => seen.map((state) => [state.snapshotRun, state.snapshotNumber, state.profiles[0].name]);
+  send('state:changed', snapshot('old', 30, 'Old'));
+
+  stream(false);
+  await assert.rejects(pexlor.updateSettings({ gap: 1 }), (error) => error === pexlor.NOT_RUNNING);
+  stream(true);
+  await settle();
+  assert.deepEqual(invoked, ['state_get'], 'the state asked for at once, and nothing else sent');
+  await assert.rejects(pexlor.updateSettings({ gap: 2 }), (error) => error === pexlor.NOT_RUNNING,
+    'no command before the new state is in');
+  // The same keys, other texts, and counts from 1 again.
+  answer(snapshot('new', 1, 'New'));
+  await settle();
+  assert.deepEqual(shown(), [['old', 30, 'Old'], ['new', 1, 'New']]);
+  const sent = pexlor.updateSettings({ gap: 3 });
+  assert.equal(invoked[invoked.length - 1], 'settings_update', 'commands go again');
+  answer(null);
+  await sent;
+
+  // Named by key: the new run's text. Late from the run before: never shown.
+  send('state:changed', { ...snapshot('new', 2, 'New'), profiles: keys });
+  send('state:changed', snapshot('old', 31, 'Old'));
+  send('state:changed', { ...snapshot('new', 3, 'New'), profiles: keys });
+  await settle();
+  assert.deepEqual(shown().slice(2), [['new', 2, 'New'], ['new', 3, 'New']]);
+  const order = pexlor.snapshotOrder();
+  order.take(snapshot('new', 3));
+  assert.deepEqual([order.isNewer(snapshot('old', 99)), order.isNewer(snapshot('new', 2)), order.isNewer(snapshot('new', 4))],
+    [false, false, true]);
 });

@@ -107,3 +107,47 @@ test('merging replaces every key but the two sections, which merge one level', (
     assert.deepEqual(App.mergePartials(waiting, next), merged, JSON.stringify([waiting, next]));
   }
 });
+
+// The ordered writes over a program of the test's own, whose answers the test
+// gives: one write in flight, what comes meanwhile merged behind it.
+function orderedProgram() {
+  const sent = [];
+  const writes = App.createOrderedWrites((value) => new Promise((resolve, reject) => {
+    sent.push({ value, resolve, reject });
+  }), App.mergePartials);
+  return { sent, writes };
+}
+const settle = () => new Promise((resolve) => setImmediate(resolve));
+
+test('a write waits for the one before, and those meanwhile go as one, the last value of each key kept', async () => {
+  const { sent, writes } = orderedProgram();
+  const answers = [];
+  for (const partial of [{ gap: 3 }, { gap: 4 }, { scale: 2 }, { gap: 5 }]) {
+    writes.write(partial).then((answer) => answers.push([partial, answer]));
+  }
+  await settle();
+  assert.deepEqual(sent.map((s) => s.value), [{ gap: 3 }], 'one in flight');
+  sent[0].resolve('first');
+  await settle();
+  assert.deepEqual(sent.map((s) => s.value), [{ gap: 3 }, { gap: 5, scale: 2 }]);
+  sent[1].resolve('second');
+  await settle();
+  assert.deepEqual(answers, [[{ gap: 3 }, 'first'], [{ gap: 4 }, 'second'], [{ scale: 2 }, 'second'], [{ gap: 5 }, 'second']]);
+  writes.write({ gap: 6 });
+  await settle();
+  assert.deepEqual(sent[2].value, { gap: 6 }, 'after a quiet moment a write goes at once');
+});
+
+test('a refused write reaches its callers latest first, and the next goes after it', async () => {
+  const { sent, writes } = orderedProgram();
+  const order = [];
+  writes.write({ gap: 1 }).catch(() => order.push('first'));
+  await settle();
+  for (const name of ['second', 'third']) writes.write({ gap: name }).catch((error) => order.push(`${name}: ${error}`));
+  sent[0].reject('refused');
+  await settle();
+  assert.equal(sent.length, 2, 'the waiting write goes once the refusal is read');
+  sent[1].reject('gone');
+  await settle();
+  assert.deepEqual(order, ['first', 'third: gone', 'second: gone']);
+});

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <fmt/format.h>
 
-#include "desktop/host/system_random.hpp"
+#include "desktop/common/system_random.hpp"
 
 namespace pexlor::desktop {
 

@@ -1,7 +1,7 @@
 #include <windows.h>
 #include <bcrypt.h>
 
-#include "desktop/host/system_random.hpp"
+#include "desktop/common/system_random.hpp"
 #include <fmt/format.h>
 
 namespace pexlor::desktop {
