@@ -903,12 +903,31 @@
     if (thumb !== old) old.replaceWith(thumb);
   }
 
+  // The rows are made anew at every change of the layers. Where one of them
+  // holds the focus (the rename dialog gives it back to its row), the same
+  // layer's new row takes it in the same place, rather than the page's body.
+  function listFocus(list) {
+    const node = document.activeElement;
+    const row = node && list.contains(node) ? node.closest('.layer-row') : null;
+    return row ? { id: row.dataset.layerId, child: Array.prototype.indexOf.call(row.children, node) } : null;
+  }
+
+  function giveListFocus(list, held) {
+    const row = Array.prototype.find.call(list.children, (r) => r.dataset.layerId === held.id);
+    if (!row) return;
+    const control = row.children[held.child];
+    (control && !control.disabled ? control : row).focus();
+  }
+
   function renderLayerList() {
     const list = $('draw-layer-list');
+    const held = listFocus(list);
     const rows = page.layers.slice().reverse().map((layer, i, all) => {
       const row = document.createElement('div');
       row.className = 'layer-row';
       row.setAttribute('role', 'listitem');
+      // Focusable, so a dialog it opens can give the focus back to it.
+      row.tabIndex = -1;
       row.title = 'Double-click to rename';
       row.classList.toggle('active', layer.id === page.activeId);
       row.classList.toggle('hidden-layer', !layer.visible);
@@ -939,6 +958,7 @@
       return row;
     });
     list.replaceChildren(...rows);
+    if (held) giveListFocus(list, held);
   }
 
   // A burst of pointer moves draws once, on the next animation frame.
