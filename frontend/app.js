@@ -203,10 +203,15 @@
 
   // ---- theme ----
 
+  // The store keeps any theme word: 'light' alone is light, every other is
+  // dark. The Settings page's switch reads and writes it through these.
+  const isLightTheme = (theme) => theme === 'light';
+  const themeWord = (light) => (light ? 'light' : 'dark');
+
   let appliedTheme = null;
 
   function applyTheme(theme) {
-    const word = theme === 'light' ? 'light' : 'dark';
+    const word = themeWord(isLightTheme(theme));
     document.documentElement.setAttribute('data-theme', word);
     const changed = appliedTheme !== null && appliedTheme !== word;
     appliedTheme = word;
@@ -848,6 +853,8 @@
     defaultValues,
     colourInputValue,
     hotkeyText,
+    isLightTheme,
+    themeWord,
     percent,
     rounded,
     plainValue,

@@ -20,6 +20,32 @@
   const round = (v) => Math.round(v) + 0;
   const { clamp } = root.Values;
 
+  // The tools' sliders and their ranges. They set no setting, so the store's
+  // bounds table has no rows for them: this is their one table. The sliders
+  // take their bounds from it at start, and each tool reads its value
+  // through its row.
+  const TOOL_RANGES = Object.freeze({
+    'draw-shape-size': Object.freeze({ min: 1, max: 40 }),
+    'draw-shape-thickness': Object.freeze({ min: 1, max: 12 }),
+    'draw-shape-gap': Object.freeze({ min: 0, max: 20 }),
+    'draw-brush-opacity-slider': Object.freeze({ min: 1, max: 100 }),
+    'draw-layer-opacity-slider': Object.freeze({ min: 0, max: 100 }),
+    'draw-brush-size-slider': Object.freeze({ min: 1, max: 16 }),
+  });
+
+  function rangeToolSliders() {
+    for (const [id, { min, max }] of Object.entries(TOOL_RANGES)) {
+      $(id).min = String(min);
+      $(id).max = String(max);
+    }
+  }
+
+  // A tool slider's value: a whole number within its row.
+  function toolValue(id) {
+    const { min, max } = TOOL_RANGES[id];
+    return clamp(round(Number($(id).value)), min, max);
+  }
+
   function newId() {
     return `${Date.now().toString(36)}-${Math.random().toString(36).slice(2, 10)}`;
   }
@@ -416,9 +442,9 @@
   function shapeOptions() {
     return {
       id: $('draw-shape').value || 'cross',
-      size: Number($('draw-shape-size').value),
-      thickness: Number($('draw-shape-thickness').value),
-      gap: Number($('draw-shape-gap').value),
+      size: toolValue('draw-shape-size'),
+      thickness: toolValue('draw-shape-thickness'),
+      gap: toolValue('draw-shape-gap'),
       outline: $('draw-shape-outline').checked,
       asLayer: $('draw-shape-new-layer').checked,
     };
@@ -515,6 +541,7 @@
   }
 
   function wirePopovers() {
+    rangeToolSliders();
     brushDialog = $('draw-brush-dialog');
     brushHold = root.App.holdDialog(brushDialog, brushDialog.querySelector('.brush-dialog'));
     // Placed against the window, not the scrolling stage.
@@ -551,8 +578,8 @@
     $('draw-shape-outline').addEventListener('change', renderShapePreview);
     $('draw-shape-add').addEventListener('click', addShape);
 
-    $('draw-brush-opacity-slider').addEventListener('input', (e) => {
-      page.brushOpacity = clamp(round(Number(e.target.value)), 1, 100);
+    $('draw-brush-opacity-slider').addEventListener('input', () => {
+      page.brushOpacity = toolValue('draw-brush-opacity-slider');
       renderBrushBadges();
       renderShapePreview();
     });
@@ -566,7 +593,7 @@
         takeUndoStep();
         layerOpacityStepTaken = true;
       }
-      const v = Number(slider.value);
+      const v = toolValue('draw-layer-opacity-slider');
       layer.opacity = v / 100;
       $('draw-layer-opacity-slider-value').textContent = `${v}%`;
       requestRender(false);
@@ -580,8 +607,8 @@
       brushHold.open();
       $('draw-brush-size-slider').focus();
     });
-    $('draw-brush-size-slider').addEventListener('input', (e) => {
-      page.brushSize = clamp(round(Number(e.target.value)), 1, 16);
+    $('draw-brush-size-slider').addEventListener('input', () => {
+      page.brushSize = toolValue('draw-brush-size-slider');
       renderBrushBadges();
       requestHover();
     });
@@ -876,12 +903,31 @@
     if (thumb !== old) old.replaceWith(thumb);
   }
 
+  // The rows are made anew at every change of the layers. Where one of them
+  // holds the focus (the rename dialog gives it back to its row), the same
+  // layer's new row takes it in the same place, rather than the page's body.
+  function listFocus(list) {
+    const node = document.activeElement;
+    const row = node && list.contains(node) ? node.closest('.layer-row') : null;
+    return row ? { id: row.dataset.layerId, child: Array.prototype.indexOf.call(row.children, node) } : null;
+  }
+
+  function giveListFocus(list, held) {
+    const row = Array.prototype.find.call(list.children, (r) => r.dataset.layerId === held.id);
+    if (!row) return;
+    const control = row.children[held.child];
+    (control && !control.disabled ? control : row).focus();
+  }
+
   function renderLayerList() {
     const list = $('draw-layer-list');
+    const held = listFocus(list);
     const rows = page.layers.slice().reverse().map((layer, i, all) => {
       const row = document.createElement('div');
       row.className = 'layer-row';
       row.setAttribute('role', 'listitem');
+      // Focusable, so a dialog it opens can give the focus back to it.
+      row.tabIndex = -1;
       row.title = 'Double-click to rename';
       row.classList.toggle('active', layer.id === page.activeId);
       row.classList.toggle('hidden-layer', !layer.visible);
@@ -912,6 +958,7 @@
       return row;
     });
     list.replaceChildren(...rows);
+    if (held) giveListFocus(list, held);
   }
 
   // A burst of pointer moves draws once, on the next animation frame.
@@ -1131,6 +1178,7 @@
     setTool,
     render,
     undoBytes,
+    toolRanges: TOOL_RANGES,
   };
 
   root.Draw = Draw;

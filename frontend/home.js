@@ -17,8 +17,6 @@
   const hotkeyText = (v) => (typeof v === 'string' && v !== '' ? v : 'Not set');
   const settings = () => App.state.settings;
   const DEFAULTS = root.SettingsDefaults;
-  // The store's magnifier shape words, the default first: a word it does not list draws as the default.
-  const LENS_SHAPES = root.SettingWords.magnifierShape;
 
   function audioSection() {
     const s = App.state;
@@ -120,9 +118,7 @@
     const lens = $('home-magnifier-lens');
     const zoom = Math.max(1, finiteOr(s.magnifierZoom, DEFAULTS.magnifierZoom));
     const tile = Math.round(20 * zoom);
-    const shape = LENS_SHAPES.includes(s.magnifierShape) ? s.magnifierShape : LENS_SHAPES[0];
-    // The default is the lens's own look; each other word has its class.
-    for (const word of LENS_SHAPES.slice(1)) lens.classList.toggle(word, word === shape);
+    root.Magnifier.shapeLens(lens, s.magnifierShape);
     lens.classList.toggle('no-ring', !(typeof s.magnifierShowRing === 'boolean' ? s.magnifierShowRing : DEFAULTS.magnifierShowRing));
     const rgb = App.parseColour(s.magnifierRingColor);
     lens.style.setProperty('--lens-ring', rgb ? `rgb(${rgb.join(', ')})` : DEFAULTS.magnifierRingColor);

@@ -50,6 +50,14 @@
   // The store's shape words, the default first: a word it does not list draws as the default.
   const SHAPES = root.SettingWords.magnifierShape;
 
+  // Gives a lens (this page's or the Home tile's) the shape `word` draws as:
+  // the default is the lens's own look, each other word has its class.
+  function shapeLens(lens, word) {
+    const shape = SHAPES.includes(word) ? word : SHAPES[0];
+    for (const other of SHAPES.slice(1)) lens.classList.toggle(other, other === shape);
+    return shape;
+  }
+
   // ---- magnifier page ----
 
   const AUTO_SOURCE = 'auto:focused';
@@ -191,16 +199,13 @@
     const ring = typeof s.magnifierShowRing === 'boolean' ? s.magnifierShowRing : DEFAULTS.magnifierShowRing;
     renderSliders(MAGNIFIER_SLIDERS);
     $('magnifier-follow-cursor').checked = following;
-    const shape = SHAPES.includes(s.magnifierShape) ? s.magnifierShape : SHAPES[0];
-    $('magnifier-shape').value = shape;
+    const lens = $('magnifier-lens');
+    $('magnifier-shape').value = shapeLens(lens, s.magnifierShape);
     $('magnifier-show-ring').checked = ring;
     for (const id of ['magnifier-pos-x', 'magnifier-pos-y']) {
       $(id).disabled = following;
       $(id).closest('.field').classList.toggle('is-disabled', following);
     }
-    const lens = $('magnifier-lens');
-    // The default is the lens's own look; each other word has its class.
-    for (const word of SHAPES.slice(1)) lens.classList.toggle(word, word === shape);
     lens.classList.toggle('no-ring', !ring);
     $('magnifier-ring-color').disabled = !ring;
     $('magnifier-ring-color-default').disabled = !ring;
@@ -252,6 +257,7 @@
     });
   }
 
+  root.Magnifier = Object.freeze({ lensPlacement, shapeLens });
   App.registerPage({
     init: wireMagnifierPage,
     render: renderMagnifierPage,

@@ -6,7 +6,7 @@
   const App = root.App;
   const $ = (id) => document.getElementById(id);
   const state = App.state;
-  const { hotkeyText, recordHotkey, updateSettings } = App;
+  const { hotkeyText, recordHotkey, updateSettings, isLightTheme, themeWord } = App;
   const DEFAULTS = root.SettingsDefaults;
   // A stored switch that is not a boolean shows the store's default.
   const switchOn = (key) => (v) => (typeof v === 'boolean' ? v : DEFAULTS[key]);
@@ -38,7 +38,7 @@
     ['set-sound-enabled', 'soundEnabled', switchOn('soundEnabled'), (on) => on],
     ['set-start-minimized', 'startMinimized', switchOn('startMinimized'), (on) => on],
     ['set-launch-startup', 'launchOnStartup', switchOn('launchOnStartup'), (on) => on],
-    ['set-theme', 'theme', (v) => v === 'light', (on) => (on ? 'light' : 'dark')],
+    ['set-theme', 'theme', isLightTheme, themeWord],
   ];
 
   function renderSettingsPage() {

@@ -411,6 +411,53 @@ test('deleting the only layer leaves a fresh 64 × 64 "Layer 1"', async () => {
   });
 });
 
+// The list is made anew at each change of the layers, so the focus a rename
+// dialog gave back fell on the page's body and the next Tab began at the rail.
+test('the focus comes back to the layer row whose rename dialog closed, and stays on its layer when the list is made anew', async () => {
+  await openDraw(async ({ page }) => {
+    await fresh(page);
+    await page.click('#draw-layer-add');
+    const names = () => page.$$eval('.layer-row .layer-name', (n) => n.map((e) => e.textContent));
+    await eventually(names, ['Layer 2', 'Layer 1'], 'top first');
+    // The focused element: its layer and 'row' for the row itself, else its title.
+    const focused = () => page.evaluate(() => {
+      const node = document.activeElement;
+      const row = node.closest('.layer-row');
+      if (!row) return node.id || node.tagName;
+      return [row.querySelector('.layer-name').textContent, node === row ? 'row' : node.title];
+    });
+    const row = (name) => `.layer-row:has(.layer-name:text-is("${name}"))`;
+
+    const renames = [
+      // how the dialog is left, the layer's name then
+      ['Enter with a new name', async () => { await page.fill('.dialog-input', 'Top'); await page.keyboard.press('Enter'); }, 'Top'],
+      ['Escape', () => page.keyboard.press('Escape'), 'Top'],
+      ['Cancel, by keyboard', async () => { await page.keyboard.press('Tab'); await page.keyboard.press('Enter'); }, 'Top'],
+      ['Save with the name as it was', () => page.click('.dialog .btn.primary'), 'Top'],
+    ];
+    let name = 'Layer 2';
+    for (const [how, leave, after] of renames) {
+      await page.dblclick(`${row(name)} .layer-name`);
+      await page.waitForSelector('.dialog-input');
+      await leave();
+      await page.waitForFunction(() => !document.querySelector('.dialog-overlay'));
+      await eventually(focused, [after, 'row'], `${how}: back on the row`);
+      name = after;
+    }
+    assert.deepEqual(await names(), ['Top', 'Layer 1']);
+    await page.keyboard.press('Tab');
+    await eventually(focused, ['Top', 'Hide layer'], 'Tab goes on from the row');
+
+    // A row's own buttons remake the list too.
+    await page.keyboard.press('Enter');
+    await eventually(focused, ['Top', 'Show layer'], 'the eye, hidden');
+    await page.focus(`${row('Top')} [title="Move down"]`);
+    await page.keyboard.press('Enter');
+    await eventually(names, ['Layer 1', 'Top'], 'moved down');
+    await eventually(focused, ['Top', 'row'], 'at the bottom its "Move down" is off: the row');
+  });
+});
+
 // The screen keeps the composite of the layers below the active one; what
 // it shows must stay the flattened picture through strokes, a change of the
 // active layer and a lower layer hidden.

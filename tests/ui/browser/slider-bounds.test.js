@@ -1,7 +1,8 @@
 'use strict';
-// The page's sliders against the settings' bounds table: every range input
-// that moves a setting offers the bounds and step of that setting's row in
-// the fixture the native suite writes (and keeps in step with the table).
+// The page's sliders against the two tables of their bounds: every range
+// input that moves a setting offers the bounds and step of that setting's row
+// in the fixture the native suite writes (and keeps in step with the table),
+// and every Draw tool slider those of its row in the Draw page's own table.
 const { test, before, after } = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('node:fs');
@@ -12,20 +13,20 @@ const { skipWithout } = require('../native.js');
 
 const fixturePath = path.resolve(__dirname, '../../fixtures/slider-bounds.json');
 
-// The Draw page's tool sliders, which move no setting.
-const TOOL_SLIDERS = ['draw-shape-size', 'draw-shape-thickness', 'draw-shape-gap', 'draw-brush-opacity-slider',
-  'draw-layer-opacity-slider', 'draw-brush-size-slider'];
-
 let session;
 before(async () => { session = await startSession(); });
 after(async () => { await session.stop(); });
 
-test('every setting slider offers its setting\'s bounds and step', {
+test('every slider offers its row\'s bounds and step, a setting\'s or a Draw tool\'s', {
   skip: skipWithout(fixturePath, 'native slider bounds fixture'),
 }, async () => {
-  const rows = JSON.parse(fs.readFileSync(fixturePath, 'utf8'));
+  const settingRows = JSON.parse(fs.readFileSync(fixturePath, 'utf8'));
   await session.withPage('/index.html', async ({ page }) => {
     await appReady(page);
+    // The tools' sliders go in steps of one, the markup's default.
+    const toolRows = Object.entries(await page.evaluate(() => Draw.toolRanges))
+      .map(([slider, { min, max }]) => ({ slider, key: 'Draw tool', min, max, step: 1 }));
+    const rows = [...settingRows, ...toolRows];
     const inputs = await page.$$eval('input[type="range"]', (list) => list.map((n) => ({
       id: n.id, min: Number(n.min), max: Number(n.max), step: Number(n.step),
     })));
@@ -39,8 +40,8 @@ test('every setting slider offers its setting\'s bounds and step', {
     }
     const bound = new Set(rows.map((row) => row.slider));
     for (const { id } of inputs) {
-      if (!bound.has(id) && !TOOL_SLIDERS.includes(id)) differences.push(`${id}: moves no setting of the table`);
+      if (!bound.has(id)) differences.push(`${id}: in neither table`);
     }
-    assert.deepEqual(differences, [], 'the page\'s sliders against the bounds table');
+    assert.deepEqual(differences, [], 'the page\'s sliders against their tables');
   });
 });
