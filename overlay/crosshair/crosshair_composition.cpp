@@ -1,6 +1,7 @@
 #include "overlay/crosshair/crosshair_composition.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -358,8 +359,7 @@ void resample_into(const WorkingPicture& work, const AxisPlacement& px, const Ax
     const std::uint64_t ww = window.width, wh = window.height;
     const std::vector<Span> spans = land_columns(work, px, layout.canvas_x, ww, s);
     const std::vector<std::int64_t> row_source = land_rows(work, py, layout.canvas_y, wh, s);
-    std::uint8_t alpha_of[256];
-    for (int a = 0; a < 256; ++a) alpha_of[a] = static_cast<std::uint8_t>(std::clamp(round_to<std::int32_t>(a * opacity), 0, 255));
+    const std::array<std::uint8_t, 256> alpha_of = core::alphas_at(opacity);
     const core::PremultipliedBgraWriter premultiplied(1.0);
     // A crosshair has few colours. No straight pixel drawn is 0: its alpha is not.
     std::uint32_t last_straight = 0, last_converted = 0;
