@@ -632,8 +632,8 @@ CrosshairComposition compose(const CrosshairInputs& in, WindowRows* rows, FrameW
 
 }  // namespace
 
-CrosshairComposition compose_crosshair(const CrosshairInputs& in, std::vector<std::uint8_t> storage) {
-    return compose(in, nullptr, nullptr, [&](CrosshairPicture& picture, std::size_t size) {
+CrosshairComposition compose_crosshair(const CrosshairInputs& in, std::vector<std::uint8_t> storage, FrameWindow* frame) {
+    return compose(in, nullptr, frame, [&](CrosshairPicture& picture, std::size_t size) {
         picture.rgba = std::move(storage);
         reuse_for(picture.rgba, size);
         return picture.rgba.data();
@@ -642,12 +642,8 @@ CrosshairComposition compose_crosshair(const CrosshairInputs& in, std::vector<st
 
 CrosshairComposition compose_crosshair_kept(const CrosshairInputs& in, WindowRows& rows,
                                             std::optional<std::vector<std::uint8_t>> straight, FrameWindow* frame) {
-    return compose(in, straight ? nullptr : &rows, frame, [&](CrosshairPicture& picture, std::size_t size) -> std::uint8_t* {
-        if (!straight) return nullptr;
-        picture.rgba = std::move(*straight);
-        reuse_for(picture.rgba, size);
-        return picture.rgba.data();
-    });
+    if (straight) return compose_crosshair(in, std::move(*straight), frame);
+    return compose(in, &rows, frame, [](CrosshairPicture&, std::size_t) -> std::uint8_t* { return nullptr; });
 }
 
 }  // namespace pexlor::overlay
