@@ -166,9 +166,14 @@ void premultiply(const std::uint8_t* in, std::uint8_t* dst, std::size_t bytes, A
 
 }  // namespace
 
+std::array<std::uint8_t, 256> alphas_at(double opacity) {
+    std::array<std::uint8_t, 256> alphas{};
+    for (unsigned a = 0; a < 256; ++a) alphas[a] = round_to<std::uint8_t>(a * opacity);
+    return alphas;
+}
+
 PremultipliedBgraWriter::PremultipliedBgraWriter(double opacity) : full_opacity_(opacity == 1.0) {
-    if (full_opacity_) return;
-    for (unsigned a = 0; a < 256; ++a) alpha_of_[a] = round_to<std::uint8_t>(a * opacity);
+    if (!full_opacity_) alpha_of_ = alphas_at(opacity);
 }
 
 void PremultipliedBgraWriter::write(std::span<const std::uint8_t> rgba, std::span<std::uint8_t> out) const {

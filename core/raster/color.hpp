@@ -26,6 +26,11 @@ void to_premultiplied_bgra_into(std::span<const std::uint8_t> rgba, double opaci
 // `out` holds as many bytes as `rgba`.
 void to_premultiplied_bgra_into(std::span<const std::uint8_t> rgba, double opacity, std::span<std::uint8_t> out);
 
+// Every alpha at `opacity`: round(a * opacity), held to 0..255 (NaN gives 0).
+// The conversion below and the crosshair's composition take a pixel's alpha
+// from it, so a picture and its window agree at any opacity.
+std::array<std::uint8_t, 256> alphas_at(double opacity);
+
 // The same conversion at one opacity for many pieces of a picture: the
 // alphas it gives are worked out once, not for every piece.
 class PremultipliedBgraWriter {

@@ -4,6 +4,7 @@
 
 #include "system/common/system_error.hpp"
 #include "system/log/logging.hpp"
+#include "system/log/repeated_failure.hpp"
 
 namespace pexlor::desktop::audio {
 namespace {
@@ -200,15 +201,14 @@ std::expected<void, std::string> run_capture_attempt(LoopbackSource& source, Cap
 }
 
 void audio_capture_thread(LoopbackSource& source, CaptureClock& clock, const CaptureSlots& slots) {
-    std::optional<std::string> last_logged;
+    // A device that keeps refusing is retried every second; its next
+    // attempt is a new failure only when it fails otherwise.
+    log::RepeatedFailure<> failures;
     while (!stopping(slots)) {
         auto attempt = run_capture_attempt(source, clock, slots);
         if (attempt) break;
         const std::string& text = attempt.error();
-        if (last_logged != text) {
-            log::logger("pexlor_desktop::audio::capture")->warn("audio capture stopped: {}", text);
-            last_logged = text;
-        }
+        if (failures.failed(text)) log::logger("pexlor_desktop::audio::capture")->warn("audio capture stopped: {}", text);
         if (auto status = slots.status->lock_unless_broken()) {
             (*status)->running = false;
             (*status)->error = text;

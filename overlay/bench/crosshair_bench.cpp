@@ -50,7 +50,7 @@ void compose_and_convert(benchmark::State& state, std::uint32_t size, double sca
         bytes = picture.rgba.size();
         if (convert) {
             window_memory.resize(bytes);
-            write_premultiplied(picture, window_memory);
+            write_premultiplied(picture, {0, 0, picture.width, picture.height}, window_memory);
             benchmark::DoNotOptimize(window_memory.data());
         }
         benchmark::DoNotOptimize(picture.rgba.data());

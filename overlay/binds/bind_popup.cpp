@@ -86,11 +86,10 @@ const core::Raster* BindPopup::content_for(const OverlayBind& bind, const Conten
         content_ = framed(*made);
         return &*content_;
     }
-    if (warned_for_ != key.started)
+    if (too_large_.failed(key.started))
         pexlor::log::logger("pexlor_overlay")
             ->warn("bind pop-up of {}x{} px is too large to draw (max {} px a side, {} px in all)", made.error().width,
                    made.error().height, kMaxPictureSide, kMaxPicturePixels);
-    warned_for_ = key.started;
     return nullptr;
 }
 

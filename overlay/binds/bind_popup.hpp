@@ -11,6 +11,7 @@
 #include "overlay/platform/shown_picture.hpp"
 #include "overlay/state/overlay_state.hpp"
 #include "overlay/text/text.hpp"
+#include "system/log/repeated_failure.hpp"
 
 namespace pexlor::overlay {
 
@@ -55,7 +56,9 @@ private:
     FontSource font_;
     std::optional<ContentKey> key_;
     std::optional<core::Raster> content_;  // framed for the window; none: refused as too large
-    std::optional<std::chrono::steady_clock::time_point> warned_for_;
+    // One warning per refused showing: a trigger is the user asking again,
+    // while each frame of one showing is not.
+    log::RepeatedFailure<std::chrono::steady_clock::time_point> too_large_;
     std::vector<std::uint8_t> bgra_;
     ShownPicture<PictureMakings> shown_;
 };

@@ -21,7 +21,7 @@ void write_kept(const KeptCrosshair& kept, std::span<std::uint8_t> bgra) {
     if (kept.from_frame())
         write_frame_window(kept.frame, bgra);
     else if (const auto* picture = straight_picture(kept))
-        write_premultiplied(*picture, bgra);
+        write_premultiplied(*picture, {0, 0, picture->width, picture->height}, bgra);
     else
         write_rows(kept.rows, bgra);
 }
@@ -30,7 +30,7 @@ void write_kept_within(const KeptCrosshair& kept, const PixelBox& box, std::span
     if (kept.from_frame())
         write_frame_window_within(kept.frame, box, bgra);
     else if (const auto* picture = straight_picture(kept))
-        write_premultiplied_within(*picture, box, bgra);
+        write_premultiplied(*picture, box, bgra);
     else
         write_rows_within(kept.rows, box, bgra);
 }

@@ -1,6 +1,7 @@
 #include "overlay/crosshair/crosshair_composition.hpp"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -358,8 +359,7 @@ void resample_into(const WorkingPicture& work, const AxisPlacement& px, const Ax
     const std::uint64_t ww = window.width, wh = window.height;
     const std::vector<Span> spans = land_columns(work, px, layout.canvas_x, ww, s);
     const std::vector<std::int64_t> row_source = land_rows(work, py, layout.canvas_y, wh, s);
-    std::uint8_t alpha_of[256];
-    for (int a = 0; a < 256; ++a) alpha_of[a] = static_cast<std::uint8_t>(std::clamp(round_to<std::int32_t>(a * opacity), 0, 255));
+    const std::array<std::uint8_t, 256> alpha_of = core::alphas_at(opacity);
     const core::PremultipliedBgraWriter premultiplied(1.0);
     // A crosshair has few colours. No straight pixel drawn is 0: its alpha is not.
     std::uint32_t last_straight = 0, last_converted = 0;
@@ -632,8 +632,8 @@ CrosshairComposition compose(const CrosshairInputs& in, WindowRows* rows, FrameW
 
 }  // namespace
 
-CrosshairComposition compose_crosshair(const CrosshairInputs& in, std::vector<std::uint8_t> storage) {
-    return compose(in, nullptr, nullptr, [&](CrosshairPicture& picture, std::size_t size) {
+CrosshairComposition compose_crosshair(const CrosshairInputs& in, std::vector<std::uint8_t> storage, FrameWindow* frame) {
+    return compose(in, nullptr, frame, [&](CrosshairPicture& picture, std::size_t size) {
         picture.rgba = std::move(storage);
         reuse_for(picture.rgba, size);
         return picture.rgba.data();
@@ -642,12 +642,8 @@ CrosshairComposition compose_crosshair(const CrosshairInputs& in, std::vector<st
 
 CrosshairComposition compose_crosshair_kept(const CrosshairInputs& in, WindowRows& rows,
                                             std::optional<std::vector<std::uint8_t>> straight, FrameWindow* frame) {
-    return compose(in, straight ? nullptr : &rows, frame, [&](CrosshairPicture& picture, std::size_t size) -> std::uint8_t* {
-        if (!straight) return nullptr;
-        picture.rgba = std::move(*straight);
-        reuse_for(picture.rgba, size);
-        return picture.rgba.data();
-    });
+    if (straight) return compose_crosshair(in, std::move(*straight), frame);
+    return compose(in, &rows, frame, [](CrosshairPicture&, std::size_t) -> std::uint8_t* { return nullptr; });
 }
 
 }  // namespace pexlor::overlay

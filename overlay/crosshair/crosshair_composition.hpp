@@ -66,8 +66,11 @@ struct CrosshairInputs {
 // the window follow in the renderer. `storage` is a previous picture's
 // buffer to draw into: a caller drawing every pass hands it back, so a
 // multi-megabyte picture costs no fresh pages each time. One far larger than
-// this picture needs is let go.
-CrosshairComposition compose_crosshair(const CrosshairInputs& inputs, std::vector<std::uint8_t> storage = {});
+// this picture needs is let go. Given `frame`, a frame that lands on the
+// window as it is gives a picture without pixels, as compose_crosshair_kept
+// describes.
+CrosshairComposition compose_crosshair(const CrosshairInputs& inputs, std::vector<std::uint8_t> storage = {},
+                                       FrameWindow* frame = nullptr);
 
 // Bytes that are written whole before they are read, so growing them leaves
 // the new bytes as they come.
@@ -92,7 +95,8 @@ struct WindowRows {
 // write_premultiplied would make of it, the picture's `rgba` left empty, for
 // a picture nothing is drawn on afterwards; `rows` is a previous picture's,
 // to reuse. Or, with `straight` (a previous picture's buffer to draw into),
-// the picture's own pixels instead, for what is drawn on it afterwards.
+// the picture's own pixels instead (compose_crosshair's), for what is drawn
+// on it afterwards.
 // Given `frame`, a frame at scale 1 that no step changes and that lands on
 // the window column for column is not composed: `frame` says where its
 // pixels land (frame_window.hpp), the picture has no pixels and `rows` are

@@ -4,7 +4,6 @@
 #include <array>
 #include <cstring>
 
-#include "core/common/numeric.hpp"
 #include "core/raster/color.hpp"
 
 namespace pexlor::overlay {
@@ -144,10 +143,7 @@ void write_frame_window_within(const FrameWindow& w, const PixelBox& box, std::s
 void frame_window_straight_within(const FrameWindow& w, const PixelBox& box, std::span<std::uint8_t> rgba) {
     // As the composition writes a frame's pixel: its alpha at the look's
     // opacity, nothing where that is 0.
-    std::array<std::uint8_t, 256> alpha_of{};
-    for (int a = 0; a < 256; ++a)
-        alpha_of[static_cast<std::size_t>(a)] =
-            static_cast<std::uint8_t>(std::clamp(core::round_to<std::int32_t>(a * w.opacity), 0, 255));
+    const std::array<std::uint8_t, 256> alpha_of = core::alphas_at(w.opacity);
     write_within(w, box, rgba, [&](const std::uint8_t* source, std::size_t pixels, std::uint8_t* out, const FrameWindow::Drawn&,
                                    std::size_t) {
         for (std::size_t i = 0; i < pixels * 4; i += 4) {

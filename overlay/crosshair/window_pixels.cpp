@@ -7,29 +7,7 @@
 
 namespace pexlor::overlay {
 
-void write_premultiplied(const CrosshairPicture& picture, std::span<std::uint8_t> bgra) {
-    const std::size_t row_bytes = std::size_t{picture.width} * 4;
-    const PixelBox& e = picture.extent;
-    const std::size_t rows = std::min<std::size_t>(picture.height, bgra.size() / std::max<std::size_t>(row_bytes, 1));
-    for (std::size_t y = 0; y < rows; ++y) {
-        std::uint8_t* out = bgra.data() + y * row_bytes;
-        if (e.empty() || y < e.min_y || y >= e.max_y) {
-            std::memset(out, 0, row_bytes);
-            continue;
-        }
-        const std::size_t left = e.min_x * 4, right = e.max_x * 4;
-        if (y > e.min_y && y < picture.row_repeats.size() && picture.row_repeats[y] != 0) {
-            std::memcpy(out, out - row_bytes, row_bytes);
-            continue;
-        }
-        std::memset(out, 0, left);
-        core::to_premultiplied_bgra_into(std::span(picture.rgba).subspan(y * row_bytes + left, right - left), 1.0,
-                                         std::span(out + left, right - left));
-        std::memset(out + right, 0, row_bytes - right);
-    }
-}
-
-void write_premultiplied_within(const CrosshairPicture& picture, const PixelBox& box, std::span<std::uint8_t> bgra) {
+void write_premultiplied(const CrosshairPicture& picture, const PixelBox& box, std::span<std::uint8_t> bgra) {
     const std::size_t row_bytes = std::size_t{picture.width} * 4;
     const std::size_t rows = std::min<std::size_t>(picture.height, bgra.size() / std::max<std::size_t>(row_bytes, 1));
     const std::size_t x0 = std::min<std::size_t>(box.min_x, picture.width), x1 = std::clamp<std::size_t>(box.max_x, x0, picture.width);
@@ -40,6 +18,12 @@ void write_premultiplied_within(const CrosshairPicture& picture, const PixelBox&
         std::uint8_t* out = bgra.data() + y * row_bytes;
         if (e.empty() || y < e.min_y || y >= e.max_y) {
             std::memset(out + x0 * 4, 0, (x1 - x0) * 4);
+            continue;
+        }
+        // A scaled picture repeats its rows: one that repeats the row above,
+        // written just before it, is copied from there.
+        if (y > box.min_y && y > e.min_y && y < picture.row_repeats.size() && picture.row_repeats[y] != 0) {
+            std::memcpy(out + x0 * 4, out - row_bytes + x0 * 4, (x1 - x0) * 4);
             continue;
         }
         std::memset(out + x0 * 4, 0, (left - x0) * 4);

@@ -7,12 +7,10 @@
 
 namespace pexlor::overlay {
 
-// Writes every byte of `bgra` (width * height * 4): the picture's extent
-// converted, everything else zero, so only the extent is read; a row that
-// repeats the row above is copied from the row written before it.
-void write_premultiplied(const CrosshairPicture& picture, std::span<std::uint8_t> bgra);
-// The same bytes within `box` alone, the rest of `bgra` left as it is.
-void write_premultiplied_within(const CrosshairPicture& picture, const PixelBox& box, std::span<std::uint8_t> bgra);
+// The bytes within `box` of `bgra` (the picture's width * height * 4): the
+// picture's extent converted, everything else zero, so only the extent is
+// read; the rest of `bgra` is left as it is. The whole box writes every byte.
+void write_premultiplied(const CrosshairPicture& picture, const PixelBox& box, std::span<std::uint8_t> bgra);
 
 // Writes every byte of `bgra` (the rows' width * their number * 4) from the
 // kept rows: each row's run, zero around it, then the cleared box.

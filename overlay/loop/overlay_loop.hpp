@@ -16,6 +16,7 @@
 #include "overlay/platform/shown_picture.hpp"
 #include "overlay/state/overlay_state.hpp"
 #include "overlay/loop/render_layers.hpp"
+#include "system/log/repeated_failure.hpp"
 
 namespace pexlor::overlay {
 
@@ -60,7 +61,7 @@ private:
     LayerRenderer renderer_;
     // While a failed present is due: the longest wait before the next try.
     std::optional<std::chrono::milliseconds> retry_wait_;
-    PresentFailure status_failure_;  // the status panel's last failed present
+    log::RepeatedFailure<> status_failure_;  // the status panel's last failed present
 };
 
 // The thread body: starts, sends the thread id (0 when a window failed) on

@@ -71,15 +71,14 @@ void LayerRenderer::render_lens(LayeredWindowPort& window, const OverlayState& s
     if (crosshair_shown_.shows(makings)) return;
     auto drawn = draw_lens(state.magnifier, centre, *state.lens);
     if (const auto* refused = std::get_if<LensTooLarge>(&drawn)) {
-        if (!warned_lens_too_large_)
+        if (lens_too_large_.failed({}))
             pexlor::log::logger("pexlor_overlay")
                 ->warn("magnifier lens of {0}x{0} px is too large to draw (max {1} px a side, {2} px in all)",
                        refused->side, kMaxPictureSide, kMaxPicturePixels);
-        warned_lens_too_large_ = true;
         crosshair_shown_.hide(window, std::move(makings));
         return;
     }
-    warned_lens_too_large_ = false;
+    lens_too_large_.clear();
     auto& lens = std::get<LensDrawing>(drawn);
     core::to_premultiplied_bgra_into(lens.picture.pixels, 1.0, lens_bgra_);
     // A failed presentation of the lens is not worth a message.
@@ -103,15 +102,14 @@ void LayerRenderer::render_crosshair(LayeredWindowPort& window, const OverlaySta
         return;
     }
     if (const auto* refused = std::get_if<CrosshairTooLarge>(&composition)) {
-        if (!warned_too_large_)
+        if (too_large_.failed({}))
             pexlor::log::logger("pexlor_overlay")
                 ->warn("crosshair picture of {}x{} px is too large to draw (max {} px a side, {} px in all)",
                        refused->width, refused->height, kMaxPictureSide, kMaxPicturePixels);
-        warned_too_large_ = true;
         crosshair_shown_.hide(window, std::move(makings));
         return;
     }
-    warned_too_large_ = false;
+    too_large_.clear();
     const auto& composed = std::get<CrosshairPicture>(composition);
     std::expected<void, std::string> presented;
     if (!state.ring.enabled) {

@@ -12,6 +12,7 @@
 #include "overlay/platform/overlay_ports.hpp"
 #include "overlay/platform/shown_picture.hpp"
 #include "overlay/state/overlay_state.hpp"
+#include "system/log/repeated_failure.hpp"
 
 namespace pexlor::overlay {
 
@@ -53,9 +54,11 @@ private:
 
     void render_crosshair(LayeredWindowPort& window, const OverlayState& state, ScreenSize screen);
     void render_lens(LayeredWindowPort& window, const OverlayState& state, ScreenSize screen);
-    // One warning per run of refused pictures, not one per pass.
-    bool warned_too_large_ = false;
-    bool warned_lens_too_large_ = false;
+    // One warning per run of refused pictures, not one per pass: its size
+    // is no part of the failure, since a size dragged through the refused
+    // ones would give a warning a step.
+    log::RepeatedFailure<std::monostate> too_large_;
+    log::RepeatedFailure<std::monostate> lens_too_large_;
     using CrosshairWindowMakings = std::variant<CrosshairMakings, LensMakings>;
     ShownPicture<CrosshairWindowMakings> crosshair_shown_;
     ComposedCrosshairs crosshairs_;

@@ -9,29 +9,9 @@
 #include <utility>
 
 #include "overlay/platform/overlay_ports.hpp"
+#include "system/log/repeated_failure.hpp"
 
 namespace pexlor::overlay {
-
-// A window's last failed present, while it is due: a retry that fails the
-// same way is not worth another message.
-class PresentFailure {
-public:
-    // True when `result` failed otherwise than the one before it.
-    bool record(const std::expected<void, std::string>& result) {
-        if (result) {
-            last_.reset();
-            return false;
-        }
-        const bool new_failure = last_ != result.error();
-        last_ = result.error();
-        return new_failure;
-    }
-    bool failed() const { return last_.has_value(); }
-    void reset() { last_.reset(); }
-
-private:
-    std::optional<std::string> last_;
-};
 
 template <class Makings>
 class ShownPicture {
@@ -52,7 +32,7 @@ public:
     }
 
     // The last present failed: the window is due again.
-    bool failed() const { return failure_.failed(); }
+    bool failed() const { return failure_.failing(); }
 
     // `makings`, when given, are what led to hiding (a refused picture): the
     // same again is not worked out anew.
@@ -60,13 +40,15 @@ public:
         if (!hidden_) window.hide();
         hidden_ = true;
         makings_ = std::move(makings);
-        failure_.reset();
+        failure_.clear();
     }
 
 private:
     std::optional<Makings> makings_;
     bool hidden_ = false;
-    PresentFailure failure_;
+    // A window's last failed present, while it is due: a retry that fails
+    // the same way is not worth another message.
+    log::RepeatedFailure<> failure_;
 };
 
 }  // namespace pexlor::overlay

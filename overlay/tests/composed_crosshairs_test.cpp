@@ -26,7 +26,7 @@ CrosshairFrames two_frames() {
 std::vector<std::uint8_t> window_bytes(const CrosshairComposition& composition) {
     const auto& picture = std::get<CrosshairPicture>(composition);
     std::vector<std::uint8_t> bgra(std::size_t{picture.width} * picture.height * 4, 0xA5);
-    write_premultiplied(picture, bgra);
+    write_premultiplied(picture, {0, 0, picture.width, picture.height}, bgra);
     return bgra;
 }
 

@@ -35,7 +35,7 @@ TEST(WindowPixels, ConvertingTheExtentGivesTheWholePictureConverted) {
         const auto composed = compose_crosshair({frames, 0, look, ring, {800, 600}});
         const auto& picture = std::get<CrosshairPicture>(composed);
         std::vector<std::uint8_t> window_memory(picture.rgba.size(), 0xAB);  // whatever the memory held
-        write_premultiplied(picture, window_memory);
+        write_premultiplied(picture, {0, 0, picture.width, picture.height}, window_memory);
         EXPECT_EQ(window_memory, core::to_premultiplied_bgra(picture.rgba, 1.0)) << scale;
     }
 }
@@ -46,7 +46,7 @@ TEST(WindowPixels, AnEmptyExtentClearsTheWindow) {
     picture.height = 2;
     picture.rgba.assign(24, 0);
     std::vector<std::uint8_t> window_memory(24, 0xAB);
-    write_premultiplied(picture, window_memory);
+    write_premultiplied(picture, {0, 0, picture.width, picture.height}, window_memory);
     EXPECT_EQ(window_memory, std::vector<std::uint8_t>(24, 0));
 }
 
