@@ -7,6 +7,7 @@
 # including room does not use, however the include is written. A room uses
 # only rooms declared before it, so none can reach up and no two can use
 # each other.
+include("${CMAKE_CURRENT_LIST_DIR}/room_files.cmake")
 
 # pexlor_room_library(<library> [LIBS <link items>...]): <library> itself,
 # made of the rooms declared after it, each of which links LIBS too.
@@ -46,9 +47,11 @@ function(pexlor_room library room)
   set(found "")
   foreach(folder IN LISTS ARG_FOLDERS)
     set(here "${CMAKE_CURRENT_SOURCE_DIR}/${folder}")
-    file(GLOB in_folder CONFIGURE_DEPENDS "${here}/*.cpp" "${here}/*.hpp" "${here}/win32/*.cpp" "${here}/win32/*.hpp")
-    list(APPEND found ${in_folder})
+    pexlor_read_files(in_folder "${here}")
+    pexlor_read_files(in_backends "${here}/win32")
+    list(APPEND found ${in_folder} ${in_backends})
   endforeach()
+  list(SORT found)
   set(files "")
   foreach(file IN LISTS found claimed)
     if(EXISTS "${file}" AND NOT file IN_LIST earlier_claims AND NOT file IN_LIST files)
@@ -109,7 +112,7 @@ function(pexlor_check_rooms library)
   get_property(rooms GLOBAL PROPERTY ${library}_ROOMS)
   get_property(definitions GLOBAL PROPERTY ${library}_ROOM_DEFINITIONS)
   get_property(files GLOBAL PROPERTY ${library}_ROOM_FILES)
-  file(GLOB_RECURSE sources CONFIGURE_DEPENDS "${CMAKE_CURRENT_SOURCE_DIR}/*.cpp" "${CMAKE_CURRENT_SOURCE_DIR}/*.hpp")
+  pexlor_read_files(sources "${CMAKE_CURRENT_SOURCE_DIR}" RECURSE)
   set(outside ${ARG_OUTSIDE})
   list(TRANSFORM outside PREPEND "${CMAKE_CURRENT_SOURCE_DIR}/")
   set(roomless "")
@@ -201,6 +204,10 @@ if(PEXLOR_BUILD_TESTS)
     "a_library_s_header|house/low/libraries.hpp|house/low/libraries.hpp includes libraries/vendor.hpp \\(written <libraries/vendor.hpp>\\), ${outside}"
     "a_test_into_its_layer|house/tests/room_test.cpp|"
     "a_test_into_a_layer_above|house/tests/loft_test.cpp|house/tests/loft_test.cpp includes loft/roof.hpp of the loft layer, ${loft_above}"
+    "a_c_header|house/low/header.h|house/low/header.h includes loft/roof.hpp of the loft layer, ${loft_above}"
+    "an_inline_part|house/low/inline.inl|house/low/inline.inl includes loft/roof.hpp of the loft layer, ${loft_above}"
+    "a_template_part|house/low/template.ipp|house/low/template.ipp includes loft/roof.hpp of the loft layer, ${loft_above}"
+    "the_template_of_a_generated_source|house/low/generated.cpp.in|house/low/generated.cpp.in includes loft/roof.hpp of the loft layer, ${loft_above}"
     "a_form_feed_and_a_vertical_tab|house/low/form_feed.hpp|house/low/form_feed.hpp includes loft/roof.hpp of the loft layer, ${loft_above}"
     "an_absolute_path|house/low/absolute.hpp|house/low/absolute.hpp includes loft/roof.hpp \\(written \"/.*/loft/roof.hpp\"\\) of the loft layer, ${loft_above}"
     "lone_carriage_returns|house/low/carriage_returns.hpp|house/low/carriage_returns.hpp includes loft/roof.hpp of the loft layer, ${loft_above}"
