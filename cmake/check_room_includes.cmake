@@ -12,7 +12,10 @@
 # tab) and comments before and inside the directive, and the digraph of `#`.
 # An include whose operand is not a literal name (a macro) is refused: no one
 # could tell what it reaches; so is a file holding a NUL byte, which the
-# compiler skips as a blank but past which this check cannot read.
+# compiler skips as a blank but past which this check cannot read. What the
+# text cannot show (a name found through another include folder, a file of a
+# suffix no room gathers) is left to the check of what the compiler read
+# (check_room_reads.cmake).
 #
 # A room's file fails, naming each, on an include of a layer above the
 # library's, into a room of its own layer that its room does not use, into no
