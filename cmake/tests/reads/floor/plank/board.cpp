@@ -1,0 +1,3 @@
+#include "floor/plank/board.hpp"
+
+int board() { return 1; }

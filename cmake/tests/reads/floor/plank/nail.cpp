@@ -1,0 +1,5 @@
+#include <tile.hpp>
+
+#include "floor/plank/board.hpp"
+
+int nail() { return board() + tile; }

@@ -1,0 +1,1 @@
+﻿#include "loft/roof.hpp"

@@ -1,0 +1,1 @@
+#pragma once#include "loft/roof.hpp"
