@@ -20,6 +20,12 @@ auto output_log() { return log::logger("pexlor_desktop::sound"); }
 constexpr std::chrono::milliseconds kDeviceSilence{2000};
 constexpr std::chrono::milliseconds kDrainStep{10};
 constexpr int kDrainCatchUp = 4;
+// The most a fill takes at once. A new voice holds three decoded blocks
+// (3072 frames) before the output sees it, a running one its buffer's 4096:
+// the refill of a deep queue that ran dry, or a deep queue's first fill,
+// would take more than a voice holds and play silence in its middle. 40 ms
+// is four 10-ms periods, within what a voice up to 48 kHz holds when new.
+constexpr std::chrono::milliseconds kMostFill{40};
 // Device periods kept queued at first: a new voice waits behind them, so few,
 // yet enough that a refill a period late (a loaded machine) still finds sound
 // queued. The output thread's audio scheduling keeps it from being later; a
@@ -79,6 +85,7 @@ private:
         const std::size_t period = std::clamp<std::size_t>(stream.period_frames(), 1, buffer);
         std::size_t queued = std::min(buffer, queued_periods_ * period);
         const auto linger = static_cast<std::size_t>(linger_.count()) * format.sample_rate / 1000;
+        const std::size_t most_fill = std::max(period, static_cast<std::size_t>(kMostFill.count()) * format.sample_rate / 1000);
         StreamRunRule rule(std::max(buffer, linger));
         rule.sound_queued();
         std::vector<float> block(buffer * format.channels);
@@ -90,7 +97,7 @@ private:
         run_began_ = device_.now();
         if (auto written = stream.write(silence); !written) return std::unexpected(written.error());
         run_silence_ = silence.size() / format.channels;
-        run_pulled_ = queued - run_silence_;
+        run_pulled_ = std::min(queued - run_silence_, most_fill);
         const std::span<float> first = std::span(block).first(run_pulled_ * format.channels);
         rule.filled(run_pulled_, pull_(first, format, 0));
         if (auto written = stream.write(first); !written) return std::unexpected(written.error());
@@ -115,7 +122,7 @@ private:
                 queued = std::min(buffer, ++queued_periods_ * period);
                 output_log()->debug("the sound output ran dry: {} frames queued from now on", queued);
             }
-            const std::size_t frames = queued - std::min(*padding, queued);
+            const std::size_t frames = std::min(queued - std::min(*padding, queued), most_fill);
             // Every time, so a voice whose end has now played is let go. A
             // clock that lags the padding by more than a buffer is stuck: the
             // voices' threads wait no longer than the buffer's length.

@@ -200,7 +200,7 @@ TEST(StreamOutput, AStreamStartsOnePeriodAheadAndLingers) {
 TEST(StreamOutput, ADeviceThatRanDryGetsADeeperQueue) {
     StreamPlan steady{.format = kStereo48};
     StreamPlan starved = steady;
-    starved.runs_dry_after_frames = 4800;
+    starved.runs_dry_at_frames = {4800};
     Rig rig({starved, steady});
     const auto clip = testing_wave::level_wave(48000, 2, 19200, 0.5f);
     rig.play(clip);
@@ -217,6 +217,17 @@ TEST(StreamOutput, ADeviceThatRanDryGetsADeeperQueue) {
     kept_up.play(clip);
     kept_up.until_released();
     EXPECT_EQ(kept_up.device->streams()[0].most_queued, 3 * 480u);
+
+    // Dry time after time: the whole buffer queued, its refills within what
+    // the voice holds, so the sound is whole.
+    StreamPlan stalled = steady;
+    stalled.runs_dry_at_frames.assign(12, 4800);
+    Rig deep({stalled});
+    const auto long_clip = testing_wave::level_wave(48000, 2, 96000, 0.5f);
+    deep.play(long_clip);
+    deep.until_released();
+    EXPECT_EQ(deep.device->streams()[0].most_queued, 4800u);
+    EXPECT_EQ(heard(deep.device->streams()[0]).span, 96000u);
 }
 
 // A sound's thread gets back once the device has played its last frame, not
