@@ -7,7 +7,7 @@
 // machine's clock. Each open takes the next planned answer: a stream in a
 // format, which may fail at a chosen call or run dry, or a refusal. Every
 // stream's samples are kept, how many of its frames played and how many were
-// queued at the most.
+// queued.
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -45,6 +45,7 @@ public:
         std::vector<float> samples;
         std::size_t played = 0;  // frames
         std::size_t most_queued = 0;  // frames written and not yet played, at the most
+        std::size_t last_queued = 0;  // the same after the last write
     };
 
     // Called before each move of the clock, on the output's thread; the
@@ -85,6 +86,12 @@ public:
             clock_ += timeout;
         }
         return take_signal().value_or(Woke::timeout);
+    }
+
+    // Time that passes with no stream open: the machine quiet between sounds.
+    void pass(std::chrono::nanoseconds quiet) {
+        std::lock_guard lock(mutex_);
+        clock_ += quiet;
     }
 
     std::chrono::nanoseconds now() override {
@@ -140,7 +147,8 @@ private:
             std::lock_guard lock(device_.mutex_);
             auto& kept = device_.streams_[index_];
             kept.samples.insert(kept.samples.end(), frames.begin(), frames.end());
-            kept.most_queued = std::max(kept.most_queued, written_ - played_);
+            kept.last_queued = written_ - played_;
+            kept.most_queued = std::max(kept.most_queued, kept.last_queued);
             return {};
         }
         std::expected<void, std::string> start() override {
