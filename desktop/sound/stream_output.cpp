@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "desktop/sound/failure_log.hpp"
+#include "desktop/sound/queue_depth_rule.hpp"
 #include "desktop/sound/stream_run_rule.hpp"
 #include "system/log/logging.hpp"
 
@@ -20,11 +21,12 @@ auto output_log() { return log::logger("pexlor_desktop::sound"); }
 constexpr std::chrono::milliseconds kDeviceSilence{2000};
 constexpr std::chrono::milliseconds kDrainStep{10};
 constexpr int kDrainCatchUp = 4;
-// Device periods kept queued at first: a new voice waits behind them, so few,
-// yet enough that a refill a period late (a loaded machine) still finds sound
-// queued. The output thread's audio scheduling keeps it from being later; a
-// device that runs dry all the same gets a period more each time.
-constexpr std::size_t kQueuedPeriods = 3;
+// The most a fill takes at once. A new voice holds three decoded blocks
+// (3072 frames) before the output sees it, a running one its buffer's 4096:
+// the refill of a deep queue that ran dry, or a deep queue's first fill,
+// would take more than a voice holds and play silence in its middle. 40 ms
+// is four 10-ms periods, within what a voice up to 48 kHz holds when new.
+constexpr std::chrono::milliseconds kMostFill{40};
 // The drain's format before any stream has run.
 constexpr OutputFormat kDrainFormat{48000, 2, SampleEncoding::float32};
 
@@ -77,8 +79,10 @@ private:
         last_ = format;
         const std::size_t buffer = stream.buffer_frames();
         const std::size_t period = std::clamp<std::size_t>(stream.period_frames(), 1, buffer);
-        std::size_t queued = std::min(buffer, queued_periods_ * period);
+        std::size_t queued = depth_.queued_frames(device_.now(), period, buffer);
+        output_log()->debug("the sound output queues {} frames", queued);
         const auto linger = static_cast<std::size_t>(linger_.count()) * format.sample_rate / 1000;
+        const std::size_t most_fill = std::max(period, static_cast<std::size_t>(kMostFill.count()) * format.sample_rate / 1000);
         StreamRunRule rule(std::max(buffer, linger));
         rule.sound_queued();
         std::vector<float> block(buffer * format.channels);
@@ -90,7 +94,7 @@ private:
         run_began_ = device_.now();
         if (auto written = stream.write(silence); !written) return std::unexpected(written.error());
         run_silence_ = silence.size() / format.channels;
-        run_pulled_ = queued - run_silence_;
+        run_pulled_ = std::min(queued - run_silence_, most_fill);
         const std::span<float> first = std::span(block).first(run_pulled_ * format.channels);
         rule.filled(run_pulled_, pull_(first, format, 0));
         if (auto written = stream.write(first); !written) return std::unexpected(written.error());
@@ -108,14 +112,15 @@ private:
             auto unplayed = this->unplayed(stream);
             if (!unplayed) return std::unexpected(unplayed.error());
             // The queue is topped up at every event, so a device found with
-            // nothing queued ran dry and played a gap: this thread was kept
-            // from it longer than the queue lasts. Such a machine will be
-            // busy again, so the queue stays a period deeper, up to the buffer.
-            if (*padding == 0 && queued < buffer) {
-                queued = std::min(buffer, ++queued_periods_ * period);
-                output_log()->debug("the sound output ran dry: {} frames queued from now on", queued);
+            // nothing queued ran dry and played a gap.
+            const auto now = device_.now();
+            if (*padding == 0) depth_.ran_dry(now, period, buffer);
+            if (const std::size_t depth = depth_.queued_frames(now, period, buffer); depth != queued) {
+                output_log()->debug("the sound output {}: {} frames queued from now on", depth > queued ? "ran dry" : "kept up",
+                                    depth);
+                queued = depth;
             }
-            const std::size_t frames = queued - std::min(*padding, queued);
+            const std::size_t frames = std::min(queued - std::min(*padding, queued), most_fill);
             // Every time, so a voice whose end has now played is let go. A
             // clock that lags the padding by more than a buffer is stuck: the
             // voices' threads wait no longer than the buffer's length.
@@ -180,7 +185,8 @@ private:
     const PullFrames& pull_;
     const std::chrono::milliseconds linger_;
     std::optional<OutputFormat> last_;
-    std::size_t queued_periods_ = kQueuedPeriods;
+    // Kept across runs: a stall is the machine's, not the stream's.
+    QueueDepthRule depth_;
     // The run of the stream last started: when, the silence it began with,
     // and the frames pulled since (on a stream, all written after that silence).
     std::chrono::nanoseconds run_began_{0};

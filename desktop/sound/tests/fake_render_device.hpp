@@ -5,8 +5,9 @@
 // the gate the test sets lets it (by default always): a test whose sound
 // threads must keep ahead of the device waits for them there, never on the
 // machine's clock. Each open takes the next planned answer: a stream in a
-// format, which may fail at a chosen call, or a refusal. Every stream's
-// samples are kept, and how many of its frames played.
+// format, which may fail at a chosen call or run dry, or a refusal. Every
+// stream's samples are kept, how many of its frames played and how many were
+// queued.
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -28,9 +29,10 @@ struct StreamPlan {
     std::size_t fails_after_frames = 0;  // played (padding, wait) or written (write)
     std::size_t buffer_frames = 4800;
     std::size_t period_frames = 480;
-    // Once this many frames have played (0: never), one period's tick plays
-    // everything queued, as a device does whose writer was kept away.
-    std::size_t runs_dry_after_frames = 0;
+    // For each, in rising order: once that many frames have played, one
+    // period's tick plays everything queued, as a device does whose writer
+    // was kept away. A mark repeated runs dry on the ticks that follow.
+    std::vector<std::size_t> runs_dry_at_frames;
 };
 
 class FakeRenderDevice final : public RenderDevicePort {
@@ -43,6 +45,7 @@ public:
         std::vector<float> samples;
         std::size_t played = 0;  // frames
         std::size_t most_queued = 0;  // frames written and not yet played, at the most
+        std::size_t last_queued = 0;  // the same after the last write
     };
 
     // Called before each move of the clock, on the output's thread; the
@@ -83,6 +86,12 @@ public:
             clock_ += timeout;
         }
         return take_signal().value_or(Woke::timeout);
+    }
+
+    // Time that passes with no stream open: the machine quiet between sounds.
+    void pass(std::chrono::nanoseconds quiet) {
+        std::lock_guard lock(mutex_);
+        clock_ += quiet;
     }
 
     std::chrono::nanoseconds now() override {
@@ -136,10 +145,10 @@ private:
             if (written_ - played_ + count > plan_.buffer_frames) return std::unexpected(std::string("written past the buffer"));
             written_ += count;
             std::lock_guard lock(device_.mutex_);
-            auto& samples = device_.streams_[index_].samples;
-            samples.insert(samples.end(), frames.begin(), frames.end());
-            auto& most = device_.streams_[index_].most_queued;
-            most = std::max(most, written_ - played_);
+            auto& kept = device_.streams_[index_];
+            kept.samples.insert(kept.samples.end(), frames.begin(), frames.end());
+            kept.last_queued = written_ - played_;
+            kept.most_queued = std::max(kept.most_queued, kept.last_queued);
             return {};
         }
         std::expected<void, std::string> start() override {
@@ -166,8 +175,9 @@ private:
             device_.pass_gate(lock);
             const auto period = std::chrono::nanoseconds(std::chrono::seconds(1)) * plan_.period_frames / plan_.format.sample_rate;
             device_.clock_ += period;
-            const bool dry = plan_.runs_dry_after_frames > 0 && !ran_dry_ && played_ >= plan_.runs_dry_after_frames;
-            ran_dry_ = ran_dry_ || dry;
+            const auto& marks = plan_.runs_dry_at_frames;
+            const bool dry = dry_marks_passed_ < marks.size() && played_ >= marks[dry_marks_passed_];
+            if (dry) ++dry_marks_passed_;
             if (started_) played_ = dry ? written_ : std::min(written_, played_ + plan_.period_frames);
             device_.streams_[index_].played = played_;
         }
@@ -178,7 +188,7 @@ private:
         std::size_t written_ = 0;
         std::size_t played_ = 0;
         bool started_ = false;
-        bool ran_dry_ = false;
+        std::size_t dry_marks_passed_ = 0;
     };
 
     // Lock held; released while the gate is asked.

@@ -3,9 +3,11 @@
 #include <atomic>
 #include <chrono>
 #include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
+#include "desktop/sound/queue_depth_rule.hpp"
 #include "desktop/sound/sound_player.hpp"
 #include "desktop/sound/tests/fake_render_device.hpp"
 #include "desktop/sound/tests/wave_bytes.hpp"
@@ -195,28 +197,54 @@ TEST(StreamOutput, AStreamStartsOnePeriodAheadAndLingers) {
     EXPECT_EQ(again.span, 9600u);
 }
 
-// Three periods stay queued while the device keeps up; one that ran dry (the
-// output thread kept from it) gets a period more, and the next stream too.
-TEST(StreamOutput, ADeviceThatRanDryGetsADeeperQueue) {
-    StreamPlan steady{.format = kStereo48};
-    StreamPlan starved = steady;
-    starved.runs_dry_after_frames = 4800;
-    Rig rig({starved, steady});
-    const auto clip = testing_wave::level_wave(48000, 2, 19200, 0.5f);
-    rig.play(clip);
-    rig.until_released();
-    rig.play(clip);
-    rig.until_released();
-    const auto streams = rig.device->streams();
-    ASSERT_EQ(streams.size(), 2u);
-    EXPECT_EQ(streams[0].most_queued, 4 * 480u) << "a period more after running dry";
-    EXPECT_EQ(streams[1].most_queued, 4 * 480u) << "kept for the next stream";
-    for (const auto& stream : streams) EXPECT_EQ(heard(stream).span, 19200u);
-
-    Rig kept_up({steady});
-    kept_up.play(clip);
-    kept_up.until_released();
-    EXPECT_EQ(kept_up.device->streams()[0].most_queued, 3 * 480u);
+// The queue's depth follows the device: three periods while it keeps up, a
+// period more each time it ran dry (the output thread kept from it), up to
+// the buffer, kept for the next stream, and a period less for each calm
+// stretch, a stream's or the quiet between sounds, down to three again.
+TEST(StreamOutput, TheQueueDeepensWhenTheDeviceRunsDryAndComesBackWhenCalm) {
+    struct Sound {
+        std::chrono::nanoseconds quiet_before;  // no stream open
+        std::size_t frames;  // of a 48-kHz clip
+        std::vector<std::size_t> runs_dry_at_frames;
+        std::size_t most_periods, last_periods;  // queued at the most; after the stream's last write
+    };
+    struct Case {
+        const char* name;
+        std::vector<Sound> sounds;
+    };
+    constexpr std::size_t kSecond = 48000;
+    constexpr std::size_t kStretch = kCalmStretch.count() * kSecond;
+    const std::vector<std::size_t> seven_in_a_row(7, 4800), twelve_in_a_row(12, 4800);
+    const Case cases[] = {
+        {"a device that keeps up", {{0s, 19200, {}, 3, 3}}},
+        {"one dry event, kept for the next stream", {{0s, 19200, {4800}, 4, 4}, {0s, 19200, {}, 4, 4}}},
+        {"a run of dry events, back to back and within a stretch", {{0s, 4 * kSecond, {4800, 4800, 2 * kSecond, 3 * kSecond}, 7, 7}}},
+        {"never above the buffer", {{0s, 2 * kSecond, twelve_in_a_row, 10, 10}}},
+        {"a dry event at the buffer starts the calm again",
+         {{0s, 8 * kSecond, {4800, 4800, 4800, 4800, 4800, 4800, 4800, 4 * kSecond}, 10, 10}}},
+        {"a calm stretch on a running stream", {{0s, kStretch + kSecond, {4800, 4800}, 5, 4}}},
+        {"calm down to three and no lower", {{0s, 2 * kStretch + kSecond, {4800}, 4, 3}, {60s, 19200, {}, 3, 3}}},
+        {"a calm stretch with no stream open", {{0s, kSecond, seven_in_a_row, 10, 10}, {kCalmStretch, 19200, {}, 9, 9}}},
+        {"a quiet minute after the whole buffer, then a stall again",
+         {{0s, kSecond, seven_in_a_row, 10, 10}, {60s, 19200, {}, 3, 3}, {0s, 19200, {4800}, 4, 4}}},
+    };
+    for (const Case& c : cases) {
+        Plans plans;
+        for (const Sound& sound : c.sounds) plans.push_back(StreamPlan{.format = kStereo48, .runs_dry_at_frames = sound.runs_dry_at_frames});
+        Rig rig(std::move(plans));
+        for (const Sound& sound : c.sounds) {
+            rig.device->pass(sound.quiet_before);
+            rig.play(testing_wave::level_wave(48000, 2, sound.frames, 0.5f));
+            rig.until_released();
+        }
+        const auto streams = rig.device->streams();
+        ASSERT_EQ(streams.size(), c.sounds.size()) << c.name;
+        for (std::size_t i = 0; i < streams.size(); ++i) {
+            EXPECT_EQ(streams[i].most_queued, c.sounds[i].most_periods * 480) << c.name << ", sound " << i;
+            EXPECT_EQ(streams[i].last_queued, c.sounds[i].last_periods * 480) << c.name << ", sound " << i;
+            EXPECT_EQ(heard(streams[i]).span, c.sounds[i].frames) << c.name << ", sound " << i << " whole";
+        }
+    }
 }
 
 // A sound's thread gets back once the device has played its last frame, not
