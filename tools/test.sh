@@ -70,7 +70,8 @@ stage "end to end under wine" tools/wine/with-display.sh tests/e2e/run-e2e.sh bu
 stage "sound end to end under wine" tools/wine/with-display.sh tests/e2e/run-audio-e2e.sh build/windows
 stage "pointer end to end under wine" tools/wine/with-display.sh tests/e2e/run-pointer.sh build/windows
 # pexlor.exe through the user's run scripts: a second start hands over and leaves the first
-# copy's session running, and a help link reaches chromium as a normal window.
+# copy's session running, and a help link reaches chromium as a normal window; then a
+# settings window left open while pexlor.exe is killed and started again.
 stage "user's run end to end under wine" tools/wine/with-display.sh tests/e2e/run-as-user.sh build/windows
 stage "fuzz build" build fuzz --target fuzzers
 stage "fuzzing" tools/fuzz/run-fuzzers.sh build/fuzz

@@ -7,19 +7,12 @@ const assert = require('node:assert/strict');
 const fs = require('node:fs');
 const { execFileSync, spawn, spawnSync } = require('node:child_process');
 const { launchBrowser } = require('../ui/harness.js');
+const { eventually } = require('./eventually.js');
 
 const FRAME_KEYS = ['running', 'left', 'right', 'direction', 'energy', 'leftThud', 'rightThud',
   'leftTexture', 'rightTexture', 'leftSnap', 'rightSnap', 'seq'];
 
-async function until(what, probe, timeoutMs = 30000) {
-  const end = Date.now() + timeoutMs;
-  for (;;) {
-    const value = await probe();
-    if (value) return value;
-    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
-    await new Promise((resolve) => setTimeout(resolve, 200));
-  }
-}
+const until = (what, probe, timeoutMs = 30000) => eventually(what, probe, timeoutMs);
 
 let browser;
 let page;

@@ -12,22 +12,12 @@ const { execFileSync } = require('node:child_process');
 const { launchBrowser } = require('../ui/harness.js');
 const { contentSecurityPolicy } = require('../ui/server.js');
 const { startHostileClients } = require('./hostile-clients.js');
+const { eventually } = require('./eventually.js');
 
 const LAUNCH_FILE = process.env.PEXLOR_E2E_LAUNCH_FILE;
 const STORE_FILE = process.env.PEXLOR_E2E_STORE;
 const PEXLOR_PID = process.env.PEXLOR_E2E_PID;
 const COUNTS_TOOL = process.env.PEXLOR_E2E_COUNTS;
-
-// Polls `probe` until it gives a value, without fixed sleeps.
-async function eventually(what, probe, timeoutMs = 20000) {
-  const end = Date.now() + timeoutMs;
-  for (;;) {
-    const value = await probe();
-    if (value) return value;
-    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
-    await new Promise((resolve) => setTimeout(resolve, 100));
-  }
-}
 
 function rawRequest(origin, { method = 'GET', path: urlPath, headers = {}, body }) {
   const url = new URL(origin);

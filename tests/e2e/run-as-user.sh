@@ -5,7 +5,9 @@
 # the first copy in its tray (its window closed), hands over and its run exits
 # 0; the first copy opens its window again, answers on its host and runs on;
 # a help link reaches chromium as a normal window; only the first run, which
-# started the Wine session, ends it. Run it inside tools/wine/with-display.sh.
+# started the Wine session, ends it. Then run-restart.sh: a window left open
+# while the program is killed and started again follows the new run. Run it
+# inside tools/wine/with-display.sh.
 set -euo pipefail
 root=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 source "$root/tests/e2e/tray-quit.sh"
@@ -101,3 +103,6 @@ first=""
 [ "$quit_code" = 0 ] || fail "the first run exited with $quit_code"
 wait_for 10 session_ended || fail "the Wine session outlived the run that started it"
 echo "as user: the first run exited 0 after Quit and ended the Wine session"
+
+# Its own browser is Playwright's chromium, not the one named for chromium-app.sh above.
+env -u PEXLOR_CHROMIUM -u PEXLOR_CHROMIUM_PROFILE "$root/tests/e2e/run-restart.sh" "$build"
