@@ -102,8 +102,13 @@ int verdict_status(Verdict verdict) {
 
 using Response = http::response<TextPiecesBody>;
 
+// On every answer, so a page can tell this host from another listener on
+// its port before it sends the session's cookie there (page-api.js).
+constexpr std::string_view kHostMark = "X-Pexlor-Host";
+
 Response make_response(int status, unsigned version) {
     Response response{static_cast<http::status>(status), version};
+    response.set(kHostMark, "pexlor");
     response.set(http::field::cache_control, "no-store");
     response.set("X-Content-Type-Options", "nosniff");
     return response;

@@ -39,8 +39,22 @@
   // The browser reconnects a stream that broke, but gives up on one refused:
   // a program started again under this page refuses it until the new
   // program's window has handed the browser its cookie. A stream given up
-  // on is opened anew, as long as the page stays.
+  // on is opened anew, as long as the page stays, but only once the address
+  // answers, asked without the cookie, as this program's host: cookies go to
+  // every port of the address, and another process may hold this one now.
   const REOPEN_MS = 1000;
+  const HOST_MARK = 'X-Pexlor-Host';
+  function reopenWhenOurs(stream) {
+    setTimeout(() => {
+      if (source !== stream) return;
+      fetch(`/_pexlor/events?page=${PAGE}`, { credentials: 'omit', cache: 'no-store' }).then((answer) => {
+        if (answer.body) answer.body.cancel().catch(() => {});
+        if (source !== stream) return;
+        if (answer.headers.get(HOST_MARK) === 'pexlor') openStream();
+        else reopenWhenOurs(stream);
+      }, () => reopenWhenOurs(stream));
+    }, REOPEN_MS);
+  }
   let source = null;
   let connectedNow;
   const connected = new Promise((resolve) => { connectedNow = resolve; });
@@ -66,7 +80,7 @@
     });
     stream.addEventListener('error', () => {
       streamIs(stream.readyState === EventSource.OPEN);
-      if (stream.readyState === EventSource.CLOSED && source === stream) setTimeout(() => { if (source === stream) openStream(); }, REOPEN_MS);
+      if (stream.readyState === EventSource.CLOSED && source === stream) reopenWhenOurs(stream);
     });
     for (const [event, listener] of streamEvents) stream.addEventListener(event, listener);
   }

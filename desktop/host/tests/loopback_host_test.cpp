@@ -219,6 +219,8 @@ TEST_F(LoopbackHostTest, RefusesWhatIsNotItsOwnPage) {
             ASSERT_TRUE(answer) << request.name;
             EXPECT_EQ(answer->status, request.status) << request.name << " " << path;
             EXPECT_EQ(answer->body, "") << request.name << " " << path;
+            // What a page asks, without its cookie, before it opens a refused stream again.
+            EXPECT_EQ(answer->get_header_value("X-Pexlor-Host"), "pexlor") << request.name << " " << path;
         }
     }
     EXPECT_EQ(c.Options("/_pexlor/invoke", command_headers())->status, 405);

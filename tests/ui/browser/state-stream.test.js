@@ -165,6 +165,8 @@ const nextTurn = () => new Promise((resolve) => setImmediate(resolve));
 // How long any wait of the rows below waits for what it reads.
 const LIMIT_MS = 15000;
 const COOKIE = 'pexlor';
+// What the program's host marks every answer with.
+const HOST_MARK = 'X-Pexlor-Host';
 // Sections the program merges one level deep, as the page's partials name them.
 const SECTIONS = new Set(['status', 'cursor']);
 
@@ -191,6 +193,7 @@ function makeProgram() {
   let revisions;
   let texts;
   let down = false;
+  let squatter = null;
   let holdNext = false;
   let heldAnswer = null;
   let onHeld = () => {};
@@ -329,6 +332,12 @@ function makeProgram() {
       heldAnswer = null;
       program.dropStreams();
     },
+    // Another process on the program's port once it is killed: it answers
+    // every request 404, unmarked, and keeps the cookies it was sent.
+    squat() {
+      squatter = { cookies: [] };
+      return squatter;
+    },
     // Started again over the store as `edit` leaves it (what it loaded):
     // a new run, a new cookie, counts from 1.
     start(edit = () => {}) {
@@ -342,11 +351,15 @@ function makeProgram() {
           'Content-Type': 'text/html', 'Cache-Control': 'no-store', 'Content-Security-Policy': contentSecurityPolicy(),
         }).end(SETTINGS_PAGE);
       }
+      if (squatter) {
+        squatter.cookies.push(`${url.pathname} ${request.headers.cookie || ''}`);
+        return response.writeHead(404).end();
+      }
       const talks = url.pathname === '/_pexlor/events' || url.pathname === '/_pexlor/invoke';
       if (talks && down) return request.socket.destroy();
       if (talks && !signedIn(request)) {
         counts.refused += 1;
-        return response.writeHead(403).end();
+        return response.writeHead(403, { [HOST_MARK]: 'pexlor' }).end();
       }
       if (url.pathname === '/_pexlor/events') {
         response.writeHead(200, { 'Content-Type': 'text/event-stream', 'Cache-Control': 'no-store' });
@@ -656,5 +669,27 @@ test("a drag whose updates are held on their way for different times: the store 
     await waitFor(() => prog.counts.running === 0, 'the updates run');
     assert.equal(prog.store.settings.gap, 8, "the drag's last value stored");
     await assertAtStore(page, prog, 'the drag');
+  });
+});
+
+test("a port another process took once the program was killed is never sent the session's cookie", async () => {
+  const prog = makeProgram();
+  await openPage(prog, async (page) => {
+    await page.goto(`${origin}/index.html`);
+    await waitFor(() => prog.streamCount() === 1, 'the page\'s stream');
+    await atStore(page, prog);
+    prog.kill();
+    const squatter = prog.squat();
+    // The browser's own reconnect, refused: the page is on its own from here.
+    await waitFor(() => squatter.cookies.length >= 1, "the browser's reconnect");
+    const before = squatter.cookies.length;
+    // The program started again on another port hands the browser its cookie,
+    // which the browser sends to every port of the address.
+    const live = 'f'.repeat(32);
+    await page.context().addCookies([{ name: COOKIE, value: live, url: origin }]);
+    await waitFor(() => squatter.cookies.length >= before + 3, 'the page asking again');
+    assert.deepEqual(squatter.cookies.filter((cookie) => cookie.includes(live)), [], 'the live cookie kept from it');
+    await page.waitForFunction(() => document.getElementById('program-gone-text').textContent === 'Pexlor is not running.',
+      null, { timeout: LIMIT_MS });
   });
 });
