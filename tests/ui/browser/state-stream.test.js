@@ -425,6 +425,13 @@ async function atStore(page, prog) {
   }, storeView(prog.store), { timeout: LIMIT_MS });
 }
 
+// The settings page opened, its stream on, showing the store.
+async function openAtStore(page, prog) {
+  await page.goto(`${origin}/index.html`);
+  await waitFor(() => prog.streamCount() === 1, 'the page\'s stream');
+  await atStore(page, prog);
+}
+
 async function assertAtStore(page, prog, name) {
   await atStore(page, prog);
   const shown = await page.evaluate(() => ({
@@ -615,9 +622,7 @@ for (const row of RESTARTS) {
   test(`a program started again under the page, then ${row.name}: the page follows the new run`, async () => {
     const prog = makeProgram();
     await openPage(prog, async (page, signIn) => {
-      await page.goto(`${origin}/index.html`);
-      await waitFor(() => prog.streamCount() === 1, 'the page\'s stream');
-      await atStore(page, prog);
+      await openAtStore(page, prog);
       if (row.before) await row.before(page, prog);
       await atStore(page, prog);
       assert.equal(await probeInterval(page), SettingsDefaults.status.pingIntervalMs);
@@ -641,9 +646,7 @@ for (const row of RESTARTS) {
 test('a stream that drops and comes back to the same program during a slow answer: the page ends at its state', async () => {
   const prog = makeProgram();
   await openPage(prog, async (page) => {
-    await page.goto(`${origin}/index.html`);
-    await waitFor(() => prog.streamCount() === 1, 'the page\'s stream');
-    await atStore(page, prog);
+    await openAtStore(page, prog);
     const held = prog.holdNextAnswer();
     await page.evaluate(() => { App.refreshState(); });
     await held;
@@ -659,9 +662,7 @@ test('a stream that drops and comes back to the same program during a slow answe
 test("a drag whose updates are held on their way for different times: the store and the page end at the drag's last value", async () => {
   const prog = makeProgram();
   await openPage(prog, async (page) => {
-    await page.goto(`${origin}/index.html`);
-    await waitFor(() => prog.streamCount() === 1, 'the page\'s stream');
-    await atStore(page, prog);
+    await openAtStore(page, prog);
     prog.holdUpdates([0, 70, 0, 40, 0, 10, 60]);
     await drag(page, [3, 4, 5, 6, 7], 8);
     // Every update the page sent has reached the program and been run.
@@ -675,9 +676,7 @@ test("a drag whose updates are held on their way for different times: the store 
 test("a port another process took once the program was killed is never sent the session's cookie", async () => {
   const prog = makeProgram();
   await openPage(prog, async (page) => {
-    await page.goto(`${origin}/index.html`);
-    await waitFor(() => prog.streamCount() === 1, 'the page\'s stream');
-    await atStore(page, prog);
+    await openAtStore(page, prog);
     prog.kill();
     const squatter = prog.squat();
     // The browser's own reconnect, refused: the page is on its own from here.
